@@ -1,0 +1,81 @@
+#include "rt/core/xtext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace rt {
+
+bool beginsEq(std::string_view a, std::string_view b) {
+  return a.size() >= b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
+bool exactEq(std::string_view a, std::string_view b) { return a == b; }
+
+int compareText(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  int c = std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : 0;
+}
+
+std::string upperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+std::string trimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string trimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return std::string(s.substr(i));
+}
+
+std::string trimAll(std::string_view s) { return trimLeft(trimRight(s)); }
+
+std::string padRight(std::string_view s, size_t n) {
+  std::string r(s.substr(0, std::min(n, s.size())));
+  r.resize(n, ' ');
+  return r;
+}
+
+std::string padLeft(std::string_view s, size_t n) {
+  if (s.size() >= n) return std::string(s.substr(0, n));
+  return std::string(n - s.size(), ' ') + std::string(s);
+}
+
+double roundHalfAway(double x, int dec) {
+  if (!std::isfinite(x)) return x;
+  // No nudge here: 2.675 (held as 2.67499…) gives 2.67, as the classic
+  // runtime's ROUND did; NEWROUND adds the nudge where the system asks for it.
+  double p = std::pow(10.0, dec);
+  double r = std::round(x * p) / p;  // std::round is half away from zero
+  return r == 0.0 ? 0.0 : r;
+}
+
+std::string strNum(double x, int len, int dec) {
+  if (len <= 0) return {};
+  if (dec < 0) dec = 0;
+  char buf[512];
+  double r = roundHalfAway(x, dec);
+  std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+  std::string s(buf);
+  if (static_cast<int>(s.size()) > len) return std::string(len, '*');
+  return s;
+}
+
+}  // namespace rt

@@ -1,0 +1,37 @@
+// The text rules of the system: the "begins with" equality that every
+// comparison of business texts uses unless exactness is asked for, exact
+// equality, and the xBase string helpers that several layers share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// a equals b when a begins with b; every text equals "". ("ABC" = "AB" is
+// true, "AB" = "ABC" is false.) The rule of `=` with exact comparison off.
+bool beginsEq(std::string_view a, std::string_view b);
+// Byte-for-byte equality (`==`).
+bool exactEq(std::string_view a, std::string_view b);
+// Byte order comparison as `<`, `>` use it with exact comparison off: only
+// as many bytes as the right-hand text has take part. Returns <0, 0, >0.
+int compareText(std::string_view a, std::string_view b);
+
+// Case folding of ASCII letters only, as the classic runtime did without a
+// national module; index keys depend on it, so Polish letters keep their case.
+std::string upperAscii(std::string_view s);
+std::string lowerAscii(std::string_view s);
+
+std::string trimRight(std::string_view s);  // trailing blanks
+std::string trimLeft(std::string_view s);
+std::string trimAll(std::string_view s);
+// Left-aligned and blank-padded or cut to n bytes.
+std::string padRight(std::string_view s, size_t n);
+std::string padLeft(std::string_view s, size_t n);
+
+// ROUND(): half away from zero, on the decimal display of the double.
+double roundHalfAway(double x, int dec);
+// STR(x, len, dec): right-aligned, "*" filled when it does not fit.
+std::string strNum(double x, int len, int dec);
+
+}  // namespace rt

@@ -1,0 +1,267 @@
+#include "rt/io/file.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace rt::io {
+
+Status File::readExact(uint64_t off, void* buf, size_t n) {
+  size_t got = 0;
+  RT_TRY(read(off, buf, n, &got));
+  if (got != n) return Status::Corrupt(path() + ": file ends too early");
+  return Status::Ok();
+}
+
+namespace {
+
+Status errnoStatus(const std::string& what, const std::string& path, int err) {
+  return Status::Io(what + " " + path + ": " + std::strerror(err));
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
+                          static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errnoStatus("read", path(), errno);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return Status::Ok();
+  }
+
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
+                           static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errnoStatus("write", path(), errno);
+      }
+      done += static_cast<size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Result<uint64_t> size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errnoStatus("stat", path(), errno);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  Status truncate(uint64_t len) override {
+    if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) return errnoStatus("truncate", path(), errno);
+    return Status::Ok();
+  }
+
+  Status sync() override {
+    if (::fdatasync(fd_) != 0) return errnoStatus("sync", path(), errno);
+    return Status::Ok();
+  }
+
+  Status lock(uint64_t off, uint64_t len, bool exclusive) override {
+    return setLock(exclusive ? F_WRLCK : F_RDLCK, off, len);
+  }
+
+  Status unlock(uint64_t off, uint64_t len) override { return setLock(F_UNLCK, off, len); }
+
+  std::pair<uint64_t, uint64_t> identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {0, 0};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
+ private:
+  // Open-file-description locks: they belong to this open file, so two
+  // opens in one process conflict as two stations would, and closing one
+  // descriptor does not drop the locks of another. Shares that refuse them
+  // (EINVAL) fall back to classic process locks.
+  Status setLock(short type, uint64_t off, uint64_t len) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    for (;;) {
+      int cmd = ofd_ ? F_OFD_SETLK : F_SETLK;
+      if (::fcntl(fd_, cmd, &fl) == 0) return Status::Ok();
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES) return Status::Locked(path() + " is locked");
+      if (errno == EINVAL && ofd_) {
+        ofd_ = false;
+        continue;
+      }
+      return errnoStatus("lock", path(), errno);
+    }
+  }
+
+  int fd_;
+  bool ofd_ = true;
+};
+
+class PosixFs : public Fs {
+ public:
+  Result<std::unique_ptr<File>> open(const std::string& path, Open mode) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case Open::kRead: flags |= O_RDONLY; break;
+      case Open::kReadWrite: flags |= O_RDWR; break;
+      case Open::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (errno == ENOENT) return Status::NotFound("no file " + path);
+      return errnoStatus("open", path, errno);
+    }
+    return std::unique_ptr<File>(new PosixFile(path, fd));
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  Status remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errnoStatus("remove", path, errno);
+    return Status::Ok();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return errnoStatus("rename", from, errno);
+    return Status::Ok();
+  }
+
+  Status makeDirs(const std::string& path) override {
+    std::string cur;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+      size_t next = path.find('/', pos);
+      if (next == std::string::npos) next = path.size();
+      cur = path.substr(0, next);
+      if (!cur.empty() && ::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST)
+        return errnoStatus("mkdir", cur, errno);
+      pos = next + 1;
+    }
+    return Status::Ok();
+  }
+
+  Result<std::vector<DirEntry>> list(const std::string& dir) override {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errnoStatus("list", dir, errno);
+    std::vector<DirEntry> out;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      DirEntry de;
+      de.name = name;
+      if (::stat((dir + "/" + name).c_str(), &st) == 0) {
+        de.is_dir = S_ISDIR(st.st_mode);
+        de.size = static_cast<uint64_t>(st.st_size);
+        de.mtime = st.st_mtime;
+      }
+      out.push_back(std::move(de));
+    }
+    ::closedir(d);
+    return out;
+  }
+};
+
+}  // namespace
+
+Fs& Fs::real() {
+  static PosixFs fs;
+  return fs;
+}
+
+class FaultFile : public File {
+ public:
+  FaultFile(FaultFs& fs, std::unique_ptr<File> base)
+      : File(base->path()), fs_(fs), base_(std::move(base)) {}
+
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    return base_->read(off, buf, n, got);
+  }
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    int no = ++fs_.writes_;
+    if (fs_.on_write) {
+      Status s = fs_.on_write(path(), no);
+      if (!s.ok()) {
+        if (fs_.short_write_bytes > 0)
+          (void)base_->write(off, buf, std::min(n, fs_.short_write_bytes));
+        return s;
+      }
+    }
+    return base_->write(off, buf, n);
+  }
+  Result<uint64_t> size() override { return base_->size(); }
+  Status truncate(uint64_t len) override { return base_->truncate(len); }
+  Status sync() override { return base_->sync(); }
+  Status lock(uint64_t off, uint64_t len, bool exclusive) override {
+    if (fs_.locks_never_come) return Status::Locked(path() + " is locked");
+    return base_->lock(off, len, exclusive);
+  }
+  Status unlock(uint64_t off, uint64_t len) override { return base_->unlock(off, len); }
+  std::pair<uint64_t, uint64_t> identity() override { return base_->identity(); }
+
+ private:
+  FaultFs& fs_;
+  std::unique_ptr<File> base_;
+};
+
+Result<std::unique_ptr<File>> FaultFs::open(const std::string& path, Open mode) {
+  auto f = base_.open(path, mode);
+  if (!f.ok()) return f.status();
+  return std::unique_ptr<File>(new FaultFile(*this, std::move(f.value())));
+}
+
+Status FaultFs::rename(const std::string& from, const std::string& to) {
+  if (on_write) RT_TRY(on_write(to, ++writes_));
+  return base_.rename(from, to);
+}
+
+Result<std::string> readWholeFile(Fs& fs, const std::string& path) {
+  auto f = fs.open(path, Open::kRead);
+  if (!f.ok()) return f.status();
+  auto sz = (*f)->size();
+  if (!sz.ok()) return sz.status();
+  std::string data(*sz, '\0');
+  size_t got = 0;
+  RT_TRY((*f)->read(0, data.data(), data.size(), &got));
+  data.resize(got);
+  return data;
+}
+
+Status writeFileAtomic(Fs& fs, const std::string& path, const std::string& data) {
+  std::string tmp = path + ".tmp";
+  {
+    auto f = fs.open(tmp, Open::kCreate);
+    if (!f.ok()) return f.status();
+    Status s = (*f)->write(0, data.data(), data.size());
+    if (s.ok()) s = (*f)->sync();
+    if (!s.ok()) {
+      f.value().reset();
+      (void)fs.remove(tmp);
+      return s;
+    }
+  }
+  return fs.rename(tmp, path);
+}
+
+}  // namespace rt::io

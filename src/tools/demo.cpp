@@ -1,0 +1,10 @@
+#include "tools/demo.h"
+
+#include <cstdio>
+
+namespace tools {
+int demo(int, char**) {
+  std::printf("sklad\n");
+  return 0;
+}
+}  // namespace tools

@@ -1,0 +1,6 @@
+// The small screen the program shows until the shell exists.
+#pragma once
+
+namespace tools {
+int demo(int argc, char** argv);
+}  // namespace tools
