@@ -60,11 +60,22 @@ std::string padLeft(std::string_view s, size_t n) {
 
 double roundHalfAway(double x, int dec) {
   if (!std::isfinite(x)) return x;
-  // No nudge here: 2.675 (held as 2.67499…) gives 2.67, as the classic
-  // runtime's ROUND did; NEWROUND adds the nudge where the system asks for it.
+  // Rounds the exact binary value, halves away from zero: 2.675 (held as
+  // 2.67499…) gives 2.67, as the classic ROUND did; NEWROUND adds its own
+  // nudge where the system asks for it. fma recovers the product's error so
+  // a product that only looks like a tie after rounding is not taken for one.
+  double ax = std::fabs(x);
   double p = std::pow(10.0, dec);
-  double r = std::round(x * p) / p;  // std::round is half away from zero
-  return r == 0.0 ? 0.0 : r;
+  double y = ax * p;
+  double err = std::fma(ax, p, -y);
+  double fl = std::floor(y);
+  double r;
+  if (y - fl == 0.5)
+    r = err < 0 ? fl : fl + 1;
+  else
+    r = std::round(y);
+  r /= p;
+  return r == 0.0 ? 0.0 : std::copysign(r, x);
 }
 
 std::string strNum(double x, int len, int dec) {
