@@ -75,7 +75,7 @@ class Registry {
   // Replaces a function of the same name. Names are case-insensitive.
   void registerFunction(std::string_view name, FunctionDef def);
   void registerFunction(std::string_view name, Function fn);
-  const FunctionDef* find(std::string_view upper_name) const;
+  const FunctionDef* find(std::string_view name) const;
 
  private:
   std::map<std::string, FunctionDef, std::less<>> fns_;
