@@ -1,0 +1,177 @@
+// One open DBF table: its header and field descriptors, one record buffer,
+// the reading and writing of field values, appends, and the byte-range
+// locks that let several processes share the file. Each open is its own
+// open file description, so two opens of one table (two work areas, two
+// stations) exclude each other's locks alike. The memo file, when the table
+// has memo fields, is opened and owned here too.
+//
+// Lock bytes (far past any data, so they never block reads):
+//   1,000,000,000            append lock (while the count changes)
+//   1,000,000,000 + n        record n
+//   1,000,000,001, 1e9 long  the whole table (covers every record lock)
+//   0x7FFFFFFF               held shared by every shared open and exclusive
+//                            by an exclusive open, from open to close
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/core/status.h"
+#include "rt/core/value.h"
+#include "rt/io/file.h"
+#include "rt/table/dbt.h"
+#include "rt/table/structure.h"
+
+namespace rt::table {
+
+constexpr uint64_t kAppendLockOff = 1'000'000'000;
+constexpr uint64_t kFileLockOff = 1'000'000'001;
+constexpr uint64_t kFileLockLen = 1'000'000'000;
+constexpr uint64_t kOpenLockOff = 0x7FFFFFFF;
+
+enum class Share { kShared, kExclusive };
+
+struct OpenOptions {
+  Share share = Share::kShared;
+  // Opened for reading only: no writes, no locks but the shared open lock.
+  // Not with kExclusive.
+  bool read_only = false;
+};
+
+class DbfFile {
+ public:
+  // Writes an empty table (and its memo file when a field is M). `fields`
+  // are checked (checkFields). An existing file of that name is replaced.
+  static Status create(io::Fs& fs, const std::string& path, std::vector<FieldDef> fields);
+  // kNotFound without the file (or without its memo file), kLocked when the
+  // open conflicts with another (exclusive against any), kCorrupt when the
+  // header does not describe a table of this family.
+  static Result<std::unique_ptr<DbfFile>> open(io::Fs& fs, const std::string& path,
+                                               OpenOptions opt = {});
+  ~DbfFile();
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+
+  // Writes what is pending, the header when this open changed the table,
+  // and releases every lock. The object is unusable afterwards.
+  Status close();
+
+  const std::string& path() const { return path_; }
+  io::Fs& fs() const { return *fs_; }
+  bool exclusive() const { return exclusive_; }
+  bool readOnly() const { return read_only_; }
+
+  // Structure.
+  const std::vector<FieldDef>& fields() const { return fields_; }
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  // -1 when there is no such field; the name is compared without case.
+  int fieldIndex(std::string_view name) const;
+  int fieldOffset(int i) const { return offsets_[i]; }
+  int recordLen() const { return record_len_; }
+  int headerLen() const { return header_len_; }
+  uint8_t version() const { return version_; }
+  bool hasMemo() const { return dbt_ != nullptr; }
+  DbtFile* memo() const { return dbt_.get(); }
+
+  // The number of records as last seen. refreshCount() takes it from the
+  // file size in shared mode (another process may have appended); an
+  // exclusive open keeps its own count.
+  uint32_t recCount() const { return count_; }
+  Status refreshCount();
+
+  // The record buffer. read(n) loads record n with one read; a number
+  // outside 1..recCount() (after a refresh) gives the blank phantom record
+  // recCount()+1 that stands for the end of the table.
+  Status read(uint32_t recno);
+  void loadPhantom();
+  uint32_t recno() const { return recno_; }
+  bool phantom() const { return recno_ == 0 || recno_ > count_; }
+  std::string_view buffer() const { return buf_; }
+  std::string_view raw(int i) const {
+    return std::string_view(buf_).substr(offsets_[i], fields_[i].len);
+  }
+
+  // A field of the buffered record, parsed on demand. A numeric field that
+  // is not a number (e.g. overflow asterisks) reads as 0, an invalid date as
+  // the empty date; only a damaged memo pointer is an error.
+  Result<Value> get(int i) const;
+  // Into the buffer; the record reaches the file at flush(). A memo's text
+  // is written to the memo file at once. Errors: kInvalid for a value of
+  // another type, kOverflow for a number that does not fit its width.
+  // The caller checks locking (canWrite).
+  Status put(int i, const Value& v);
+  bool deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+  void setDeleted(bool on);
+  // Copies a whole record image (same structure) into the buffer.
+  void setBuffer(std::string_view image);
+  bool dirty() const { return dirty_; }
+  Status flush();
+
+  // Appends a blank record and makes it the buffered one. Shared: under the
+  // append lock, with the count taken from the file size, the new record
+  // locked (other record locks of this open released); kLocked when another
+  // process holds the append lock or the table lock.
+  Status appendBlank();
+
+  // Locks of this open. A record lock releases this open's other record
+  // locks. In exclusive mode every lock succeeds at once.
+  Status lockRecord(uint32_t recno);
+  Status unlockRecord(uint32_t recno);
+  Status lockFile();
+  Status unlockAll();
+  bool fileLocked() const { return file_locked_; }
+  bool recordLocked(uint32_t recno) const;
+  const std::vector<uint32_t>& lockedRecords() const { return rec_locks_; }
+  // Whether this open may write record `recno` now.
+  bool canWrite(uint32_t recno) const {
+    return !read_only_ && (exclusive_ || file_locked_ || recordLocked(recno));
+  }
+
+  // Exclusive only: every record removed (ZAP), the memo file emptied.
+  Status zap();
+  // Exclusive only: deleted records removed (PACK). The table is written
+  // anew beside the old one and renamed over it; memo blocks stay put.
+  Status pack();
+
+ private:
+  DbfFile() = default;
+  Status init(bool read_only);
+  Status parseHeader(const std::string& head, uint64_t size);
+  Status writeHeaderCount();
+  Status checkOpen() const;
+  Status releaseRecordLocks(uint32_t keep);
+
+  io::Fs* fs_ = nullptr;
+  std::unique_ptr<io::File> file_;
+  std::unique_ptr<DbtFile> dbt_;
+  std::string path_;
+  bool exclusive_ = false;
+  bool read_only_ = false;
+  bool closed_ = false;
+
+  uint8_t version_ = 0x03;
+  int header_len_ = 0;
+  int record_len_ = 0;
+  std::vector<FieldDef> fields_;
+  std::vector<int> offsets_;
+  uint32_t count_ = 0;
+  bool header_dirty_ = false;  // exclusive: count or date to write at close
+
+  std::string buf_;
+  uint32_t recno_ = 0;
+  bool dirty_ = false;
+
+  bool file_locked_ = false;
+  std::vector<uint32_t> rec_locks_;
+};
+
+// The table file path for a name given with or without ".dbf", and the
+// memo or index file beside it (the extension keeps the case of the
+// table's).
+std::string withExtension(std::string_view path, std::string_view ext);
+std::string siblingPath(std::string_view dbf_path, std::string_view ext);
+
+}  // namespace rt::table
