@@ -22,13 +22,13 @@
 namespace rt::table {
 
 struct NtxSpec {
-  std::string key_expr;  // stored as given, at most 255 bytes
-  std::string for_expr;  // empty: every record is indexed
+  std::string key_expr{};  // stored as given, at most 255 bytes
+  std::string for_expr{};  // empty: every record is indexed
   uint16_t key_size = 0;
   uint16_t key_dec = 0;
   bool unique = false;   // only the first record with a given key is kept
   bool descend = false;  // kept in the header only; keys arrive already ordered
-  std::string tag;       // order name, at most 10 bytes
+  std::string tag{};     // order name, at most 10 bytes
 };
 
 class NtxFile {
@@ -119,6 +119,7 @@ class NtxFile {
   Status readHeader(Header* h);
   Status writeHeader();
   Status fetch(uint32_t off, Page** out);
+  Page* cached(uint32_t off);
   Status fetchFromDisk(uint32_t off, Page* p);
   void dropCache();
   void trimCache();
@@ -132,7 +133,8 @@ class NtxFile {
   Status leftmost(uint32_t page, std::vector<Frame>* path);
   Status rightmost(uint32_t page, std::vector<Frame>* path);
   Status findExact(std::string_view key, uint32_t recno, std::vector<Frame>* path, bool* found);
-  void loadCurrent();
+  Status loadCurrent();
+  Status setEnd();
   Status allocPages(size_t n, std::vector<uint32_t>* out);
   void freePage(Page* p);
   void insertInto(std::vector<Frame>& path, size_t level, int pos, uint32_t child, uint32_t recno,

@@ -1,0 +1,1177 @@
+#include "rt/table/ntx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+namespace rt::table {
+
+namespace {
+
+constexpr uint32_t kPageSize = 1024;
+constexpr uint64_t kLockOffset = 1'000'000'000;
+// Deeper than any real tree (two keys per page still gives 2^40 entries at
+// depth 40); a longer descent can only be a cycle in a damaged file.
+constexpr int kMaxDepth = 48;
+constexpr size_t kHeaderHot = 12;  // type, version, root, free list
+
+constexpr size_t kOffExpr = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
+constexpr size_t kExprBytes = 256, kTagBytes = 12;
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+// Items per page as the classic engines compute it; readers take the value
+// from the header, so only files we create depend on this.
+uint16_t maxItemsFor(uint16_t key_size) {
+  int m = 1022 / (key_size + 10) - 1;
+  if (m % 2) --m;
+  return m < 0 ? 0 : static_cast<uint16_t>(m);
+}
+
+uint16_t itemsBase(uint16_t max) { return static_cast<uint16_t>((max + 2) * 2); }
+
+bool layoutFits(uint16_t max, uint16_t item_size) {
+  return max >= 2 && size_t(itemsBase(max)) + size_t(max + 1) * item_size <= kPageSize;
+}
+
+std::string cString(const uint8_t* p, size_t n) {
+  size_t len = 0;
+  while (len < n && p[len]) ++len;
+  return std::string(reinterpret_cast<const char*>(p), len);
+}
+
+}  // namespace
+
+// A page in memory always has the canonical layout (slot i at base + i *
+// item size); pages read from disk are brought into it, so a damaged or
+// unusual offset table can never make us write outside the page.
+struct NtxFile::Page {
+  uint32_t off = 0;
+  uint16_t n = 0;
+  uint16_t base = 0;
+  uint16_t isz = 0;
+  uint16_t ksz = 0;
+  bool dirty = false;
+  bool ref = false;
+  uint8_t b[kPageSize];
+
+  uint8_t* item(int i) { return b + base + size_t(i) * isz; }
+  uint32_t child(int i) { return get32(item(i)); }
+  void setChild(int i, uint32_t v) { put32(item(i), v); }
+  uint32_t rec(int i) { return get32(item(i) + 4); }
+  const uint8_t* key(int i) { return item(i) + 8; }
+  void setEntry(int i, uint32_t recno, const uint8_t* k) {
+    put32(item(i) + 4, recno);
+    std::memmove(item(i) + 8, k, ksz);
+  }
+  void copyEntry(int i, Page* from, int j) { setEntry(i, from->rec(j), from->key(j)); }
+  bool leaf() { return child(0) == 0; }
+  // Opens slot i; the slots from i on (with the rightmost child) move up.
+  void insertSlot(int i) {
+    std::memmove(item(i + 1), item(i), size_t(n - i) * isz + 4);
+    ++n;
+  }
+  // Closes slot i; the child pointer of slot i + 1 takes its place.
+  void removeSlot(int i) {
+    std::memmove(item(i), item(i + 1), size_t(n - i - 1) * isz + 4);
+    --n;
+  }
+  void clear() {
+    std::memset(b, 0, sizeof b);
+    n = 0;
+  }
+  void serialize(uint16_t max) {
+    put16(b, n);
+    for (int i = 0; i <= max; ++i) put16(b + 2 + 2 * i, static_cast<uint16_t>(base + i * isz));
+  }
+};
+
+NtxFile::~NtxFile() {
+  if (updating_) (void)endUpdate();
+}
+
+Status NtxFile::corrupt(uint32_t off, const std::string& what) const {
+  return Status::Corrupt("index " + path_ + " damaged at offset " + std::to_string(off) + ": " +
+                         what);
+}
+
+Status NtxFile::requireUpdate() const {
+  if (!updating_) return Status::Invalid("index " + path_ + " changed outside beginUpdate");
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------- build
+
+namespace {
+
+// Sort record: the first eight key bytes as a big-endian number decide most
+// comparisons without touching the arena that holds the rest of each key.
+struct SortEnt {
+  uint32_t hi, lo, idx;
+};
+
+class PageWriter {
+ public:
+  PageWriter(io::File& f) : f_(f) {}
+  uint32_t next() const { return next_off_; }
+  Status add(const uint8_t* page) {
+    buf_.append(reinterpret_cast<const char*>(page), kPageSize);
+    next_off_ += kPageSize;
+    if (buf_.size() >= (1u << 20)) return flush();
+    return Status::Ok();
+  }
+  Status flush() {
+    if (buf_.empty()) return Status::Ok();
+    RT_TRY(f_.write(written_, buf_.data(), buf_.size()));
+    written_ += buf_.size();
+    buf_.clear();
+    return Status::Ok();
+  }
+
+ private:
+  io::File& f_;
+  std::string buf_;
+  uint64_t written_ = kPageSize;
+  uint64_t next_off_ = kPageSize;
+};
+
+struct Builder {
+  uint16_t ksz, max, isz, base;
+  const std::vector<SortEnt>& ents;
+  const uint8_t* arena;
+  const std::vector<uint32_t>* recs;  // null: every record has its key
+  PageWriter& out;
+  size_t pos = 0;
+  uint8_t page[kPageSize] = {};
+
+  uint32_t recOf(const SortEnt& e) const { return recs ? (*recs)[e.idx] : e.idx + 1; }
+  void putItem(int i, uint32_t child, const SortEnt& e) {
+    uint8_t* it = page + base + size_t(i) * isz;
+    put32(it, child);
+    put32(it + 4, recOf(e));
+    uint8_t pre[8];
+    put32(pre, 0);
+    for (int k = 0; k < 4; ++k) pre[k] = uint8_t(e.hi >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) pre[4 + k] = uint8_t(e.lo >> (24 - 8 * k));
+    size_t head = std::min<size_t>(ksz, 8);
+    std::memcpy(it + 8, pre, head);
+    if (ksz > 8) std::memcpy(it + 16, arena + size_t(e.idx) * (ksz - 8), ksz - 8);
+  }
+  void startPage(int n) {
+    std::memset(page, 0, sizeof page);
+    put16(page, static_cast<uint16_t>(n));
+    for (int i = 0; i <= max; ++i) put16(page + 2 + 2 * i, static_cast<uint16_t>(base + i * isz));
+  }
+
+  // Writes a subtree of `height` levels holding the next n sorted entries,
+  // children before parents, and returns its page offset. Entries spread
+  // evenly over the fewest children, so every page but the root is at least
+  // half full and all leaves lie at one depth.
+  Status emit(int height, const std::vector<uint64_t>& cap, uint64_t n, uint32_t* off) {
+    if (height == 1) {
+      startPage(static_cast<int>(n));
+      for (uint64_t i = 0; i < n; ++i) putItem(static_cast<int>(i), 0, ents[pos++]);
+      *off = out.next();
+      return out.add(page);
+    }
+    uint64_t sub = cap[height - 1];
+    uint64_t kids = (n + 1 + sub) / (sub + 1);
+    uint64_t below = n - (kids - 1);
+    std::vector<uint32_t> child(kids);
+    std::vector<size_t> sep(kids - 1);
+    for (uint64_t k = 0; k < kids; ++k) {
+      uint64_t cnt = below / kids + (k < below % kids ? 1 : 0);
+      RT_TRY(emit(height - 1, cap, cnt, &child[k]));
+      if (k + 1 < kids) sep[k] = pos++;
+    }
+    startPage(static_cast<int>(kids - 1));
+    for (uint64_t k = 0; k + 1 < kids; ++k) putItem(static_cast<int>(k), child[k], ents[sep[k]]);
+    put32(page + base + size_t(kids - 1) * isz, child[kids - 1]);
+    *off = out.next();
+    return out.add(page);
+  }
+};
+
+Status checkSpec(const NtxSpec& spec) {
+  if (spec.key_size == 0 || !layoutFits(maxItemsFor(spec.key_size), spec.key_size + 8))
+    return Status::Invalid("index key size " + std::to_string(spec.key_size) + " out of range");
+  if (spec.key_expr.size() >= kExprBytes || spec.for_expr.size() >= kExprBytes)
+    return Status::Invalid("index expression longer than 255 characters");
+  if (spec.tag.size() > 10) return Status::Invalid("index tag name longer than 10 characters");
+  return Status::Ok();
+}
+
+void headerBytes(const NtxSpec& spec, uint16_t version, uint32_t root, uint8_t* h) {
+  std::memset(h, 0, kPageSize);
+  uint16_t max = maxItemsFor(spec.key_size);
+  put16(h, spec.for_expr.empty() ? 6 : 7);
+  put16(h + 2, version);
+  put32(h + 4, root);
+  put32(h + 8, 0);
+  put16(h + 12, static_cast<uint16_t>(spec.key_size + 8));
+  put16(h + 14, spec.key_size);
+  put16(h + 16, spec.key_dec);
+  put16(h + 18, max);
+  put16(h + 20, max / 2);
+  std::memcpy(h + kOffExpr, spec.key_expr.data(), spec.key_expr.size());
+  h[kOffUnique] = spec.unique ? 1 : 0;
+  h[kOffDescend] = spec.descend ? 1 : 0;
+  std::memcpy(h + kOffFor, spec.for_expr.data(), spec.for_expr.size());
+  std::memcpy(h + kOffTag, spec.tag.data(), spec.tag.size());
+}
+
+Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile::KeySource& keys) {
+  const uint16_t ksz = spec.key_size;
+  const size_t rest = ksz > 8 ? ksz - 8 : 0;
+  std::vector<SortEnt> ents;
+  std::vector<uint8_t> arena;
+  std::vector<uint32_t> recs;
+  bool filtered = false;
+  ents.reserve(count);
+  arena.reserve(size_t(count) * rest);
+  for (uint32_t r = 1; r <= count && r != 0; ++r) {
+    auto k = keys(r);
+    if (!k.ok()) return k.status();
+    if (!k->has_value()) {
+      if (!filtered) {
+        filtered = true;
+        recs.reserve(count);
+        for (size_t i = 0; i < ents.size(); ++i) recs.push_back(static_cast<uint32_t>(i + 1));
+      }
+      continue;
+    }
+    std::string_view key = **k;
+    if (key.size() != ksz)
+      return Status::Invalid("key of record " + std::to_string(r) + " has " +
+                             std::to_string(key.size()) + " bytes, the index " +
+                             std::to_string(ksz));
+    uint8_t pre[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(pre, key.data(), std::min<size_t>(ksz, 8));
+    SortEnt e;
+    e.hi = (uint32_t(pre[0]) << 24) | (uint32_t(pre[1]) << 16) | (uint32_t(pre[2]) << 8) | pre[3];
+    e.lo = (uint32_t(pre[4]) << 24) | (uint32_t(pre[5]) << 16) | (uint32_t(pre[6]) << 8) | pre[7];
+    e.idx = static_cast<uint32_t>(ents.size());
+    ents.push_back(e);
+    if (rest) arena.insert(arena.end(), key.begin() + 8, key.end());
+    if (filtered) recs.push_back(r);
+  }
+
+  const uint8_t* ar = arena.data();
+  auto tail = [&](const SortEnt& a, const SortEnt& b) {
+    return rest ? std::memcmp(ar + size_t(a.idx) * rest, ar + size_t(b.idx) * rest, rest) : 0;
+  };
+  // idx follows record order, so the last tie-break makes the sort stable.
+  std::sort(ents.begin(), ents.end(), [&](const SortEnt& a, const SortEnt& b) {
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    int c = tail(a, b);
+    if (c) return c < 0;
+    return a.idx < b.idx;
+  });
+  if (spec.unique && !ents.empty()) {
+    size_t w = 1;
+    for (size_t i = 1; i < ents.size(); ++i) {
+      const SortEnt& p = ents[w - 1];
+      const SortEnt& e = ents[i];
+      if (e.hi == p.hi && e.lo == p.lo && tail(e, p) == 0) continue;
+      ents[w++] = e;
+    }
+    ents.resize(w);
+  }
+
+  const uint16_t max = maxItemsFor(ksz);
+  std::vector<uint64_t> cap{0, max};
+  while (cap.back() < ents.size()) {
+    uint64_t c = max + (uint64_t(max) + 1) * cap.back();
+    cap.push_back(c);
+  }
+  PageWriter out(f);
+  Builder b{ksz,  max, static_cast<uint16_t>(ksz + 8), itemsBase(max),
+            ents, ar,  filtered ? &recs : nullptr,     out};
+  uint32_t root = 0;
+  if (uint64_t(kPageSize) * (ents.size() / (max / 2 + 1) + 2) > UINT32_MAX)
+    return Status::Overflow("index would pass 4 GB");
+  RT_TRY(b.emit(static_cast<int>(cap.size() - 1), cap, ents.size(), &root));
+  RT_TRY(out.flush());
+  uint8_t h[kPageSize];
+  headerBytes(spec, 1, root, h);
+  RT_TRY(f.write(0, h, kPageSize));
+  return f.sync();
+}
+
+}  // namespace
+
+Status NtxFile::build(io::Fs& fs, const std::string& path, const NtxSpec& spec, uint32_t count,
+                      const KeySource& keys) {
+  RT_TRY(checkSpec(spec));
+  const std::string tmp = path + ".tmp";
+  Status s;
+  {
+    auto f = fs.open(tmp, io::Open::kCreate);
+    if (!f.ok()) return f.status();
+    try {
+      s = buildInto(**f, spec, count, keys);
+    } catch (const std::bad_alloc&) {
+      s = Status::Io("not enough memory to build index " + path);
+    }
+  }
+  if (s.ok()) s = fs.rename(tmp, path);
+  if (!s.ok()) (void)fs.remove(tmp);
+  return s;
+}
+
+// ---------------------------------------------------------------- open, header, cache
+
+Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& path,
+                                               bool exclusive) {
+  auto f = fs.open(path, io::Open::kReadWrite);
+  if (!f.ok() && f.status().code() == Code::kIo) f = fs.open(path, io::Open::kRead);
+  if (!f.ok()) return f.status();
+  std::unique_ptr<NtxFile> x(new NtxFile());
+  x->fs_ = &fs;
+  x->file_ = std::move(*f);
+  x->path_ = path;
+  x->exclusive_ = exclusive;
+  uint8_t h[kPageSize];
+  size_t got = 0;
+  RT_TRY(x->file_->read(0, h, kPageSize, &got));
+  if (got < kPageSize) return x->corrupt(0, "header shorter than 1024 bytes");
+  uint16_t type = get16(h);
+  if ((type & 6) != 6 && type != 3) return x->corrupt(0, "not an NTX index");
+  if (type & 0x10) return Status::Unsupported(path + ": index uses the extended lock scheme");
+  if (type & 0xFF00) return Status::Unsupported(path + ": index kind not supported");
+  x->hdr_.type = type;
+  x->hdr_.version = get16(h + 2);
+  x->hdr_.root = get32(h + 4);
+  x->hdr_.free = get32(h + 8);
+  uint16_t isz = get16(h + 12), ksz = get16(h + 14), max = get16(h + 18);
+  if (ksz == 0 || isz != ksz + 8) return x->corrupt(12, "key size and item size disagree");
+  if (!layoutFits(max, isz)) return x->corrupt(18, "items per page do not fit a page");
+  x->max_ = max;
+  x->half_ = max / 2;
+  x->item_size_ = isz;
+  x->spec_.key_size = ksz;
+  x->spec_.key_dec = get16(h + 16);
+  x->spec_.key_expr = cString(h + kOffExpr, kExprBytes);
+  x->spec_.unique = h[kOffUnique] != 0;
+  x->spec_.descend = h[kOffDescend] != 0;
+  x->spec_.for_expr = cString(h + kOffFor, kExprBytes);
+  x->spec_.tag = cString(h + kOffTag, kTagBytes);
+  RT_TRY(x->refreshSize());
+  Page* root;
+  RT_TRY(x->fetch(x->hdr_.root, &root));
+  return x;
+}
+
+Status NtxFile::refreshSize() {
+  auto sz = file_->size();
+  if (!sz.ok()) return sz.status();
+  file_size_ = *sz;
+  return Status::Ok();
+}
+
+Status NtxFile::readHeader(Header* h) {
+  uint8_t b[kHeaderHot];
+  RT_TRY(file_->readExact(0, b, sizeof b));
+  h->type = get16(b);
+  h->version = get16(b + 2);
+  h->root = get32(b + 4);
+  h->free = get32(b + 8);
+  return Status::Ok();
+}
+
+Status NtxFile::writeHeader() {
+  uint8_t b[kHeaderHot];
+  put16(b, hdr_.type);
+  put16(b + 2, hdr_.version);
+  put32(b + 4, hdr_.root);
+  put32(b + 8, hdr_.free);
+  return file_->write(0, b, sizeof b);
+}
+
+void NtxFile::dropCache() {
+  cache_.clear();
+  path_valid_ = false;
+}
+
+Status NtxFile::writePage(Page* p) {
+  p->serialize(max_);
+  RT_TRY(file_->write(p->off, p->b, kPageSize));
+  p->dirty = false;
+  return Status::Ok();
+}
+
+// Second-chance eviction down to three quarters of the limit. Called only
+// at the start of public operations, so no Page pointer is held across it.
+void NtxFile::trimCache() {
+  if (cache_.size() <= cache_limit_) return;
+  const size_t goal = cache_limit_ * 3 / 4;
+  for (int pass = 0; pass < 3 && cache_.size() > goal; ++pass) {
+    for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > goal;) {
+      Page* p = it->second.get();
+      if (p->ref && pass < 2) {
+        p->ref = false;
+        ++it;
+        continue;
+      }
+      if (p->dirty && !writePage(p).ok()) {
+        ++it;  // kept; endUpdate reports the failure
+        continue;
+      }
+      it = cache_.erase(it);
+    }
+  }
+}
+
+Status NtxFile::fetch(uint32_t off, Page** out) {
+  auto it = cache_.find(off);
+  if (it != cache_.end()) {
+    it->second->ref = true;
+    *out = it->second.get();
+    return Status::Ok();
+  }
+  if (off == 0 || off % kPageSize || uint64_t(off) + kPageSize > file_size_)
+    return corrupt(off, "page pointer outside the file");
+  auto p = std::make_unique<Page>();
+  RT_TRY(fetchFromDisk(off, p.get()));
+  *out = p.get();
+  cache_.emplace(off, std::move(p));
+  return Status::Ok();
+}
+
+Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
+  uint8_t raw[kPageSize];
+  size_t got = 0;
+  RT_TRY(file_->read(off, raw, kPageSize, &got));
+  if (got < kPageSize) return corrupt(off, "page cut short");
+  uint16_t n = get16(raw);
+  if (n > max_) return corrupt(off, "page claims " + std::to_string(n) + " keys");
+  p->off = off;
+  p->base = itemsBase(max_);
+  p->isz = item_size_;
+  p->ksz = spec_.key_size;
+  p->dirty = false;
+  p->ref = true;
+  p->clear();
+  p->n = n;
+  for (int i = 0; i <= n; ++i) {
+    uint16_t at = get16(raw + 2 + 2 * i);
+    size_t len = i < n ? item_size_ : 4;
+    if (at < p->base || at + len > kPageSize)
+      return corrupt(off, "slot " + std::to_string(i) + " points outside the page");
+    std::memcpy(p->item(i), raw + at, len);
+  }
+  return Status::Ok();
+}
+
+Status NtxFile::refresh() {
+  if (exclusive_ || updating_) return Status::Ok();
+  Header h;
+  RT_TRY(readHeader(&h));
+  if (h.version != hdr_.version || h.root != hdr_.root || h.free != hdr_.free) {
+    dropCache();
+    hdr_ = h;
+    RT_TRY(refreshSize());
+  }
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------- navigation
+
+Status NtxFile::descendLower(std::string_view key, std::vector<Frame>* path) {
+  path->clear();
+  uint32_t off = hdr_.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return corrupt(off, "tree deeper than possible (pages form a cycle)");
+    Page* p;
+    RT_TRY(fetch(off, &p));
+    int lo = 0, hi = p->n;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (std::memcmp(p->key(mid), key.data(), key.size()) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    path->push_back({off, lo});
+    off = p->child(lo);
+    if (off == 0) return Status::Ok();
+  }
+}
+
+Status NtxFile::descendUpper(std::string_view key, std::vector<Frame>* path) {
+  path->clear();
+  uint32_t off = hdr_.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return corrupt(off, "tree deeper than possible (pages form a cycle)");
+    Page* p;
+    RT_TRY(fetch(off, &p));
+    int lo = 0, hi = p->n;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (std::memcmp(p->key(mid), key.data(), key.size()) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    path->push_back({off, lo});
+    off = p->child(lo);
+    if (off == 0) return Status::Ok();
+  }
+}
+
+// A frame's idx names the entry it stands on (the top frame) or the child
+// being visited (frames below it); returning from child i lands on entry i.
+Status NtxFile::settleForward(std::vector<Frame>* path, bool* at_end) {
+  *at_end = false;
+  while (!path->empty()) {
+    Page* p;
+    RT_TRY(fetch(path->back().page, &p));
+    if (path->back().idx < p->n) return Status::Ok();
+    path->pop_back();
+  }
+  *at_end = true;
+  return Status::Ok();
+}
+
+Status NtxFile::settleBackward(std::vector<Frame>* path, bool* at_start) {
+  *at_start = false;
+  while (!path->empty()) {
+    if (path->back().idx >= 0) return Status::Ok();
+    path->pop_back();
+    if (!path->empty()) path->back().idx -= 1;
+  }
+  *at_start = true;
+  return Status::Ok();
+}
+
+Status NtxFile::leftmost(uint32_t off, std::vector<Frame>* path) {
+  for (size_t depth = path->size();; ++depth) {
+    if (depth > size_t(kMaxDepth)) return corrupt(off, "tree deeper than possible");
+    Page* p;
+    RT_TRY(fetch(off, &p));
+    path->push_back({off, 0});
+    off = p->child(0);
+    if (off == 0) return Status::Ok();
+  }
+}
+
+Status NtxFile::rightmost(uint32_t off, std::vector<Frame>* path) {
+  for (size_t depth = path->size();; ++depth) {
+    if (depth > size_t(kMaxDepth)) return corrupt(off, "tree deeper than possible");
+    Page* p;
+    RT_TRY(fetch(off, &p));
+    uint32_t c = p->child(p->n);
+    if (c == 0) {
+      path->push_back({off, p->n - 1});
+      return Status::Ok();
+    }
+    path->push_back({off, p->n});
+    off = c;
+  }
+}
+
+Status NtxFile::findExact(std::string_view key, uint32_t recno, std::vector<Frame>* path,
+                          bool* found) {
+  *found = false;
+  RT_TRY(descendLower(key, path));
+  bool end = false;
+  RT_TRY(settleForward(path, &end));
+  // Equal keys sit in insertion order, not by record, so look through them.
+  while (!end) {
+    Page* p;
+    RT_TRY(fetch(path->back().page, &p));
+    int i = path->back().idx;
+    if (std::memcmp(p->key(i), key.data(), key.size()) != 0) return Status::Ok();
+    if (p->rec(i) == recno) {
+      *found = true;
+      return Status::Ok();
+    }
+    uint32_t c = p->child(i + 1);
+    path->back().idx = i + 1;
+    if (c) RT_TRY(leftmost(c, path));
+    RT_TRY(settleForward(path, &end));
+  }
+  return Status::Ok();
+}
+
+Status NtxFile::loadCurrent() {
+  Page* p;
+  RT_TRY(fetch(cur_.back().page, &p));
+  int i = cur_.back().idx;
+  cur_recno_ = p->rec(i);
+  cur_key_.assign(reinterpret_cast<const char*>(p->key(i)), spec_.key_size);
+  eof_ = false;
+  path_valid_ = true;
+  return Status::Ok();
+}
+
+Status NtxFile::setEnd() {
+  eof_ = true;
+  cur_.clear();
+  cur_key_.clear();
+  cur_recno_ = 0;
+  path_valid_ = false;
+  return Status::Ok();
+}
+
+// After a change the cursor finds its entry again by key and record; when
+// the entry is gone it stands on the first entry after it (*exact false).
+Status NtxFile::ensurePath(bool* exact) {
+  *exact = true;
+  if (path_valid_) return Status::Ok();
+  bool found = false;
+  RT_TRY(findExact(cur_key_, cur_recno_, &cur_, &found));
+  if (found) {
+    path_valid_ = true;
+    return Status::Ok();
+  }
+  *exact = false;
+  bool end = false;
+  RT_TRY(descendLower(cur_key_, &cur_));
+  RT_TRY(settleForward(&cur_, &end));
+  if (end) return setEnd();
+  return loadCurrent();
+}
+
+Status NtxFile::seek(std::string_view key, bool* found) {
+  trimCache();
+  if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
+  bof_ = false;
+  bool end = false;
+  RT_TRY(descendLower(key, &cur_));
+  RT_TRY(settleForward(&cur_, &end));
+  if (end) {
+    *found = false;
+    return setEnd();
+  }
+  RT_TRY(loadCurrent());
+  *found = std::memcmp(cur_key_.data(), key.data(), key.size()) == 0;
+  return Status::Ok();
+}
+
+Status NtxFile::seekLast(std::string_view key, bool* found) {
+  trimCache();
+  if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
+  bof_ = false;
+  bool end = false;
+  RT_TRY(descendUpper(key, &cur_));
+  // Stand before the first entry above the key, then step back one.
+  Page* p;
+  RT_TRY(fetch(cur_.back().page, &p));
+  cur_.back().idx -= 1;
+  RT_TRY(settleBackward(&cur_, &end));
+  if (!end) {
+    RT_TRY(loadCurrent());
+    if (std::memcmp(cur_key_.data(), key.data(), key.size()) == 0) {
+      *found = true;
+      return Status::Ok();
+    }
+  }
+  return seek(key, found);
+}
+
+Status NtxFile::goFirst() {
+  trimCache();
+  bof_ = false;
+  cur_.clear();
+  bool end = false;
+  RT_TRY(leftmost(hdr_.root, &cur_));
+  RT_TRY(settleForward(&cur_, &end));
+  if (end) {
+    bof_ = true;
+    return setEnd();
+  }
+  return loadCurrent();
+}
+
+Status NtxFile::goLast() {
+  trimCache();
+  bof_ = false;
+  cur_.clear();
+  bool start = false;
+  RT_TRY(rightmost(hdr_.root, &cur_));
+  RT_TRY(settleBackward(&cur_, &start));
+  if (start) {
+    bof_ = true;
+    return setEnd();
+  }
+  return loadCurrent();
+}
+
+Status NtxFile::next() {
+  trimCache();
+  if (eof_) return Status::Ok();
+  bof_ = false;
+  bool exact = true;
+  RT_TRY(ensurePath(&exact));
+  if (!exact) return Status::Ok();  // already on the entry after the lost one
+  Page* p;
+  RT_TRY(fetch(cur_.back().page, &p));
+  int i = cur_.back().idx;
+  uint32_t c = p->child(i + 1);
+  cur_.back().idx = i + 1;
+  if (c) RT_TRY(leftmost(c, &cur_));
+  bool end = false;
+  RT_TRY(settleForward(&cur_, &end));
+  if (end) return setEnd();
+  return loadCurrent();
+}
+
+Status NtxFile::prev() {
+  trimCache();
+  if (eof_) {
+    RT_TRY(goLast());
+    return Status::Ok();
+  }
+  bool exact = true;
+  RT_TRY(ensurePath(&exact));
+  if (eof_) return goLast();
+  Page* p;
+  RT_TRY(fetch(cur_.back().page, &p));
+  int i = cur_.back().idx;
+  uint32_t c = p->child(i);
+  if (c) {
+    RT_TRY(rightmost(c, &cur_));
+  } else {
+    cur_.back().idx = i - 1;
+  }
+  bool start = false;
+  RT_TRY(settleBackward(&cur_, &start));
+  if (start) {
+    RT_TRY(goFirst());
+    bof_ = true;
+    return Status::Ok();
+  }
+  bof_ = false;
+  return loadCurrent();
+}
+
+Status NtxFile::goTo(std::string_view key, uint32_t recno, bool* found) {
+  trimCache();
+  if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
+  bof_ = false;
+  RT_TRY(findExact(key, recno, &cur_, found));
+  if (*found) return loadCurrent();
+  bool partial = false;
+  RT_TRY(seek(key, &partial));
+  *found = false;
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------- changes
+
+Status NtxFile::beginUpdate() {
+  if (updating_) return Status::Invalid("index " + path_ + " is already being changed");
+  trimCache();
+  Status s = file_->lock(kLockOffset, 1, true);
+  if (!s.ok()) {
+    if (s.code() == Code::kLocked)
+      return Status::Locked("index " + path_ + " is being changed by another station");
+    return s;
+  }
+  if (!exclusive_) {
+    Header h;
+    s = readHeader(&h);
+    if (s.ok() && (h.version != hdr_.version || h.root != hdr_.root || h.free != hdr_.free)) {
+      dropCache();
+      hdr_ = h;
+    }
+    if (s.ok()) s = refreshSize();
+    if (!s.ok()) {
+      (void)file_->unlock(kLockOffset, 1);
+      return s;
+    }
+  }
+  updating_ = true;
+  changed_ = false;
+  return Status::Ok();
+}
+
+Status NtxFile::endUpdate() {
+  if (!updating_) return Status::Invalid("index " + path_ + " is not being changed");
+  Status s;
+  if (changed_) {
+    std::vector<Page*> dirty;
+    for (auto& [off, p] : cache_)
+      if (p->dirty) dirty.push_back(p.get());
+    std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->off < b->off; });
+    for (Page* p : dirty) {
+      s = writePage(p);
+      if (!s.ok()) break;
+    }
+    // The header goes last: a station that sees the new counter finds
+    // every page it points to already written.
+    if (s.ok()) {
+      hdr_.version = static_cast<uint16_t>(hdr_.version + 1);
+      s = writeHeader();
+    }
+    if (!s.ok()) {
+      // What reached the disk is unknown: forget everything and re-read.
+      dropCache();
+      Header h;
+      if (readHeader(&h).ok()) hdr_ = h;
+      (void)refreshSize();
+    }
+  }
+  Status u = file_->unlock(kLockOffset, 1);
+  updating_ = false;
+  changed_ = false;
+  return s.ok() ? u : s;
+}
+
+// Takes n pages from the free chain, then from the end of the file. All
+// reads happen before anything changes, so a damaged chain fails cleanly.
+Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
+  out->clear();
+  uint32_t f = hdr_.free;
+  std::vector<Page*> reused;
+  while (reused.size() < n && f != 0) {
+    for (Page* q : reused)
+      if (q->off == f) return corrupt(f, "free page chain loops");
+    Page* p;
+    RT_TRY(fetch(f, &p));
+    uint32_t next = p->child(0);
+    if (next % kPageSize || uint64_t(next) + kPageSize > file_size_)
+      return corrupt(f, "free page chain points outside the file");
+    reused.push_back(p);
+    f = next;
+  }
+  uint64_t end = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+  if (end + uint64_t(n - reused.size()) * kPageSize > UINT32_MAX)
+    return Status::Overflow("index " + path_ + " would pass 4 GB");
+  hdr_.free = f;
+  for (Page* p : reused) {
+    p->clear();
+    p->dirty = true;
+    out->push_back(p->off);
+  }
+  while (out->size() < n) {
+    auto p = std::make_unique<Page>();
+    p->off = static_cast<uint32_t>(end);
+    p->base = itemsBase(max_);
+    p->isz = item_size_;
+    p->ksz = spec_.key_size;
+    p->clear();
+    p->dirty = true;
+    p->ref = true;
+    out->push_back(p->off);
+    cache_.emplace(p->off, std::move(p));
+    end += kPageSize;
+  }
+  file_size_ = std::max<uint64_t>(file_size_, end);
+  return Status::Ok();
+}
+
+// A freed page keeps its slots; the next free page goes into the child
+// pointer of its first slot, where other engines look for it.
+void NtxFile::freePage(Page* p) {
+  p->n = 0;
+  p->setChild(0, hdr_.free);
+  p->dirty = true;
+  hdr_.free = p->off;
+}
+
+NtxFile::Page* NtxFile::cached(uint32_t off) {
+  auto it = cache_.find(off);
+  assert(it != cache_.end());
+  return it->second.get();
+}
+
+// Puts (child, recno, key) into slot pos of the page at path[level], with
+// `right` as the child after it; a full page splits around its middle entry,
+// which goes up a level. `spare` holds the pages the splits will need.
+void NtxFile::insertInto(std::vector<Frame>& path, size_t level, int pos, uint32_t child,
+                         uint32_t recno, const uint8_t* key, uint32_t right,
+                         std::vector<uint32_t>& spare) {
+  Page* p = cached(path[level].page);
+  p->dirty = true;
+  if (p->n < max_) {
+    p->insertSlot(pos);
+    p->setChild(pos, child);
+    p->setEntry(pos, recno, key);
+    p->setChild(pos + 1, right);
+    return;
+  }
+  const size_t isz = item_size_;
+  std::vector<uint8_t> t((size_t(max_) + 2) * isz);
+  std::memcpy(t.data(), p->item(0), size_t(pos) * isz);
+  uint8_t* it = t.data() + size_t(pos) * isz;
+  std::memcpy(t.data() + size_t(pos + 1) * isz, p->item(pos), size_t(p->n - pos) * isz + 4);
+  put32(it, child);
+  put32(it + 4, recno);
+  std::memcpy(it + 8, key, spec_.key_size);
+  put32(t.data() + size_t(pos + 1) * isz, right);
+
+  const int left_n = max_ / 2;
+  const int right_n = max_ - left_n;
+  uint8_t* mid = t.data() + size_t(left_n) * isz;
+  uint32_t mid_rec = get32(mid + 4);
+  std::vector<uint8_t> mid_key(mid + 8, mid + 8 + spec_.key_size);
+
+  Page* r = cached(spare.back());
+  spare.pop_back();
+  r->clear();
+  r->dirty = true;
+  std::memcpy(r->item(0), mid + isz, size_t(right_n) * isz + 4);
+  r->n = static_cast<uint16_t>(right_n);
+  std::memcpy(p->item(0), t.data(), size_t(left_n) * isz + 4);
+  p->n = static_cast<uint16_t>(left_n);
+
+  if (level == 0) {
+    Page* root = cached(spare.back());
+    spare.pop_back();
+    root->clear();
+    root->dirty = true;
+    root->n = 1;
+    root->setChild(0, p->off);
+    root->setEntry(0, mid_rec, mid_key.data());
+    root->setChild(1, r->off);
+    hdr_.root = root->off;
+    return;
+  }
+  insertInto(path, level - 1, path[level - 1].idx, p->off, mid_rec, mid_key.data(), r->off, spare);
+}
+
+Status NtxFile::insert(std::string_view key, uint32_t recno) {
+  RT_TRY(requireUpdate());
+  if (key.size() != spec_.key_size)
+    return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
+                           " of " + std::to_string(spec_.key_size));
+  if (recno == 0) return Status::Invalid("record number 0 in index " + path_);
+  std::vector<Frame> path;
+  if (spec_.unique) {
+    bool end = false;
+    RT_TRY(descendLower(key, &path));
+    RT_TRY(settleForward(&path, &end));
+    if (!end) {
+      Page* p = cached(path.back().page);
+      if (std::memcmp(p->key(path.back().idx), key.data(), key.size()) == 0) return Status::Ok();
+    }
+  }
+  // After every equal key: the upper bound, which always ends in a leaf.
+  RT_TRY(descendUpper(key, &path));
+  size_t splits = 0;
+  for (size_t l = path.size(); l-- > 0;) {
+    if (cached(path[l].page)->n < max_) break;
+    ++splits;
+    if (l == 0) ++splits;  // a new root
+  }
+  std::vector<uint32_t> spare;
+  RT_TRY(allocPages(splits, &spare));
+  insertInto(path, path.size() - 1, path.back().idx, 0, recno,
+             reinterpret_cast<const uint8_t*>(key.data()), 0, spare);
+  changed_ = true;
+  path_valid_ = false;
+  return Status::Ok();
+}
+
+// Reads every sibling that rebalancing after the removal will touch, before
+// anything changes, so the change itself cannot fail halfway.
+Status NtxFile::prefetchForRemove(const std::vector<Frame>& path) {
+  size_t level = path.size() - 1;
+  int count = cached(path[level].page)->n - 1;
+  while (level > 0 && count < half_) {
+    Page* parent = cached(path[level - 1].page);
+    int i = path[level - 1].idx;
+    int ln = -1, rn = -1;
+    Page* s;
+    if (i > 0) {
+      RT_TRY(fetch(parent->child(i - 1), &s));
+      ln = s->n;
+    }
+    if (i < parent->n) {
+      RT_TRY(fetch(parent->child(i + 1), &s));
+      rn = s->n;
+    }
+    if (ln > half_ || rn > half_ || (ln < 0 && rn < 0)) break;
+    count = parent->n - 1;
+    --level;
+  }
+  return Status::Ok();
+}
+
+// Classic B-tree repair upward from path[level]: borrow through the parent
+// from a sibling with keys to spare, else merge with a sibling and let the
+// parent lose its separating entry.
+void NtxFile::rebalance(std::vector<Frame>& path, size_t level) {
+  for (; level > 0; --level) {
+    Page* p = cached(path[level].page);
+    if (p->n >= half_) return;
+    Page* parent = cached(path[level - 1].page);
+    int i = path[level - 1].idx;
+    Page* l = i > 0 ? cached(parent->child(i - 1)) : nullptr;
+    Page* r = i < parent->n ? cached(parent->child(i + 1)) : nullptr;
+    p->dirty = parent->dirty = true;
+    if (l && l->n > half_) {
+      l->dirty = true;
+      p->insertSlot(0);
+      p->setChild(0, l->child(l->n));
+      p->copyEntry(0, parent, i - 1);
+      parent->copyEntry(i - 1, l, l->n - 1);
+      uint32_t c = l->child(l->n - 1);
+      l->n -= 1;
+      l->setChild(l->n, c);
+      return;
+    }
+    if (r && r->n > half_) {
+      r->dirty = true;
+      p->copyEntry(p->n, parent, i);
+      p->n += 1;
+      p->setChild(p->n, r->child(0));
+      parent->copyEntry(i, r, 0);
+      r->removeSlot(0);
+      return;
+    }
+    Page* a = l ? l : p;
+    Page* b = l ? p : r;
+    int s = l ? i - 1 : i;
+    if (!b) return;  // a lone child: leave the page underfull
+    a->dirty = true;
+    int k = a->n;
+    a->copyEntry(k, parent, s);
+    std::memcpy(a->item(k + 1), b->item(0), size_t(b->n) * item_size_ + 4);
+    a->n = static_cast<uint16_t>(k + 1 + b->n);
+    parent->removeSlot(s);
+    parent->setChild(s, a->off);
+    freePage(b);
+  }
+  Page* root = cached(path[0].page);
+  if (root->n == 0 && root->child(0) != 0) {
+    hdr_.root = root->child(0);
+    freePage(root);
+  }
+}
+
+Status NtxFile::remove(std::string_view key, uint32_t recno) {
+  RT_TRY(requireUpdate());
+  if (key.size() != spec_.key_size)
+    return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
+                           " of " + std::to_string(spec_.key_size));
+  std::vector<Frame> path;
+  bool found = false;
+  RT_TRY(findExact(key, recno, &path, &found));
+  if (!found) return Status::NotFound("record " + std::to_string(recno) + " not in index " + path_);
+  Page* p = cached(path.back().page);
+  int i = path.back().idx;
+  uint32_t c = p->child(i);
+  if (c) {
+    // An inner entry gives way to its in-order predecessor, the last entry
+    // of the rightmost leaf under its left child.
+    RT_TRY(rightmost(c, &path));
+    Page* leaf = cached(path.back().page);
+    if (leaf->n == 0) return corrupt(leaf->off, "empty page inside the tree");
+    RT_TRY(prefetchForRemove(path));
+    p->copyEntry(i, leaf, leaf->n - 1);
+    p->dirty = true;
+    leaf->removeSlot(leaf->n - 1);
+    leaf->dirty = true;
+  } else {
+    RT_TRY(prefetchForRemove(path));
+    p->removeSlot(i);
+    p->dirty = true;
+  }
+  rebalance(path, path.size() - 1);
+  changed_ = true;
+  path_valid_ = false;
+  return Status::Ok();
+}
+
+// ---------------------------------------------------------------- walk and check
+
+Status NtxFile::walk(const std::function<bool(std::string_view key, uint32_t recno)>& fn) {
+  trimCache();
+  std::vector<Frame> path;
+  bool end = false;
+  RT_TRY(leftmost(hdr_.root, &path));
+  RT_TRY(settleForward(&path, &end));
+  while (!end) {
+    Page* p;
+    RT_TRY(fetch(path.back().page, &p));
+    int i = path.back().idx;
+    if (!fn(std::string_view(reinterpret_cast<const char*>(p->key(i)), spec_.key_size), p->rec(i)))
+      return Status::Ok();
+    uint32_t c = p->child(i + 1);
+    path.back().idx = i + 1;
+    if (c) RT_TRY(leftmost(c, &path));
+    RT_TRY(settleForward(&path, &end));
+    trimCache();
+  }
+  return Status::Ok();
+}
+
+Status NtxFile::check() {
+  trimCache();
+  std::unordered_set<uint32_t> seen;
+  std::string last;
+  bool have_last = false;
+  int leaf_depth = -1;
+  // Frames: page offset and the next slot to visit; entry idx - 1 is emitted
+  // when returning from child idx.
+  std::vector<Frame> stack;
+  auto enter = [&](uint32_t off) -> Status {
+    if (!seen.insert(off).second) return corrupt(off, "page reached twice (pages form a cycle)");
+    if (stack.size() > size_t(kMaxDepth)) return corrupt(off, "tree deeper than possible");
+    Page* p;
+    RT_TRY(fetch(off, &p));
+    bool leaf = p->child(0) == 0;
+    for (int i = 1; i <= p->n; ++i)
+      if ((p->child(i) == 0) != leaf) return corrupt(off, "page mixes leaf and inner slots");
+    if (!stack.empty() && p->n == 0) return corrupt(off, "empty page inside the tree");
+    if (leaf) {
+      int depth = static_cast<int>(stack.size());
+      if (leaf_depth < 0) leaf_depth = depth;
+      if (depth != leaf_depth) return corrupt(off, "leaves at different depths");
+    }
+    stack.push_back({off, 0});
+    return Status::Ok();
+  };
+  auto entry = [&](Page* p, int i) -> Status {
+    if (p->rec(i) == 0) return corrupt(p->off, "entry with record number 0");
+    std::string_view k(reinterpret_cast<const char*>(p->key(i)), spec_.key_size);
+    if (have_last && k < std::string_view(last))
+      return corrupt(p->off, "keys out of order at slot " + std::to_string(i));
+    last.assign(k);
+    have_last = true;
+    return Status::Ok();
+  };
+  RT_TRY(enter(hdr_.root));
+  while (!stack.empty()) {
+    Page* p;
+    RT_TRY(fetch(stack.back().page, &p));
+    int i = stack.back().idx;
+    if (i > p->n) {
+      stack.pop_back();
+      trimCache();
+      continue;
+    }
+    stack.back().idx = i + 1;
+    if (i > 0) RT_TRY(entry(p, i - 1));
+    if (p->child(i)) RT_TRY(enter(p->child(i)));
+  }
+  std::unordered_set<uint32_t> free_seen;
+  for (uint32_t f = hdr_.free; f != 0;) {
+    if (seen.count(f)) return corrupt(f, "free page is also in the tree");
+    if (!free_seen.insert(f).second) return corrupt(f, "free page chain loops");
+    Page* p;
+    RT_TRY(fetch(f, &p));
+    f = p->child(0);
+  }
+  return Status::Ok();
+}
+
+}  // namespace rt::table

@@ -1,0 +1,703 @@
+#include "rt/table/ntx.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+namespace rt::table {
+namespace {
+
+namespace fs = std::filesystem;
+using Entry = std::pair<std::string, uint32_t>;
+
+class NtxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ntx_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Builds from keys[recno - 1]; an empty string leaves the record out.
+  Status build(const std::string& path, const NtxSpec& spec, const std::vector<std::string>& keys,
+               io::Fs& fs = io::Fs::real()) {
+    return NtxFile::build(fs, path, spec, static_cast<uint32_t>(keys.size()),
+                          [&](uint32_t r) -> Result<std::optional<std::string_view>> {
+                            const std::string& k = keys[r - 1];
+                            if (k.empty()) return std::optional<std::string_view>();
+                            return std::optional<std::string_view>(k);
+                          });
+  }
+  std::unique_ptr<NtxFile> open(const std::string& path, bool exclusive = false) {
+    auto f = NtxFile::open(io::Fs::real(), path, exclusive);
+    EXPECT_TRUE(f.ok()) << f.status().message();
+    return f.ok() ? std::move(*f) : nullptr;
+  }
+  static std::vector<Entry> walkAll(NtxFile& f) {
+    std::vector<Entry> out;
+    Status s = f.walk([&](std::string_view k, uint32_t r) {
+      out.emplace_back(std::string(k), r);
+      return true;
+    });
+    EXPECT_TRUE(s.ok()) << s.message();
+    return out;
+  }
+  static std::vector<Entry> cursorAll(NtxFile& f) {
+    std::vector<Entry> out;
+    EXPECT_TRUE(f.goFirst().ok());
+    while (!f.eof()) {
+      out.emplace_back(std::string(f.key()), f.recno());
+      EXPECT_TRUE(f.next().ok());
+    }
+    return out;
+  }
+  // What a correct index holds: keys in byte order, equal keys by record.
+  static std::vector<Entry> sortedModel(const std::vector<std::string>& keys, bool unique) {
+    std::vector<Entry> m;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!keys[i].empty()) m.emplace_back(keys[i], static_cast<uint32_t>(i + 1));
+    std::stable_sort(m.begin(), m.end(),
+                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    if (unique)
+      m.erase(std::unique(m.begin(), m.end(),
+                          [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+              m.end());
+    return m;
+  }
+
+  std::string dir_;
+};
+
+// Keys over a small alphabet so that duplicates and shared prefixes abound.
+std::string randomKey(std::mt19937& rng, size_t size, int alphabet) {
+  std::string k(size, ' ');
+  size_t len = 1 + rng() % std::min<size_t>(size, 12);
+  for (size_t i = 0; i < len; ++i) k[i] = static_cast<char>('A' + rng() % alphabet);
+  return k;
+}
+
+TEST_F(NtxTest, BuildGivesSortedStableOrderAndKeepsHeader) {
+  struct Case {
+    const char* name;
+    uint16_t key_size;
+    size_t count;
+    int alphabet;
+    bool unique;
+    bool filter;  // leave every third record out
+  };
+  const std::vector<Case> cases = {
+      {"empty", 10, 0, 3, false, false},
+      {"one key", 10, 1, 3, false, false},
+      {"one byte keys, many duplicates", 1, 3000, 4, false, false},
+      {"prefix-sized keys", 8, 5000, 3, false, true},
+      {"typical keys", 30, 20000, 5, false, false},
+      {"long keys, deep tree", 120, 3000, 2, false, false},
+      {"unique keeps the first record", 12, 5000, 3, true, true},
+      {"longest key", 250, 500, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(c.key_size * 7 + c.count);
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < c.count; ++i)
+      keys.push_back(c.filter && i % 3 == 1 ? std::string()
+                                            : randomKey(rng, c.key_size, c.alphabet));
+    NtxSpec spec{"UPPER(nazwa)+DTOS(data)",
+                 c.filter ? "!DELETED()" : "",
+                 c.key_size,
+                 2,
+                 c.unique,
+                 true,
+                 "BYNAME"};
+    std::string path = file("b.ntx");
+    ASSERT_TRUE(build(path, spec, keys).ok());
+    auto f = open(path);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->check().ok()) << f->check().message();
+    auto want = sortedModel(keys, c.unique);
+    EXPECT_EQ(walkAll(*f), want);
+    EXPECT_EQ(cursorAll(*f), want);
+    const NtxSpec& got = f->spec();
+    EXPECT_EQ(got.key_expr, spec.key_expr);
+    EXPECT_EQ(got.for_expr, spec.for_expr);
+    EXPECT_EQ(got.key_size, spec.key_size);
+    EXPECT_EQ(got.key_dec, 2);
+    EXPECT_EQ(got.unique, c.unique);
+    EXPECT_TRUE(got.descend);
+    EXPECT_EQ(got.tag, "BYNAME");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+}
+
+TEST_F(NtxTest, HeaderBytesFollowTheClassicLayout) {
+  std::string path = file("h.ntx");
+  ASSERT_TRUE(build(path, {"KOD", "", 9}, {"A        ", "B        "}).ok());
+  std::string bytes(1024, 0);
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(fp);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), fp), bytes.size());
+  std::fclose(fp);
+  auto u16 = [&](size_t off) { return uint8_t(bytes[off]) | (uint8_t(bytes[off + 1]) << 8); };
+  EXPECT_EQ(u16(0), 6);       // signature
+  EXPECT_EQ(u16(12), 9 + 8);  // item size
+  EXPECT_EQ(u16(14), 9);      // key size
+  EXPECT_EQ(u16(18), 52);     // items per page for a 9-byte key
+  EXPECT_EQ(u16(20), 26);     // half of them
+  EXPECT_EQ(bytes.substr(22, 4), std::string("KOD\0", 4));
+  EXPECT_EQ(fs::file_size(path), 2048u);  // header and one root leaf
+}
+
+TEST_F(NtxTest, SeekExactPartialSoftAndLast) {
+  std::vector<std::string> keys = {"KOWAL  ", "ADAM   ", "KOWAL  ",
+                                   "NOWAK  ", "KOWALSK", "ADAM   "};
+  std::string path = file("s.ntx");
+  ASSERT_TRUE(build(path, {"N", "", 7}, keys).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  struct Case {
+    std::string key;
+    bool last;
+    bool found;
+    uint32_t recno;  // 0 = eof
+  };
+  const std::vector<Case> cases = {
+      {"KOWAL  ", false, true, 1},  // exact: first of the equal keys
+      {"KOWAL  ", true, true, 3},   // SEEK LAST: last of them
+      {"KOWAL", false, true, 1},    // partial
+      {"KOWAL", true, true, 5},     // partial, last: KOWALSK
+      {"ADAM", true, true, 6},
+      {"B", false, false, 1},  // soft: next higher key
+      {"B", true, false, 1},
+      {"", false, true, 2},      // everything matches the empty key
+      {"ZZZ", false, false, 0},  // past the end
+      {"ZZZ", true, false, 0},
+      {"NOWAK  xyz", false, true, 4},  // longer than the key: cut to it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + (c.last ? " last" : ""));
+    bool found = !c.found;
+    Status s = c.last ? f->seekLast(c.key, &found) : f->seek(c.key, &found);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(f->recno(), c.recno);
+    EXPECT_EQ(f->eof(), c.recno == 0);
+  }
+}
+
+TEST_F(NtxTest, CursorMovesAcrossPagesAndStopsAtBothEnds) {
+  // 100-byte keys give 8 entries a page, so 500 keys make a three-level tree.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 500; ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%05d", (i * 37) % 500);
+    keys.push_back(std::string(b) + std::string(95, ' '));
+  }
+  std::string path = file("c.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 100}, keys).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  auto fwd = cursorAll(*f);
+  ASSERT_EQ(fwd.size(), 500u);
+  std::vector<Entry> back;
+  ASSERT_TRUE(f->goLast().ok());
+  while (!f->bof()) {
+    back.emplace_back(std::string(f->key()), f->recno());
+    ASSERT_TRUE(f->prev().ok());
+  }
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, fwd);
+  // prev() at the first entry: bof, and still on the first entry.
+  EXPECT_EQ(f->recno(), fwd.front().second);
+  ASSERT_TRUE(f->next().ok());
+  EXPECT_FALSE(f->bof());
+  EXPECT_EQ(f->key(), fwd[1].first);
+  // next() past the end: eof; prev() from eof: the last entry.
+  ASSERT_TRUE(f->goLast().ok());
+  ASSERT_TRUE(f->next().ok());
+  EXPECT_TRUE(f->eof());
+  EXPECT_EQ(f->recno(), 0u);
+  ASSERT_TRUE(f->prev().ok());
+  EXPECT_EQ(f->recno(), fwd.back().second);
+  // Direction changes in the middle of the tree.
+  bool found;
+  ASSERT_TRUE(f->seek("00250", &found).ok());
+  ASSERT_TRUE(f->prev().ok());
+  EXPECT_EQ(f->key().substr(0, 5), "00249");
+  ASSERT_TRUE(f->next().ok());
+  ASSERT_TRUE(f->next().ok());
+  EXPECT_EQ(f->key().substr(0, 5), "00251");
+}
+
+TEST_F(NtxTest, EmptyIndexIsBothEofAndBof) {
+  std::string path = file("e.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 5}, {}).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->goFirst().ok());
+  EXPECT_TRUE(f->eof() && f->bof());
+  ASSERT_TRUE(f->goLast().ok());
+  EXPECT_TRUE(f->eof() && f->bof());
+  bool found = true;
+  ASSERT_TRUE(f->seek("A", &found).ok());
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(f->eof());
+}
+
+// Random inserts and removals checked against a multimap, which keeps equal
+// keys in insertion order just as the index must.
+TEST_F(NtxTest, InsertAndRemoveFollowAModel) {
+  struct Case {
+    const char* name;
+    uint16_t key_size;
+    size_t initial;
+    int alphabet;
+    int batches;
+  };
+  const std::vector<Case> cases = {
+      {"from empty, deep tree", 100, 0, 4, 12},
+      {"from a built index", 20, 3000, 3, 8},
+      {"one-byte keys, duplicates only", 1, 200, 2, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(c.key_size + c.initial);
+    std::vector<std::string> keys;
+    std::multimap<std::string, uint32_t> model;
+    for (size_t i = 0; i < c.initial; ++i) {
+      keys.push_back(randomKey(rng, c.key_size, c.alphabet));
+      model.emplace(keys.back(), static_cast<uint32_t>(i + 1));
+    }
+    std::string path = file("m.ntx");
+    ASSERT_TRUE(build(path, {"K", "", c.key_size}, keys).ok());
+    auto f = open(path);
+    ASSERT_TRUE(f);
+    uint32_t next_rec = static_cast<uint32_t>(c.initial + 1);
+    for (int b = 0; b < c.batches; ++b) {
+      ASSERT_TRUE(f->beginUpdate().ok());
+      // Growing batches first, then shrinking ones to force merges.
+      bool grow = b < c.batches / 2;
+      for (int op = 0; op < 300; ++op) {
+        if ((grow ? rng() % 4 != 0 : rng() % 4 == 0) || model.empty()) {
+          std::string k = randomKey(rng, c.key_size, c.alphabet);
+          ASSERT_TRUE(f->insert(k, next_rec).ok());
+          model.emplace(k, next_rec++);
+        } else {
+          auto it = model.begin();
+          std::advance(it, rng() % model.size());
+          Status s = f->remove(it->first, it->second);
+          ASSERT_TRUE(s.ok()) << s.message();
+          model.erase(it);
+        }
+      }
+      ASSERT_TRUE(f->endUpdate().ok());
+      Status s = f->check();
+      ASSERT_TRUE(s.ok()) << "batch " << b << ": " << s.message();
+      std::vector<Entry> want(model.begin(), model.end());
+      ASSERT_EQ(walkAll(*f), want) << "batch " << b;
+    }
+    std::vector<Entry> want(model.begin(), model.end());
+    f.reset();
+    auto again = open(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->check().ok());
+    EXPECT_EQ(cursorAll(*again), want);
+  }
+}
+
+TEST_F(NtxTest, RemovingEverythingLeavesAnEmptyIndexAndFreePagesAreReused) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 400; ++i) keys.push_back(std::to_string(100000 + i) + std::string(94, '.'));
+  std::string path = file("f.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 100}, keys).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->beginUpdate().ok());
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(f->remove(keys[i], i + 1).ok());
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_TRUE(f->check().ok());
+  EXPECT_TRUE(walkAll(*f).empty());
+  // Pages filled by splits are about half full, so 150 keys fit in the
+  // pages the 400 packed ones left on the free chain.
+  auto size = fs::file_size(path);
+  std::vector<std::string> again(keys.begin(), keys.begin() + 150);
+  ASSERT_TRUE(f->beginUpdate().ok());
+  for (int i = 149; i >= 0; --i) ASSERT_TRUE(f->insert(keys[i], i + 1).ok());
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_TRUE(f->check().ok()) << f->check().message();
+  EXPECT_EQ(fs::file_size(path), size) << "freed pages were not reused";
+  EXPECT_EQ(walkAll(*f), sortedModel(again, false));
+}
+
+TEST_F(NtxTest, UniqueIndexIgnoresLaterDuplicates) {
+  std::string path = file("u.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 3, 0, true}, {"BBB", "AAA", "BBB"}).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->beginUpdate().ok());
+  ASSERT_TRUE(f->insert("AAA", 4).ok());
+  ASSERT_TRUE(f->insert("CCC", 5).ok());
+  EXPECT_EQ(f->remove("BBB", 3).code(), Code::kNotFound);
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_EQ(walkAll(*f), (std::vector<Entry>{{"AAA", 2}, {"BBB", 1}, {"CCC", 5}}));
+}
+
+TEST_F(NtxTest, MisuseGivesClearErrors) {
+  std::string path = file("x.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"AAAA"}).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->insert("BBBB", 2).code(), Code::kInvalid);  // outside beginUpdate
+  ASSERT_TRUE(f->beginUpdate().ok());
+  EXPECT_EQ(f->beginUpdate().code(), Code::kInvalid);
+  EXPECT_EQ(f->insert("BB", 2).code(), Code::kInvalid);  // wrong key size
+  EXPECT_EQ(f->insert("BBBB", 0).code(), Code::kInvalid);
+  EXPECT_EQ(f->remove("AAAA", 9).code(), Code::kNotFound);
+  EXPECT_EQ(f->remove("ZZZZ", 1).code(), Code::kNotFound);
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_EQ(f->endUpdate().code(), Code::kInvalid);
+
+  struct BadSpec {
+    const char* name;
+    NtxSpec spec;
+    std::vector<std::string> keys;
+  };
+  const std::vector<BadSpec> bad = {
+      {"key size 0", {"K", "", 0}, {}},
+      {"key too long for a page", {"K", "", 400}, {}},
+      {"expression too long", {std::string(300, 'x'), "", 4}, {}},
+      {"tag too long", {"K", "", 4, 0, false, false, "ELEVENCHARS"}, {}},
+      {"key of the wrong size", {"K", "", 4}, {"AAAA", "BB"}},
+  };
+  for (const BadSpec& b : bad) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(build(file("bad.ntx"), b.spec, b.keys).code(), Code::kInvalid);
+    EXPECT_FALSE(fs::exists(file("bad.ntx")));
+    EXPECT_FALSE(fs::exists(file("bad.ntx.tmp")));
+  }
+}
+
+TEST_F(NtxTest, FailedBuildLeavesTheOldFile) {
+  std::string path = file("o.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"OLD1", "OLD2"}).ok());
+  std::vector<std::string> keys(5000, "NEW!");
+  for (int fail_at : {1, 2, 3}) {  // page data, header, rename
+    SCOPED_TRACE(fail_at);
+    io::FaultFs faulty(io::Fs::real());
+    faulty.on_write = [&](const std::string&, int n) {
+      return n == fail_at ? Status::Io("disk full") : Status::Ok();
+    };
+    EXPECT_EQ(build(path, {"K", "", 4}, keys, faulty).code(), Code::kIo);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    auto f = open(path);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(walkAll(*f), (std::vector<Entry>{{"OLD1", 1}, {"OLD2", 2}}));
+  }
+  // A key source that fails stops the build the same way.
+  Status s = NtxFile::build(io::Fs::real(), path, {"K", "", 4}, 10,
+                            [](uint32_t r) -> Result<std::optional<std::string_view>> {
+                              if (r == 7) return Status::Corrupt("record 7 unreadable");
+                              return std::optional<std::string_view>("ABCD");
+                            });
+  EXPECT_EQ(s.code(), Code::kCorrupt);
+  EXPECT_EQ(walkAll(*open(path)).size(), 2u);
+}
+
+TEST_F(NtxTest, FailedWriteAtEndUpdateReleasesTheLockAndRereads) {
+  std::string path = file("w.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"AAAA", "BBBB"}).ok());
+  io::FaultFs faulty(io::Fs::real());
+  auto f = NtxFile::open(faulty, path, false);
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE((*f)->beginUpdate().ok());
+  ASSERT_TRUE((*f)->insert("CCCC", 3).ok());
+  faulty.on_write = [](const std::string&, int) { return Status::Io("disk full"); };
+  EXPECT_EQ((*f)->endUpdate().code(), Code::kIo);
+  auto other = open(path);
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->beginUpdate().ok()) << "lock still held after a failed update";
+  ASSERT_TRUE(other->endUpdate().ok());
+  // Nothing reached the disk, and the failed station sees the disk again.
+  EXPECT_EQ(walkAll(**f), (std::vector<Entry>{{"AAAA", 1}, {"BBBB", 2}}));
+}
+
+TEST_F(NtxTest, TwoStationsShareOneFile) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 300; ++i) keys.push_back(std::to_string(1000 + i * 2) + std::string(96, ' '));
+  std::string path = file("t.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 100}, keys).ok());
+  auto a = open(path);
+  auto b = open(path);
+  ASSERT_TRUE(a && b);
+  bool found;
+  ASSERT_TRUE(b->seek("1100", &found).ok());
+  ASSERT_TRUE(found);
+  uint32_t b_rec = b->recno();
+
+  ASSERT_TRUE(a->beginUpdate().ok());
+  EXPECT_EQ(b->beginUpdate().code(), Code::kLocked);
+  // Odd numbers land between the existing keys and split many pages.
+  for (int i = 0; i < 300; ++i)
+    ASSERT_TRUE(a->insert(std::to_string(1001 + i * 2) + std::string(96, ' '), 1000 + i).ok());
+  ASSERT_TRUE(a->remove(keys[51], 52).ok());  // "1102", right after b's entry
+  ASSERT_TRUE(a->endUpdate().ok());
+
+  ASSERT_TRUE(b->refresh().ok());
+  EXPECT_EQ(b->recno(), b_rec);
+  ASSERT_TRUE(b->next().ok());
+  EXPECT_EQ(b->key().substr(0, 4), "1101");
+  ASSERT_TRUE(b->next().ok());
+  EXPECT_EQ(b->key().substr(0, 4), "1103");
+  EXPECT_EQ(walkAll(*b).size(), 599u);
+  EXPECT_TRUE(b->check().ok());
+
+  // b now changes the file; a must notice before its own update.
+  ASSERT_TRUE(b->beginUpdate().ok());
+  ASSERT_TRUE(b->insert("0000" + std::string(96, ' '), 5000).ok());
+  ASSERT_TRUE(b->endUpdate().ok());
+  ASSERT_TRUE(a->beginUpdate().ok());
+  ASSERT_TRUE(a->remove("0000" + std::string(96, ' '), 5000).ok());
+  ASSERT_TRUE(a->endUpdate().ok());
+  ASSERT_TRUE(b->refresh().ok());
+  ASSERT_TRUE(b->goFirst().ok());
+  EXPECT_EQ(b->key().substr(0, 4), "1000");
+}
+
+TEST_F(NtxTest, CursorOnAnEntryRemovedElsewhereMovesToTheNextOne) {
+  std::string path = file("g.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 2}, {"AA", "BB", "CC", "DD"}).ok());
+  auto a = open(path);
+  auto b = open(path);
+  ASSERT_TRUE(a && b);
+  bool found;
+  ASSERT_TRUE(b->goTo("BB", 2, &found).ok());
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(a->beginUpdate().ok());
+  ASSERT_TRUE(a->remove("BB", 2).ok());
+  ASSERT_TRUE(a->endUpdate().ok());
+  ASSERT_TRUE(b->refresh().ok());
+  ASSERT_TRUE(b->next().ok());
+  EXPECT_EQ(b->key(), "CC");
+  ASSERT_TRUE(b->goTo("BB", 2, &found).ok());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(b->key(), "CC");
+  ASSERT_TRUE(b->goTo("DD", 4, &found).ok());
+  EXPECT_TRUE(found);
+}
+
+// The index lock across real processes: a child holds it while the parent
+// tries, then releases it; the parent then sees the child's entry.
+TEST_F(NtxTest, IndexLockHoldsAcrossProcesses) {
+  std::string path = file("p.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"AAAA"}).ok());
+  int up[2], down[2];
+  ASSERT_EQ(::pipe(up), 0);
+  ASSERT_EQ(::pipe(down), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 1;
+    auto f = NtxFile::open(io::Fs::real(), path, false);
+    if (f.ok() && (*f)->beginUpdate().ok() && (*f)->insert("CHLD", 2).ok()) {
+      char c = 'L';
+      if (::write(up[1], &c, 1) == 1 && ::read(down[0], &c, 1) == 1 && (*f)->endUpdate().ok())
+        rc = 0;
+    }
+    ::_exit(rc);
+  }
+  char c;
+  ASSERT_EQ(::read(up[0], &c, 1), 1);
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->beginUpdate().code(), Code::kLocked);
+  ASSERT_EQ(::write(down[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(f->beginUpdate().ok());
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_EQ(walkAll(*f), (std::vector<Entry>{{"AAAA", 1}, {"CHLD", 2}}));
+  for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+}
+
+// Damaged files: every fault is reported as kCorrupt by open() or check(),
+// and no operation crashes or loops.
+TEST_F(NtxTest, DamagedFilesAreReportedNotFollowed) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(std::to_string(5000 + i) + std::string(96, ' '));
+  std::string good = file("good.ntx");
+  ASSERT_TRUE(build(good, {"K", "", 100}, keys).ok());
+  std::string bytes;
+  {
+    FILE* fp = std::fopen(good.c_str(), "rb");
+    ASSERT_TRUE(fp);
+    bytes.resize(fs::file_size(good));
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), fp), bytes.size());
+    std::fclose(fp);
+  }
+  auto u32 = [&](size_t off) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + off, 4);
+    return v;
+  };
+  const uint32_t root = u32(4);
+  const size_t base = (8 + 2) * 2;  // max 8 items: slots start at 20
+  auto put32 = [](std::string& b, size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); };
+  auto put16 = [](std::string& b, size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"root not on a page boundary", [&](std::string& b) { put32(b, 4, 1500); }},
+      {"root past the end", [&](std::string& b) { put32(b, 4, 1024 * 5000); }},
+      {"key size disagrees with item size", [&](std::string& b) { put16(b, 14, 7); }},
+      {"too many items per page", [&](std::string& b) { put16(b, 18, 40); }},
+      {"not an index", [&](std::string& b) { put16(b, 0, 0x4240); }},
+      {"root claims more keys than fit", [&](std::string& b) { put16(b, root, 9); }},
+      {"slot outside the page", [&](std::string& b) { put16(b, root + 2, 1000); }},
+      {"child points to its own page", [&](std::string& b) { put32(b, root + base, root); }},
+      {"inner page with a leaf slot", [&](std::string& b) { put32(b, root + base, 0); }},
+      {"keys out of order",
+       [&](std::string& b) { b[1024 + base + 8] = '9'; }},  // first leaf, first key
+      {"truncated", [&](std::string& b) { b.resize(b.size() - 1024 - 300); }},
+      {"header only", [&](std::string& b) { b.resize(1024); }},
+      {"free chain loops",
+       [&](std::string& b) {
+         put32(b, 8, 1024);
+         put32(b, 1024 + base, 1024);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = bytes;
+    c.damage(damaged);
+    std::string path = file("bad.ntx");
+    {
+      FILE* fp = std::fopen(path.c_str(), "wb");
+      ASSERT_TRUE(fp);
+      std::fwrite(damaged.data(), 1, damaged.size(), fp);
+      std::fclose(fp);
+    }
+    auto f = NtxFile::open(io::Fs::real(), path, false);
+    if (!f.ok()) {
+      EXPECT_EQ(f.status().code(), Code::kCorrupt) << f.status().message();
+      continue;
+    }
+    Status s = (*f)->check();
+    EXPECT_EQ(s.code(), Code::kCorrupt);
+    EXPECT_NE(s.message().find("bad.ntx"), std::string::npos) << s.message();
+    // The rest must fail or succeed quietly, never crash or hang.
+    bool found;
+    (void)(*f)->walk([](std::string_view, uint32_t) { return true; });
+    (void)(*f)->seek("5100", &found);
+    (void)(*f)->goLast();
+    for (int i = 0; i < 300 && !(*f)->bof(); ++i)
+      if (!(*f)->prev().ok()) break;
+    if ((*f)->beginUpdate().ok()) {
+      (void)(*f)->insert("5100" + std::string(96, ' '), 999);
+      (void)(*f)->remove(keys[3], 4);
+      (void)(*f)->endUpdate();
+    }
+  }
+}
+
+// An independent reader (DBD::XBase's index_dump) must find in our file the
+// entries our own walk finds: Polish CP852 letters, STR() negatives, empty
+// dates and DESCEND()ed bytes, after a build and after changes in place.
+TEST_F(NtxTest, CompatIndexDumpReadsOurFiles) {
+  const char* tool = "/usr/bin/index_dump";
+  ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing: install libdbd-xbase-perl";
+  auto descend = [](std::string s) {
+    for (char& ch : s) ch = static_cast<char>((256 - uint8_t(ch)) % 256);
+    return s;
+  };
+  std::vector<std::string> base = {
+      "\xA4\x86\x9D\x88 \xBD\xBE",  // Ą ć Ł ł Ż ż
+      "\x97wi\xA9to",               // Święto
+      "   -1.50",                   // STR(-1.5, 8, 2)
+      "  -12.00",
+      "    0.00",
+      "   12.25",
+      "        ",  // DTOS() of an empty date
+      "20240131",
+      descend("20240131"),
+      descend("        "),  // 0xE0 bytes
+      "\xE0\xE3\xA2z",      // Ó Ń ó
+      "ZAK\xA8T",           // ZAKĘT
+  };
+  std::vector<std::string> keys;
+  for (int round = 0; round < 200; ++round)
+    for (const std::string& k : base) {
+      std::string key = k + std::string(8 - std::min<size_t>(8, k.size()), ' ');
+      key = key.substr(0, 8) + std::to_string(round % 37) + "  ";
+      keys.push_back(key.substr(0, 10));
+    }
+  std::string path = file("NAME.ntx");
+  ASSERT_TRUE(build(path, {"NAZWA", "", 10, 0, false, false, "NAME"}, keys).ok());
+
+  auto dump = [&]() {
+    std::set<Entry> out;
+    std::string cmd = std::string(tool) + " --type=char --tag=NAME " + path + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    EXPECT_TRUE(p);
+    if (!p) return out;
+    std::string all;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << all.substr(0, 500);
+    size_t at = 0;
+    while (at < all.size()) {
+      size_t nl = all.find('\n', at);
+      if (nl == std::string::npos) nl = all.size();
+      std::string line = all.substr(at, nl - at);
+      at = nl + 1;
+      size_t sp = line.rfind(' ');
+      EXPECT_NE(sp, std::string::npos) << line;
+      if (sp == std::string::npos) continue;
+      out.emplace(line.substr(0, sp), static_cast<uint32_t>(std::stoul(line.substr(sp + 1))));
+    }
+    return out;
+  };
+
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  auto ours = walkAll(*f);
+  ASSERT_EQ(ours, sortedModel(keys, false));
+  EXPECT_EQ(dump(), std::set<Entry>(ours.begin(), ours.end()));
+
+  // Changes in place: splits, merges and freed pages must stay readable.
+  std::mt19937 rng(852);
+  std::multimap<std::string, uint32_t> model(ours.begin(), ours.end());
+  ASSERT_TRUE(f->beginUpdate().ok());
+  for (int i = 0; i < 1500; ++i) {
+    auto it = model.begin();
+    std::advance(it, rng() % model.size());
+    ASSERT_TRUE(f->remove(it->first, it->second).ok());
+    model.erase(it);
+  }
+  for (uint32_t r = 0; r < 700; ++r) {
+    std::string k = keys[rng() % keys.size()];
+    k[9] = 'x';
+    ASSERT_TRUE(f->insert(k, 10000 + r).ok());
+    model.emplace(k, 10000 + r);
+  }
+  ASSERT_TRUE(f->endUpdate().ok());
+  ASSERT_TRUE(f->check().ok());
+  ours = walkAll(*f);
+  ASSERT_EQ(ours, std::vector<Entry>(model.begin(), model.end()));
+  EXPECT_EQ(dump(), std::set<Entry>(ours.begin(), ours.end()));
+}
+
+}  // namespace
+}  // namespace rt::table
