@@ -12,8 +12,8 @@ namespace {
 
 using Args = std::span<const Value>;
 
-// DESCEND of a date is a number that falls as the date rises and stays
-// positive for every valid date (keys store numbers as text).
+// DESCEND of a date is a number that falls as the date rises; the base
+// keeps it positive through the year 9611, far past any business date.
 constexpr double kDescendDateBase = 5231808;
 // STR() without a length, as the classic runtime prints an integer.
 constexpr int kStrDefaultLen = 10;

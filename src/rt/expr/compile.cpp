@@ -426,7 +426,7 @@ class Parser {
     Parser& p_;
   };
   bool tooDeep() {
-    if (nesting_ <= kMaxDepth) return false;
+    if (nesting_ <= kMaxNesting) return false;
     fail(Status::Invalid("expression nested too deeply"));
     return true;
   }

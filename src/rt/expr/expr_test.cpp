@@ -276,5 +276,258 @@ TEST_F(ExprTest, EvaluatesTableOfCases) {
   }
 }
 
+TEST_F(ExprTest, ShapesOfCatalogueKeys) {
+  struct Case {
+    std::string text;
+    std::optional<Shape> want;
+  };
+  auto C = [](int n) { return std::optional<Shape>(Shape{Type::kChar, n, 0}); };
+  const std::vector<Case> cases = {
+      {"rd+nrd+lp", C(11)},
+      {"DTOS(data)+mag+indeks", C(20)},
+      {"UPPER(nazwa)+STR(RECNO(),6)", C(26)},
+      {"DESCEND(DTOS(data))+nrd", C(14)},
+      {"IIF(x=\"P\",\"A\",x)+s", C(3)},
+      {"DTOS(data)+IIF(r_p=\"P\",\"A\",r_p)+s_z+rd+nrd+lp", C(21)},
+      {"IIF(r_p=\"P\" .OR. r_p+s_z=\"KZ\",\"A\",\"B\")+DTOS(data)+rd+nrd+lp+STR(RECNO(),8)", C(28)},
+      {"SUBSTR(indeks,3,4)+LEFT(nazwa,5)+RIGHT(rd,1)", C(10)},
+      {"SUBSTR(indeks,9,4)", C(2)},
+      {"SUBSTR(indeks,3)", C(8)},
+      {"SPACE(4)+REPLICATE(rd,3)", C(10)},
+      {"PADR(TRIM(nazwa),15)", C(15)},
+      {"STR(ilosc,12,3)", C(12)},
+      {"STR(ilosc)", C(10)},
+      {"STR(J_ILE)", C(10)},
+      {"DTOC(data)", C(10)},
+      {"ilosc", Shape{Type::kNum, 10, 3}},
+      {"data", Shape{Type::kDate, 8, 0}},
+      {"r_p='P' .AND. ok", Shape{Type::kLogic, 1, 0}},
+      {"data+7", Shape{Type::kDate, 8, 0}},
+      // lengths that depend on the record are not known
+      {"TRIM(nazwa)+rd", std::nullopt},
+      {"IIF(ok,rd,nrd)", std::nullopt},
+      {"SUBSTR(nazwa,1,J_ILE)", std::nullopt},
+      {"J_FIRMA", std::nullopt},
+      {"uwagi", std::nullopt},
+      {"ilosc*2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto e = Expr::compile(c.text, binder);
+    ASSERT_TRUE(e.ok()) << c.text << ": " << e.status().message();
+    auto got = e->shape();
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+    if (!got) continue;
+    EXPECT_EQ(got->type, c.want->type) << c.text;
+    EXPECT_EQ(got->len, c.want->len) << c.text;
+    EXPECT_EQ(got->dec, c.want->dec) << c.text;
+    // The static length must be what evaluation really gives.
+    auto v = e->eval();
+    ASSERT_TRUE(v.ok()) << c.text;
+    if (v->isText()) {
+      EXPECT_EQ(static_cast<int>(v->text().size()), got->len) << c.text;
+    }
+  }
+}
+
+TEST_F(ExprTest, QuotedKeysAndBackslashEscapes) {
+  struct Case {
+    std::string text;
+    Value want;
+  };
+  const std::vector<Case> cases = {
+      // inside "..." a backslash before a quote is the quote
+      {R"("say \"hi\"")", Value(R"(say "hi")")},
+      // a key copied with every quote escaped reads as the plain key
+      {R"(IIF(r_p=\"P\",\"A\",r_p)+s_z)", Value("AZ")},
+      // a backslash that ends a path is an ordinary character
+      {R"("C:\DANE\")", Value(R"(C:\DANE\)")},
+      {R"("C:\DANE\"+rd)", Value(R"(C:\DANE\PZ)")},
+      {R"("rr\mm\as")", Value(R"(rr\mm\as)")},
+      // single quotes know no escapes
+      {R"('a\'+"b")", Value(R"(a\b)")},
+  };
+  for (const Case& c : cases) {
+    auto got = run(c.text, binder);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.status().message();
+    EXPECT_EQ(show(*got), show(c.want)) << c.text;
+  }
+  EXPECT_EQ(unquoteKey(R"("DTOS(data)+IIF(r_p=\"P\",\"A\",r_p)+s_z")"),
+            R"(DTOS(data)+IIF(r_p="P","A",r_p)+s_z)");
+  EXPECT_EQ(unquoteKey("rd+nrd"), "rd+nrd");
+  auto e =
+      Expr::compile(unquoteKey(R"("DTOS(data)+IIF(r_p=\"P\",\"A\",r_p)+s_z+rd+nrd+lp")"), binder);
+  ASSERT_TRUE(e.ok()) << e.status().message();
+  EXPECT_EQ(e->eval()->text(), "20140305AZPZ000123  7");
+}
+
+TEST_F(ExprTest, DescendInvertsCp852BytesAndBlanks) {
+  const std::string polish = fromUtf8("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ");
+  binder.put("", "NAZWA", Value(polish), {Type::kChar, static_cast<int>(polish.size()), 0});
+  auto got = run("DESCEND(nazwa)", binder);
+  ASSERT_TRUE(got.ok());
+  ASSERT_EQ(got->text().size(), polish.size());
+  for (size_t i = 0; i < polish.size(); ++i) {
+    unsigned b = static_cast<unsigned char>(polish[i]);
+    EXPECT_EQ(static_cast<unsigned char>(got->text()[i]), (256 - b) % 256) << i;
+  }
+  // Blank sorts after every letter once inverted, and NUL stays NUL, so
+  // descending keys of unequal texts keep the reverse order.
+  EXPECT_EQ(run("DESCEND(' ')", binder)->text(), std::string(1, '\xE0'));
+  EXPECT_EQ(run("DESCEND(CHR(0))", binder)->text(), std::string(1, '\0'));
+  EXPECT_TRUE(run("DESCEND('ab') > DESCEND('ac')", binder)->logic());
+  EXPECT_TRUE(run("DESCEND(" + std::string("'\xA5'") + ") < DESCEND('a')", binder)->logic());
+  // Dates become numbers that fall as the date rises.
+  auto d1 = run("DESCEND(data)", binder);
+  auto d2 = run("DESCEND(data+1)", binder);
+  ASSERT_TRUE(d1->isNum());
+  EXPECT_EQ(d1->num() - d2->num(), 1);
+  EXPECT_GT(run("DESCEND(CTOD('31.12.2999'))", binder)->num(), 0);
+}
+
+TEST_F(ExprTest, CompileErrorsAreClear) {
+  struct Case {
+    std::string text;
+    Code code;
+    std::string message;  // a part of the message
+  };
+  const std::vector<Case> cases = {
+      {"nosuch+rd", Code::kNotFound, "unknown name NOSUCH"},
+      {"M->nrd", Code::kNotFound, "unknown name M->NRD"},
+      {"xx->rd", Code::kNotFound, "unknown name XX->RD"},
+      {"NOFUNC(1)", Code::kNotFound, "unknown function NOFUNC"},
+      {"(rd+nrd", Code::kInvalid, "unbalanced parentheses: missing ')'"},
+      {"rd+nrd)", Code::kInvalid, "unbalanced parentheses: unexpected ')' at column 7"},
+      {"SUBSTR(rd,1", Code::kInvalid, "missing ')' for SUBSTR("},
+      {"rd nrd", Code::kInvalid, "unexpected 'nrd' at column 4"},
+      {"rd+", Code::kInvalid, "unexpected end of expression"},
+      {"", Code::kInvalid, "empty expression"},
+      {"   ", Code::kInvalid, "empty expression"},
+      {"'abc", Code::kInvalid, "unterminated text at column 1"},
+      {"1 .XOR. 2", Code::kInvalid, "unknown operator .XOR."},
+      {"&macro", Code::kInvalid, "macro substitution is not supported"},
+      {"rd := 1", Code::kInvalid, "assignment is not allowed"},
+      {"rd @ 1", Code::kInvalid, "unexpected character '@'"},
+      {"SUBSTR(rd)", Code::kInvalid, "SUBSTR: expects 2 to 3 arguments, got 1"},
+      {"IIF(.T.,1)", Code::kInvalid, "IIF: expects 3 arguments, got 2"},
+      {"DATE(1)", Code::kInvalid, "DATE: expects 0 arguments, got 1"},
+      {std::string(300, '(') + "1" + std::string(300, ')'), Code::kInvalid, "nested too deeply"},
+      // a long chain of non-constant terms deepens the tree without parentheses
+      {[] {
+         std::string s = "rd";
+         for (int i = 0; i < 1200; ++i) s += "+rd";
+         return s;
+       }(),
+       Code::kInvalid, "nested too deeply"},
+      {std::string(1000, '-') + "1", Code::kInvalid, "nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    auto e = Expr::compile(c.text, binder);
+    ASSERT_FALSE(e.ok()) << c.text;
+    EXPECT_EQ(e.status().code(), c.code) << c.text << ": " << e.status().message();
+    EXPECT_NE(e.status().message().find(c.message), std::string::npos)
+        << c.text << ": " << e.status().message();
+  }
+}
+
+TEST_F(ExprTest, RuntimeErrorsNameTheTypes) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"rd+1", "type mismatch: C + N"},
+      {"ilosc-rd", "type mismatch: N - C"},
+      {"data+data", "type mismatch: D + D"},
+      {"rd*2", "type mismatch: C * N"},
+      {"rd=1", "type mismatch: C = N"},
+      {"data<1", "type mismatch: D < N"},
+      {"1$'a'", "type mismatch: N $ C"},
+      {"NIL<1", "type mismatch: U < N"},
+      {"1/0", "division by zero"},
+      {"5%0", "division by zero"},
+      {"szt/(J_ILE-3)", "division by zero"},
+      {"rd .AND. .T.", "type mismatch: .AND. needs L, not C"},
+      {".NOT. rd", "type mismatch: .NOT. needs L, not C"},
+      {"-rd", "type mismatch: unary - needs N, not C"},
+      {"IIF(rd,1,2)", "IIF needs L, not C"},
+      {"DTOS(rd)", "DTOS: argument 1 must be D, not C"},
+      {"SUBSTR(rd,'1')", "SUBSTR: argument 2 must be N, not C"},
+      {"STR(rd)", "STR: argument 1 must be N, not C"},
+      {"STR(1,0)", "STR: width out of range"},
+      {"MAX(1,data)", "MAX: arguments must be both N or both D, not N and D"},
+      {"REPLICATE('ab',1000000)", "text longer than 1 MB"},
+      {"data+1e9", "unexpected"},  // no exponents in the language: a compile error
+      {"data+100000000", "date out of range"},
+  };
+  for (const Case& c : cases) {
+    auto got = run(c.text, binder);
+    ASSERT_FALSE(got.ok()) << c.text << " gave " << show(*got);
+    EXPECT_NE(got.status().message().find(c.message), std::string::npos)
+        << c.text << ": " << got.status().message();
+  }
+}
+
+// Names are looked up once; each evaluation reads the current record.
+TEST_F(ExprTest, NamesResolveOnceAndReadTheCurrentRecord) {
+  auto e = Expr::compile("UPPER(indeks)+STR(RECNO(),6)", binder);
+  ASSERT_TRUE(e.ok());
+  int lookups = binder.lookups;
+  EXPECT_EQ(e->eval()->text(), "AB-100        17");
+  binder.fields["|INDEKS"].first = Value("cd-200    ");
+  binder.recno = 18;
+  EXPECT_EQ(e->eval()->text(), "CD-200        18");
+  EXPECT_EQ(binder.lookups, lookups);
+
+  // A copy shares the compiled tree.
+  Expr copy = *e;
+  EXPECT_EQ(copy.eval()->text(), "CD-200        18");
+  EXPECT_EQ(copy.text(), "UPPER(indeks)+STR(RECNO(),6)");
+}
+
+TEST_F(ExprTest, RegistryAndContextFunctions) {
+  Registry reg = Registry::builtins();
+  reg.registerFunction("newround", [](std::span<const Value> a) -> Result<Value> {
+    return Value(roundHalfAway(a[0].num() + 1e-8, static_cast<int>(a[1].num())));
+  });
+  auto e = Expr::compile("NEWROUND(cena*1.005, 2)", binder, reg);
+  ASSERT_TRUE(e.ok()) << e.status().message();
+  EXPECT_DOUBLE_EQ(e->eval()->num(), 4.02);
+  // Not in the process-wide registry.
+  EXPECT_EQ(Expr::compile("NEWROUND(1,2)", binder).status().code(), Code::kNotFound);
+  // Without a binder there is no RECNO.
+  auto r = Expr::compile("RECNO()");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.status().message(), "unknown function RECNO");
+  // A function's own error reaches the caller.
+  reg.registerFunction("FAILS", [](std::span<const Value>) -> Result<Value> {
+    return Status::Locked("record held elsewhere");
+  });
+  auto f = Expr::compile("rd+FAILS()", binder, reg);
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f->eval().status().code(), Code::kLocked);
+}
+
+TEST_F(ExprTest, ConstantsFoldButFailuresWaitForEvaluation) {
+  auto c = Expr::compile("UPPER('ab')+STR(2*3,2)");
+  ASSERT_TRUE(c.ok());
+  EXPECT_TRUE(c->isConstant());
+  EXPECT_EQ(c->eval()->text(), "AB 6");
+  // DATE() is not folded: the clock moves.
+  auto d = Expr::compile("DATE()");
+  ASSERT_TRUE(d.ok());
+  EXPECT_FALSE(d->isConstant());
+  setClock([] { return Date::fromYmd(2030, 1, 1); });
+  EXPECT_EQ(d->eval()->date(), Date::fromYmd(2030, 1, 1));
+  // A constant error in an untaken branch compiles and never fires.
+  auto e = Expr::compile("IIF(ok, 1, 1/0)", binder);
+  ASSERT_TRUE(e.ok());
+  EXPECT_EQ(e->eval()->num(), 1);
+  binder.fields["|OK"].first = Value(false);
+  EXPECT_EQ(e->eval().status().message(), "division by zero");
+  // A default Expr is NIL.
+  EXPECT_TRUE(Expr().eval()->isNil());
+  EXPECT_EQ(Expr::compile("rd='P' .AND. ok", binder)->type(), Type::kLogic);
+}
+
 }  // namespace
 }  // namespace rt::expr

@@ -14,10 +14,12 @@
 
 namespace rt::expr {
 
-// Bounds that keep hostile texts from exhausting the stack or memory:
-// evaluation recurses once per tree level, and text operators refuse to
+// Bounds that keep hostile texts from exhausting the stack or memory: the
+// parser recurses about ten frames per nesting level (parentheses, calls,
+// unary chains), evaluation one per tree level; text operators refuse to
 // build texts past the limit.
-inline constexpr int kMaxDepth = 200;
+inline constexpr int kMaxNesting = 100;
+inline constexpr int kMaxDepth = 1000;
 inline constexpr size_t kMaxText = 1 << 20;
 
 struct Node {
