@@ -92,25 +92,32 @@ Result<Value> fnDescend(Args a) {
   return Value();
 }
 
-Result<Value> fnSubstr(Args a) {
-  RT_TRY(expect("SUBSTR", a, 0, 'C'));
-  RT_TRY(expect("SUBSTR", a, 1, 'N'));
-  const std::string& s = a[0].text();
-  long size = static_cast<long>(s.size());
-  long start = toInt(a[1].num());
-  // A negative start counts from the end; 0 acts as 1.
+// The bytes SUBSTR takes from a text of `size` bytes: a negative start
+// counts from the end and 0 acts as 1. Shared with the shape rule so that a
+// static length is exactly what evaluation gives.
+std::pair<long, long> substrRange(long size, long start, std::optional<long> n) {
   if (start < 0)
     start = std::max(0L, size + start);
   else if (start > 0)
     start -= 1;
-  if (start >= size) return Value("");
-  long n = size - start;
+  if (start >= size) return {0, 0};
+  long count = size - start;
+  if (n) count = std::min(count, *n);
+  if (count <= 0) return {0, 0};
+  return {start, count};
+}
+
+Result<Value> fnSubstr(Args a) {
+  RT_TRY(expect("SUBSTR", a, 0, 'C'));
+  RT_TRY(expect("SUBSTR", a, 1, 'N'));
+  std::optional<long> n;
   if (present(a, 2)) {
     RT_TRY(expect("SUBSTR", a, 2, 'N'));
-    n = std::min<long>(n, toInt(a[2].num()));
+    n = toInt(a[2].num());
   }
-  if (n <= 0) return Value("");
-  return Value(std::string_view(s).substr(start, n));
+  std::string_view s = a[0].text();
+  auto [from, count] = substrRange(static_cast<long>(s.size()), toInt(a[1].num()), n);
+  return Value(s.substr(from, count));
 }
 
 Result<Value> fnLeftRight(Args a, bool left) {
@@ -293,27 +300,29 @@ StaticInfo numWidthInfo(std::span<const StaticInfo> s) {
   return fixed(Type::kChar, len > 0 ? len : -1);
 }
 
-StaticInfo cutInfo(std::span<const StaticInfo> s, int n) {
-  StaticInfo r = fixed(Type::kChar, n);
-  if (n >= 0 && !s.empty() && s[0].type == Type::kChar && s[0].len >= 0)
-    r.len = std::min(n, s[0].len);
-  return r;
+// A constant number among the arguments (any sign), when there is one.
+std::optional<long> constNum(std::span<const StaticInfo> s, size_t i) {
+  if (i >= s.size() || !s[i].constant || !s[i].constant->isNum()) return std::nullopt;
+  return toInt(s[i].constant->num());
+}
+
+// Known only for a text of known length cut at constant places: the
+// length of a cut of a trimmed text depends on the record.
+StaticInfo cutInfo(std::span<const StaticInfo> s) {
+  auto n = constNum(s, 1);
+  if (!n || s[0].type != Type::kChar || s[0].len < 0) return fixed(Type::kChar, -1);
+  return fixed(Type::kChar, static_cast<int>(std::clamp<long>(*n, 0, s[0].len)));
 }
 
 StaticInfo substrInfo(std::span<const StaticInfo> s) {
-  if (s.size() < 3) {
-    // SUBSTR(x, k) of a fixed-length text keeps the rest of it.
-    int start = constCount(s, 1);
-    if (s.size() == 2 && start >= 1 && s[0].type == Type::kChar && s[0].len >= 0)
-      return fixed(Type::kChar, std::max(0, s[0].len - start + 1));
-    return fixed(Type::kChar, -1);
+  auto start = constNum(s, 1);
+  std::optional<long> n;
+  if (s.size() >= 3 && !(s[2].constant && s[2].constant->isNil())) {
+    n = constNum(s, 2);
+    if (!n) return fixed(Type::kChar, -1);
   }
-  int n = constCount(s, 2);
-  int start = constCount(s, 1);
-  StaticInfo r = fixed(Type::kChar, n);
-  if (n >= 0 && start >= 1 && s[0].type == Type::kChar && s[0].len >= 0)
-    r.len = std::min(n, std::max(0, s[0].len - start + 1));
-  return r;
+  if (!start || s[0].type != Type::kChar || s[0].len < 0) return fixed(Type::kChar, -1);
+  return fixed(Type::kChar, static_cast<int>(substrRange(s[0].len, *start, n).second));
 }
 
 StaticInfo descendInfo(std::span<const StaticInfo> s) {
@@ -428,14 +437,8 @@ void addBuiltins(Registry& reg) {
                                       },
                                       numWidthInfo, 1, 3));
   reg.registerFunction("SUBSTR", def(fnSubstr, substrInfo, 2, 3));
-  reg.registerFunction(
-      "LEFT",
-      def([](Args a) { return fnLeftRight(a, true); },
-          [](std::span<const StaticInfo> s) { return cutInfo(s, constCount(s, 1)); }, 2, 2));
-  reg.registerFunction(
-      "RIGHT",
-      def([](Args a) { return fnLeftRight(a, false); },
-          [](std::span<const StaticInfo> s) { return cutInfo(s, constCount(s, 1)); }, 2, 2));
+  reg.registerFunction("LEFT", def([](Args a) { return fnLeftRight(a, true); }, cutInfo, 2, 2));
+  reg.registerFunction("RIGHT", def([](Args a) { return fnLeftRight(a, false); }, cutInfo, 2, 2));
   reg.registerFunction("UPPER",
                        def([](Args a) { return textFn(a, "UPPER", upperAscii); }, keepText, 1, 1));
   reg.registerFunction("LOWER",
