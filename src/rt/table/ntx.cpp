@@ -118,11 +118,79 @@ Status NtxFile::requireUpdate() const {
 
 namespace {
 
-// Sort record: the first eight key bytes as a big-endian number decide most
-// comparisons without touching the arena that holds the rest of each key.
+// Sort record: eight key bytes as a big-endian pair of numbers, and the
+// key's place in the arena (also its place in record order). The sort goes
+// eight bytes at a time: a run that ties on one slice is reloaded with the
+// next slice and sorted again, so comparisons never chase the arena.
 struct SortEnt {
   uint32_t hi, lo, idx;
 };
+
+void loadSlice(SortEnt& e, const uint8_t* key, size_t from, size_t ksz) {
+  uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (from < ksz) std::memcpy(b, key + from, std::min<size_t>(8, ksz - from));
+  e.hi = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  e.lo = (uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) | (uint32_t(b[6]) << 8) | b[7];
+}
+
+bool sliceEq(const SortEnt& a, const SortEnt& b) { return a.hi == b.hi && a.lo == b.lo; }
+
+// Stable LSD radix sort on the slice, for long runs; passes where every
+// entry has the same byte (constant digits, blank tails) are skipped.
+void radixSort(SortEnt* a, size_t n, SortEnt* tmp) {
+  static thread_local size_t cnt[8][256];
+  std::memset(cnt, 0, sizeof cnt);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t k = (uint64_t(a[i].hi) << 32) | a[i].lo;
+    for (int b = 0; b < 8; ++b) ++cnt[b][(k >> (8 * b)) & 255];
+  }
+  SortEnt* src = a;
+  SortEnt* dst = tmp;
+  for (int b = 0; b < 8; ++b) {
+    size_t pos = 0;
+    bool constant = false;
+    for (int v = 0; v < 256; ++v) {
+      size_t c = cnt[b][v];
+      if (c == n) constant = true;
+      cnt[b][v] = pos;
+      pos += c;
+    }
+    if (constant) continue;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t k = (uint64_t(src[i].hi) << 32) | src[i].lo;
+      dst[cnt[b][(k >> (8 * b)) & 255]++] = src[i];
+    }
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(a, src, n * sizeof *a);
+}
+
+// Entries arrive in idx (record) order and both sorts keep it among equal
+// slices, which makes the whole sort stable.
+void sortFrom(SortEnt* first, SortEnt* last, const uint8_t* arena, size_t from, size_t ksz,
+              SortEnt* tmp) {
+  const size_t n = size_t(last - first);
+  if (n >= 512) {
+    radixSort(first, n, tmp);
+  } else {
+    std::sort(first, last, [](const SortEnt& a, const SortEnt& b) {
+      if (a.hi != b.hi) return a.hi < b.hi;
+      if (a.lo != b.lo) return a.lo < b.lo;
+      return a.idx < b.idx;
+    });
+  }
+  if (from + 8 >= ksz) return;
+  for (SortEnt* run = first; run != last;) {
+    SortEnt* end = run + 1;
+    while (end != last && sliceEq(*end, *run)) ++end;
+    if (end - run > 1) {
+      for (SortEnt* e = run; e != end; ++e)
+        loadSlice(*e, arena + size_t(e->idx) * ksz, from + 8, ksz);
+      sortFrom(run, end, arena, from + 8, ksz, tmp);
+    }
+    run = end;
+  }
+}
 
 class PageWriter {
  public:
@@ -152,7 +220,7 @@ class PageWriter {
 struct Builder {
   uint16_t ksz, max, isz, base;
   const std::vector<SortEnt>& ents;
-  const uint8_t* arena;
+  const uint8_t* arena;               // whole keys; null when they fit the sort records
   const std::vector<uint32_t>* recs;  // null: every record has its key
   PageWriter& out;
   size_t pos = 0;
@@ -163,13 +231,14 @@ struct Builder {
     uint8_t* it = page + base + size_t(i) * isz;
     put32(it, child);
     put32(it + 4, recOf(e));
-    uint8_t pre[8];
-    put32(pre, 0);
-    for (int k = 0; k < 4; ++k) pre[k] = uint8_t(e.hi >> (24 - 8 * k));
-    for (int k = 0; k < 4; ++k) pre[4 + k] = uint8_t(e.lo >> (24 - 8 * k));
-    size_t head = std::min<size_t>(ksz, 8);
-    std::memcpy(it + 8, pre, head);
-    if (ksz > 8) std::memcpy(it + 16, arena + size_t(e.idx) * (ksz - 8), ksz - 8);
+    if (arena) {
+      std::memcpy(it + 8, arena + size_t(e.idx) * ksz, ksz);
+      return;
+    }
+    uint8_t whole[8];
+    for (int k = 0; k < 4; ++k) whole[k] = uint8_t(e.hi >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) whole[4 + k] = uint8_t(e.lo >> (24 - 8 * k));
+    std::memcpy(it + 8, whole, ksz);
   }
   void startPage(int n) {
     std::memset(page, 0, sizeof page);
@@ -236,13 +305,14 @@ void headerBytes(const NtxSpec& spec, uint16_t version, uint32_t root, uint8_t* 
 
 Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile::KeySource& keys) {
   const uint16_t ksz = spec.key_size;
-  const size_t rest = ksz > 8 ? ksz - 8 : 0;
+  // Keys of up to eight bytes live whole in their sort records.
+  const bool use_arena = ksz > 8;
   std::vector<SortEnt> ents;
   std::vector<uint8_t> arena;
   std::vector<uint32_t> recs;
   bool filtered = false;
   ents.reserve(count);
-  arena.reserve(size_t(count) * rest);
+  if (use_arena) arena.reserve(size_t(count) * ksz);
   for (uint32_t r = 1; r <= count && r != 0; ++r) {
     auto k = keys(r);
     if (!k.ok()) return k.status();
@@ -259,37 +329,27 @@ Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile
       return Status::Invalid("key of record " + std::to_string(r) + " has " +
                              std::to_string(key.size()) + " bytes, the index " +
                              std::to_string(ksz));
-    uint8_t pre[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::memcpy(pre, key.data(), std::min<size_t>(ksz, 8));
     SortEnt e;
-    e.hi = (uint32_t(pre[0]) << 24) | (uint32_t(pre[1]) << 16) | (uint32_t(pre[2]) << 8) | pre[3];
-    e.lo = (uint32_t(pre[4]) << 24) | (uint32_t(pre[5]) << 16) | (uint32_t(pre[6]) << 8) | pre[7];
+    loadSlice(e, reinterpret_cast<const uint8_t*>(key.data()), 0, ksz);
     e.idx = static_cast<uint32_t>(ents.size());
     ents.push_back(e);
-    if (rest) arena.insert(arena.end(), key.begin() + 8, key.end());
+    if (use_arena) arena.insert(arena.end(), key.begin(), key.end());
     if (filtered) recs.push_back(r);
   }
 
   const uint8_t* ar = arena.data();
-  auto tail = [&](const SortEnt& a, const SortEnt& b) {
-    return rest ? std::memcmp(ar + size_t(a.idx) * rest, ar + size_t(b.idx) * rest, rest) : 0;
-  };
-  // idx follows record order, so the last tie-break makes the sort stable.
-  std::sort(ents.begin(), ents.end(), [&](const SortEnt& a, const SortEnt& b) {
-    if (a.hi != b.hi) return a.hi < b.hi;
-    if (a.lo != b.lo) return a.lo < b.lo;
-    int c = tail(a, b);
-    if (c) return c < 0;
-    return a.idx < b.idx;
-  });
+  {
+    std::vector<SortEnt> tmp(ents.size());
+    sortFrom(ents.data(), ents.data() + ents.size(), ar, 0, ksz, tmp.data());
+  }
   if (spec.unique && !ents.empty()) {
+    auto same = [&](const SortEnt& a, const SortEnt& b) {
+      return use_arena ? std::memcmp(ar + size_t(a.idx) * ksz, ar + size_t(b.idx) * ksz, ksz) == 0
+                       : sliceEq(a, b);
+    };
     size_t w = 1;
-    for (size_t i = 1; i < ents.size(); ++i) {
-      const SortEnt& p = ents[w - 1];
-      const SortEnt& e = ents[i];
-      if (e.hi == p.hi && e.lo == p.lo && tail(e, p) == 0) continue;
-      ents[w++] = e;
-    }
+    for (size_t i = 1; i < ents.size(); ++i)
+      if (!same(ents[i], ents[w - 1])) ents[w++] = ents[i];
     ents.resize(w);
   }
 
@@ -403,8 +463,16 @@ Status NtxFile::writeHeader() {
   return file_->write(0, b, sizeof b);
 }
 
+void NtxFile::touch(Page* p) {
+  if (p->dirty) return;
+  p->dirty = true;
+  dirty_.push_back(p->off);
+}
+
 void NtxFile::dropCache() {
   cache_.clear();
+  dirty_.clear();
+  ++epoch_;
   path_valid_ = false;
 }
 
@@ -433,6 +501,7 @@ void NtxFile::trimCache() {
         continue;
       }
       it = cache_.erase(it);
+      ++epoch_;
     }
   }
 }
@@ -612,6 +681,8 @@ Status NtxFile::findExact(std::string_view key, uint32_t recno, std::vector<Fram
 Status NtxFile::loadCurrent() {
   Page* p;
   RT_TRY(fetch(cur_.back().page, &p));
+  cur_page_ = p;
+  cur_page_epoch_ = epoch_;
   int i = cur_.back().idx;
   cur_recno_ = p->rec(i);
   cur_key_.assign(reinterpret_cast<const char*>(p->key(i)), spec_.key_size);
@@ -717,6 +788,16 @@ Status NtxFile::next() {
   trimCache();
   if (eof_) return Status::Ok();
   bof_ = false;
+  // Within a leaf no lookup is needed while the page stays cached.
+  if (path_valid_ && cur_page_epoch_ == epoch_) {
+    Frame& t = cur_.back();
+    if (t.idx + 1 < cur_page_->n && cur_page_->child(t.idx + 1) == 0) {
+      ++t.idx;
+      cur_recno_ = cur_page_->rec(t.idx);
+      cur_key_.assign(reinterpret_cast<const char*>(cur_page_->key(t.idx)), spec_.key_size);
+      return Status::Ok();
+    }
+  }
   bool exact = true;
   RT_TRY(ensurePath(&exact));
   if (!exact) return Status::Ok();  // already on the entry after the lost one
@@ -806,12 +887,12 @@ Status NtxFile::endUpdate() {
   if (!updating_) return Status::Invalid("index " + path_ + " is not being changed");
   Status s;
   if (changed_) {
-    std::vector<Page*> dirty;
-    for (auto& [off, p] : cache_)
-      if (p->dirty) dirty.push_back(p.get());
-    std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->off < b->off; });
-    for (Page* p : dirty) {
-      s = writePage(p);
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    for (uint32_t off : dirty_) {
+      auto it = cache_.find(off);
+      if (it == cache_.end() || !it->second->dirty) continue;  // written on eviction
+      s = writePage(it->second.get());
       if (!s.ok()) break;
     }
     // The header goes last: a station that sees the new counter finds
@@ -828,6 +909,7 @@ Status NtxFile::endUpdate() {
       (void)refreshSize();
     }
   }
+  dirty_.clear();
   Status u = file_->unlock(kLockOffset, 1);
   updating_ = false;
   changed_ = false;
@@ -857,7 +939,7 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
   hdr_.free = f;
   for (Page* p : reused) {
     p->clear();
-    p->dirty = true;
+    touch(p);
     out->push_back(p->off);
   }
   while (out->size() < n) {
@@ -867,8 +949,8 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
     p->isz = item_size_;
     p->ksz = spec_.key_size;
     p->clear();
-    p->dirty = true;
     p->ref = true;
+    touch(p.get());
     out->push_back(p->off);
     cache_.emplace(p->off, std::move(p));
     end += kPageSize;
@@ -882,7 +964,7 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
 void NtxFile::freePage(Page* p) {
   p->n = 0;
   p->setChild(0, hdr_.free);
-  p->dirty = true;
+  touch(p);
   hdr_.free = p->off;
 }
 
@@ -899,7 +981,7 @@ void NtxFile::insertInto(std::vector<Frame>& path, size_t level, int pos, uint32
                          uint32_t recno, const uint8_t* key, uint32_t right,
                          std::vector<uint32_t>& spare) {
   Page* p = cached(path[level].page);
-  p->dirty = true;
+  touch(p);
   if (p->n < max_) {
     p->insertSlot(pos);
     p->setChild(pos, child);
@@ -926,7 +1008,7 @@ void NtxFile::insertInto(std::vector<Frame>& path, size_t level, int pos, uint32
   Page* r = cached(spare.back());
   spare.pop_back();
   r->clear();
-  r->dirty = true;
+  touch(r);
   std::memcpy(r->item(0), mid + isz, size_t(right_n) * isz + 4);
   r->n = static_cast<uint16_t>(right_n);
   std::memcpy(p->item(0), t.data(), size_t(left_n) * isz + 4);
@@ -936,7 +1018,7 @@ void NtxFile::insertInto(std::vector<Frame>& path, size_t level, int pos, uint32
     Page* root = cached(spare.back());
     spare.pop_back();
     root->clear();
-    root->dirty = true;
+    touch(root);
     root->n = 1;
     root->setChild(0, p->off);
     root->setEntry(0, mid_rec, mid_key.data());
@@ -1016,9 +1098,10 @@ void NtxFile::rebalance(std::vector<Frame>& path, size_t level) {
     int i = path[level - 1].idx;
     Page* l = i > 0 ? cached(parent->child(i - 1)) : nullptr;
     Page* r = i < parent->n ? cached(parent->child(i + 1)) : nullptr;
-    p->dirty = parent->dirty = true;
+    touch(p);
+    touch(parent);
     if (l && l->n > half_) {
-      l->dirty = true;
+      touch(l);
       p->insertSlot(0);
       p->setChild(0, l->child(l->n));
       p->copyEntry(0, parent, i - 1);
@@ -1029,7 +1112,7 @@ void NtxFile::rebalance(std::vector<Frame>& path, size_t level) {
       return;
     }
     if (r && r->n > half_) {
-      r->dirty = true;
+      touch(r);
       p->copyEntry(p->n, parent, i);
       p->n += 1;
       p->setChild(p->n, r->child(0));
@@ -1041,7 +1124,7 @@ void NtxFile::rebalance(std::vector<Frame>& path, size_t level) {
     Page* b = l ? p : r;
     int s = l ? i - 1 : i;
     if (!b) return;  // a lone child: leave the page underfull
-    a->dirty = true;
+    touch(a);
     int k = a->n;
     a->copyEntry(k, parent, s);
     std::memcpy(a->item(k + 1), b->item(0), size_t(b->n) * item_size_ + 4);
@@ -1077,13 +1160,13 @@ Status NtxFile::remove(std::string_view key, uint32_t recno) {
     if (leaf->n == 0) return corrupt(leaf->off, "empty page inside the tree");
     RT_TRY(prefetchForRemove(path));
     p->copyEntry(i, leaf, leaf->n - 1);
-    p->dirty = true;
+    touch(p);
     leaf->removeSlot(leaf->n - 1);
-    leaf->dirty = true;
+    touch(leaf);
   } else {
     RT_TRY(prefetchForRemove(path));
     p->removeSlot(i);
-    p->dirty = true;
+    touch(p);
   }
   rebalance(path, path.size() - 1);
   changed_ = true;

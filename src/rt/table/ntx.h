@@ -122,6 +122,7 @@ class NtxFile {
   Page* cached(uint32_t off);
   Status fetchFromDisk(uint32_t off, Page* p);
   void dropCache();
+  void touch(Page* p);
   void trimCache();
   Status writePage(Page* p);
   Status corrupt(uint32_t off, const std::string& what) const;
@@ -157,11 +158,15 @@ class NtxFile {
 
   std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
   size_t cache_limit_ = 4096;
+  std::vector<uint32_t> dirty_;  // pages changed in this update, may repeat
+  uint64_t epoch_ = 0;           // raised whenever a cached page goes away
   bool updating_ = false;
   bool changed_ = false;
 
   std::vector<Frame> cur_;  // root .. current page
   bool path_valid_ = false;
+  Page* cur_page_ = nullptr;  // the top frame's page while epoch_ has not moved
+  uint64_t cur_page_epoch_ = ~uint64_t(0);
   bool eof_ = true;
   bool bof_ = true;
   uint32_t cur_recno_ = 0;
