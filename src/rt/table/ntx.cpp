@@ -868,11 +868,12 @@ Status NtxFile::beginUpdate() {
   if (!exclusive_) {
     Header h;
     s = readHeader(&h);
+    // Only another station's update moves the file's end.
     if (s.ok() && (h.version != hdr_.version || h.root != hdr_.root || h.free != hdr_.free)) {
       dropCache();
       hdr_ = h;
+      s = refreshSize();
     }
-    if (s.ok()) s = refreshSize();
     if (!s.ok()) {
       (void)file_->unlock(kLockOffset, 1);
       return s;
@@ -1031,6 +1032,7 @@ void NtxFile::insertInto(std::vector<Frame>& path, size_t level, int pos, uint32
 
 Status NtxFile::insert(std::string_view key, uint32_t recno) {
   RT_TRY(requireUpdate());
+  trimCache();
   if (key.size() != spec_.key_size)
     return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
                            " of " + std::to_string(spec_.key_size));
@@ -1142,6 +1144,7 @@ void NtxFile::rebalance(std::vector<Frame>& path, size_t level) {
 
 Status NtxFile::remove(std::string_view key, uint32_t recno) {
   RT_TRY(requireUpdate());
+  trimCache();
   if (key.size() != spec_.key_size)
     return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
                            " of " + std::to_string(spec_.key_size));

@@ -262,11 +262,14 @@ TEST_F(NtxTest, InsertAndRemoveFollowAModel) {
     size_t initial;
     int alphabet;
     int batches;
+    size_t cache_pages = 0;  // 0: the default
   };
   const std::vector<Case> cases = {
       {"from empty, deep tree", 100, 0, 4, 12},
       {"from a built index", 20, 3000, 3, 8},
       {"one-byte keys, duplicates only", 1, 200, 2, 8},
+      // Changed pages leave the cache (and are written) in mid-update.
+      {"tiny cache", 60, 2000, 4, 8, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +284,7 @@ TEST_F(NtxTest, InsertAndRemoveFollowAModel) {
     ASSERT_TRUE(build(path, {"K", "", c.key_size}, keys).ok());
     auto f = open(path);
     ASSERT_TRUE(f);
+    if (c.cache_pages) f->setCacheLimit(c.cache_pages);
     uint32_t next_rec = static_cast<uint32_t>(c.initial + 1);
     for (int b = 0; b < c.batches; ++b) {
       ASSERT_TRUE(f->beginUpdate().ok());
