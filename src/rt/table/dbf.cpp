@@ -106,6 +106,13 @@ const char* typeName(Type t) {
   }
 }
 
+Status overflow(const FieldDef& f, double x) {
+  char val[64];
+  std::snprintf(val, sizeof val, "%.15g", x);
+  return Status::Overflow("field " + f.name + " (N " + std::to_string(f.len) + "," +
+                          std::to_string(f.dec) + ") cannot hold " + val);
+}
+
 bool hasMemoField(const std::vector<FieldDef>& fields) {
   for (const FieldDef& f : fields)
     if (f.type == Type::kMemo) return true;
@@ -460,12 +467,7 @@ Status DbfFile::put(int i, const Value& v) {
     }
     case Type::kNum: {
       if (!v.isNum()) return mismatch();
-      if (!formatNumber(v.num(), f.len, f.dec, dst)) {
-        char val[64];
-        std::snprintf(val, sizeof val, "%.*f", std::min(f.dec + 2, 15), v.num());
-        return Status::Overflow("field " + f.name + " (N " + std::to_string(f.len) + "," +
-                                std::to_string(f.dec) + ") cannot hold " + val);
-      }
+      if (!formatNumber(v.num(), f.len, f.dec, dst)) return overflow(f, v.num());
       break;
     }
     case Type::kDate: {
@@ -492,6 +494,38 @@ Status DbfFile::put(int i, const Value& v) {
       return mismatch();
   }
   dirty_ = true;
+  return Status::Ok();
+}
+
+Status DbfFile::check(int i, const Value& v) const {
+  const FieldDef& f = fields_[i];
+  bool type_ok = false;
+  switch (f.type) {
+    case Type::kChar:
+    case Type::kMemo:
+      type_ok = v.isText();
+      break;
+    case Type::kNum:
+      type_ok = v.isNum();
+      break;
+    case Type::kDate:
+      type_ok = v.isDate();
+      break;
+    case Type::kLogic:
+      type_ok = v.isLogic();
+      break;
+    default:
+      break;
+  }
+  if (!type_ok)
+    return Status::Invalid("type mismatch: field " + f.name + " is " + typeName(f.type) +
+                           ", the value is " + typeName(v.type()));
+  if (f.type == Type::kNum) {
+    std::string tmp(static_cast<size_t>(f.len), ' ');
+    if (!formatNumber(v.num(), f.len, f.dec, tmp.data())) return overflow(f, v.num());
+  }
+  if (f.type == Type::kMemo && v.text().find(kEof) != std::string::npos)
+    return Status::Invalid("field " + f.name + ": memo text cannot hold the byte 0x1A");
   return Status::Ok();
 }
 

@@ -103,6 +103,8 @@ class DbfFile {
   // another type, kOverflow for a number that does not fit its width.
   // The caller checks locking (canWrite).
   Status put(int i, const Value& v);
+  // Whether put(i, v) would take the value (type and width), writing nothing.
+  Status check(int i, const Value& v) const;
   bool deleted() const { return !buf_.empty() && buf_[0] == '*'; }
   void setDeleted(bool on);
   // Copies a whole record image (same structure) into the buffer.

@@ -32,7 +32,7 @@ void putOk(DbfFile& t, const char* name, const Value& v) {
   EXPECT_TRUE(s.ok()) << name << ": " << s.message();
 }
 
-TEST(Structure, ParsesTextAndRefusesBadFields) {
+TEST(DbfStructure, ParsesTextAndRefusesBadFields) {
   struct Case {
     const char* text;
     Code code;

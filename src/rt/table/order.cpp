@@ -1,0 +1,450 @@
+// The orders of a work area: attaching NTX files, building them from key
+// expressions, the key bytes, SEEK, rebuilding after PACK and ZAP, and the
+// check that an order holds exactly the keys of the table.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
+
+namespace rt::table {
+
+namespace {
+
+// NTX pages hold at least a few keys of this size.
+constexpr int kMaxKeySize = 250;
+
+const char* typeName(Type t) {
+  switch (t) {
+    case Type::kChar:
+      return "C";
+    case Type::kMemo:
+      return "M";
+    case Type::kNum:
+      return "N";
+    case Type::kDate:
+      return "D";
+    case Type::kLogic:
+      return "L";
+    default:
+      return "NIL";
+  }
+}
+
+Status keyMismatch(Type key, const Value& v) {
+  return Status::Invalid(std::string("type mismatch: the key is ") + typeName(key) +
+                         ", the value is " + typeName(v.type()));
+}
+
+}  // namespace
+
+Status encodeKey(const Value& v, Type key_type, int size, int dec, std::string* out) {
+  switch (key_type) {
+    case Type::kChar:
+    case Type::kMemo: {
+      if (!v.isText()) return keyMismatch(key_type, v);
+      const std::string& t = v.text();
+      out->assign(t, 0, std::min(t.size(), static_cast<size_t>(size)));
+      out->resize(static_cast<size_t>(size), ' ');
+      return Status::Ok();
+    }
+    case Type::kNum: {
+      if (!v.isNum()) return keyMismatch(key_type, v);
+      *out = strNum(v.num(), size, dec);
+      // Leading blanks and the sign become '0'; a negative number's digits
+      // are mirrored below '0' so that plain byte order is numeric order.
+      bool neg = out->find('-') != std::string::npos;
+      for (char& c : *out) {
+        if (c == ' ' || c == '-') c = '0';
+        if (neg && c >= '0' && c <= '9') c = static_cast<char>(0x2C - (c - '0'));
+      }
+      return Status::Ok();
+    }
+    case Type::kDate:
+      if (!v.isDate()) return keyMismatch(key_type, v);
+      *out = v.date().dtos();
+      return Status::Ok();
+    case Type::kLogic:
+      if (!v.isLogic()) return keyMismatch(key_type, v);
+      *out = v.logic() ? "T" : "F";
+      return Status::Ok();
+    default:
+      return keyMismatch(key_type, v);
+  }
+}
+
+Status WorkArea::keyOf(Order& o, std::string* key, bool* in) {
+  *in = true;
+  if (o.cond) {
+    auto c = o.cond->eval();
+    if (!c.ok()) return c.status().context(o.ntx->path() + ": FOR condition");
+    *in = c->logic();
+  }
+  auto v = o.key.eval();
+  if (!v.ok()) return v.status().context(o.ntx->path() + ": key");
+  return encodeKey(*v, o.type, o.size, o.dec, key).context(o.ntx->path());
+}
+
+// A search value as bytes: a text as given (a shorter one matches the
+// beginning of keys), other types in their full key form.
+Status WorkArea::encodeSeek(const Order& o, const Value& v, std::string* out) const {
+  if ((o.type == Type::kChar || o.type == Type::kMemo) && v.isText()) {
+    const std::string& t = v.text();
+    out->assign(t, 0, std::min(t.size(), static_cast<size_t>(o.size)));
+    return Status::Ok();
+  }
+  return encodeKey(v, o.type, o.size, o.dec, out).context(alias_ + ": seek");
+}
+
+Status WorkArea::syncCursor(Order& o, bool* exact) {
+  if (o.synced && !o.ntx->eof() && o.ntx->recno() == table_->recno()) {
+    *exact = true;
+    return Status::Ok();
+  }
+  std::string key;
+  bool in = false;
+  RT_TRY(keyOf(o, &key, &in));
+  bool found = false;
+  RT_TRY(o.ntx->goTo(key, table_->recno(), &found));
+  *exact = found;
+  o.synced = found;
+  return Status::Ok();
+}
+
+Status WorkArea::refreshOrders() {
+  if (table_->exclusive() || controlling_ == 0) return Status::Ok();
+  return orders_[controlling_ - 1]->ntx->refresh();
+}
+
+Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* out) {
+  auto o = std::make_unique<Order>();
+  const NtxSpec& spec = ntx->spec();
+  std::string where = ntx->path();
+  auto key = expr::Expr::compile(spec.key_expr, binder());
+  if (!key.ok()) return key.status().context(where + ": key");
+  o->key = std::move(key.value());
+  if (!trimAll(spec.for_expr).empty()) {
+    auto c = expr::Expr::compile(spec.for_expr, binder());
+    if (!c.ok()) return c.status().context(where + ": FOR condition");
+    o->cond = std::move(c.value());
+  }
+  o->type = o->key.type();
+  if (o->type == Type::kNil) {
+    auto v = o->key.eval();
+    if (!v.ok()) return v.status().context(where + ": key");
+    o->type = v->type();
+  }
+  o->size = spec.key_size;
+  o->dec = spec.key_dec;
+  bool size_ok = o->size >= 1 && o->size <= kMaxKeySize;
+  if (o->type == Type::kDate) size_ok = o->size == 8;
+  if (o->type == Type::kLogic) size_ok = o->size == 1;
+  if (o->type == Type::kNil) return Status::Invalid(where + ": the key has no value");
+  if (!size_ok)
+    return Status::Corrupt(where + ": key size " + std::to_string(o->size) + " does not suit a " +
+                           typeName(o->type) + " key");
+  o->ntx = std::move(ntx);
+  *out = std::move(o);
+  return Status::Ok();
+}
+
+Status WorkArea::orderAdd(const std::string& path) {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  std::string p = withExtension(path, ".ntx");
+  if (p.size() == path.size() + 4 && !fs_->exists(p) && fs_->exists(path + ".NTX"))
+    p = path + ".NTX";
+  auto ntx = NtxFile::open(*fs_, p, table_->exclusive());
+  if (!ntx.ok()) return ntx.status();
+  std::unique_ptr<Order> o;
+  RT_TRY(attach(std::move(ntx.value()), &o));
+  orders_.push_back(std::move(o));
+  if (controlling_ == 0 && orders_.size() == 1) controlling_ = 1;
+  return Status::Ok();
+}
+
+Status WorkArea::buildOrder(const std::string& path, const NtxSpec& spec, Order& o) {
+  RT_TRY(table_->refreshCount());
+  uint32_t count = table_->recCount();
+  std::string key;
+  // The key and FOR are evaluated through the area's record buffer.
+  NtxFile::KeySource keys = [&](uint32_t r) -> Result<std::optional<std::string_view>> {
+    RT_TRY(load(r));
+    bool in = false;
+    RT_TRY(keyOf(o, &key, &in));
+    if (!in) return std::optional<std::string_view>();
+    return std::optional<std::string_view>(key);
+  };
+  RT_TRY(NtxFile::build(*fs_, path, spec, count, keys));
+  auto ntx = NtxFile::open(*fs_, path, table_->exclusive());
+  if (!ntx.ok()) return ntx.status();
+  o.ntx = std::move(ntx.value());
+  o.synced = false;
+  return Status::Ok();
+}
+
+Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
+                             const OrderOptions& opt) {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  std::string p = withExtension(path, ".ntx");
+  auto o = std::make_unique<Order>();
+  auto key = expr::Expr::compile(key_text, binder());
+  if (!key.ok()) return key.status().context(p + ": key");
+  o->key = std::move(key.value());
+  if (!trimAll(opt.for_cond).empty()) {
+    auto c = expr::Expr::compile(opt.for_cond, binder());
+    if (!c.ok()) return c.status().context(p + ": FOR condition");
+    o->cond = std::move(c.value());
+  }
+  // The key's width comes from the expression when it is known statically,
+  // else from its value on the first record (or the blank one).
+  if (auto shape = o->key.shape()) {
+    o->type = shape->type;
+    o->size = shape->len;
+    o->dec = shape->dec;
+  } else {
+    RT_TRY(load(1));
+    auto v = o->key.eval();
+    if (!v.ok()) return v.status().context(p + ": key");
+    o->type = v->type();
+    switch (o->type) {
+      case Type::kChar:
+      case Type::kMemo:
+        o->size = static_cast<int>(v->text().size());
+        break;
+      case Type::kNum: {
+        double ip;
+        o->dec = std::modf(v->num(), &ip) == 0 ? 0 : 2;
+        o->size = 10 + (o->dec ? o->dec + 1 : 0);
+        break;
+      }
+      case Type::kDate:
+        o->size = 8;
+        break;
+      case Type::kLogic:
+        o->size = 1;
+        break;
+      default:
+        return Status::Invalid(p + ": the key has no value");
+    }
+  }
+  if (o->type == Type::kMemo) o->type = Type::kChar;
+  if (o->size < 1 || o->size > kMaxKeySize)
+    return Status::Invalid(p + ": key length " + std::to_string(o->size) + " out of range");
+  NtxSpec spec;
+  spec.key_expr = std::string(key_text);
+  spec.for_expr = opt.for_cond;
+  spec.key_size = static_cast<uint16_t>(o->size);
+  spec.key_dec = static_cast<uint16_t>(o->type == Type::kNum ? o->dec : 0);
+  spec.unique = opt.unique;
+  spec.tag = opt.tag;
+  // An attached order of the same file is closed before the new file
+  // replaces it.
+  int same = -1;
+  for (size_t i = 0; i < orders_.size(); ++i)
+    if (orders_[i]->ntx->path() == p) same = static_cast<int>(i);
+  if (same >= 0) orders_[same]->ntx.reset();
+  Status s = buildOrder(p, spec, *o);
+  if (!s.ok()) {
+    if (same >= 0) {
+      orders_.erase(orders_.begin() + same);
+      controlling_ = 0;
+    }
+    (void)topInternal();
+    return s;
+  }
+  if (same >= 0) {
+    orders_[same] = std::move(o);
+    controlling_ = same + 1;
+  } else {
+    orders_.push_back(std::move(o));
+    controlling_ = static_cast<int>(orders_.size());
+  }
+  return goTop();
+}
+
+Status WorkArea::closeOrders() {
+  orders_.clear();
+  controlling_ = 0;
+  return Status::Ok();
+}
+
+Status WorkArea::orderListClear() {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  return closeOrders();
+}
+
+Status WorkArea::setOrder(int n) {
+  RT_TRY(requireOpen());
+  if (n < 0 || n > orderCount()) return Status::Invalid(alias_ + ": no order " + std::to_string(n));
+  RT_TRY(flushRecord());
+  controlling_ = n;
+  for (auto& o : orders_) o->synced = false;
+  return Status::Ok();
+}
+
+NtxFile* WorkArea::orderFile(int n) const {
+  return n >= 1 && n <= orderCount() ? orders_[n - 1]->ntx.get() : nullptr;
+}
+
+const expr::Expr& WorkArea::orderKey(int n) const {
+  static const expr::Expr kNone;
+  return n >= 1 && n <= orderCount() ? orders_[n - 1]->key : kNone;
+}
+
+Status WorkArea::rebuildOrders() {
+  for (auto& o : orders_) {
+    NtxSpec spec = o->ntx->spec();
+    std::string p = o->ntx->path();
+    o->ntx.reset();
+    Status s = buildOrder(p, spec, *o);
+    if (!s.ok()) {
+      // An order without its file cannot stay attached.
+      orders_.erase(std::find(orders_.begin(), orders_.end(), o));
+      controlling_ = 0;
+      (void)topInternal();
+      return s;
+    }
+  }
+  return Status::Ok();
+}
+
+Status WorkArea::reindex() {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  RT_TRY(rebuildOrders());
+  return goTop();
+}
+
+Status WorkArea::checkOrders() {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  uint32_t here = table_->recno();
+  RT_TRY(table_->refreshCount());
+  uint32_t count = table_->recCount();
+  using Entry = std::pair<std::string, uint32_t>;
+  Status result;
+  for (auto& o : orders_) {
+    const std::string& where = o->ntx->path();
+    if (!table_->exclusive()) RT_TRY(o->ntx->refresh());
+    RT_TRY(o->ntx->check());
+    std::vector<Entry> want, have;
+    for (uint32_t r = 1; r <= count; ++r) {
+      RT_TRY(load(r));
+      std::string key;
+      bool in = false;
+      RT_TRY(keyOf(*o, &key, &in));
+      if (in) want.emplace_back(std::move(key), r);
+    }
+    RT_TRY(o->ntx->walk([&](std::string_view k, uint32_t r) {
+      have.emplace_back(std::string(k), r);
+      return true;
+    }));
+    std::sort(want.begin(), want.end());
+    std::sort(have.begin(), have.end());
+    if (o->ntx->spec().unique) {
+      // Only the first record of each key is kept; which one is first
+      // depends on history, so each entry must be some record's key and
+      // every key must be there once.
+      std::vector<std::string> keys;
+      for (auto& e : want) keys.push_back(e.first);
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      std::vector<std::string> got;
+      for (auto& e : have) got.push_back(e.first);
+      bool ok = got == keys;
+      for (auto& e : have) ok = ok && std::binary_search(want.begin(), want.end(), e);
+      if (!ok) result = Status::Corrupt(where + ": keys differ from the table");
+    } else if (want != have) {
+      auto [w, h] = std::mismatch(want.begin(), want.end(), have.begin(), have.end());
+      if (w != want.end() && (h == have.end() || *w < *h))
+        result = Status::Corrupt(where + ": the key of record " + std::to_string(w->second) +
+                                 " is missing");
+      else
+        result = Status::Corrupt(where + ": an entry for record " + std::to_string(h->second) +
+                                 " matches no record's key");
+    }
+    o->synced = false;
+    if (!result.ok()) break;
+  }
+  RT_TRY(load(here));
+  return result;
+}
+
+Status WorkArea::seek(const Value& key, bool soft) {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  if (controlling_ == 0) return Status::Invalid(alias_ + ": SEEK without a controlling order");
+  Order& o = *orders_[controlling_ - 1];
+  std::string k;
+  RT_TRY(encodeSeek(o, key, &k));
+  RT_TRY(refreshOrders());
+  bool f = false;
+  RT_TRY(o.ntx->seek(k, &f));
+  bool end = false;
+  RT_TRY(firstVisibleForward(o, &end));
+  bof_ = false;
+  found_ = false;
+  if (end) {
+    toPhantom();
+  } else {
+    std::string_view at = o.ntx->key();
+    found_ = at.size() >= k.size() && std::memcmp(at.data(), k.data(), k.size()) == 0;
+    if (found_ || soft)
+      eof_ = false;
+    else
+      toPhantom();
+  }
+  return afterMove();
+}
+
+Status WorkArea::seekLast(const Value& key) {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  if (controlling_ == 0) return Status::Invalid(alias_ + ": SEEK without a controlling order");
+  Order& o = *orders_[controlling_ - 1];
+  std::string k;
+  RT_TRY(encodeSeek(o, key, &k));
+  RT_TRY(refreshOrders());
+  bool f = false;
+  RT_TRY(o.ntx->seekLast(k, &f));
+  bof_ = false;
+  found_ = false;
+  while (f) {
+    std::string_view at = o.ntx->key();
+    if (o.ntx->eof() || at.size() < k.size() || std::memcmp(at.data(), k.data(), k.size()) != 0)
+      break;
+    RT_TRY(load(o.ntx->recno()));
+    auto v = visible();
+    if (!v.ok()) return v.status();
+    if (*v) {
+      found_ = true;
+      o.synced = true;
+      break;
+    }
+    RT_TRY(o.ntx->prev());
+    if (o.ntx->bof()) break;
+  }
+  if (!found_) toPhantom();
+  return afterMove();
+}
+
+Status WorkArea::pack() {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  RT_TRY(table_->pack().context(alias_));
+  RT_TRY(rebuildOrders());
+  return goTop();
+}
+
+Status WorkArea::zap() {
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  RT_TRY(table_->zap().context(alias_));
+  RT_TRY(rebuildOrders());
+  return goTop();
+}
+
+}  // namespace rt::table
