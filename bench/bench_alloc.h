@@ -3,6 +3,10 @@
 // Include it in one benchmark source only: it replaces operator new.
 #pragma once
 
+// g++ sees free() on memory from operator new once these are inlined; here
+// they are the same allocator by construction.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <malloc.h>
 
 #include <atomic>
