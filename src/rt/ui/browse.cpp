@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/term/keys.h"
 #include "rt/term/screen.h"
 #include "rt/term/terminal.h"
@@ -114,6 +115,89 @@ Result<bool> MemorySource::seek(std::string_view key, bool soft) {
   return found;
 }
 
+// --- WorkAreaSource ---------------------------------------------------------
+
+Status WorkAreaSource::goTop() { return wa_.goTop(); }
+Status WorkAreaSource::goBottom() { return wa_.goBottom(); }
+bool WorkAreaSource::eof() const { return !wa_.used() || wa_.eof(); }
+bool WorkAreaSource::bof() const { return wa_.bof(); }
+uint64_t WorkAreaSource::recno() const { return eof() ? 0 : wa_.recno(); }
+bool WorkAreaSource::canSeek() const { return wa_.used() && wa_.order() > 0; }
+
+// One record at a time, as the classic skipper block did: the area reports
+// only that it hit an end, not how far it got, and a page is a few dozen
+// records at most.
+Result<long> WorkAreaSource::skip(long n) {
+  long moved = 0;
+  if (eof()) return moved;
+  while (moved < n) {
+    RT_TRY(wa_.skip(1));
+    if (wa_.eof()) {
+      RT_TRY(wa_.skip(-1));
+      break;
+    }
+    ++moved;
+  }
+  while (moved > n) {
+    RT_TRY(wa_.skip(-1));
+    if (wa_.bof()) break;
+    --moved;
+  }
+  return moved;
+}
+
+Result<bool> WorkAreaSource::restore(const Bookmark& b) {
+  if (b.recno == 0 || !wa_.used()) {
+    RT_TRY(wa_.goTop());
+    return false;
+  }
+  RT_TRY(wa_.goTo(static_cast<uint32_t>(b.recno)));
+  if (wa_.eof()) {
+    RT_TRY(wa_.goBottom());
+    return false;
+  }
+  if (wa_.deleted() && !wa_.showDeleted()) {
+    // The area skips from a hidden record to the next visible one in order.
+    RT_TRY(wa_.skip(1));
+    if (wa_.eof()) RT_TRY(wa_.goBottom());
+    return false;
+  }
+  return true;
+}
+
+Result<bool> WorkAreaSource::seek(std::string_view key, bool soft) {
+  if (!canSeek()) return Status::Unsupported("this list cannot be searched");
+  RT_TRY(wa_.seek(Value(std::string(key)), soft));
+  if (wa_.found()) return true;
+  if (soft && wa_.eof()) RT_TRY(wa_.goBottom());
+  return false;
+}
+
+Result<BrowseColumn> fieldColumn(table::WorkArea& wa, std::string_view field, std::string heading,
+                                 std::string picture) {
+  int i = wa.used() ? wa.fieldIndex(field) : -1;
+  if (i < 0) return Status::NotFound("no field " + std::string(field) + " in " + wa.alias());
+  const table::FieldDef& def = wa.field(i);
+  if (heading.empty()) heading = std::string(field);
+  if (picture.empty() && def.type == Type::kNum) {
+    // The field's own width and decimals, as the field shows without a mask.
+    int int_len = def.dec > 0 ? def.len - def.dec - 1 : def.len;
+    picture = std::string(static_cast<size_t>(std::max(int_len, 1)), '9');
+    if (def.dec > 0) picture += "." + std::string(static_cast<size_t>(def.dec), '9');
+  }
+  table::WorkArea* area = &wa;
+  BrowseColumn c(
+      std::move(heading), [area, i] { return area->get(i); }, std::move(picture));
+  if (c.picture.empty()) {
+    int len = def.type == Type::kDate    ? 10
+              : def.type == Type::kChar  ? def.len
+              : def.type == Type::kLogic ? 1
+                                         : 10;
+    c.width = std::max(len, static_cast<int>(c.heading.size()));
+  }
+  return c;
+}
+
 // --- Browser -----------------------------------------------------------------
 
 namespace {
@@ -208,7 +292,12 @@ Status Browser::readRow(Row& r) {
   r.cells.clear();
   r.cells.reserve(columns_.size());
   for (size_t c = 0; c < columns_.size(); ++c) {
-    Value v = columns_[c].value ? columns_[c].value() : Value();
+    Value v;
+    if (columns_[c].value) {
+      Result<Value> got = columns_[c].value();
+      if (!got.ok()) return got.status();
+      v = std::move(*got);
+    }
     fixWidth(c, v);
     r.cells.push_back(makeCell(c, v));
   }

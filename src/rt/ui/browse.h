@@ -29,6 +29,10 @@ class Screen;
 class Terminal;
 }  // namespace rt::term
 
+namespace rt::table {
+class WorkArea;
+}  // namespace rt::table
+
 namespace rt::ui {
 
 // Where a record stands, to find it again after others changed the table:
@@ -119,24 +123,57 @@ class MemorySource : public BrowseSource {
   bool bof_ = false;
 };
 
+// A work area in its controlling order, hidden records passed over as the
+// area passes them. The bookmark is the record number: a record another
+// station deleted is found gone on refresh and the browser moves to the
+// one after it.
+class WorkAreaSource : public BrowseSource {
+ public:
+  explicit WorkAreaSource(table::WorkArea& wa) : wa_(wa) {}
+
+  Status goTop() override;
+  Status goBottom() override;
+  Result<long> skip(long n) override;
+  bool eof() const override;
+  bool bof() const override;
+  uint64_t recno() const override;
+  Bookmark bookmark() const override { return {recno(), {}}; }
+  Result<bool> restore(const Bookmark& b) override;
+  bool canSeek() const override;
+  // The key as text; for orders on other types the area reports kInvalid.
+  Result<bool> seek(std::string_view key, bool soft) override;
+
+ private:
+  table::WorkArea& wa_;
+};
+
 struct BrowseColumn {
   using ColorFn = std::function<term::Attr(const Value& v, bool highlighted)>;
-  BrowseColumn(std::string heading_, std::function<Value()> value_, std::string picture_ = {},
-               int width_ = 0, ColorFn color_ = {})
+  using Getter = std::function<Result<Value>()>;
+  BrowseColumn(std::string heading_, Getter value_, std::string picture_ = {}, int width_ = 0,
+               ColorFn color_ = {})
       : heading(std::move(heading_)),
         value(std::move(value_)),
         picture(std::move(picture_)),
         width(width_),
         color(std::move(color_)) {}
 
-  std::string heading;           // CP852; ";" breaks it into lines
-  std::function<Value()> value;  // reads the source's current record
-  std::string picture;           // TRANSFORM mask; empty shows the value as is
-  int width = 0;                 // 0: the widest of the heading and the first value shown
+  std::string heading;  // CP852; ";" breaks it into lines
+  // Reads the source's current record; a failed read ends the browse with
+  // its reason rather than showing a blank cell.
+  Getter value;
+  std::string picture;  // TRANSFORM mask; empty shows the value as is
+  int width = 0;        // 0: the widest of the heading and the first value shown
   // The colour of a cell (normal or highlighted), called while the source
   // stands on the cell's record; empty uses the browser's colours.
   ColorFn color;
 };
+
+// A column showing a field of the area, headed by its name unless a
+// heading is given, as wide as the field unless the picture says otherwise.
+// kNotFound when the area has no such field.
+Result<BrowseColumn> fieldColumn(table::WorkArea& wa, std::string_view field,
+                                 std::string heading = {}, std::string picture = {});
 
 enum class BrowseAction {
   kDefault,         // not the handler's key: the browser moves (Esc leaves)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "rt/core/xtext.h"
+#include "rt/table/table_testing.h"
+#include "rt/table/workarea.h"
 #include "rt/term/headless.h"
 #include "rt/term/keys.h"
 
@@ -498,6 +500,181 @@ TEST(Browse, MultiLineHeadings) {
   EXPECT_EQ(trimRight(s.rowText(1)), "   brutto");
   EXPECT_EQ(s.rowText(2).substr(0, 6 * 3), rule(6));
   EXPECT_EQ(trimRight(s.rowText(3)), "    10.50 Towar 1");
+}
+
+// --- over the table engine ---------------------------------------------------
+
+#ifndef ASSERT_OK
+#define ASSERT_OK(expr)                                 \
+  do {                                                  \
+    ::rt::Status s_ = (expr);                           \
+    ASSERT_TRUE(s_.ok()) << #expr ": " << s_.message(); \
+  } while (0)
+#endif
+
+std::string kod(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "T%05d", i);
+  return buf;
+}
+
+// Records appended in reverse, so that the order on KOD differs from the
+// record order: record n holds T(31 - n).
+class BrowseTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto st = table::parseStructure("towary,KOD,C,8,0,NAZWA,C,20,0,CENA,N,10,2");
+    ASSERT_TRUE(st.ok());
+    path_ = dir_.file("towary.dbf");
+    ASSERT_OK(table::DbfFile::create(io::Fs::real(), path_, st->fields));
+    ASSERT_OK(wa_.open(path_));
+    for (int i = 30; i >= 1; --i) {
+      ASSERT_OK(wa_.appendBlank());
+      ASSERT_OK(wa_.put("KOD", kod(i)));
+      ASSERT_OK(wa_.put("NAZWA", "Towar " + std::to_string(i)));
+      ASSERT_OK(wa_.put("CENA", i * 1.25));
+    }
+    ASSERT_OK(wa_.commit());
+    ASSERT_OK(wa_.unlock());
+    ASSERT_OK(wa_.orderCreate(dir_.file("towary.ntx"), "KOD"));
+    ASSERT_OK(wa_.setOrder(1));
+  }
+  std::vector<std::string> shown(const Browser& b) const {
+    std::vector<std::string> out;
+    for (int r = 0; r < b.filledRows(); ++r) out.push_back(trimRight(b.cellText(r, 0)));
+    return out;
+  }
+  static std::vector<std::string> kods(std::vector<int> ids) {
+    std::vector<std::string> out;
+    for (int i : ids) out.push_back(i < 0 ? kod(-i) + "5" : kod(i));  // -25: "T000255"
+    return out;
+  }
+  void addColumns(Browser& b) {
+    for (const char* f : {"KOD", "NAZWA", "CENA"}) {
+      Result<BrowseColumn> c = fieldColumn(wa_, f);
+      ASSERT_TRUE(c.ok()) << c.status().message();
+      b.addColumn(std::move(*c));
+    }
+  }
+
+  table::testing::TempDir dir_;
+  std::string path_;
+  table::WorkArea wa_;
+};
+
+TEST_F(BrowseTable, PagesInIndexOrderAndSeesOtherStations) {
+  WorkAreaSource src(wa_);
+  Browser b(src, BrowseFixture::defaults());
+  addColumns(b);
+  HeadlessTerminal t;
+  t.pushKeys({K_CTRL_PGDN, K_ESC});
+  ASSERT_TRUE(b.run(t).ok());
+  EXPECT_EQ(shown(b), kods({21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
+  EXPECT_EQ(src.recno(), 1u);
+  EXPECT_EQ(b.rowPos(), 9);
+  EXPECT_EQ(t.text(0, 0, 40), "KOD      NAZWA                      CENA");
+  EXPECT_EQ(t.text(11, 0, 40), "T00030   Towar 30                  37.50");
+
+  ASSERT_TRUE(b.handleKey(K_PGUP).ok());
+  EXPECT_EQ(shown(b), kods({11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+  ASSERT_TRUE(b.handleKey(K_PGUP).ok());
+  ASSERT_TRUE(b.handleKey(K_PGUP).ok());
+  EXPECT_EQ(shown(b), kods({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(src.recno(), 30u);
+  ASSERT_TRUE(b.handleKey(K_CTRL_PGDN).ok());
+
+  // Another station deletes the current (last) record and adds one.
+  table::WorkArea other;
+  ASSERT_OK(other.open(path_));
+  ASSERT_OK(other.orderAdd(dir_.file("towary.ntx")));
+  ASSERT_OK(other.goTo(1));
+  ASSERT_OK(other.lockRecord());
+  ASSERT_OK(other.deleteRecord());
+  ASSERT_OK(other.commit());
+  ASSERT_OK(other.unlock());
+  ASSERT_OK(other.appendBlank());
+  ASSERT_OK(other.put("KOD", kod(25) + "5"));
+  ASSERT_OK(other.put("NAZWA", "Nowy"));
+  ASSERT_OK(other.commit());
+  ASSERT_OK(other.unlock());
+
+  ASSERT_OK(b.refreshAll());
+  EXPECT_EQ(shown(b), kods({21, 22, 23, 24, 25, -25, 26, 27, 28, 29}));
+  EXPECT_EQ(trimRight(b.cellText(9, 0)), kod(29));
+  EXPECT_EQ(src.recno(), 2u);
+  EXPECT_EQ(b.rowPos(), 9);
+
+  // The record above the highlight goes too: the page closes up on refresh.
+  ASSERT_OK(other.goTo(3));  // T00028
+  ASSERT_OK(other.lockRecord());
+  ASSERT_OK(other.deleteRecord());
+  ASSERT_OK(other.commit());
+  ASSERT_OK(other.unlock());
+  ASSERT_OK(b.refreshAll());
+  EXPECT_EQ(shown(b), kods({20, 21, 22, 23, 24, 25, -25, 26, 27, 29}));
+}
+
+TEST_F(BrowseTable, SeeksOnTheControllingOrder) {
+  WorkAreaSource src(wa_);
+  Browser b(src, BrowseFixture::defaults());
+  addColumns(b);
+  ASSERT_OK(b.refreshAll());
+  struct Seek {
+    const char* key;
+    bool soft;
+    bool found;
+    const char* current;
+  };
+  const std::vector<Seek> seeks = {
+      {"T00015", false, true, "T00015"},
+      {"T0002", false, true, "T00020"},     // a shorter text matches the beginning
+      {"T00015X", false, false, "T00020"},  // a miss stays where it was
+      {"T00015X", true, false, "T00016"},   // soft: the next key
+      {"X", true, false, "T00030"},         // past every key: the last record
+      {"A", true, false, "T00001"},
+  };
+  for (const Seek& s : seeks) {
+    Result<bool> r = b.seek(s.key, s.soft);
+    ASSERT_TRUE(r.ok()) << s.key << ": " << r.status().message();
+    EXPECT_EQ(*r, s.found) << s.key;
+    EXPECT_EQ(trimRight(b.cellText(b.rowPos(), 0)), s.current) << s.key;
+    Result<Value> k = wa_.get("KOD");
+    ASSERT_TRUE(k.ok());
+    EXPECT_EQ(trimRight(k->text()), s.current) << s.key;
+  }
+  ASSERT_OK(wa_.setOrder(0));
+  EXPECT_FALSE(src.canSeek());
+  EXPECT_EQ(b.seek("T", true).status().code(), Code::kUnsupported);
+}
+
+TEST_F(BrowseTable, FieldColumnsFollowTheFields) {
+  EXPECT_EQ(fieldColumn(wa_, "BRAK").status().code(), Code::kNotFound);
+  Result<BrowseColumn> cena = fieldColumn(wa_, "CENA", "Cena;netto", "@Z 9 999.99");
+  ASSERT_TRUE(cena.ok());
+  WorkAreaSource src(wa_);
+  Browser b(src, BrowseFixture::defaults());
+  b.addColumn(std::move(*cena));
+  ASSERT_OK(b.refreshAll());
+  EXPECT_EQ(b.cellText(0, 0), "    1.25");
+}
+
+TEST_F(BrowseTable, EmptyTable) {
+  table::WorkArea empty;
+  auto st = table::parseStructure("pusta,KOD,C,8,0");
+  ASSERT_TRUE(st.ok());
+  ASSERT_OK(table::DbfFile::create(io::Fs::real(), dir_.file("pusta.dbf"), st->fields));
+  ASSERT_OK(empty.open(dir_.file("pusta.dbf")));
+  WorkAreaSource src(empty);
+  Browser b(src, BrowseFixture::defaults());
+  Result<BrowseColumn> c = fieldColumn(empty, "KOD");
+  ASSERT_TRUE(c.ok());
+  b.addColumn(std::move(*c));
+  HeadlessTerminal t;
+  t.pushKeys({K_DOWN, K_PGDN, K_PGUP, K_CTRL_PGDN, K_UP, K_ESC});
+  Result<int> r = b.run(t);
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  EXPECT_EQ(b.filledRows(), 0);
+  EXPECT_TRUE(src.eof());
 }
 
 }  // namespace
