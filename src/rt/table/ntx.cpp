@@ -707,10 +707,7 @@ Status NtxFile::ensurePath(bool* exact) {
   if (path_valid_) return Status::Ok();
   bool found = false;
   RT_TRY(findExact(cur_key_, cur_recno_, &cur_, &found));
-  if (found) {
-    path_valid_ = true;
-    return Status::Ok();
-  }
+  if (found) return loadCurrent();
   *exact = false;
   bool end = false;
   RT_TRY(descendLower(cur_key_, &cur_));
@@ -721,6 +718,7 @@ Status NtxFile::ensurePath(bool* exact) {
 
 Status NtxFile::seek(std::string_view key, bool* found) {
   trimCache();
+  path_valid_ = false;  // until a new entry is loaded
   if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
   bof_ = false;
   bool end = false;
@@ -737,6 +735,7 @@ Status NtxFile::seek(std::string_view key, bool* found) {
 
 Status NtxFile::seekLast(std::string_view key, bool* found) {
   trimCache();
+  path_valid_ = false;  // until a new entry is loaded
   if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
   bof_ = false;
   bool end = false;
@@ -758,6 +757,7 @@ Status NtxFile::seekLast(std::string_view key, bool* found) {
 
 Status NtxFile::goFirst() {
   trimCache();
+  path_valid_ = false;  // until a new entry is loaded
   bof_ = false;
   cur_.clear();
   bool end = false;
@@ -772,6 +772,7 @@ Status NtxFile::goFirst() {
 
 Status NtxFile::goLast() {
   trimCache();
+  path_valid_ = false;  // until a new entry is loaded
   bof_ = false;
   cur_.clear();
   bool start = false;
@@ -801,6 +802,7 @@ Status NtxFile::next() {
   bool exact = true;
   RT_TRY(ensurePath(&exact));
   if (!exact) return Status::Ok();  // already on the entry after the lost one
+  path_valid_ = false;              // a failed move leaves the cursor on its last entry
   Page* p;
   RT_TRY(fetch(cur_.back().page, &p));
   int i = cur_.back().idx;
@@ -822,6 +824,7 @@ Status NtxFile::prev() {
   bool exact = true;
   RT_TRY(ensurePath(&exact));
   if (eof_) return goLast();
+  path_valid_ = false;
   Page* p;
   RT_TRY(fetch(cur_.back().page, &p));
   int i = cur_.back().idx;
@@ -844,6 +847,7 @@ Status NtxFile::prev() {
 
 Status NtxFile::goTo(std::string_view key, uint32_t recno, bool* found) {
   trimCache();
+  path_valid_ = false;  // until a new entry is loaded
   if (key.size() > spec_.key_size) key = key.substr(0, spec_.key_size);
   bof_ = false;
   RT_TRY(findExact(key, recno, &cur_, found));

@@ -318,6 +318,59 @@ TEST_F(NtxTest, InsertAndRemoveFollowAModel) {
   }
 }
 
+// The work area keeps its cursor while it changes the index: after splits
+// and merges around it, the cursor must still stand on its entry and step
+// to the true neighbours.
+TEST_F(NtxTest, CursorKeepsItsEntryThroughItsOwnChanges) {
+  std::mt19937 rng(11);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 600; ++i) keys.push_back(randomKey(rng, 100, 3));
+  std::string path = file("k.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 100}, keys).ok());
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  std::vector<Entry> model = sortedModel(keys, false);
+  uint32_t next_rec = 1000;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const Entry mine = model[rng() % model.size()];
+    bool found = false;
+    ASSERT_TRUE(f->goTo(mine.first, mine.second, &found).ok());
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(f->beginUpdate().ok());
+    for (int op = 0; op < 30; ++op) {
+      // Half the changes land on the cursor's own key to split its page.
+      std::string k = rng() % 2 ? mine.first : randomKey(rng, 100, 3);
+      if (rng() % 2) {
+        ASSERT_TRUE(f->insert(k, next_rec).ok());
+        auto at =
+            std::upper_bound(model.begin(), model.end(), k,
+                             [](const std::string& a, const Entry& e) { return a < e.first; });
+        model.insert(at, {k, next_rec++});
+      } else {
+        size_t i = rng() % model.size();
+        if (model[i] == mine) continue;
+        ASSERT_TRUE(f->remove(model[i].first, model[i].second).ok());
+        model.erase(model.begin() + i);
+      }
+    }
+    size_t at = std::find(model.begin(), model.end(), mine) - model.begin();
+    EXPECT_EQ(f->recno(), mine.second);
+    ASSERT_TRUE(f->next().ok());
+    if (at + 1 < model.size())
+      EXPECT_EQ(f->recno(), model[at + 1].second);
+    else
+      EXPECT_TRUE(f->eof());
+    ASSERT_TRUE(f->prev().ok());
+    ASSERT_TRUE(f->prev().ok());
+    if (at > 0) {
+      EXPECT_EQ(f->recno(), model[at - 1].second);
+    }
+    ASSERT_TRUE(f->endUpdate().ok());
+  }
+  EXPECT_EQ(walkAll(*f), model);
+}
+
 TEST_F(NtxTest, RemovingEverythingLeavesAnEmptyIndexAndFreePagesAreReused) {
   std::vector<std::string> keys;
   for (int i = 0; i < 400; ++i) keys.push_back(std::to_string(100000 + i) + std::string(94, '.'));
