@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,17 @@
 #include <iterator>
 #include <string>
 
+#include "rt/core/status.h"
+
 namespace rt::table::testing {
+
+// ASSERT_OK(status) << "more": fails with the status's message.
+inline ::testing::AssertionResult isOk(const Status& s) {
+  if (s.ok()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << s.message();
+}
+#define ASSERT_OK(expr) ASSERT_TRUE(::rt::table::testing::isOk(expr)) << #expr ": "
+#define EXPECT_OK(expr) EXPECT_TRUE(::rt::table::testing::isOk(expr)) << #expr ": "
 
 class TempDir {
  public:

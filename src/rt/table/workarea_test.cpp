@@ -14,12 +14,6 @@ namespace {
 using testing::slurp;
 using testing::TempDir;
 
-#define ASSERT_OK(expr)                                 \
-  do {                                                  \
-    ::rt::Status s_ = (expr);                           \
-    ASSERT_TRUE(s_.ok()) << #expr ": " << s_.message(); \
-  } while (0)
-
 // For statements where an assertion macro cannot stand (a for header).
 void must(const Status& s) {
   if (!s.ok()) ADD_FAILURE() << s.message();
@@ -66,7 +60,9 @@ class WorkAreaNav : public ::testing::Test {
       ASSERT_OK(wa.appendBlank());
       ASSERT_OK(wa.put("KOD", Value("k" + std::to_string(i))));
       ASSERT_OK(wa.put("N", Value(9 - i)));
-      if (i % 3 == 2) ASSERT_OK(wa.deleteRecord());
+      if (i % 3 == 2) {
+        ASSERT_OK(wa.deleteRecord());
+      }
     }
     ASSERT_OK(wa.orderCreate(dir_.file("nav_n"), "N"));
   }
@@ -164,7 +160,9 @@ TEST_F(WorkAreaNav, SkipsHiddenRecordsBothWaysWithTheEndRules) {
     ASSERT_OK(wa.orderAdd(dir_.file("nav_n.ntx")));
     ASSERT_OK(wa.setOrder(c.order));
     wa.setShowDeleted(c.show_deleted);
-    if (*c.filter) ASSERT_OK(wa.setFilter(c.filter));
+    if (*c.filter) {
+      ASSERT_OK(wa.setFilter(c.filter));
+    }
     checkNavigation(wa, c.seq, c.what);
   }
 }
@@ -174,7 +172,9 @@ TEST_F(WorkAreaNav, EmptyTableIsAtBothEnds) {
   for (bool with_order : {false, true}) {
     WorkArea wa;
     ASSERT_OK(wa.open(p, {}, Share::kExclusive));
-    if (with_order) ASSERT_OK(wa.orderCreate(dir_.file("empty_a"), "A"));
+    if (with_order) {
+      ASSERT_OK(wa.orderCreate(dir_.file("empty_a"), "A"));
+    }
     EXPECT_TRUE(wa.eof() && wa.bof());
     EXPECT_EQ(wa.recno(), 1u);
     checkNavigation(wa, {}, with_order ? "with an order" : "record order");
