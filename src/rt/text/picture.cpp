@@ -532,6 +532,8 @@ Result<Value> EditMask::parse(std::string_view buf) const {
           continue;
         }
         if (slots_[i] == Slot::kLiteral) continue;
+        // Leading fill of "$" and "*" places, as format() wrote it.
+        if (c == mask_[i] && (c == '$' || c == '*')) continue;
         if (isDigit(static_cast<unsigned char>(c)))
           digits += c;
         else if (c != ' ' && c != '+')

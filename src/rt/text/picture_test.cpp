@@ -306,11 +306,16 @@ struct RoundTrip {
 bool sameValue(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case Type::kNum: return a.num() == b.num();
-    case Type::kDate: return a.date() == b.date();
-    case Type::kLogic: return a.logic() == b.logic();
-    case Type::kNil: return true;
-    default: return a.text() == b.text();
+    case Type::kNum:
+      return a.num() == b.num();
+    case Type::kDate:
+      return a.date() == b.date();
+    case Type::kLogic:
+      return a.logic() == b.logic();
+    case Type::kNil:
+      return true;
+    default:
+      return a.text() == b.text();
   }
 }
 
@@ -334,6 +339,8 @@ TEST(TextEditMask, FormatsAndParsesBuffers) {
       {"!!!", {Type::kChar, 8, 0}, "abc", "ABC", "ABC     "},  // padded to the field
       {"@S3", {Type::kChar, 6, 0}, "abcdef", "abcdef", "abcdef"},
       {"", {Type::kMemo, 4, 0}, Value::memo("ab"), "ab  ", Value::memo("ab  ")},
+      {"***9.99", {Type::kNum, 7, 2}, 12.5, "**12.50", 12.5},
+      {"$$$$.99", {Type::kNum, 7, 2}, -12.5, "$-12.50", -12.5},
   };
   for (const RoundTrip& c : cases) {
     EditMask m = EditMask::make(c.picture, c.shape);
@@ -375,10 +382,8 @@ TEST(TextEditMask, RejectsBuffersThatHoldNoValue) {
     const char* buffer;
   };
   std::vector<Bad> cases = {
-      {"", {Type::kDate, 8, 0}, "31.02.2014"},
-      {"", {Type::kDate, 8, 0}, "05.13.2014"},
-      {"", {Type::kDate, 8, 0}, "05.  .2014"},
-      {"9999.99", {Type::kNum, 7, 2}, "12a4.00"},
+      {"", {Type::kDate, 8, 0}, "31.02.2014"}, {"", {Type::kDate, 8, 0}, "05.13.2014"},
+      {"", {Type::kDate, 8, 0}, "05.  .2014"}, {"9999.99", {Type::kNum, 7, 2}, "12a4.00"},
       {"999", {Type::kNum, 3, 0}, "***"},  // an overflowed value shown for editing
   };
   for (const Bad& c : cases) {
