@@ -114,14 +114,17 @@ void BM_SortFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SortFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Warm random seeks; Arg(1) opens shared and refreshes before every seek,
-// as a station browsing a table others change would.
+// Warm random seeks. First argument 1: opened shared, refresh() before every
+// seek, as a station browsing a table others change would. Second argument
+// 1: a cache large enough for the whole index; 0: the default cache, so
+// most leaves come from the operating system's page cache.
 void BM_NtxSeekWarm(benchmark::State& state) {
   const bool shared = state.range(0) != 0;
+  const bool big_cache = state.range(1) != 0;
   auto f = NtxFile::open(rt::io::Fs::real(), sharedIndex(), !shared);
   if (!f.ok()) return state.SkipWithError(f.status().message().c_str());
   NtxFile& ntx = **f;
-  ntx.setCacheLimit(1 << 16);
+  if (big_cache) ntx.setCacheLimit(1 << 16);
   std::vector<std::string> probes(100'000);
   std::mt19937 rng(7);
   char key[kKeySize + 1];
@@ -139,10 +142,16 @@ void BM_NtxSeekWarm(benchmark::State& state) {
     if (++i == probes.size()) i = 0;
   }
   if (hits == 0) state.SkipWithError("no seek found its key");
-  state.SetLabel(shared ? "shared, refresh each" : "exclusive");
+  state.SetLabel(std::string(shared ? "shared, refresh each" : "exclusive") +
+                 (big_cache ? ", whole index cached" : ", default cache"));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_NtxSeekWarm)->Arg(0)->Arg(1)->Iterations(100'000);
+BENCHMARK(BM_NtxSeekWarm)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Iterations(100'000);
 
 void BM_NtxWalkNext(benchmark::State& state) {
   auto f = NtxFile::open(rt::io::Fs::real(), sharedIndex(), true);

@@ -90,7 +90,9 @@ class NtxFile {
 
   // Shared mode: re-reads the change counter (one small read) and drops the
   // cached pages when another station changed the file. The cursor keeps
-  // its entry and finds it again on the next move.
+  // its entry and finds it again on the next move. Readers take no lock, so
+  // a read that races another station's endUpdate() can see a torn page as
+  // kCorrupt; refresh() and one retry tell that from real damage.
   Status refresh();
 
   // Every entry in order; fn returns false to stop.
