@@ -47,6 +47,44 @@ Result<Value> tooLong(const char* fn) {
   return Status::Overflow(std::string(fn) + ": text longer than 1 MB");
 }
 
+// strNum without snprintf for the numbers keys hold (index builds format
+// one per record); the same text, which a test checks against strNum.
+std::string fastStrNum(double x, int len, int dec) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (dec > 9 || !std::isfinite(x)) return strNum(x, len, dec);
+  double r = roundHalfAway(x, dec);
+  double scaled = std::fabs(r) * kPow10[dec];
+  if (!(scaled < 1e15)) return strNum(x, len, dec);
+  long long k = std::llround(scaled);
+  char digits[40];
+  int n = 0;
+  for (int i = 0; i < dec; ++i, k /= 10) digits[n++] = static_cast<char>('0' + k % 10);
+  if (dec > 0) digits[n++] = '.';
+  do {
+    digits[n++] = static_cast<char>('0' + k % 10);
+    k /= 10;
+  } while (k > 0);
+  if (r < 0) digits[n++] = '-';
+  if (n > len) return std::string(len, '*');
+  std::string out(len - n, ' ');
+  while (n > 0) out += digits[--n];
+  return out;
+}
+
+// Date::dtos without snprintf: DTOS is in most keys of the catalogue.
+std::string fastDtos(Date d) {
+  int y, m, day;
+  d.ymd(y, m, day);
+  if (d.empty() || y < 0 || y > 9999) return d.dtos();
+  std::string s(8, '0');
+  for (int i = 3; i >= 0; --i, y /= 10) s[i] = static_cast<char>('0' + y % 10);
+  s[4] = static_cast<char>('0' + m / 10);
+  s[5] = static_cast<char>('0' + m % 10);
+  s[6] = static_cast<char>('0' + day / 10);
+  s[7] = static_cast<char>('0' + day % 10);
+  return s;
+}
+
 // Number formatting shared by STR and STRZERO.
 Result<std::string> formatNum(const char* fn, Args a) {
   RT_TRY(expect(fn, a, 0, 'N'));
@@ -65,7 +103,7 @@ Result<std::string> formatNum(const char* fn, Args a) {
   if (dec < 0) dec = 0;
   // More decimals than the width cannot print anyway (strNum gives stars).
   if (dec > len) dec = len;
-  return strNum(a[0].num(), len, dec);
+  return fastStrNum(a[0].num(), len, dec);
 }
 
 std::string descendText(std::string_view s) {
@@ -389,7 +427,7 @@ void addBuiltins(Registry& reg) {
   reg.registerFunction("DTOS", def(
                                    [](Args a) -> Result<Value> {
                                      RT_TRY(expect("DTOS", a, 0, 'D'));
-                                     return Value(a[0].date().dtos());
+                                     return Value(fastDtos(a[0].date()));
                                    },
                                    fixedRule(C, 8), 1, 1));
   reg.registerFunction("DTOC", def(

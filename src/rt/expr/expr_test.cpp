@@ -532,5 +532,28 @@ TEST_F(ExprTest, ConstantsFoldButFailuresWaitForEvaluation) {
   EXPECT_EQ(Expr::compile("rd='P' .AND. ok", binder)->type(), Type::kLogic);
 }
 
+// STR and DTOS take a faster path than the core formatting; the text must
+// be the same over signs, roundings, widths and overflow.
+TEST_F(ExprTest, FastFormattingMatchesTheCore) {
+  const double xs[] = {0,         1,       -1,      0.5,   -0.5,   2.675,   -2.675,        1.005,
+                       12.345,    -12.345, 999.995, 99999, -99999, 1e9 + 1, 123456789.125, -0.0001,
+                       0.0049999, 1e14,    -1e15,   1e18,  4.35,   0.045,   1.0 / 3};
+  for (double x : xs) {
+    for (int len : {1, 3, 6, 10, 20}) {
+      for (int dec : {0, 1, 2, 3, 5, 9}) {
+        binder.put("", "V", Value(x), {Type::kNum, 20, 9});
+        auto got = run("STR(v," + std::to_string(len) + "," + std::to_string(dec) + ")", binder);
+        ASSERT_TRUE(got.ok()) << x;
+        int d = std::min(dec, len);
+        EXPECT_EQ(got->text(), strNum(x, len, d)) << x << " " << len << " " << dec;
+      }
+    }
+  }
+  for (int jd : {1721426, 2299161, 2451545, 2460370, 5373484}) {
+    binder.put("", "D", Value(Date::fromJulian(jd)), {Type::kDate, 8, 0});
+    EXPECT_EQ(run("DTOS(d)", binder)->text(), Date::fromJulian(jd).dtos()) << jd;
+  }
+}
+
 }  // namespace
 }  // namespace rt::expr
