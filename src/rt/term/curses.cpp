@@ -170,7 +170,18 @@ void CursesTerminal::checkSize() {
   }
   rows_ = LINES;
   cols_ = COLS;
+  const bool was_small = too_small_;
   too_small_ = rows_ < screen().rows() || cols_ < screen().cols();
+  if (was_small && !too_small_) {
+    // Keys typed while nothing could be seen are dropped, also those the
+    // terminal has not handed over yet.
+    keys_.clear();
+    decoder_ = KeyDecoder();
+    pollfd p{in_fd_, POLLIN, 0};
+    char buf[256];
+    while (poll(&p, 1, 0) > 0 && read(in_fd_, buf, sizeof buf) > 0) {
+    }
+  }
   shown_.reset();  // the device's contents are unknown now
   invalidate();
   if (too_small_) showTooSmall();
@@ -187,7 +198,7 @@ void CursesTerminal::showTooSmall() {
   mvaddnstr(0, 0, line1, cols_);
   if (rows_ > 1) mvaddnstr(1, 0, line2, cols_);
   curs_set(0);
-  refresh();
+  wrefresh(stdscr);  // ncurses' refresh, not Terminal::refresh
 }
 
 void CursesTerminal::draw(const Screen& s, bool full) {
@@ -217,7 +228,7 @@ void CursesTerminal::draw(const Screen& s, bool full) {
   } else {
     curs_set(0);
   }
-  refresh();
+  wrefresh(stdscr);
 }
 
 void CursesTerminal::ring() {
