@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "rt/term/exit.h"
 #include "rt/term/headless.h"
 #include "rt/term/keys.h"
 
@@ -117,6 +121,70 @@ TEST(Headless, RefreshDrawsOnlyWhenSomethingChanged) {
   t.screen().setCursorVisible(true);
   t.refresh();
   EXPECT_EQ(t.draws(), first + 2);
+}
+
+// Runs `body` in a child process whose exit hooks write into a pipe;
+// returns the child's wait status and what the hooks wrote.
+std::pair<int, std::string> runChild(const std::function<void()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int w = fds[1];
+    onExit([w] { (void)!write(w, "A", 1); });
+    onExit([w] { (void)!write(w, "B", 1); });
+    body();
+    _exit(99);  // the body was meant to end the process itself
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[16];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return {st, got};
+}
+
+TEST(Exit, HooksRunOnceLastFirstOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int code;
+  };
+  const Case cases[] = {
+      {"exitProgram", [] { exitProgram(3); }, 3},
+      {"exit", [] { std::exit(4); }, 4},
+      {"hooks then exit",
+       [] {
+         runExitHooks();
+         runExitHooks();
+         std::exit(5);
+       },
+       5},
+      {"SIGTERM",
+       [] {
+         (void)catchSignals();
+         raise(SIGTERM);
+         checkTermination();
+       },
+       128 + SIGTERM},
+      {"SIGHUP in a key wait",
+       [] {
+         (void)catchSignals();
+         raise(SIGHUP);
+         bool resized = true;
+         if (int sig = takeSignals(&resized); sig && !resized) exitProgram(128 + sig);
+       },
+       128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    auto [st, got] = runChild(c.body);
+    ASSERT_TRUE(WIFEXITED(st)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(st), c.code) << c.name;
+    EXPECT_EQ(got, "BA") << c.name;
+  }
 }
 
 }  // namespace
