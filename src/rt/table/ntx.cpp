@@ -741,8 +741,6 @@ Status NtxFile::seekLast(std::string_view key, bool* found) {
   bool end = false;
   RT_TRY(descendUpper(key, &cur_));
   // Stand before the first entry above the key, then step back one.
-  Page* p;
-  RT_TRY(fetch(cur_.back().page, &p));
   cur_.back().idx -= 1;
   RT_TRY(settleBackward(&cur_, &end));
   if (!end) {
