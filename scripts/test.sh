@@ -10,10 +10,11 @@ failed=0
 echo "== unit, cross-process, compatibility and end-to-end tests"
 (cd build && ctest --output-on-failure -j"$(nproc)") || failed=1
 
-echo "== sanitizers (engine)"
+echo "== sanitizers (platform layer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKLAD_SANITIZE=ON -DSKLAD_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target sklad rt_core_test rt_text_test rt_io_test rt_expr_test rt_table_test
-(cd build-asan && ctest --output-on-failure -j"$(nproc)" -R '^(Core|Text|Io|Expr|Table|Dbf|Dbt|Ntx|Mem|WorkArea|Lock)') || failed=1
+cmake --build build-asan -j"$(nproc)" --target sklad $(for d in src/rt/*/; do
+  n=$(basename "$d"); ls "$d"*_test.cpp >/dev/null 2>&1 && echo "rt_${n}_test"; done)
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" -R '^rt_') || failed=1
 
 echo "== fuzz targets (briefly)"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKLAD_FUZZ=ON \
