@@ -593,13 +593,10 @@ void addBuiltins(Registry& reg) {
                                   fixedRule(N), 1, 1));
   reg.registerFunction("MAX", def([](Args a) { return fnMaxMin(a, true); }, maxMinInfo, 2, 2));
   reg.registerFunction("MIN", def([](Args a) { return fnMaxMin(a, false); }, maxMinInfo, 2, 2));
-  reg.registerFunction("VALTYPE", def(
-                                      [](Args a) -> Result<Value> {
-                                        // Memo values report as texts, as fields do.
-                                        char t = a[0].isText() ? 'C' : typeLetter(a[0]);
-                                        return Value(std::string(1, t));
-                                      },
-                                      fixedRule(C, 1), 1, 1));
+  reg.registerFunction(
+      "VALTYPE",
+      def([](Args a) -> Result<Value> { return Value(std::string(1, typeLetter(a[0]))); },
+          fixedRule(C, 1), 1, 1));
   reg.registerFunction("STRTRAN", def(fnStrtran, fixedRule(C), 2, 5));
 }
 

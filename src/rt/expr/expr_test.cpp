@@ -256,7 +256,7 @@ TEST_F(ExprTest, EvaluatesTableOfCases) {
       {"MAX(1,2)", Value(2)},
       {"MIN(data,CTOD('01.01.2000'))", Value(Date::fromYmd(2000, 1, 1))},
       {"VALTYPE(data)", Value("D")},
-      {"VALTYPE(uwagi)", Value("C")},
+      {"VALTYPE(uwagi)", Value("M")},
       {"VALTYPE(NIL)", Value("U")},
       {"STRTRAN('a.b.c','.','-')", Value("a-b-c")},
       {"STRTRAN('a.b.c','.')", Value("abc")},
