@@ -231,7 +231,7 @@ Status WorkArea::appendFrom(const std::string& path, std::string_view for_cond) 
     for (size_t k = 0; k < pairs.size() && s.ok(); ++k)
       if (vals[k]) s = put(pairs[k].to, *vals[k]);
     if (s.ok() && src.deleted()) s = deleteRecord();
-    if (s.ok()) s = flushRecord();
+    if (s.ok()) s = flushRecord(true);
     last = table_->recno();
     if (!s.ok()) break;
   }

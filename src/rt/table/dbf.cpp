@@ -386,6 +386,12 @@ Status DbfFile::refreshCount() {
 }
 
 void DbfFile::loadPhantom() {
+  if (pending_new_) {
+    // An append never written is dropped whole.
+    --count_;
+    pending_new_ = false;
+  }
+  buf_.reserve(static_cast<size_t>(record_len_) + 1);
   buf_.assign(static_cast<size_t>(record_len_), ' ');
   recno_ = count_ + 1;
   dirty_ = false;
@@ -548,10 +554,36 @@ Status DbfFile::flush() {
   if (!dirty_) return Status::Ok();
   RT_TRY(checkOpen());
   uint64_t off = uint64_t(header_len_) + uint64_t(recno_ - 1) * record_len_;
-  RT_TRY(file_->write(off, buf_.data(), buf_.size())
-             .context("write record " + std::to_string(recno_)));
+  if (!pending_new_) {
+    RT_TRY(file_->write(off, buf_.data(), buf_.size())
+               .context("write record " + std::to_string(recno_)));
+    dirty_ = false;
+    if (exclusive_) header_dirty_ = true;
+    return Status::Ok();
+  }
+  // A record appended in exclusive mode reaches the file only now, with the
+  // end mark in the same write, then the count.
+  buf_.push_back(kEof);
+  Status s = file_->write(off, buf_.data(), buf_.size());
+  buf_.pop_back();
+  if (s.ok()) {
+    s = writeHeaderCount();
+    if (!s.ok()) {
+      count_ = recno_ - 1;
+      (void)writeHeaderCount();
+      count_ = recno_;
+    }
+  }
+  if (!s.ok()) {
+    (void)file_->truncate(off);
+    (void)file_->write(off, &kEof, 1);
+    count_ = recno_ - 1;
+    pending_new_ = false;
+    loadPhantom();
+    return s.context("append to " + path_);
+  }
+  pending_new_ = false;
   dirty_ = false;
-  if (exclusive_) header_dirty_ = true;
   return Status::Ok();
 }
 
@@ -568,8 +600,18 @@ Status DbfFile::appendBlank() {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());
-  bool shared = !exclusive_;
-  if (shared) {
+  if (exclusive_) {
+    if (count_ == 0xFFFFFFFFu) return Status::Overflow(path_ + ": table full");
+    // Nobody else counts records: the new one is written with its contents.
+    ++count_;
+    buf_.assign(static_cast<size_t>(record_len_), ' ');
+    recno_ = count_;
+    dirty_ = true;
+    pending_new_ = true;
+    return Status::Ok();
+  }
+  bool shared = true;
+  {
     Status s = file_->lock(kAppendLockOff, 1, true);
     if (!s.ok())
       return s.code() == Code::kLocked ? Status::Locked(path_ + ": another program is appending")
@@ -716,6 +758,7 @@ Status DbfFile::zap() {
   if (!exclusive_ || read_only_)
     return Status::Invalid(path_ + ": ZAP needs the table exclusively");
   dirty_ = false;
+  pending_new_ = false;
   count_ = 0;
   RT_TRY(writeHeaderCount());
   RT_TRY(file_->truncate(static_cast<uint64_t>(header_len_)));

@@ -165,6 +165,7 @@ class DbfFile {
   std::string buf_;
   uint32_t recno_ = 0;
   bool dirty_ = false;
+  bool pending_new_ = false;  // exclusive: appended, not yet in the file
 
   bool file_locked_ = false;
   std::vector<uint32_t> rec_locks_;

@@ -266,9 +266,10 @@ Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
 }
 
 Status WorkArea::closeOrders() {
+  Status s = endUpdates();
   orders_.clear();
   controlling_ = 0;
-  return Status::Ok();
+  return s;
 }
 
 Status WorkArea::orderListClear() {
@@ -286,7 +287,8 @@ Status WorkArea::setOrder(int n) {
   return Status::Ok();
 }
 
-NtxFile* WorkArea::orderFile(int n) const {
+NtxFile* WorkArea::orderFile(int n) {
+  if (table_) (void)flushRecord();
   return n >= 1 && n <= orderCount() ? orders_[n - 1]->ntx.get() : nullptr;
 }
 

@@ -121,13 +121,34 @@ Status WorkArea::prepareChange() {
   return Status::Ok();
 }
 
-Status WorkArea::flushRecord() {
+Status WorkArea::flushRecord(bool keep_batch) {
   if (!table_) return Status::Ok();
+  Status s = writeRecord();
+  if (s.ok() && (!keep_batch || batched_ >= kMaxBatch)) s = endUpdates();
+  return s;
+}
+
+// An exclusive area keeps its orders' updates open across records, so index
+// pages are written once for many changes: when the area moves, closes, or
+// after kMaxBatch records. Nobody else reads the files meanwhile.
+Status WorkArea::endUpdates() {
+  Status s;
+  for (auto& o : orders_) {
+    if (!o->ntx || !o->ntx->updating()) continue;
+    Status e = o->ntx->endUpdate();
+    if (s.ok()) s = e;
+  }
+  batched_ = 0;
+  return s.context(alias_);
+}
+
+Status WorkArea::writeRecord() {
   if (!table_->dirty() && !appended_) {
     keys_captured_ = false;
     return Status::Ok();
   }
-  std::vector<Order*> touched;
+  std::vector<Order*>& touched = touched_;
+  touched.clear();
   for (auto& o : orders_) {
     RT_TRY(keyOf(*o, &o->new_key, &o->new_in));
     if (appended_)
@@ -139,11 +160,14 @@ Status WorkArea::flushRecord() {
     if (o->changed) touched.push_back(o.get());
   }
   // Every index lock first: when one cannot be had nothing is written.
-  size_t begun = 0;
+  std::vector<Order*>& begun = begun_;
+  begun.clear();
   Status s;
-  for (; begun < touched.size(); ++begun) {
-    s = touched[begun]->ntx->beginUpdate();
+  for (Order* o : touched) {
+    if (o->ntx->updating()) continue;
+    s = o->ntx->beginUpdate();
     if (!s.ok()) break;
+    begun.push_back(o);
   }
   if (s.ok()) s = table_->flush();
   uint32_t r = table_->recno();
@@ -159,9 +183,14 @@ Status WorkArea::flushRecord() {
       if (!s.ok()) break;
     }
   }
-  for (size_t i = 0; i < begun; ++i) {
-    Status e = touched[i]->ntx->endUpdate();
-    if (s.ok()) s = e;
+  if (!s.ok() || !table_->exclusive()) {
+    for (Order* o : begun) {
+      Status e = o->ntx->endUpdate();
+      if (s.ok()) s = e;
+    }
+    if (!s.ok()) (void)endUpdates();
+  } else if (!touched.empty()) {
+    ++batched_;
   }
   if (!s.ok()) return s.context(alias_ + ": record " + std::to_string(r));
   appended_ = false;
@@ -171,7 +200,7 @@ Status WorkArea::flushRecord() {
 
 Status WorkArea::commit() {
   RT_TRY(requireOpen());
-  return flushRecord();
+  return flushRecord(true);
 }
 
 Status WorkArea::deleteRecord() {
@@ -190,7 +219,7 @@ Status WorkArea::recall() {
 
 Status WorkArea::appendBlank() {
   RT_TRY(requireOpen());
-  RT_TRY(flushRecord());
+  RT_TRY(flushRecord(true));
   RT_TRY(table_->appendBlank().context(alias_));
   appended_ = true;
   keys_captured_ = false;
@@ -207,7 +236,7 @@ Status WorkArea::lockRecord() {
 
 Status WorkArea::lockRecord(uint32_t recno) {
   RT_TRY(requireOpen());
-  RT_TRY(flushRecord());
+  RT_TRY(flushRecord(true));
   RT_TRY(table_->lockRecord(recno).context(alias_));
   if (!table_->phantom() && recno == table_->recno()) RT_TRY(load(recno));
   return Status::Ok();
@@ -215,7 +244,7 @@ Status WorkArea::lockRecord(uint32_t recno) {
 
 Status WorkArea::lockFile() {
   RT_TRY(requireOpen());
-  RT_TRY(flushRecord());
+  RT_TRY(flushRecord(true));
   RT_TRY(table_->lockFile().context(alias_));
   if (!table_->phantom()) RT_TRY(load(table_->recno()));
   return Status::Ok();
@@ -223,7 +252,7 @@ Status WorkArea::lockFile() {
 
 Status WorkArea::unlock() {
   RT_TRY(requireOpen());
-  Status s = flushRecord();
+  Status s = flushRecord(true);
   Status u = table_->unlockAll();
   return s.ok() ? u : s;
 }

@@ -144,7 +144,8 @@ class WorkArea {
   // 0: record order.
   Status setOrder(int n);
   int order() const { return controlling_; }
-  NtxFile* orderFile(int n) const;
+  // The order's file, its pending updates written first.
+  NtxFile* orderFile(int n);
   const expr::Expr& orderKey(int n) const;
   // Builds every attached order anew from the table.
   Status reindex();
@@ -207,7 +208,12 @@ class WorkArea {
 
   Status requireOpen() const;
   Status prepareChange();
-  Status flushRecord();
+  // Writes the pending record and its keys; keep_batch leaves an exclusive
+  // area's index updates open.
+  Status flushRecord(bool keep_batch = false);
+  Status writeRecord();
+  Status endUpdates();
+  static constexpr int kMaxBatch = 4096;
   Status load(uint32_t recno);
   void toPhantom();
   Result<bool> visible();
@@ -250,6 +256,8 @@ class WorkArea {
   std::optional<expr::Expr> filter_;
   std::vector<Relation> relations_;
   int relation_depth_ = 0;
+  int batched_ = 0;
+  std::vector<Order*> touched_, begun_;  // kept between records to spare allocations
 };
 
 class WorkAreas : public expr::Binder {
