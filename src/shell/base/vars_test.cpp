@@ -40,3 +40,31 @@ TEST(ShellVars, DeclaredWithInitialValuesAndReachedByName) {
 
 }  // namespace
 }  // namespace shell
+
+#include "rt/term/headless.h"
+#include "shell/base/session.h"
+
+namespace shell {
+namespace {
+
+TEST(ShellSession, TwoStationsSideBySideAndRoutinesByName) {
+  rt::io::FixedClock clock(rt::io::FixedClock::at(2014, 3, 5));
+  rt::term::HeadlessTerminal t1, t2;
+  Session a({"/tmp", &t1, nullptr, &clock});
+  Session b({"/tmp", &t2, nullptr, &clock});
+  a.vars().set(STACJA, 1);
+  b.vars().set(STACJA, 2);
+  EXPECT_EQ(a.vars()[STACJA], 1.0);
+  EXPECT_EQ(b.vars()[M_DATA], rt::Date::fromYmd(2014, 3, 5));
+  a.routines().add("ZmianaKierowcy", [](Session& s, std::span<const rt::Value>) {
+    return rt::Value(s.vars()[STACJA]);
+  });
+  EXPECT_EQ(a.routines().call(a, "zmianakierowcy")->num(), 1.0);
+  auto missing = b.routines().call(b, "oTB_ZAM");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.status().message().find("oTB_ZAM"), std::string::npos);
+  EXPECT_EQ(a.path("14\\03\\AS.DBF"), "/tmp/14/03/as.dbf");
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,79 @@
+// The state of one running copy of the program: its variables, work
+// areas, terminal, clock, file system and data root, and the registry of
+// routines called by name. Routines take the session as their first
+// argument instead of reaching for globals, so a test can run two
+// stations side by side in one process and every test starts clean.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "rt/core/status.h"
+#include "rt/core/value.h"
+#include "rt/io/clock.h"
+#include "rt/io/file.h"
+#include "rt/io/paths.h"
+#include "rt/table/workarea.h"
+#include "rt/term/terminal.h"
+#include "shell/base/vars.h"
+
+namespace shell {
+
+class Session;
+
+// A routine of the system called by its name (menus, table initialisation,
+// the variable DBF holding a routine's name).
+using Routine = std::function<rt::Value(Session&, std::span<const rt::Value>)>;
+
+class Routines {
+ public:
+  void add(std::string_view name, Routine fn);
+  bool has(std::string_view name) const;
+  // An unknown name is a configuration error with a clear message, never a crash.
+  rt::Result<rt::Value> call(Session& s, std::string_view name,
+                             std::span<const rt::Value> args = {}) const;
+
+ private:
+  std::map<std::string, Routine, std::less<>> fns_;
+};
+
+struct SessionOptions {
+  std::string root = ".";  // the working directory of the data tree
+  rt::term::Terminal* term = nullptr;
+  rt::io::Fs* fs = nullptr;        // the real file system when null
+  rt::io::Clock* clock = nullptr;  // the real clock when null
+};
+
+class Session {
+ public:
+  explicit Session(SessionOptions opt);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Vars& vars() { return vars_; }
+  rt::table::WorkAreas& areas() { return areas_; }
+  rt::term::Terminal& term() { return *term_; }
+  rt::io::Fs& fs() { return *fs_; }
+  rt::io::Clock& clock() { return *clock_; }
+  rt::io::Paths& paths() { return paths_; }
+  Routines& routines() { return routines_; }
+
+  // The file for a system name ("rr\mm\as.dbf"), lower-cased, under the root.
+  std::string path(std::string_view name) const { return paths_.map(name); }
+  rt::Date today() const { return clock_->today(); }
+
+ private:
+  rt::io::Fs* fs_;
+  rt::io::Clock* clock_;
+  rt::term::Terminal* term_;
+  rt::io::Paths paths_;
+  Vars vars_;
+  rt::table::WorkAreas areas_;
+  Routines routines_;
+};
+
+}  // namespace shell
