@@ -14,6 +14,8 @@ constexpr char kEnd = 0x1A;
 // dBASE IV writes a block header (FF FF 08 00, then the length including
 // these 8 bytes) instead of end marks; such files are read, never written.
 constexpr unsigned char kIvMark[4] = {0xFF, 0xFF, 0x08, 0x00};
+// No memo of this system comes near it; a longer scan means a lost end mark.
+constexpr size_t kMaxMemo = 16u << 20;
 
 uint32_t getU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -91,9 +93,9 @@ Result<std::string> DbtFile::read(uint32_t block) {
   if (off >= *size) return Status::Corrupt(where() + " lies past the end of the file");
   uint64_t avail = *size - off;
   std::string out;
-  char buf[kDbtBlock];
+  char buf[8 * kDbtBlock];
   size_t got = 0;
-  RT_TRY(file_->read(off, buf, std::min<uint64_t>(kDbtBlock, avail), &got));
+  RT_TRY(file_->read(off, buf, std::min<uint64_t>(sizeof buf, avail), &got));
   if (got >= 8 && std::memcmp(buf, kIvMark, 4) == 0) {
     uint32_t len = getU32(reinterpret_cast<unsigned char*>(buf) + 4);
     if (len < 8 || len - 8 > avail - 8) return Status::Corrupt(where() + " has a bad length");
@@ -110,7 +112,8 @@ Result<std::string> DbtFile::read(uint32_t block) {
     out.append(buf, got);
     off += got;
     if (off >= *size || got == 0) return Status::Corrupt(where() + " has no end mark");
-    RT_TRY(file_->read(off, buf, std::min<uint64_t>(kDbtBlock, *size - off), &got));
+    if (out.size() > kMaxMemo) return Status::Corrupt(where() + " has no end mark in 16 MB");
+    RT_TRY(file_->read(off, buf, std::min<uint64_t>(sizeof buf, *size - off), &got));
   }
 }
 
@@ -142,18 +145,15 @@ Result<uint32_t> DbtFile::appendText(std::string_view text) {
   auto unlock = [&] {
     if (shared_) (void)file_->unlock(kDbtLockOff, 1);
   };
-  unsigned char head[4];
-  Status s = file_->readExact(0, head, 4);
   auto size = file_->size();
-  if (s.ok() && !size.ok()) s = size.status();
-  if (!s.ok()) {
+  if (!size.ok()) {
     unlock();
-    return s;
+    return size.status();
   }
-  // Never below the end of the file: a writer that died between its text
-  // and the header leaves its blocks behind the pointer.
-  uint64_t by_size = (*size + kDbtBlock - 1) / kDbtBlock;
-  uint64_t block = std::max<uint64_t>({getU32(head), by_size, 1});
+  // New text always goes at the end of the file: a writer that died between
+  // its text and the header leaves blocks behind the pointer, and a damaged
+  // pointer far past the end must not make a sparse giant of the file.
+  uint64_t block = std::max<uint64_t>((*size + kDbtBlock - 1) / kDbtBlock, 1);
   uint32_t n = blocksFor(text.size());
   if (block + n > 0xFFFFFFFFu / kDbtBlock) {
     unlock();
@@ -162,8 +162,9 @@ Result<uint32_t> DbtFile::appendText(std::string_view text) {
   std::string data(text);
   data.append(2, kEnd);
   data.resize(size_t(n) * kDbtBlock, '\0');
-  s = file_->write(block * kDbtBlock, data.data(), data.size());
+  Status s = file_->write(block * kDbtBlock, data.data(), data.size());
   if (s.ok()) {
+    unsigned char head[4];
     putU32(head, static_cast<uint32_t>(block + n));
     s = file_->write(0, head, 4);
   }
