@@ -1,4 +1,5 @@
 #include "tools/demo.h"
+#include "tools/demo_browse.h"
 
 #include <unistd.h>
 
@@ -100,7 +101,8 @@ void demoScreen(Terminal& t) {
     menu.prompt(4, 2, cp(" 1. Formularz         "), cp("Nazwa, ilość, data towaru"));
     menu.prompt(5, 2, cp(" 2. Notatki           "), cp("Edytor tekstu"));
     menu.prompt(6, 2, cp(" 3. Lista miast       "), cp("Wybór z listy"));
-    menu.prompt(7, 2, cp(" 4. Koniec            "), cp("Wyjście z programu"));
+    menu.prompt(7, 2, cp(" 4. Kartoteka towarów "), cp("Przeglądanie tabeli"));
+    menu.prompt(8, 2, cp(" 5. Koniec            "), cp("Wyjście z programu"));
     choice = menu.run(choice);
     switch (choice) {
       case 1:
@@ -111,6 +113,9 @@ void demoScreen(Terminal& t) {
         break;
       case 3:
         listScreen(t, last);
+        break;
+      case 4:
+        demoBrowse(t);
         break;
       default:
         return;

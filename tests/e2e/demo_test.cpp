@@ -1,6 +1,9 @@
 // The program's start screen driven through a real pseudo-terminal: the
 // ncurses backend, the key decoder, the forms and the exit paths together.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -24,9 +27,10 @@ struct Demo : testing::Test {
 TEST_F(Demo, StartsWithTheMenuAndPolishLettersAndEndsOnEsc) {
   start();
   expectScreen("1. Formularz");
-  EXPECT_TRUE(p.contains("Zażółć gęślą jaźń  ŻÓŁW  Łódź"));
-  EXPECT_TRUE(p.contains("╔"));
-  EXPECT_TRUE(p.contains("Nazwa, ilość, data towaru"));  // the message of the lit prompt
+  // The screen arrives in pieces: wait for each rather than test it once.
+  expectScreen("Zażółć gęślą jaźń  ŻÓŁW  Łódź");
+  expectScreen("╔");
+  expectScreen("Nazwa, ilość, data towaru");  // the message of the lit prompt
   p.pump(0.1);
   EXPECT_FALSE(p.cursorVisible());
   p.send("\x1b");  // a lone Esc, decided by the time-out
@@ -54,7 +58,15 @@ TEST_F(Demo, FormTakesPolishTextNumbersAndDates) {
   expectScreen("Białystok");
   p.send("\x1b[6~\x1bOB\r");  // PgDn, then Down in the SS3 form
   expectScreen("Miasto: Wrocław");
-  p.send("4");
+  p.send("4");  // the table browser over generated items
+  expectScreen("(100 000 pozycji)");
+  p.send("\x1b[6~");
+  p.send("\x1b");
+  // A lone Esc is told from an Alt prefix by a pause before the next key.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  expectScreen("Enter-wybór");  // the menu's own bottom line is back
+  EXPECT_FALSE(p.contains("pozycji"));
+  p.send("5");
   EXPECT_EQ(p.wait(), 0);
 }
 
