@@ -64,8 +64,9 @@ TEST_F(Demo, FormTakesPolishTextNumbersAndDates) {
   p.send("\x1b");
   // A lone Esc is told from an Alt prefix by a pause before the next key.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 50 && p.contains("pozycji"); ++i) p.pump(0.1);
+  EXPECT_FALSE(p.contains("pozycji")) << p.screenText();
   expectScreen("Enter-wybór");  // the menu's own bottom line is back
-  EXPECT_FALSE(p.contains("pozycji"));
   p.send("5");
   EXPECT_EQ(p.wait(), 0);
 }
