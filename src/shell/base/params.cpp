@@ -1,0 +1,130 @@
+#include "shell/base/params.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "rt/core/xtext.h"
+#include "rt/table/mem.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/session.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kLockFile = "parametr.lck";
+
+rt::Result<rt::table::MemVars> collect(Session& s) {
+  Vars& v = s.vars();
+  const std::string installed = v[LJ_DF_NAZWA];
+  rt::table::MemVars out;
+  for (const std::string& name : v.names("J_*")) {
+    if (name.size() > 10)
+      return rt::Status::Invalid("parameter " + name + " has a name longer than 10 characters");
+    rt::Value value = v.get(name);
+    if (name == "J_DF_NAZWA" && !rt::trimAll(installed).empty()) value = rt::Value(installed);
+    out.emplace_back(name, std::move(value));
+  }
+  return out;
+}
+
+// The lock is an OFD lock on its own file: it belongs to the open file, so
+// it ends with the process however that ends, and two sessions of one
+// process exclude each other as two stations do.
+rt::Result<std::unique_ptr<rt::io::File>> takeLock(Session& s, double wait) {
+  const std::string path = s.path(kLockFile);
+  auto f =
+      s.fs().open(path, s.fs().exists(path) ? rt::io::Open::kReadWrite : rt::io::Open::kCreate);
+  if (!f.ok()) return f.status();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+  for (;;) {
+    rt::Status st = (*f)->lock(0, 1, true);
+    if (st.ok()) return std::move(*f);
+    if (st.code() != rt::Code::kLocked || std::chrono::steady_clock::now() >= until)
+      return st.code() == rt::Code::kLocked
+                 ? rt::Status::Locked("parameters are being saved by another station")
+                 : st;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string tempName(const std::string& path) {
+  static std::atomic<unsigned> n{0};
+  return path + "." + std::to_string(getpid()) + "." + std::to_string(n++) + ".tmp";
+}
+
+}  // namespace
+
+rt::Status saveParameters(Session& s, std::string_view name, double lock_wait) {
+  auto vars = collect(s);
+  if (!vars.ok()) return vars.status();
+  auto bytes = rt::table::encodeMem(*vars);
+  if (!bytes.ok()) return bytes.status();
+  auto lock = takeLock(s, lock_wait);
+  if (!lock.ok()) return lock.status();
+
+  const std::string path = s.path(name);
+  const std::string tmp = tempName(path);
+  rt::Status st = [&]() -> rt::Status {
+    auto f = s.fs().open(tmp, rt::io::Open::kCreate);
+    if (!f.ok()) return f.status();
+    RT_TRY((*f)->write(0, bytes->data(), bytes->size()));
+    RT_TRY((*f)->sync());
+    f->reset();
+    return s.fs().rename(tmp, path);
+  }();
+  if (!st.ok()) (void)s.fs().remove(tmp);
+  (void)(*lock)->unlock(0, 1);
+  return st.context(path);
+}
+
+rt::Status restoreParameters(Session& s, std::string_view name) {
+  auto vars = rt::table::loadMem(s.fs(), s.path(name));
+  if (!vars.ok()) return vars.status();
+  Vars& v = s.vars();
+  const bool operator_printer = !rt::trimAll(v[LJ_DF_NAZWA]).empty();
+  for (auto& [n, value] : *vars) {
+    if (operator_printer && n == "J_DF_NAZWA")
+      v.set(LJ_DF_NAZWA, std::move(value));
+    else
+      v.assign(n, std::move(value));
+  }
+  return rt::Status::Ok();
+}
+
+bool ZAPISZ_PARAMETRY(Session& s) {
+  rt::Status st = saveParameters(s, kParamFile);
+  if (st.ok()) return true;
+  u_OKNO_(s, "Nie zapisano parametrow: " + st.message(), 3);
+  return false;
+}
+
+bool ZAPISZ_PARAMETR_TXT(Session& s) {
+  const std::string path = s.path(kParamText);
+  if (s.fs().exists(path)) (void)s.fs().remove(path);
+  rt::Status st = saveParameters(s, kParamText);
+  if (st.ok()) return true;
+  u_OKNO_(s, "Nie zapisano parametr.txt: " + st.message(), 3);
+  return false;
+}
+
+ParamsRead CZYTAJ_PARAMETRY(Session& s, bool text_when_missing) {
+  const bool present = s.paths().exists(kParamFile);
+  if (present) {
+    rt::Status st = restoreParameters(s, kParamFile);
+    if (st.ok()) return ParamsRead::kRead;
+    u_OKNO_(s, "Uszkodzony plik parametr.mem - czytam parametr.txt", 3);
+  } else if (!text_when_missing) {
+    return ParamsRead::kMissing;
+  }
+  if (!s.paths().exists(kParamText)) return ParamsRead::kMissing;
+  rt::Status st = restoreParameters(s, kParamText);
+  if (st.ok()) return ParamsRead::kFromText;
+  u_OKNO_(s, "Uszkodzony plik parametr.txt - parametry domyslne", 3);
+  return ParamsRead::kMissing;
+}
+
+}  // namespace shell

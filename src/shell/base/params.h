@@ -1,0 +1,46 @@
+// The installation parameters on disk: every J_ variable in "parametr.mem"
+// (the classic MEM layout) and a second copy in "parametr.txt" of the same
+// layout. Restoring is additive: a parameter the file lacks keeps the value
+// it had. While an operator's own fiscal printer is in force (LJ_DF_NAZWA
+// not empty) the file keeps the installation's model in J_DF_NAZWA.
+//
+// Every station saves into one shared file, so a save writes a temporary
+// file of its own and renames it over the old one while holding a lock on
+// "parametr.lck": a reader sees the old parameters or the new, never a
+// torn file, and two stations saving at once take turns. OUT_NET rewrites
+// "parametr.txt" through ZAPISZ_PARAMETR_TXT.
+#pragma once
+
+#include <string_view>
+
+#include "rt/core/status.h"
+
+namespace shell {
+
+class Session;
+
+inline constexpr std::string_view kParamFile = "parametr.mem";
+inline constexpr std::string_view kParamText = "parametr.txt";
+
+// Saves every J_ variable to "parametr.mem"; a failure is shown in the
+// message window and gives false.
+bool ZAPISZ_PARAMETRY(Session& s);
+// Deletes "parametr.txt" and writes it anew with every J_ variable.
+bool ZAPISZ_PARAMETR_TXT(Session& s);
+
+enum class ParamsRead {
+  kMissing,   // neither file could be read; the values stay as they were
+  kRead,      // from "parametr.mem"
+  kFromText,  // "parametr.mem" was damaged or missing; "parametr.txt" was read
+};
+// Restores the parameters from "parametr.mem". A damaged file is reported
+// in the message window and the copy in "parametr.txt" is read instead;
+// with `text_when_missing` that copy also stands in for a missing file.
+ParamsRead CZYTAJ_PARAMETRY(Session& s, bool text_when_missing = false);
+
+// The same without the message window, for any file name of the working
+// directory; `lock_wait` is how long a save waits for another station's.
+rt::Status saveParameters(Session& s, std::string_view name, double lock_wait = 10);
+rt::Status restoreParameters(Session& s, std::string_view name);
+
+}  // namespace shell

@@ -1,0 +1,77 @@
+// The steps of start-up and of the main loop that belong to parts of the
+// program built elsewhere: tables and indexes, the parameter defaults and
+// the VAT rate, log-in and rights, the company record, the cash counters,
+// the backup, the main screen and its five menus, the working table and
+// the imports of delivered and parked documents. MAIN calls each through
+// this one table, so the part that builds a step replaces its entry (at
+// start-up, before MAIN) without touching MAIN. Every default lets the
+// program run and says what it stands in for.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace shell {
+
+class Session;
+
+struct StartupHooks {
+  using Step = std::function<bool(Session&)>;
+
+  // Parameter defaults (step 2) and the values fixed before the file is
+  // read (step 4). Default: the variable table's own initial values.
+  Step PARAMETRY_DOMYSLNE;
+  // Normalises J_VAT; `only_normalise` is the classic call with an argument.
+  // Default: leaves J_VAT as it is.
+  std::function<bool(Session&, bool only_normalise)> VAT_DOMYSLNY;
+
+  // Rescue start for the argument "999". Default: refuses with a message.
+  Step RATUNEK;
+  // Creates, upgrades and re-indexes the period's tables, then opens them.
+  // Default: INIT_DBF.
+  Step INIT_NTX;
+  // Opens the period's tables. Default: the company table in area 1 (left
+  // there by IN_NET, opened shared otherwise), HH from its period, and the
+  // station's working table "rob\dNN" created when missing with the fields
+  // a document line needs, opened exclusively in area 4 under alias DD.
+  Step INIT_DBF;
+  // Empties the working table. Default: zaps area 4.
+  Step NOWE_DD;
+
+  // Step 16, the delivered documents in "REFA", and step 23, the parked
+  // documents in "ROB0". Default: none are read (posting does not exist
+  // yet); a present file is reported, not silently skipped.
+  Step IMPORT_REFA;
+  Step CZYTROB0;
+
+  // Log-in. Default: no operator is asked for; the rights stay as declared.
+  Step ZMIANAOPERATORA;
+  // PRAWA1(n): position n of the restriction string M_PRAWA1 is "T".
+  std::function<bool(Session&, int)> PRAWA1;
+  // The company record editor, run when the company name is empty.
+  // Default: nothing is asked (the name stays empty).
+  Step ED_FIRMY;
+  // Reads the cash counters of the company record into JF_*. Default: the
+  // fields KP, KW, NO, KP_KW, KP_ of area 1 where the table has them.
+  Step CZYT_KP_KW;
+  // The backup at exit (argument "1": without asking). Default: says that
+  // no backup can be made and fails.
+  std::function<bool(Session&, std::string_view)> ARC_DBF;
+
+  // The main screen. Default: a plain screen with the program's name, the
+  // company's period and the station.
+  std::function<void(Session&)> EKRAN_GLOWNY;
+  // The five menus of the main menu. Default: a window naming the menu
+  // that is not there yet, until a key.
+  Step ASORTYMENT, KONTRAHENCI, DOWODY, RAPORTY, SPECJALNE;
+};
+
+// The hooks of this process, filled with the defaults above.
+StartupHooks& startupHooks();
+// Puts every hook back to its default (tests).
+void resetStartupHooks();
+
+// The structure text of the stand-in working table of INIT_DBF's default.
+std::string_view defaultWorkingTable();
+
+}  // namespace shell
