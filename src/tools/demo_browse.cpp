@@ -7,6 +7,9 @@
 #include "rt/term/keys.h"
 #include "rt/term/terminal.h"
 #include "rt/text/codepage.h"
+#include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
+#include "rt/table/workarea.h"
 #include "rt/ui/browse.h"
 
 namespace tools {
@@ -17,27 +20,44 @@ namespace {
 
 std::string cp(const char* utf8) { return rt::fromUtf8(utf8); }
 
-constexpr int kItems = 100'000;
+constexpr int kItems = 20'000;
 
-// Names built from a few Polish words, so that the letters of CP852 show.
-std::vector<rt::ui::MemorySource::Row> items() {
-  const char* first[] = {"Mąka",   "Cukier", "Łosoś", "Ćwikła",
-                         "Śliwki", "Żurek",  "Olej",  "Źródlanka"};
-  const char* second[] = {"pszenna", "biały",  "wędzony",   "z chrzanem",
-                          "suszone", "śląski", "rzepakowy", "gazowana"};
-  std::vector<rt::ui::MemorySource::Row> rows;
-  rows.reserve(kItems);
-  for (int i = 1; i <= kItems; ++i) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%08d", (i * 7919) % 100'000'000);
-    std::string name = cp(first[i % 8]) + " " + cp(second[(i / 8) % 8]) + " " + std::to_string(i);
-    double qty = (i % 13 == 0) ? -(i % 7) : (i * 37) % 1000 / 4.0;
-    double price = (i * 131) % 100000 / 100.0;
-    rows.push_back({code,
-                    {rt::Value(code), rt::Value(name), qty, price, rt::Value(price * 1.23)},
-                    static_cast<uint64_t>(i)});
+// The demo register: a table with an order on the item code, made in the
+// current directory on first use. Names are built from a few Polish words,
+// so that the letters of CP852 show.
+rt::Status openItems(rt::table::WorkArea& wa) {
+  const std::string dbf = "demo_towary.dbf", ntx = "demo_towary.ntx";
+  auto& fs = rt::io::Fs::real();
+  if (!fs.exists(dbf) || !fs.exists(ntx)) {
+    auto st = rt::table::parseStructure(
+        "demo_towary,INDEKS,C,8,0,NAZWA,C,40,0,ILOSC,N,12,3,CENA,N,12,2,CENA_B,N,12,2");
+    if (!st.ok()) return st.status();
+    RT_TRY(rt::table::DbfFile::create(fs, dbf, st->fields));
+    RT_TRY(wa.open(dbf, {}, rt::table::Share::kExclusive));
+    const char* first[] = {"Mąka",   "Cukier", "Łosoś", "Ćwikła",
+                           "Śliwki", "Żurek",  "Olej",  "Źródlanka"};
+    const char* second[] = {"pszenna", "biały",  "wędzony",   "z chrzanem",
+                            "suszone", "śląski", "rzepakowy", "gazowana"};
+    for (int i = 1; i <= kItems; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08d", (i * 7919) % 100'000'000);
+      std::string name = cp(first[i % 8]) + " " + cp(second[(i / 8) % 8]) + " " + std::to_string(i);
+      double qty = (i % 13 == 0) ? -(i % 7) : (i * 37) % 1000 / 4.0;
+      double price = (i * 131) % 100000 / 100.0;
+      RT_TRY(wa.appendBlank());
+      RT_TRY(wa.put(0, rt::Value(code)));
+      RT_TRY(wa.put(1, rt::Value(name)));
+      RT_TRY(wa.put(2, rt::Value(qty)));
+      RT_TRY(wa.put(3, rt::Value(price)));
+      RT_TRY(wa.put(4, rt::Value(rt::roundHalfAway(price * 1.23, 2))));
+    }
+    RT_TRY(wa.orderCreate(ntx, "INDEKS"));
+    RT_TRY(wa.close());
   }
-  return rows;
+  RT_TRY(wa.open(dbf));
+  RT_TRY(wa.orderAdd(ntx));
+  RT_TRY(wa.setOrder(1));
+  return wa.goTop();
 }
 
 }  // namespace
@@ -45,7 +65,12 @@ std::vector<rt::ui::MemorySource::Row> items() {
 void demoBrowse(Terminal& t) {
   Screen& s = t.screen();
   const Region saved = s.saveAll();
-  rt::ui::MemorySource src(items());
+  rt::table::WorkArea wa;
+  if (rt::Status st = openItems(wa); !st.ok()) {
+    s.put(23, 2, st.message(), Attr{12, 0});
+    return;
+  }
+  rt::ui::WorkAreaSource src(wa);
 
   rt::ui::BrowseOptions o;
   o.top = 3;
@@ -57,12 +82,12 @@ void demoBrowse(Terminal& t) {
   o.heading = Attr{14, 1};
   o.highlight = Attr{0, 3};
   s.box(2, 1, 22, 78, kBoxDouble, Attr{15, 1});
-  s.put(2, 4, cp(" Kartoteka towarów (100 000 pozycji) "), Attr{15, 1});
+  s.put(2, 4, cp(" Kartoteka towarów (20 000 pozycji) "), Attr{15, 1});
   s.put(24, 0, cp(" Strzałki,PgUp/PgDn,Ctrl+PgUp/PgDn,Home/End  cyfry-szukaj  Esc-koniec      "),
         Attr{0, 7});
 
   rt::ui::Browser b(src, o);
-  auto col = [&src](size_t i) { return [&src, i] { return src.value(i); }; };
+  auto col = [&wa](int i) { return [&wa, i] { return wa.get(i); }; };
   const Attr red{12, 1}, red_lit{12, 3};
   auto minus_red = [&](const rt::Value& v, bool lit) {
     if (v.num() < 0) return lit ? red_lit : red;

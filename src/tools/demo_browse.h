@@ -1,4 +1,4 @@
-// The table browser on the demo screen: a register of generated stock items
+// The table browser on the demo screen: a table of generated stock items
 // to page through by hand, with a frozen code column, coloured negative
 // quantities and a typed search.
 #pragma once

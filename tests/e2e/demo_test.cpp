@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +14,7 @@ namespace {
 
 struct Demo : testing::Test {
   e2e::PtyProgram p;
-  void start(int rows = 25, int cols = 80) { ASSERT_TRUE(p.start({SKLAD_BINARY}, rows, cols)); }
+  void start(int rows = 25, int cols = 80) { ASSERT_TRUE(p.start({SKLAD_BINARY, "demo"}, rows, cols)); }
   void expectScreen(std::string_view text) {
     EXPECT_TRUE(p.waitFor(text)) << "no \"" << text << "\" on:\n" << p.screenText();
   }
@@ -59,7 +60,7 @@ TEST_F(Demo, FormTakesPolishTextNumbersAndDates) {
   p.send("\x1b[6~\x1bOB\r");  // PgDn, then Down in the SS3 form
   expectScreen("Miasto: Wrocław");
   p.send("4");  // the table browser over generated items
-  expectScreen("(100 000 pozycji)");
+  expectScreen("(20 000 pozycji)");
   p.send("\x1b[6~");
   p.send("\x1b");
   // A lone Esc is told from an Alt prefix by a pause before the next key.
@@ -88,7 +89,7 @@ TEST_F(Demo, MemoEditorReportsLineAndColumn) {
 TEST_F(Demo, TerminationSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     e2e::PtyProgram q;
-    ASSERT_TRUE(q.start({SKLAD_BINARY}));
+    ASSERT_TRUE(q.start({SKLAD_BINARY, "demo"}));
     ASSERT_TRUE(q.waitFor("1. Formularz")) << q.screenText();
     q.send("1");
     ASSERT_TRUE(q.waitFor("Nazwa towaru:"));

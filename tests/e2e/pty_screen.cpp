@@ -79,6 +79,7 @@ bool PtyProgram::start(const std::vector<std::string>& argv, int rows, int cols,
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     for (const std::string& e : env) putenv(strdup(e.c_str()));
+    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -25,6 +25,8 @@ class PtyProgram {
   // Starts argv[0] with the arguments; extra environment as "NAME=value".
   bool start(const std::vector<std::string>& argv, int rows = 25, int cols = 80,
              const std::vector<std::string>& env = {});
+  // The directory the program starts in (the test's own when empty).
+  std::string workdir;
   void send(std::string_view bytes);
   // Reads output until the screen shows `utf8_text` (true) or the time runs out.
   bool waitFor(std::string_view utf8_text, double seconds = 10);
