@@ -1,0 +1,42 @@
+// Shared access with timed retries: opening a table, locking a record or
+// the whole table, appending. Several copies of the program on several
+// computers work on one data tree, and every table open, lock and append
+// of the system goes through these four routines, so the waiting rule (how
+// often, how long, a key press cutting a pause short) is the same
+// everywhere. Pauses go through the session's terminal, so a headless test
+// runs them on its scripted clock without sleeping.
+#pragma once
+
+#include <string_view>
+
+#include "rt/core/status.h"
+#include "shell/base/session.h"
+
+namespace store {
+
+// Opens the table `file` (system name without extension, "rr\mm\as") in the
+// current work area under `alias`, closing what was open there; shared, or
+// exclusive when asked. Retries once a second for `wait` seconds (0: until
+// it succeeds). Indexes are not attached. An exclusive open of a shared
+// table (not "ROB\…" or "STRUKT…") shows "Otwieram plik …" meanwhile.
+// Only a table held elsewhere is waited for: a missing or damaged file
+// fails at once (waiting cannot mend it, and a wait of 0 would never end);
+// `why` receives the last failure.
+bool NET_USE(shell::Session& s, std::string_view file, std::string_view alias, bool exclusive,
+             double wait, rt::Status* why = nullptr);
+
+// Locks the current record of the current work area: one attempt at once,
+// then attempts half a second apart for `wait` seconds (0: until it
+// succeeds). Releases the area's other record locks.
+bool REC_LOCK(shell::Session& s, double wait);
+// Locks the whole table of the current work area, retrying as REC_LOCK.
+bool FIL_LOCK(shell::Session& s, double wait);
+// Appends a blank record to the current work area, retrying as REC_LOCK;
+// the new record is current and locked.
+bool ADD_REC(shell::Session& s, double wait);
+
+// Seconds a pause of each routine lasts.
+inline constexpr double kOpenPause = 1.0;
+inline constexpr double kLockPause = 0.5;
+
+}  // namespace store

@@ -1,0 +1,277 @@
+#include "store/station.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
+#include "rt/term/exit.h"
+#include "store/firma.h"
+#include "store/net.h"
+#include "store/store_hooks.h"
+
+namespace store {
+
+namespace {
+
+constexpr int kGuardArea = 149;
+constexpr double kRefusalSeconds = 5;
+
+// Sessions of this process whose station is registered and not yet freed;
+// the exit hook frees only these, so a normal exit's OUT_NET is not undone
+// by a second release after another copy has taken the position.
+std::set<const shell::Session*>& registered() {
+  static std::set<const shell::Session*> set;
+  return set;
+}
+
+bool isFree(char c) { return c == kStationFree || c == ' '; }
+
+std::string twoDigits(int n) {
+  std::string t = std::to_string(n % 100);
+  return t.size() < 2 ? "0" + t : t;
+}
+
+// Appends the line of an unclean exit; only the first station writes the
+// log, with the company table held exclusively, so two writers never meet.
+void logUncleanExit(shell::Session& s, const std::string& list) {
+  auto& fs = s.fs();
+  const std::string path = s.path("bledy.txt");
+  std::string text;
+  if (fs.exists(path)) {
+    if (auto r = rt::io::readWholeFile(fs, path); r.ok()) text = *r;
+  }
+  const std::string now = s.clock().time();
+  text += s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + list + "\r\n";
+  (void)rt::io::writeFileAtomic(fs, s.paths().lower("bledy.txt"), text);
+}
+
+// The single-copy guard; false when another copy runs on this machine.
+bool guardSingleCopy(shell::Session& s) {
+  const int before = s.areas().selected();
+  auto& fs = s.fs();
+  const std::string dir = guardDir();
+  (void)fs.makeDirs(dir);
+  const std::string path = dir + "/program.dbf";
+  auto& area = s.areas().area(kGuardArea);
+  const bool existed = fs.exists(path);
+  if (!existed) {
+    std::vector<rt::table::FieldDef> fields = {{"NR", rt::Type::kChar, 1, 0},
+                                               {"DATA", rt::Type::kDate, 8, 0},
+                                               {"CZAS_IN", rt::Type::kChar, 8, 0},
+                                               {"CZAS_OUT", rt::Type::kChar, 8, 0}};
+    (void)rt::table::DbfFile::create(fs, path, fields);
+  }
+  rt::Status st = area.open(path, "PROGRAM", rt::table::Share::kExclusive);
+  if (!st.ok()) {
+    (void)s.areas().select(before);
+    if (existed) {
+      showMessage(s, "Program juz otwarty na pasku", kRefusalSeconds);
+      return false;
+    }
+    showMessage(s, "Co jest grane ?", kRefusalSeconds);
+    return true;
+  }
+  if (!existed || area.lastRec() == 0) (void)area.appendBlank();
+  (void)area.goTop();
+  (void)area.put("DATA", rt::Value(s.today()));
+  (void)area.put("CZAS_IN", rt::Value(s.clock().time()));
+  (void)area.commit();
+  (void)s.areas().select(before);
+  return true;
+}
+
+// Applies a period argument to the locked company record. A wrong one is
+// shown twice and, when `drop_wrong`, dropped from WWW.
+void applyPeriod(shell::Session& s, rt::table::WorkArea& firma, bool drop_wrong) {
+  const std::string arg = s.vars()[shell::WWW];
+  switch (periodArgument(s, arg)) {
+    case PeriodArg::kNone:
+      break;
+    case PeriodArg::kValid:
+      (void)firma.put("BMR", rt::Value(arg));
+      break;
+    case PeriodArg::kWrong:
+      showMessage(s, arg + " - to jakas pomylka!!!", 1);
+      showMessage(s, arg + " - to jakas pomylka!!!", 1);
+      if (drop_wrong) s.vars().set(shell::WWW, rt::Value(""));
+      break;
+  }
+}
+
+bool beginsCd(std::string_view arg) { return arg.starts_with("CD") || arg.starts_with("cd"); }
+
+int firstStation(shell::Session& s, int flag) {
+  auto& firma = s.areas().current();
+  const std::string arg = s.vars()[shell::WWW];
+  if (firma.lastRec() == 0) {
+    if (!firma.appendBlank().ok()) return 0;
+    const rt::Date today = s.today();
+    (void)firma.put("BMR", rt::Value(twoDigits(today.month()) + "." + twoDigits(today.year())));
+    (void)firma.put("FK", rt::Value("C:\\FF"));
+    (void)firma.commit();
+  }
+  s.vars().set(shell::PIERWSZE_WEJSCIE, rt::Value(true));
+  if (firmaOutdated(s, firma)) {
+    if (rt::Status st = rebuildFirma(s); !st.ok()) {
+      showMessage(s, st.message(), kRefusalSeconds);
+      return 0;
+    }
+  }
+  auto& area = s.areas().current();
+  (void)area.goTop();
+  const int st_field = area.fieldIndex("ST");
+  const std::string st = st_field < 0 ? "" : rt::trimRight(area.get(st_field)->text());
+  const std::string left = stationsAtWork(st);
+  if (!left.empty()) {
+    s.term().say(20, 30, left + " - zle wyszedl z programu");
+    logUncleanExit(s, left);
+    s.vars().set(shell::INDEKSOWAC, rt::Value(true));
+    s.vars().set(shell::KOREKTA__AS, rt::Value(false));
+  } else if (flag == 0) {
+    s.vars().set(shell::INDEKSOWAC, rt::Value(true));
+  }
+  if (REC_LOCK(s, 10)) {
+    const int width = area.field(area.fieldIndex("ST")).len;
+    (void)area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
+    applyPeriod(s, area, true);
+    (void)area.unlock();
+  }
+  if (beginsCd(arg)) s.vars().set(shell::INDEKSOWAC, rt::Value(false));
+  if (arg.starts_with("3")) s.vars().set(shell::INDEKSOWAC, rt::Value(true));
+  return 1;
+}
+
+int laterStation(shell::Session& s) {
+  if (!NET_USE(s, "firma", "firma", false, 0.5)) {
+    showMessage(s, "2.Mam problemy z wejsciem", kRefusalSeconds);
+    return 0;
+  }
+  auto& area = s.areas().current();
+  const int st_field = area.fieldIndex("ST");
+  if (st_field < 0) {
+    showMessage(s, "Prosze wyjsc z programow ..", kRefusalSeconds);
+    return 0;
+  }
+  (void)area.goTop();
+  if (auto v = area.get(st_field); v.ok())
+    s.term().say(21, 30, stationsAtWork(v->text()) + " - PRACUJE");
+  if (area.eof() || !REC_LOCK(s, 20)) {
+    showMessage(s, "1.Mam problemy z wejsciem", kRefusalSeconds);
+    return 0;
+  }
+  // Read again under the lock: the choice of the position and its marking
+  // are one step, so two copies starting together take different numbers.
+  auto v = area.get(st_field);
+  std::string st = v.ok() ? v->text() : "";
+  size_t pos = st.find(kStationFree);
+  if (pos == std::string::npos) pos = st.find(' ');
+  if (pos == std::string::npos) {
+    (void)area.unlock();
+    showMessage(s, "Wszystkie stacje zajete", kRefusalSeconds);
+    return 0;
+  }
+  st[pos] = kStationNew;
+  (void)area.put(st_field, rt::Value(st));
+  applyPeriod(s, area, false);
+  if (rt::Status done = area.unlock(); !done.ok()) {
+    showMessage(s, "1.Mam problemy z wejsciem", kRefusalSeconds);
+    return 0;
+  }
+  if (beginsCd(s.vars()[shell::WWW])) s.vars().set(shell::INDEKSOWAC, rt::Value(false));
+  return static_cast<int>(pos) + 1;
+}
+
+}  // namespace
+
+std::string stationsAtWork(std::string_view st) {
+  std::string out;
+  for (char c : st) {
+    if (isFree(c)) continue;
+    out += c == kStationBoss ? '0' : c;
+  }
+  return out;
+}
+
+std::string guardDir() {
+  if (const char* dir = std::getenv("SKLAD_GUARD_DIR"); dir && *dir) return dir;
+  return "/var/tmp/sklad-" + std::to_string(::getuid());
+}
+
+PeriodArg periodArgument(shell::Session& s, std::string_view arg) {
+  if (arg.size() != 5 || arg[2] != '.') return PeriodArg::kNone;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // Only digits can name a period directory; anything else ("..\..") is
+  // not a period at all and never becomes a path.
+  if (!digit(arg[0]) || !digit(arg[1]) || !digit(arg[3]) || !digit(arg[4])) return PeriodArg::kNone;
+  const int month = (arg[0] - '0') * 10 + (arg[1] - '0');
+  if (month < 1 || month > 12) return PeriodArg::kWrong;
+  const std::string dir = std::string(arg.substr(3, 2)) + "\\" + std::string(arg.substr(0, 2));
+  return s.paths().exists(dir + "\\as.dbf") ? PeriodArg::kValid : PeriodArg::kWrong;
+}
+
+int IN_NET(shell::Session& s, int flag) {
+  if (s.paths().exists("VATJEDEN.TXT") && !guardSingleCopy(s)) return 0;
+  s.vars().set(shell::M_ZO, rt::Value(1));
+  s.vars().set(shell::M_DBF, rt::Value(""));
+  (void)s.areas().select(1);
+  (void)s.areas().current().close();
+  if (!s.paths().exists("FIRMA.DBF") && !TWORZ_FIRMA(s, stationWidth(s))) {
+    showMessage(s, "Plik firma.dbf niedostepny", kRefusalSeconds);
+    return 0;
+  }
+  int station = 0;
+  if (NET_USE(s, "firma", "firma", true, 0.5))
+    station = firstStation(s, flag);
+  else
+    station = laterStation(s);
+  if (station > 0) {
+    s.vars().set(shell::STACJA, rt::Value(station));
+    registered().insert(&s);
+  }
+  return station;
+}
+
+bool OUT_NET(shell::Session& s) {
+  const int before = s.areas().selected();
+  auto& firma = s.areas().area(1);
+  const int station = static_cast<int>(s.vars()[shell::STACJA]);
+  if (firma.used() && firma.fieldIndex("ST") >= 0 && station > 0) {
+    (void)s.areas().select(1);
+    if (firma.eof()) (void)firma.goTop();
+    if (!firma.eof() && REC_LOCK(s, 20)) {
+      auto v = firma.get("ST");
+      std::string st = v.ok() ? v->text() : "";
+      if (station <= static_cast<int>(st.size())) {
+        st[station - 1] = kStationFree;
+        (void)firma.put("ST", rt::Value(st));
+      }
+      (void)firma.unlock();
+    }
+  }
+  (void)s.areas().select(before);
+  registered().erase(&s);
+  (void)writeParameterText(s);
+  return true;
+}
+
+struct ReleaseAtExit::State {
+  shell::Session* session = nullptr;
+};
+
+ReleaseAtExit::ReleaseAtExit(shell::Session& s) : state_(std::make_shared<State>()) {
+  state_->session = &s;
+  std::weak_ptr<State> weak = state_;
+  rt::term::onExit([weak] {
+    auto st = weak.lock();
+    if (!st || !st->session) return;
+    if (registered().count(st->session)) (void)OUT_NET(*st->session);
+    st->session->areas().closeAll();
+  });
+}
+
+ReleaseAtExit::~ReleaseAtExit() { state_->session = nullptr; }
+
+}  // namespace store
