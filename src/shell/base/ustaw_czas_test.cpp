@@ -1,6 +1,7 @@
 #include "shell/base/ustaw_czas.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "rt/core/xtext.h"
@@ -131,15 +132,31 @@ TEST(ShellUstawCzas, SetsTheClockFromTheForm) {
   }
 }
 
-// The real clock of the machine: an ordinary user is refused with a clear
-// message. Run as root the test would really set the clock, so it does not.
+// The real clock of the machine refuses an ordinary user with a clear
+// message. Under root the check runs in a child process that first gives
+// up its rights, so the machine's clock is never really set.
 TEST(ShellUstawCzas, TheSystemClockRefusesAnOrdinaryUser) {
-  if (geteuid() == 0) GTEST_SKIP() << "as root the machine's clock would really be set";
-  k::HeadlessTerminal t;
-  Session s({.root = "/nonexistent", .term = &t});
-  const rt::Status st = hooks::setSystemClockDefault(s, std::time(nullptr));
-  EXPECT_EQ(st.code(), rt::Code::kIo);
-  EXPECT_EQ(st.message(), "Brak uprawnien do zmiany zegara komputera");
+  auto check = [] {
+    k::HeadlessTerminal t;
+    Session s({.root = "/nonexistent", .term = &t});
+    const rt::Status st = hooks::setSystemClockDefault(s, std::time(nullptr) + 3600);
+    return st.code() == rt::Code::kIo &&
+           st.message() == "Brak uprawnien do zmiany zegara komputera";
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(check());
+    return;
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not give up root in the child";
 }
 
 }  // namespace
