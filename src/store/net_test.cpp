@@ -162,7 +162,10 @@ TEST(NetUse, ExclusiveOpenOfASharedTableIsAnnouncedAndTheScreenPutBack) {
     Station st(dir.path());
     st.term.say(17, 35, "pod oknem");
     ASSERT_TRUE(NET_USE(st.session, c.file, "x", c.exclusive, 1));
-    EXPECT_EQ(messages.has(std::string("Otwieram plik ") + c.file + ".dbf"), c.announced);
+    EXPECT_EQ(messages.standing.size(), c.announced ? 1u : 0u);
+    if (c.announced) {
+      EXPECT_EQ(messages.standing[0], std::string("Otwieram plik ") + c.file + ".dbf");
+    }
     EXPECT_EQ(st.term.text(17, 35, 9), "pod oknem");
     EXPECT_EQ(st.session.areas().current().alias(), "X");
     EXPECT_EQ(st.session.areas().current().exclusive(), c.exclusive);

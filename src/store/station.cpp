@@ -84,8 +84,9 @@ bool guardSingleCopy(shell::Session& s) {
 }
 
 // Applies a period argument to the locked company record. A wrong one is
-// shown twice and, when `drop_wrong`, dropped from WWW.
-void applyPeriod(shell::Session& s, rt::table::WorkArea& firma, bool drop_wrong) {
+// shown twice and dropped from WWW, so that nothing later reads it as a
+// period.
+void applyPeriod(shell::Session& s, rt::table::WorkArea& firma) {
   const std::string arg = s.vars()[shell::WWW];
   switch (periodArgument(s, arg)) {
     case PeriodArg::kNone:
@@ -96,7 +97,7 @@ void applyPeriod(shell::Session& s, rt::table::WorkArea& firma, bool drop_wrong)
     case PeriodArg::kWrong:
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
-      if (drop_wrong) s.vars().set(shell::WWW, rt::Value(""));
+      s.vars().set(shell::WWW, rt::Value(""));
       break;
   }
 }
@@ -136,7 +137,7 @@ int firstStation(shell::Session& s, int flag) {
   if (REC_LOCK(s, 10)) {
     const int width = area.field(area.fieldIndex("ST")).len;
     (void)area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
-    applyPeriod(s, area, true);
+    applyPeriod(s, area);
     (void)area.unlock();
   }
   if (beginsCd(arg)) s.vars().set(shell::INDEKSOWAC, rt::Value(false));
@@ -175,7 +176,7 @@ int laterStation(shell::Session& s) {
   }
   st[pos] = kStationNew;
   (void)area.put(st_field, rt::Value(st));
-  applyPeriod(s, area, false);
+  applyPeriod(s, area);
   if (rt::Status done = area.unlock(); !done.ok()) {
     showMessage(s, "1.Mam problemy z wejsciem", kRefusalSeconds);
     return 0;

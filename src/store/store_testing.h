@@ -29,8 +29,8 @@ using rt::table::testing::TempDir;
 class Messages {
  public:
   Messages() : old_(storeHooks()) {
-    storeHooks().message = [this](shell::Session&, std::string_view text, double) {
-      shown.emplace_back(text);
+    storeHooks().message = [this](shell::Session&, std::string_view text, double seconds) {
+      (seconds < 0 ? standing : shown).emplace_back(text);
     };
     storeHooks().write_parameter_text = [](shell::Session&) { return true; };
   }
@@ -40,7 +40,8 @@ class Messages {
       if (m == text) return true;
     return false;
   }
-  std::vector<std::string> shown;
+  std::vector<std::string> shown;     // windows that wait
+  std::vector<std::string> standing;  // left up while work goes on
 
  private:
   StoreHooks old_;
