@@ -1,0 +1,45 @@
+// A session on a temporary data directory with a headless terminal and a
+// fixed clock, for the shell's tests.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "rt/io/clock.h"
+#include "rt/term/headless.h"
+#include "shell/base/session.h"
+
+namespace shell::testing {
+
+struct TempSession {
+  std::filesystem::path dir;
+  rt::io::FixedClock clock{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
+  rt::term::HeadlessTerminal term;
+  std::unique_ptr<Session> s;
+
+  TempSession() {
+    char tmpl[] = "/tmp/sklad-shell-XXXXXX";
+    dir = mkdtemp(tmpl);
+    reset();
+  }
+  ~TempSession() {
+    s.reset();
+    std::filesystem::remove_all(dir);
+  }
+  // A fresh session on the same directory (a new start of the program).
+  void reset() {
+    s.reset();
+    s = std::make_unique<Session>(SessionOptions{dir.string(), &term, nullptr, &clock});
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+};
+
+}  // namespace shell::testing
