@@ -1,8 +1,10 @@
 #include "shell/base/kalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
