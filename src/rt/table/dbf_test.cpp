@@ -470,29 +470,38 @@ TEST_F(DbfTest, DeletePackAndZap) {
 }
 
 TEST_F(DbfTest, FailedWritesLeaveNoTornRecord) {
-  std::string path = make("f,A,C,100,0");
-  io::FaultFs fs(io::Fs::real());
-  auto t = DbfFile::open(fs, path, {Share::kShared});
-  ASSERT_TRUE(t.ok());
-  ASSERT_TRUE((*t)->appendBlank().ok());
-  ASSERT_TRUE((*t)->put(0, Value("first")).ok());
-  ASSERT_TRUE((*t)->flush().ok());
-  const std::string before = slurp(path);
-  // Every single write of an append fails in turn, half written.
-  for (int fail_at = 1; fail_at <= 2; ++fail_at) {
-    int n = 0;
-    fs.short_write_bytes = 7;
-    fs.on_write = [&](const std::string&, int) {
-      return ++n == fail_at ? Status::Io("disk full") : Status::Ok();
-    };
-    Status s = (*t)->appendBlank();
-    fs.on_write = nullptr;
-    EXPECT_EQ(s.code(), Code::kIo) << fail_at;
-    EXPECT_EQ(slurp(path), before) << fail_at;
-    EXPECT_EQ((*t)->recCount(), 1u);
+  // Every single write of an append fails in turn, only partly done. An
+  // exclusive table writes the new record when it is flushed.
+  for (Share share : {Share::kShared, Share::kExclusive}) {
+    std::string path = make("f,A,C,100,0");
+    io::FaultFs fs(io::Fs::real());
+    auto t = DbfFile::open(fs, path, {share});
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE((*t)->appendBlank().ok());
+    ASSERT_TRUE((*t)->put(0, Value("first")).ok());
+    ASSERT_TRUE((*t)->flush().ok());
+    const std::string before = slurp(path);
+    for (int fail_at = 1; fail_at <= 2; ++fail_at) {
+      int n = 0;
+      fs.short_write_bytes = 7;
+      fs.on_write = [&](const std::string&, int) {
+        return ++n == fail_at ? Status::Io("disk full") : Status::Ok();
+      };
+      Status s = (*t)->appendBlank();
+      if (s.ok()) s = (*t)->put(0, Value("second"));
+      if (s.ok()) s = (*t)->flush();
+      fs.on_write = nullptr;
+      EXPECT_EQ(s.code(), Code::kIo) << fail_at;
+      EXPECT_EQ(slurp(path), before) << fail_at;
+      EXPECT_EQ((*t)->recCount(), 1u);
+    }
+    ASSERT_TRUE((*t)->appendBlank().ok());
+    EXPECT_EQ((*t)->recno(), 2u);
+    ASSERT_TRUE((*t)->close().ok());
+    auto again = DbfFile::open(io::Fs::real(), path, {share});
+    ASSERT_TRUE(again.ok()) << again.status().message();
+    EXPECT_EQ((*again)->recCount(), 2u);
   }
-  ASSERT_TRUE((*t)->appendBlank().ok());
-  EXPECT_EQ((*t)->recno(), 2u);
 }
 
 }  // namespace

@@ -78,12 +78,13 @@ Status WorkArea::keyOf(Order& o, std::string* key, bool* in) {
   *in = true;
   if (o.cond) {
     auto c = o.cond->eval();
-    if (!c.ok()) return c.status().context(o.ntx->path() + ": FOR condition");
+    if (!c.ok()) return c.status().context(o.path + ": FOR condition");
     *in = c->logic();
   }
   auto v = o.key.eval();
-  if (!v.ok()) return v.status().context(o.ntx->path() + ": key");
-  return encodeKey(*v, o.type, o.size, o.dec, key).context(o.ntx->path());
+  if (!v.ok()) return v.status().context(o.path + ": key");
+  Status s = encodeKey(*v, o.type, o.size, o.dec, key);
+  return s.ok() ? s : s.context(o.path);
 }
 
 // A search value as bytes: a text as given (a shorter one matches the
@@ -121,6 +122,7 @@ Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* ou
   auto o = std::make_unique<Order>();
   const NtxSpec& spec = ntx->spec();
   std::string where = ntx->path();
+  o->path = where;
   auto key = expr::Expr::compile(spec.key_expr, binder());
   if (!key.ok()) return key.status().context(where + ": key");
   o->key = std::move(key.value());
@@ -190,6 +192,7 @@ Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
   RT_TRY(flushRecord());
   std::string p = withExtension(path, ".ntx");
   auto o = std::make_unique<Order>();
+  o->path = p;
   auto key = expr::Expr::compile(key_text, binder());
   if (!key.ok()) return key.status().context(p + ": key");
   o->key = std::move(key.value());
@@ -244,7 +247,7 @@ Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
   // replaces it.
   int same = -1;
   for (size_t i = 0; i < orders_.size(); ++i)
-    if (orders_[i]->ntx->path() == p) same = static_cast<int>(i);
+    if (orders_[i]->path == p) same = static_cast<int>(i);
   if (same >= 0) orders_[same]->ntx.reset();
   Status s = buildOrder(p, spec, *o);
   if (!s.ok()) {
@@ -300,9 +303,8 @@ const expr::Expr& WorkArea::orderKey(int n) const {
 Status WorkArea::rebuildOrders() {
   for (auto& o : orders_) {
     NtxSpec spec = o->ntx->spec();
-    std::string p = o->ntx->path();
     o->ntx.reset();
-    Status s = buildOrder(p, spec, *o);
+    Status s = buildOrder(o->path, spec, *o);
     if (!s.ok()) {
       // An order without its file cannot stay attached.
       orders_.erase(std::find(orders_.begin(), orders_.end(), o));
@@ -328,48 +330,54 @@ Status WorkArea::checkOrders() {
   RT_TRY(table_->refreshCount());
   uint32_t count = table_->recCount();
   using Entry = std::pair<std::string, uint32_t>;
-  Status result;
   for (auto& o : orders_) {
-    const std::string& where = o->ntx->path();
     if (!table_->exclusive()) RT_TRY(o->ntx->refresh());
     RT_TRY(o->ntx->check());
-    std::vector<Entry> want, have;
-    for (uint32_t r = 1; r <= count; ++r) {
-      RT_TRY(load(r));
+  }
+  // Every record is read once for all orders.
+  std::vector<std::vector<Entry>> want(orders_.size());
+  for (uint32_t r = 1; r <= count; ++r) {
+    RT_TRY(load(r));
+    for (size_t i = 0; i < orders_.size(); ++i) {
       std::string key;
       bool in = false;
-      RT_TRY(keyOf(*o, &key, &in));
-      if (in) want.emplace_back(std::move(key), r);
+      RT_TRY(keyOf(*orders_[i], &key, &in));
+      if (in) want[i].emplace_back(std::move(key), r);
     }
-    RT_TRY(o->ntx->walk([&](std::string_view k, uint32_t r) {
+  }
+  Status result;
+  for (size_t i = 0; i < orders_.size() && result.ok(); ++i) {
+    Order& o = *orders_[i];
+    const std::string& where = o.path;
+    std::vector<Entry> have;
+    RT_TRY(o.ntx->walk([&](std::string_view k, uint32_t r) {
       have.emplace_back(std::string(k), r);
       return true;
     }));
-    std::sort(want.begin(), want.end());
+    std::vector<Entry>& w = want[i];
+    std::sort(w.begin(), w.end());
     std::sort(have.begin(), have.end());
-    if (o->ntx->spec().unique) {
+    o.synced = false;
+    if (o.ntx->spec().unique) {
       // Only the first record of each key is kept; which one is first
       // depends on history, so each entry must be some record's key and
       // every key must be there once.
-      std::vector<std::string> keys;
-      for (auto& e : want) keys.push_back(e.first);
+      std::vector<std::string> keys, got;
+      for (auto& e : w) keys.push_back(e.first);
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      std::vector<std::string> got;
       for (auto& e : have) got.push_back(e.first);
       bool ok = got == keys;
-      for (auto& e : have) ok = ok && std::binary_search(want.begin(), want.end(), e);
+      for (auto& e : have) ok = ok && std::binary_search(w.begin(), w.end(), e);
       if (!ok) result = Status::Corrupt(where + ": keys differ from the table");
-    } else if (want != have) {
-      auto [w, h] = std::mismatch(want.begin(), want.end(), have.begin(), have.end());
-      if (w != want.end() && (h == have.end() || *w < *h))
-        result = Status::Corrupt(where + ": the key of record " + std::to_string(w->second) +
+    } else if (w != have) {
+      auto [a, b] = std::mismatch(w.begin(), w.end(), have.begin(), have.end());
+      if (a != w.end() && (b == have.end() || *a < *b))
+        result = Status::Corrupt(where + ": the key of record " + std::to_string(a->second) +
                                  " is missing");
       else
-        result = Status::Corrupt(where + ": an entry for record " + std::to_string(h->second) +
+        result = Status::Corrupt(where + ": an entry for record " + std::to_string(b->second) +
                                  " matches no record's key");
     }
-    o->synced = false;
-    if (!result.ok()) break;
   }
   RT_TRY(load(here));
   return result;

@@ -187,6 +187,7 @@ class WorkArea {
   friend class WorkAreas;
   friend class AreaBinder;
   struct Order {
+    std::string path;
     std::unique_ptr<NtxFile> ntx;
     expr::Expr key;
     std::optional<expr::Expr> cond;
