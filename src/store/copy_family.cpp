@@ -95,6 +95,14 @@ std::optional<rt::expr::Expr> compileIn(shell::Session& s, int n, std::string_vi
   return std::move(*e);
 }
 
+// A condition whose type is known to be other than logical is refused
+// before the target is emptied.
+std::optional<rt::expr::Expr> compileCondition(shell::Session& s, int n, std::string_view text) {
+  auto e = compileIn(s, n, text);
+  if (e && e->type() != rt::Type::kNil && e->type() != rt::Type::kLogic) return std::nullopt;
+  return e;
+}
+
 // Holds a condition; an empty text always holds. A failed evaluation or a
 // value that is not logical ends the copy (nullopt).
 std::optional<bool> holds(const std::optional<rt::expr::Expr>& cond) {
@@ -220,8 +228,10 @@ bool appendRange(shell::Session& s, int x, int y, const rt::Value& seek,
   WorkArea& tx = s.areas().area(x);
   WorkArea& sy = s.areas().area(y);
   std::optional<rt::expr::Expr> while_cond, for_cond;
-  if (!rt::trimAll(while_text).empty() && !(while_cond = compileIn(s, y, while_text))) return false;
-  if (!rt::trimAll(for_text).empty() && !(for_cond = compileIn(s, y, for_text))) return false;
+  if (!rt::trimAll(while_text).empty() && !(while_cond = compileCondition(s, y, while_text)))
+    return false;
+  if (!rt::trimAll(for_text).empty() && !(for_cond = compileCondition(s, y, for_text)))
+    return false;
   if (empty_first && !emptyTarget(s, x)) return false;
   const auto pairs = commonFields(tx, sy);
   if (!(seek.isNil() ? sy.goTop() : sy.seek(seek)).ok()) return false;

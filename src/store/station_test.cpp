@@ -253,6 +253,20 @@ TEST(Stations, RefusalsWhenTheCompanyTableCannotBeHad) {
   EXPECT_EQ(messages.shown,
             (std::vector<std::string>{"1.Mam problemy z wejsciem", "2.Mam problemy z wejsciem"}));
   EXPECT_EQ(firmaField(dir, "ST"), "?" + zeros(29));
+
+  // A company table of an old program without the station string, which
+  // only the first station may rebuild.
+  TempDir old;
+  {
+    Station maker(old.path());
+    ASSERT_TRUE(TWORZ(maker.session, "firma,NODB,C,30,0,BMR,C,5,0"));
+  }
+  rt::table::WorkArea holder;
+  ASSERT_TRUE(holder.open(old.file("firma.dbf")).ok());
+  messages.shown.clear();
+  Station st(old.path());
+  EXPECT_EQ(IN_NET(st.session, 1), 0);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"Prosze wyjsc z programow .."});
 }
 
 TEST(Stations, OutNetFreesThePositionUnlessTheRecordStaysLocked) {
