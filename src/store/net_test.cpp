@@ -12,6 +12,7 @@
 #include "rt/table/dbf.h"
 #include "rt/table/structure.h"
 #include "rt/table/workarea.h"
+#include "store/routines.h"
 #include "store/store_testing.h"
 
 namespace store {
@@ -170,6 +171,29 @@ TEST(NetUse, ExclusiveOpenOfASharedTableIsAnnouncedAndTheScreenPutBack) {
     EXPECT_EQ(st.session.areas().current().alias(), "X");
     EXPECT_EQ(st.session.areas().current().exclusive(), c.exclusive);
   }
+}
+
+TEST(NetRoutines, CalledByNameWithTheSystemsDefaults) {
+  TempDir dir;
+  makeTable(dir);
+  LockCountingFs fs;
+  Station st(dir.path(), &fs);
+  auto& s = st.session;
+  registerStore(s.routines());
+  const std::vector<rt::Value> open = {rt::Value("t"), rt::Value("t"), rt::Value(false)};
+  auto r = s.routines().call(s, "net_use", open);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->logic());
+  fs.refuse = true;
+  fs.other_locks = 0;
+  r = s.routines().call(s, "REC_LOCK");  // no wait: two quick attempts
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r->logic());
+  EXPECT_EQ(fs.other_locks, 2);
+  fs.refuse = false;
+  const std::vector<rt::Value> ten = {rt::Value(10)};
+  EXPECT_TRUE(s.routines().call(s, "ADD_REC", ten)->logic());
+  EXPECT_EQ(s.areas().current().recno(), 4u);
 }
 
 double secondsOf(const std::function<bool()>& fn, bool* result) {

@@ -1,0 +1,68 @@
+#include "store/routines.h"
+
+#include "store/copy_family.h"
+#include "store/firma.h"
+#include "store/net.h"
+#include "store/station.h"
+
+namespace store {
+
+namespace {
+
+using Args = std::span<const rt::Value>;
+
+const rt::Value& arg(Args a, size_t i) {
+  static const rt::Value nil;
+  return i < a.size() ? a[i] : nil;
+}
+std::string text(Args a, size_t i) { return arg(a, i).text(); }
+double num(Args a, size_t i, double dflt) { return arg(a, i).isNum() ? arg(a, i).num() : dflt; }
+int area(Args a, size_t i) { return static_cast<int>(num(a, i, 0)); }
+// A fourth or fifth argument of any value asks to keep the target.
+bool given(Args a, size_t i) { return !arg(a, i).isNil(); }
+
+}  // namespace
+
+void registerStore(shell::Routines& r) {
+  // Without a wait: half a second, never the endless wait of 0.
+  constexpr double kOneTry = 0.5;
+  r.add("NET_USE", [](shell::Session& s, Args a) {
+    return rt::Value(NET_USE(s, text(a, 0), text(a, 1), arg(a, 2).logic(), num(a, 3, kOneTry)));
+  });
+  r.add("REC_LOCK",
+        [](shell::Session& s, Args a) { return rt::Value(REC_LOCK(s, num(a, 0, kOneTry))); });
+  r.add("FIL_LOCK",
+        [](shell::Session& s, Args a) { return rt::Value(FIL_LOCK(s, num(a, 0, kOneTry))); });
+  r.add("ADD_REC",
+        [](shell::Session& s, Args a) { return rt::Value(ADD_REC(s, num(a, 0, kOneTry))); });
+  r.add("IN_NET",
+        [](shell::Session& s, Args a) { return rt::Value(IN_NET(s, given(a, 0) ? 1 : 0)); });
+  r.add("OUT_NET", [](shell::Session& s, Args) { return rt::Value(OUT_NET(s)); });
+  r.add("TWORZ", [](shell::Session& s, Args a) {
+    return rt::Value(TWORZ(s, text(a, 0), true, static_cast<int>(num(a, 2, 0))));
+  });
+  r.add("TWORZ_FIRMA", [](shell::Session& s, Args a) {
+    return rt::Value(TWORZ_FIRMA(s, static_cast<int>(num(a, 0, 30))));
+  });
+  r.add("UPDATE_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(UPDATE_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2)));
+  });
+  r.add("UPDATE0_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(UPDATE0_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2)));
+  });
+  r.add("ZAMIEN_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(ZAMIEN_X_FROM_Y(s, area(a, 0), area(a, 1)));
+  });
+  r.add("_APPEND_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(u_APPEND_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2), given(a, 3)));
+  });
+  r.add("APPEND_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(
+        APPEND_X_FROM_Y(s, area(a, 0), area(a, 1), arg(a, 2), text(a, 3), given(a, 4)));
+  });
+  r.add("APP_X_FROM_Y", [](shell::Session& s, Args a) {
+    return rt::Value(APP_X_FROM_Y(s, area(a, 0), area(a, 1), arg(a, 2), text(a, 3), text(a, 4)));
+  });
+}
+
+}  // namespace store

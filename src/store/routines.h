@@ -1,0 +1,15 @@
+// The store's routines by their system names, for menus, table
+// initialisation and expressions that call a routine whose name a text
+// holds.
+#pragma once
+
+#include "shell/base/session.h"
+
+namespace store {
+
+// NET_USE, REC_LOCK, FIL_LOCK, ADD_REC, IN_NET, OUT_NET, TWORZ, TWORZ_FIRMA
+// and the table copying family. Missing arguments take the system's
+// defaults (no wait given: half a second, a single quick try; no width: 30).
+void registerStore(shell::Routines& r);
+
+}  // namespace store
