@@ -19,7 +19,10 @@ std::string workingTableName(Session& s) { return "rob\\d" + STR2(s.vars()[STACJ
 
 bool defaultInitDbf(Session& s) {
   rt::table::WorkAreas& areas = s.areas();
-  if (!areas.area(kFirmaArea).used()) {
+  // The first station's exclusive hold of the company table ends here, so
+  // that other stations can register.
+  rt::table::WorkArea& firma = areas.area(kFirmaArea);
+  if (!firma.used() || firma.exclusive()) {
     (void)areas.select(kFirmaArea);
     if (!store::NET_USE(s, "firma", "firma", false, 10)) {
       u_OKNO_(s, "Plik firma niedostepny", 2);

@@ -30,8 +30,8 @@ struct StartupHooks {
   // Creates, upgrades and re-indexes the period's tables, then opens them.
   // Default: INIT_DBF.
   Step INIT_NTX;
-  // Opens the period's tables. Default: the company table in area 1 (left
-  // there by IN_NET, opened shared otherwise), HH from its period, and the
+  // Opens the period's tables. Default: the company table shared in area 1
+  // (IN_NET's exclusive hold of the first station ends), HH from its period, and the
   // station's working table "rob\dNN" created when missing with the fields
   // a document line needs, opened exclusively in area 4 under alias DD.
   Step INIT_DBF;

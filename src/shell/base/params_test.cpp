@@ -4,32 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <map>
-
 #include "rt/table/mem.h"
 #include "shell/base/shell_testing.h"
 
 namespace shell {
 namespace {
 
-// name -> "type<TAB>value" as the independent reader sees the file.
 std::map<std::string, std::string> readIndependently(const std::filesystem::path& file) {
-  const std::string cmd =
-      "/usr/bin/python3 " SKLAD_SOURCE_DIR "/tests/compat/mem_read.py '" + file.string() + "' 2>&1";
-  std::map<std::string, std::string> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char line[4096];
-  while (fgets(line, sizeof line, p)) {
-    std::string l(line);
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    const size_t tab = l.find('\t');
-    out[tab == std::string::npos ? l : l.substr(0, tab)] =
-        tab == std::string::npos ? "" : l.substr(tab + 1);
-  }
-  EXPECT_EQ(pclose(p), 0) << cmd;
-  return out;
+  auto m = testing::readMemIndependently(file);
+  EXPECT_FALSE(m.empty()) << file;
+  return m;
 }
 
 TEST(ShellParams, SavedFileHoldsEveryParameterForAnIndependentReader) {

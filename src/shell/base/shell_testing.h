@@ -4,8 +4,10 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,5 +43,24 @@ struct TempSession {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
 };
+
+// name -> "type<TAB>value" as an independent MEM reader (Python) sees the
+// file; empty when it cannot read it.
+inline std::map<std::string, std::string> readMemIndependently(const std::filesystem::path& file) {
+  const std::string cmd = "/usr/bin/python3 " SKLAD_SOURCE_DIR "/tests/compat/mem_read.py '" +
+                          file.string() + "' 2>/dev/null";
+  std::map<std::string, std::string> out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p)) {
+    std::string l(line);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    const size_t tab = l.find('\t');
+    if (tab != std::string::npos) out[l.substr(0, tab)] = l.substr(tab + 1);
+  }
+  if (pclose(p) != 0) out.clear();
+  return out;
+}
 
 }  // namespace shell::testing
