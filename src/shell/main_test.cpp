@@ -401,3 +401,37 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST_F(Start, OperatorLogIsStampedOnTheFirstStationWhenKept) {
+  struct Case {
+    const char* kanty;
+    bool log;
+  };
+  for (const Case& c : {Case{"T", true}, Case{"N", false}}) {
+    fresh();
+    saveParams({{"J_KANTY", rt::Value(c.kanty)}});
+    EXPECT_EQ(run("cd"), 0);
+    EXPECT_EQ(t->exists("operator.txt"), c.log) << c.kanty;
+    const auto mem = testing::readMemIndependently(t->dir / "parametr.mem");
+    const std::string stamped = mem.at("J_DAT_OPE");
+    if (c.log) {
+      const auto when = std::filesystem::last_write_time(t->dir / "operator.txt");
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+          when - std::filesystem::file_time_type::clock::now() +
+          std::chrono::system_clock::now().time_since_epoch());
+      std::time_t tt = secs.count();
+      std::tm tm{};
+      localtime_r(&tt, &tm);
+      EXPECT_EQ(stamped,
+                "C\t" + rt::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).dtoc());
+    } else {
+      EXPECT_EQ(stamped, "C\t01/01/94");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace shell
