@@ -149,7 +149,8 @@ TEST(ShellParams, TwoProcessesSavingAtOnceNeverLeaveATornFile) {
     }
     ++reads;
     int st = 0;
-    if (waitpid(kids[0], &st, WNOHANG) == kids[0]) {
+    // A reaped child's slot is -1, and waitpid(-1) would reap the other one.
+    if (kids[0] > 0 && waitpid(kids[0], &st, WNOHANG) == kids[0]) {
       EXPECT_EQ(st, 0);
       kids[0] = -1;
     }
