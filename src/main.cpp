@@ -1,6 +1,8 @@
 // sklad: the interactive program in the current directory as its data
 // root; `sklad db …` for administrators; `sklad demo` for the screen that
 // exercises the terminal layer.
+#include "shell/main.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
-#include "shell/main.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
 
