@@ -100,6 +100,9 @@ struct NtxFile::Page {
   }
 };
 
+// A cached page costs its struct and a node of the map.
+size_t NtxFile::pagesFor(size_t bytes) { return bytes / (sizeof(Page) + 48); }
+
 NtxFile::~NtxFile() {
   if (updating_) (void)endUpdate();
 }
@@ -166,11 +169,13 @@ void radixSort(SortEnt* a, size_t n, SortEnt* tmp) {
 }
 
 // Entries arrive in idx (record) order and both sorts keep it among equal
-// slices, which makes the whole sort stable.
+// slices, which makes the whole sort stable. The radix sort needs room for a
+// copy of its run; runs longer than tmp_cap are sorted in place instead, so
+// the build never holds a second copy of all its entries.
 void sortFrom(SortEnt* first, SortEnt* last, const uint8_t* arena, size_t from, size_t ksz,
-              SortEnt* tmp) {
+              SortEnt* tmp, size_t tmp_cap) {
   const size_t n = size_t(last - first);
-  if (n >= 512) {
+  if (n >= 512 && n <= tmp_cap) {
     radixSort(first, n, tmp);
   } else {
     std::sort(first, last, [](const SortEnt& a, const SortEnt& b) {
@@ -186,7 +191,7 @@ void sortFrom(SortEnt* first, SortEnt* last, const uint8_t* arena, size_t from, 
     if (end - run > 1) {
       for (SortEnt* e = run; e != end; ++e)
         loadSlice(*e, arena + size_t(e->idx) * ksz, from + 8, ksz);
-      sortFrom(run, end, arena, from + 8, ksz, tmp);
+      sortFrom(run, end, arena, from + 8, ksz, tmp, tmp_cap);
     }
     run = end;
   }
@@ -339,8 +344,8 @@ Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile
 
   const uint8_t* ar = arena.data();
   {
-    std::vector<SortEnt> tmp(ents.size());
-    sortFrom(ents.data(), ents.data() + ents.size(), ar, 0, ksz, tmp.data());
+    std::vector<SortEnt> tmp(std::max<size_t>(512, ents.size() / 8));
+    sortFrom(ents.data(), ents.data() + ents.size(), ar, 0, ksz, tmp.data(), tmp.size());
   }
   if (spec.unique && !ents.empty()) {
     auto same = [&](const SortEnt& a, const SortEnt& b) {
@@ -1039,7 +1044,7 @@ Status NtxFile::insert(std::string_view key, uint32_t recno) {
     return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
                            " of " + std::to_string(spec_.key_size));
   if (recno == 0) return Status::Invalid("record number 0 in index " + path_);
-  std::vector<Frame> path;
+  std::vector<Frame>& path = work_path_;
   if (spec_.unique) {
     bool end = false;
     RT_TRY(descendLower(key, &path));
@@ -1057,7 +1062,7 @@ Status NtxFile::insert(std::string_view key, uint32_t recno) {
     ++splits;
     if (l == 0) ++splits;  // a new root
   }
-  std::vector<uint32_t> spare;
+  std::vector<uint32_t>& spare = work_spare_;
   RT_TRY(allocPages(splits, &spare));
   insertInto(path, path.size() - 1, path.back().idx, 0, recno,
              reinterpret_cast<const uint8_t*>(key.data()), 0, spare);
@@ -1150,7 +1155,7 @@ Status NtxFile::remove(std::string_view key, uint32_t recno) {
   if (key.size() != spec_.key_size)
     return Status::Invalid("key of " + std::to_string(key.size()) + " bytes for index " + path_ +
                            " of " + std::to_string(spec_.key_size));
-  std::vector<Frame> path;
+  std::vector<Frame>& path = work_path_;
   bool found = false;
   RT_TRY(findExact(key, recno, &path, &found));
   if (!found) return Status::NotFound("record " + std::to_string(recno) + " not in index " + path_);

@@ -101,7 +101,11 @@ class NtxFile {
   // kCorrupt with the page offset of the first fault.
   Status check();
 
-  // Upper bound of cached pages (default 4096, 4 MB).
+  // Upper bound of cached pages. The default is a budget of kCacheBytes per
+  // open file (about 60,000 pages): the indexes of a month of document lines
+  // stay whole in memory, so a warm seek reads nothing but the record.
+  static constexpr size_t kCacheBytes = size_t(64) << 20;
+  static size_t pagesFor(size_t bytes);
   void setCacheLimit(size_t pages) { cache_limit_ = pages < 16 ? 16 : pages; }
 
  private:
@@ -159,11 +163,15 @@ class NtxFile {
   uint64_t file_size_ = 0;
 
   std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
-  size_t cache_limit_ = 4096;
+  size_t cache_limit_ = pagesFor(kCacheBytes);
   std::vector<uint32_t> dirty_;  // pages changed in this update, may repeat
   uint64_t epoch_ = 0;           // raised whenever a cached page goes away
   bool updating_ = false;
   bool changed_ = false;
+
+  // Paths and pages of one insert or removal, kept to spare allocations.
+  std::vector<Frame> work_path_;
+  std::vector<uint32_t> work_spare_;
 
   std::vector<Frame> cur_;  // root .. current page
   bool path_valid_ = false;
