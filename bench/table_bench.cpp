@@ -56,8 +56,9 @@ const std::string& table() {
     check(wa.open(p, {}, rt::table::Share::kExclusive));
     std::mt19937 rng(7);
     const char* kinds[] = {"FV ", "PZ ", "WZ ", "SD ", "MM ", "KFV"};
-    const char* words[] = {"Mąka", "Cukier", "Żółty", "ser", "Łosoś", "wędzony", "Ćwikła",
-                           "Śliwka", "olej", "rzepakowy", "Źródlana", "woda", "Ńaś"};
+    const char* words[] = {"Mąka",     "Cukier", "Żółty",  "ser",  "Łosoś",
+                           "wędzony",  "Ćwikła", "Śliwka", "olej", "rzepakowy",
+                           "Źródlana", "woda",   "Ńaś"};
     rt::Date base = rt::Date::fromYmd(2026, 1, 1);
     for (uint32_t i = 0; i < kRecords; ++i) {
       check(wa.appendBlank());
@@ -157,8 +158,7 @@ void BM_Seek(benchmark::State& state) {
   const char* kinds[] = {"FV ", "PZ ", "WZ ", "SD ", "MM ", "KFV"};
   for (int i = 0; i < 100000; ++i) {
     uint32_t doc = rng() % (kRecords / 8);
-    keys.push_back(Value(std::string(kinds[doc % 6]) +
-                         rt::padLeft(std::to_string(doc / 6 + 1), 8) +
+    keys.push_back(Value(std::string(kinds[doc % 6]) + rt::padLeft(std::to_string(doc / 6 + 1), 8) +
                          rt::padLeft(std::to_string(rng() % 8 + 1), 3)));
   }
   for (const auto& k : keys) check(wa.seek(k));  // warm the caches
@@ -186,9 +186,12 @@ void BM_SkipWholeOrder(benchmark::State& state) {
 BENCHMARK(BM_SkipWholeOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 100,000 appends with the three orders open and kept in step; a copy of
-// the table so the generated one stays as it is.
+// the table so the generated one stays as it is. Arg 0: exclusive; 1: shared
+// under a table lock taken once; 2: shared, each append committed and its
+// record lock released.
 void BM_Append100k(benchmark::State& state) {
-  auto share = state.range(0) ? rt::table::Share::kExclusive : rt::table::Share::kShared;
+  const int mode = static_cast<int>(state.range(0));
+  auto share = mode == 0 ? rt::table::Share::kExclusive : rt::table::Share::kShared;
   for (auto _ : state) {
     state.PauseTiming();
     std::string d = dir() + "/app";
@@ -197,6 +200,7 @@ void BM_Append100k(benchmark::State& state) {
     check(wa.open(d + "/dow.dbf", {}, share));
     for (int k = 0; k < 3; ++k) check(wa.orderAdd(d + "/dow" + std::to_string(k + 1) + ".ntx"));
     state.ResumeTiming();
+    if (mode == 1) check(wa.lockFile());
     for (int i = 0; i < 100000; ++i) {
       check(wa.appendBlank());
       check(wa.put(0, Value("FV ")));
@@ -205,13 +209,16 @@ void BM_Append100k(benchmark::State& state) {
       check(wa.put(5, Value(rt::Date::fromYmd(2026, 12, 15))));
       check(wa.put(9, Value("Nowa pozycja")));
       check(wa.commit());
-      if (share == rt::table::Share::kShared) check(wa.unlock());
+      if (mode == 2) check(wa.unlock());
     }
+    if (mode == 1) check(wa.unlock());
     check(wa.close());
   }
-  state.counters["appends_per_s"] =
-      benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  static const char* const kModes[] = {"exclusive", "shared, table lock", "shared, record locks"};
+  state.SetLabel(kModes[mode]);
+  state.counters["appends_per_s"] = benchmark::Counter(
+      100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Append100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

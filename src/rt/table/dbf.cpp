@@ -375,7 +375,9 @@ int DbfFile::fieldIndex(std::string_view name) const {
 
 Status DbfFile::refreshCount() {
   RT_TRY(checkOpen());
-  if (exclusive_) return Status::Ok();
+  // Under our table lock nobody else appends (an append needs the lock of
+  // its new record), and our own pending append is not in the file yet.
+  if (exclusive_ || file_locked_) return Status::Ok();
   auto size = file_->size();
   if (!size.ok()) return size.status();
   if (*size < static_cast<uint64_t>(header_len_))
@@ -561,8 +563,8 @@ Status DbfFile::flush() {
     if (exclusive_) header_dirty_ = true;
     return Status::Ok();
   }
-  // A record appended in exclusive mode reaches the file only now, with the
-  // end mark in the same write, then the count.
+  // A record appended exclusively or under our table lock reaches the file
+  // only now, with the end mark in the same write, then the count.
   buf_.push_back(kEof);
   Status s = file_->write(off, buf_.data(), buf_.size());
   buf_.pop_back();
@@ -600,7 +602,7 @@ Status DbfFile::appendBlank() {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());
-  if (exclusive_) {
+  if (exclusive_ || file_locked_) {
     if (count_ == 0xFFFFFFFFu) return Status::Overflow(path_ + ": table full");
     // Nobody else counts records: the new one is written with its contents.
     ++count_;
@@ -731,6 +733,11 @@ Status DbfFile::lockFile() {
   // The table lock covers the record locks of this open; dropping them one
   // by one later would cut holes into it.
   rec_locks_.clear();
+  s = refreshCount();
+  if (!s.ok()) {
+    (void)file_->unlock(kFileLockOff, kFileLockLen);
+    return s;
+  }
   file_locked_ = true;
   return Status::Ok();
 }

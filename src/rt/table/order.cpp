@@ -103,7 +103,7 @@ Status WorkArea::syncCursor(Order& o, bool* exact) {
     *exact = true;
     return Status::Ok();
   }
-  std::string key;
+  std::string& key = scratch_key_;
   bool in = false;
   RT_TRY(keyOf(o, &key, &in));
   bool found = false;
@@ -388,7 +388,7 @@ Status WorkArea::seek(const Value& key, bool soft) {
   RT_TRY(flushRecord());
   if (controlling_ == 0) return Status::Invalid(alias_ + ": SEEK without a controlling order");
   Order& o = *orders_[controlling_ - 1];
-  std::string k;
+  std::string& k = scratch_key_;
   RT_TRY(encodeSeek(o, key, &k));
   RT_TRY(refreshOrders());
   bool f = false;
@@ -415,7 +415,7 @@ Status WorkArea::seekLast(const Value& key) {
   RT_TRY(flushRecord());
   if (controlling_ == 0) return Status::Invalid(alias_ + ": SEEK without a controlling order");
   Order& o = *orders_[controlling_ - 1];
-  std::string k;
+  std::string& k = scratch_key_;
   RT_TRY(encodeSeek(o, key, &k));
   RT_TRY(refreshOrders());
   bool f = false;

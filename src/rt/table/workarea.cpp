@@ -128,9 +128,11 @@ Status WorkArea::flushRecord(bool keep_batch) {
   return s;
 }
 
-// An exclusive area keeps its orders' updates open across records, so index
-// pages are written once for many changes: when the area moves, closes, or
-// after kMaxBatch records. Nobody else reads the files meanwhile.
+// An exclusive area, or one holding its table's lock, keeps its orders'
+// updates open across records, so index pages are written once for many
+// changes: when the area moves, unlocks, closes, or after kMaxBatch records.
+// Nobody else writes the files meanwhile (a writer needs a record lock,
+// which the table lock covers); readers elsewhere see the batch at its end.
 Status WorkArea::endUpdates() {
   Status s;
   for (auto& o : orders_) {
@@ -183,7 +185,7 @@ Status WorkArea::writeRecord() {
       if (!s.ok()) break;
     }
   }
-  if (!s.ok() || !table_->exclusive()) {
+  if (!s.ok() || !batching()) {
     for (Order* o : begun) {
       Status e = o->ntx->endUpdate();
       if (s.ok()) s = e;
@@ -252,7 +254,8 @@ Status WorkArea::lockFile() {
 
 Status WorkArea::unlock() {
   RT_TRY(requireOpen());
-  Status s = flushRecord(true);
+  // A shared area's batch ends before the table lock goes.
+  Status s = flushRecord(table_->exclusive());
   Status u = table_->unlockAll();
   return s.ok() ? u : s;
 }

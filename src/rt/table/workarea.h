@@ -214,6 +214,7 @@ class WorkArea {
   Status flushRecord(bool keep_batch = false);
   Status writeRecord();
   Status endUpdates();
+  bool batching() const { return table_->exclusive() || table_->fileLocked(); }
   static constexpr int kMaxBatch = 4096;
   Status load(uint32_t recno);
   void toPhantom();
@@ -259,6 +260,7 @@ class WorkArea {
   int relation_depth_ = 0;
   int batched_ = 0;
   std::vector<Order*> touched_, begun_;  // kept between records to spare allocations
+  std::string scratch_key_;              // the key of a seek or of a cursor to find again
 };
 
 class WorkAreas : public expr::Binder {
