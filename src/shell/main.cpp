@@ -16,6 +16,7 @@
 #include "shell/base/textutil.h"
 #include "shell/startup_hooks.h"
 #include "store/net.h"
+#include "store/routines.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
 
@@ -139,6 +140,7 @@ void applyEnvironment(Session& s) {
   s.term().screen().setCursorVisible(false);
   installKalkHotKey(s);
   registerDialogs(s.routines());
+  store::registerStore(s.routines());
   registerRoutines(s);
   store::StoreHooks& sh = store::storeHooks();
   sh.message = [](Session& s, std::string_view text, double seconds) {
