@@ -350,6 +350,7 @@ Status DbfFile::close() {
   }
   if (!read_only_) (void)unlockAll();
   dbt_.reset();
+  forgetAll();
   file_.reset();  // closing the description drops its locks, the open lock too
   closed_ = true;
   return s.context("close " + path_);
@@ -410,6 +411,11 @@ Status DbfFile::read(uint32_t recno) {
     }
   }
   buf_.resize(static_cast<size_t>(record_len_));
+  if (cached(recno)) {
+    recno_ = recno;
+    dirty_ = false;
+    return Status::Ok();
+  }
   uint64_t off = uint64_t(header_len_) + uint64_t(recno - 1) * record_len_;
   Status s = file_->readExact(off, buf_.data(), buf_.size());
   if (!s.ok()) {
@@ -420,7 +426,32 @@ Status DbfFile::read(uint32_t recno) {
   }
   recno_ = recno;
   dirty_ = false;
+  remember(recno);
   return Status::Ok();
+}
+
+bool DbfFile::cached(uint32_t recno) {
+  if (!exclusive_) return false;
+  auto it = cache_slot_.find(recno);
+  if (it == cache_slot_.end()) return false;
+  std::memcpy(buf_.data(), cache_.data() + size_t(it->second) * record_len_, buf_.size());
+  return true;
+}
+
+void DbfFile::remember(uint32_t recno) {
+  if (!exclusive_ || buf_.size() != static_cast<size_t>(record_len_)) return;
+  auto it = cache_slot_.find(recno);
+  if (it == cache_slot_.end()) {
+    if (cache_.size() + buf_.size() > kRecordCacheBytes) forgetAll();
+    it = cache_slot_.emplace(recno, static_cast<uint32_t>(cache_.size() / record_len_)).first;
+    cache_.resize(cache_.size() + buf_.size());
+  }
+  std::memcpy(cache_.data() + size_t(it->second) * record_len_, buf_.data(), buf_.size());
+}
+
+void DbfFile::forgetAll() {
+  cache_slot_.clear();
+  cache_.clear();
 }
 
 Result<Value> DbfFile::get(int i) const {
@@ -557,8 +588,13 @@ Status DbfFile::flush() {
   RT_TRY(checkOpen());
   uint64_t off = uint64_t(header_len_) + uint64_t(recno_ - 1) * record_len_;
   if (!pending_new_) {
-    RT_TRY(file_->write(off, buf_.data(), buf_.size())
-               .context("write record " + std::to_string(recno_)));
+    Status w = file_->write(off, buf_.data(), buf_.size());
+    if (!w.ok()) {
+      // The file may hold part of the new image: read it afresh next time.
+      forgetAll();
+      return w.context("write record " + std::to_string(recno_));
+    }
+    remember(recno_);
     dirty_ = false;
     if (exclusive_) header_dirty_ = true;
     return Status::Ok();
@@ -586,6 +622,7 @@ Status DbfFile::flush() {
   }
   pending_new_ = false;
   dirty_ = false;
+  remember(recno_);
   return Status::Ok();
 }
 
@@ -766,6 +803,7 @@ Status DbfFile::zap() {
     return Status::Invalid(path_ + ": ZAP needs the table exclusively");
   dirty_ = false;
   pending_new_ = false;
+  forgetAll();
   count_ = 0;
   RT_TRY(writeHeaderCount());
   RT_TRY(file_->truncate(static_cast<uint64_t>(header_len_)));
@@ -780,6 +818,7 @@ Status DbfFile::pack() {
   if (!exclusive_ || read_only_)
     return Status::Invalid(path_ + ": PACK needs the table exclusively");
   RT_TRY(flush());
+  forgetAll();
   std::string tmp = path_ + ".tmp";
   auto nf = fs_->open(tmp, io::Open::kCreate);
   if (!nf.ok()) return nf.status();

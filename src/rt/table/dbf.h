@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rt/core/status.h"
@@ -166,6 +167,16 @@ class DbfFile {
   uint32_t recno_ = 0;
   bool dirty_ = false;
   bool pending_new_ = false;  // exclusive: appended, not yet in the file
+
+  // Records read or written through an exclusive open: nobody else writes
+  // the file, so they stay valid until we change them. Bounded; when full it
+  // starts again empty rather than paying for an eviction order.
+  static constexpr size_t kRecordCacheBytes = 64u << 20;
+  bool cached(uint32_t recno);
+  void remember(uint32_t recno);
+  void forgetAll();
+  std::unordered_map<uint32_t, uint32_t> cache_slot_;
+  std::string cache_;
 
   bool file_locked_ = false;
   std::vector<uint32_t> rec_locks_;

@@ -504,5 +504,41 @@ TEST_F(DbfTest, FailedWritesLeaveNoTornRecord) {
   }
 }
 
+TEST_F(DbfTest, ExclusiveRecordCacheFollowsOwnWritesAndFailures) {
+  // An exclusive open keeps the records it has seen; what it writes must
+  // show when the record is read again, also after a write that failed
+  // half-way and went through on the next move.
+  std::string path = make("c,A,C,10,0");
+  io::FaultFs fs(io::Fs::real());
+  auto t = DbfFile::open(fs, path, {Share::kExclusive});
+  ASSERT_TRUE(t.ok());
+  for (const char* v : {"one", "two"}) {
+    ASSERT_TRUE((*t)->appendBlank().ok());
+    ASSERT_TRUE((*t)->put(0, Value(v)).ok());
+  }
+  ASSERT_TRUE((*t)->read(1).ok());
+  EXPECT_EQ((*t)->get(0)->text(), "one       ");
+  ASSERT_TRUE((*t)->put(0, Value("uno")).ok());
+  ASSERT_TRUE((*t)->read(2).ok());
+  ASSERT_TRUE((*t)->read(1).ok());
+  EXPECT_EQ((*t)->get(0)->text(), "uno       ");
+
+  fs.short_write_bytes = 3;  // " du" of " due…" reaches the file
+  fs.on_write = [](const std::string&, int) { return Status::Io("disk full"); };
+  ASSERT_TRUE((*t)->read(2).ok());
+  ASSERT_TRUE((*t)->put(0, Value("due")).ok());
+  EXPECT_EQ((*t)->read(1).code(), Code::kIo);
+  fs.on_write = nullptr;
+  ASSERT_TRUE((*t)->read(2).ok());
+  EXPECT_EQ((*t)->get(0)->text(), "due       ");
+  const std::string bytes = slurp(path);
+  EXPECT_EQ(bytes.substr(bytes.size() - 11, 10), "due       ");
+
+  ASSERT_TRUE((*t)->zap().ok());
+  EXPECT_EQ((*t)->recCount(), 0u);
+  ASSERT_TRUE((*t)->read(1).ok());
+  EXPECT_TRUE((*t)->phantom());
+}
+
 }  // namespace
 }  // namespace rt::table
