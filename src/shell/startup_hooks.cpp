@@ -40,9 +40,9 @@ bool defaultInitDbf(Session& s) {
   // and emptied by a zap.
   const std::string name = workingTableName(s);
   (void)s.fs().makeDirs(s.paths().lower("rob"));
-  std::string spec(defaultWorkingTable());
-  spec.replace(0, spec.find(','), name);
-  if (!s.paths().exists(name + ".dbf") && !store::TWORZ(s, spec)) {
+  std::string layout(defaultWorkingTable());
+  layout.replace(0, layout.find(','), name);
+  if (!s.paths().exists(name + ".dbf") && !store::TWORZ(s, layout)) {
     u_OKNO_(s, "Plik " + name + " niedostepny", 2);
     return false;
   }

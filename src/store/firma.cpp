@@ -58,9 +58,9 @@ struct FieldSpec {
 
 }  // namespace
 
-bool TWORZ(shell::Session& s, std::string_view spec, bool replace, int /*n*/,
+bool TWORZ(shell::Session& s, std::string_view layout, bool replace, int /*n*/,
            std::source_location where) {
-  auto parsed = rt::table::parseStructure(spec);
+  auto parsed = rt::table::parseStructure(layout);
   if (!parsed.ok()) return false;
   const std::string& name = parsed->name;
   const std::string existing = s.path(name + ".dbf");

@@ -21,7 +21,7 @@ namespace store {
 // false on any failure (bad text, missing directory, full disk, table held
 // open by another station). Creating a document-header table of a period
 // logs the event in "DOWOD.LOG".
-bool TWORZ(shell::Session& s, std::string_view spec, bool replace = true, int n = 0,
+bool TWORZ(shell::Session& s, std::string_view layout, bool replace = true, int n = 0,
            std::source_location where = std::source_location::current());
 
 // Station positions the station string holds: 30, or 99 with "ST99.TXT".

@@ -280,36 +280,36 @@ struct Builder {
   }
 };
 
-Status checkSpec(const NtxSpec& spec) {
-  if (spec.key_size == 0 || !layoutFits(maxItemsFor(spec.key_size), spec.key_size + 8))
-    return Status::Invalid("index key size " + std::to_string(spec.key_size) + " out of range");
-  if (spec.key_expr.size() >= kExprBytes || spec.for_expr.size() >= kExprBytes)
+Status checkSpec(const NtxSpec& def) {
+  if (def.key_size == 0 || !layoutFits(maxItemsFor(def.key_size), def.key_size + 8))
+    return Status::Invalid("index key size " + std::to_string(def.key_size) + " out of range");
+  if (def.key_expr.size() >= kExprBytes || def.for_expr.size() >= kExprBytes)
     return Status::Invalid("index expression longer than 255 characters");
-  if (spec.tag.size() > 10) return Status::Invalid("index tag name longer than 10 characters");
+  if (def.tag.size() > 10) return Status::Invalid("index tag name longer than 10 characters");
   return Status::Ok();
 }
 
-void headerBytes(const NtxSpec& spec, uint16_t version, uint32_t root, uint8_t* h) {
+void headerBytes(const NtxSpec& def, uint16_t version, uint32_t root, uint8_t* h) {
   std::memset(h, 0, kPageSize);
-  uint16_t max = maxItemsFor(spec.key_size);
-  put16(h, spec.for_expr.empty() ? 6 : 7);
+  uint16_t max = maxItemsFor(def.key_size);
+  put16(h, def.for_expr.empty() ? 6 : 7);
   put16(h + 2, version);
   put32(h + 4, root);
   put32(h + 8, 0);
-  put16(h + 12, static_cast<uint16_t>(spec.key_size + 8));
-  put16(h + 14, spec.key_size);
-  put16(h + 16, spec.key_dec);
+  put16(h + 12, static_cast<uint16_t>(def.key_size + 8));
+  put16(h + 14, def.key_size);
+  put16(h + 16, def.key_dec);
   put16(h + 18, max);
   put16(h + 20, max / 2);
-  std::memcpy(h + kOffExpr, spec.key_expr.data(), spec.key_expr.size());
-  h[kOffUnique] = spec.unique ? 1 : 0;
-  h[kOffDescend] = spec.descend ? 1 : 0;
-  std::memcpy(h + kOffFor, spec.for_expr.data(), spec.for_expr.size());
-  std::memcpy(h + kOffTag, spec.tag.data(), spec.tag.size());
+  std::memcpy(h + kOffExpr, def.key_expr.data(), def.key_expr.size());
+  h[kOffUnique] = def.unique ? 1 : 0;
+  h[kOffDescend] = def.descend ? 1 : 0;
+  std::memcpy(h + kOffFor, def.for_expr.data(), def.for_expr.size());
+  std::memcpy(h + kOffTag, def.tag.data(), def.tag.size());
 }
 
-Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile::KeySource& keys) {
-  const uint16_t ksz = spec.key_size;
+Status buildInto(io::File& f, const NtxSpec& def, uint32_t count, const NtxFile::KeySource& keys) {
+  const uint16_t ksz = def.key_size;
   // Keys of up to eight bytes live whole in their sort records.
   const bool use_arena = ksz > 8;
   std::vector<SortEnt> ents;
@@ -347,7 +347,7 @@ Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile
     std::vector<SortEnt> tmp(std::max<size_t>(512, ents.size() / 8));
     sortFrom(ents.data(), ents.data() + ents.size(), ar, 0, ksz, tmp.data(), tmp.size());
   }
-  if (spec.unique && !ents.empty()) {
+  if (def.unique && !ents.empty()) {
     auto same = [&](const SortEnt& a, const SortEnt& b) {
       return use_arena ? std::memcmp(ar + size_t(a.idx) * ksz, ar + size_t(b.idx) * ksz, ksz) == 0
                        : sliceEq(a, b);
@@ -373,23 +373,23 @@ Status buildInto(io::File& f, const NtxSpec& spec, uint32_t count, const NtxFile
   RT_TRY(b.emit(static_cast<int>(cap.size() - 1), cap, ents.size(), &root));
   RT_TRY(out.flush());
   uint8_t h[kPageSize];
-  headerBytes(spec, 1, root, h);
+  headerBytes(def, 1, root, h);
   RT_TRY(f.write(0, h, kPageSize));
   return f.sync();
 }
 
 }  // namespace
 
-Status NtxFile::build(io::Fs& fs, const std::string& path, const NtxSpec& spec, uint32_t count,
+Status NtxFile::build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
                       const KeySource& keys) {
-  RT_TRY(checkSpec(spec));
+  RT_TRY(checkSpec(def));
   const std::string tmp = path + ".tmp";
   Status s;
   {
     auto f = fs.open(tmp, io::Open::kCreate);
     if (!f.ok()) return f.status();
     try {
-      s = buildInto(**f, spec, count, keys);
+      s = buildInto(**f, def, count, keys);
     } catch (const std::bad_alloc&) {
       s = Status::Io("not enough memory to build index " + path);
     }

@@ -40,7 +40,7 @@ class NtxFile {
   // Builds the whole index by sorting: keys(1) .. keys(count) are asked in
   // order, equal keys keep record order. Written to path + ".tmp" and renamed
   // over path, so a failure leaves the old file in place.
-  static Status build(io::Fs& fs, const std::string& path, const NtxSpec& spec, uint32_t count,
+  static Status build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
                       const KeySource& keys);
 
   // `exclusive`: no other process writes this file while it is open, so the
@@ -50,7 +50,7 @@ class NtxFile {
   NtxFile(const NtxFile&) = delete;
   NtxFile& operator=(const NtxFile&) = delete;
 
-  const NtxSpec& spec() const { return spec_; }
+  const NtxSpec& def() const { return spec_; }
   const std::string& path() const { return path_; }
   uint16_t maxItems() const { return max_; }
 

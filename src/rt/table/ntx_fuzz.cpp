@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t walked = 0;
   (void)ntx.walk([&](std::string_view, uint32_t) { return ++walked < 100000; });
 
-  const std::string key(ntx.spec().key_size, 'M');
+  const std::string key(ntx.def().key_size, 'M');
   bool found = false;
   for (const std::string& k : {std::string(), std::string("A"), key, std::string("\xE0\xE0")})
     (void)ntx.seek(k, &found);

@@ -29,9 +29,9 @@ class NtxTest : public ::testing::Test {
   std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
   // Builds from keys[recno - 1]; an empty string leaves the record out.
-  Status build(const std::string& path, const NtxSpec& spec, const std::vector<std::string>& keys,
+  Status build(const std::string& path, const NtxSpec& def, const std::vector<std::string>& keys,
                io::Fs& fs = io::Fs::real()) {
-    return NtxFile::build(fs, path, spec, static_cast<uint32_t>(keys.size()),
+    return NtxFile::build(fs, path, def, static_cast<uint32_t>(keys.size()),
                           [&](uint32_t r) -> Result<std::optional<std::string_view>> {
                             const std::string& k = keys[r - 1];
                             if (k.empty()) return std::optional<std::string_view>();
@@ -112,7 +112,7 @@ TEST_F(NtxTest, BuildGivesSortedStableOrderAndKeepsHeader) {
     for (size_t i = 0; i < c.count; ++i)
       keys.push_back(c.filter && i % 3 == 1 ? std::string()
                                             : randomKey(rng, c.key_size, c.alphabet));
-    NtxSpec spec{"UPPER(nazwa)+DTOS(data)",
+    NtxSpec def{"UPPER(nazwa)+DTOS(data)",
                  c.filter ? "!DELETED()" : "",
                  c.key_size,
                  2,
@@ -120,17 +120,17 @@ TEST_F(NtxTest, BuildGivesSortedStableOrderAndKeepsHeader) {
                  true,
                  "BYNAME"};
     std::string path = file("b.ntx");
-    ASSERT_TRUE(build(path, spec, keys).ok());
+    ASSERT_TRUE(build(path, def, keys).ok());
     auto f = open(path);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->check().ok()) << f->check().message();
     auto want = sortedModel(keys, c.unique);
     EXPECT_EQ(walkAll(*f), want);
     EXPECT_EQ(cursorAll(*f), want);
-    const NtxSpec& got = f->spec();
-    EXPECT_EQ(got.key_expr, spec.key_expr);
-    EXPECT_EQ(got.for_expr, spec.for_expr);
-    EXPECT_EQ(got.key_size, spec.key_size);
+    const NtxSpec& got = f->def();
+    EXPECT_EQ(got.key_expr, def.key_expr);
+    EXPECT_EQ(got.for_expr, def.for_expr);
+    EXPECT_EQ(got.key_size, def.key_size);
     EXPECT_EQ(got.key_dec, 2);
     EXPECT_EQ(got.unique, c.unique);
     EXPECT_TRUE(got.descend);
@@ -425,7 +425,7 @@ TEST_F(NtxTest, MisuseGivesClearErrors) {
 
   struct BadSpec {
     const char* name;
-    NtxSpec spec;
+    NtxSpec def;
     std::vector<std::string> keys;
   };
   const std::vector<BadSpec> bad = {
@@ -437,7 +437,7 @@ TEST_F(NtxTest, MisuseGivesClearErrors) {
   };
   for (const BadSpec& b : bad) {
     SCOPED_TRACE(b.name);
-    EXPECT_EQ(build(file("bad.ntx"), b.spec, b.keys).code(), Code::kInvalid);
+    EXPECT_EQ(build(file("bad.ntx"), b.def, b.keys).code(), Code::kInvalid);
     EXPECT_FALSE(fs::exists(file("bad.ntx")));
     EXPECT_FALSE(fs::exists(file("bad.ntx.tmp")));
   }

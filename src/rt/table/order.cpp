@@ -120,14 +120,14 @@ Status WorkArea::refreshOrders() {
 
 Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* out) {
   auto o = std::make_unique<Order>();
-  const NtxSpec& spec = ntx->spec();
+  const NtxSpec& def = ntx->def();
   std::string where = ntx->path();
   o->path = where;
-  auto key = expr::Expr::compile(spec.key_expr, binder());
+  auto key = expr::Expr::compile(def.key_expr, binder());
   if (!key.ok()) return key.status().context(where + ": key");
   o->key = std::move(key.value());
-  if (!trimAll(spec.for_expr).empty()) {
-    auto c = expr::Expr::compile(spec.for_expr, binder());
+  if (!trimAll(def.for_expr).empty()) {
+    auto c = expr::Expr::compile(def.for_expr, binder());
     if (!c.ok()) return c.status().context(where + ": FOR condition");
     o->cond = std::move(c.value());
   }
@@ -137,8 +137,8 @@ Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* ou
     if (!v.ok()) return v.status().context(where + ": key");
     o->type = v->type();
   }
-  o->size = spec.key_size;
-  o->dec = spec.key_dec;
+  o->size = def.key_size;
+  o->dec = def.key_dec;
   bool size_ok = o->size >= 1 && o->size <= kMaxKeySize;
   if (o->type == Type::kDate) size_ok = o->size == 8;
   if (o->type == Type::kLogic) size_ok = o->size == 1;
@@ -166,7 +166,7 @@ Status WorkArea::orderAdd(const std::string& path) {
   return Status::Ok();
 }
 
-Status WorkArea::buildOrder(const std::string& path, const NtxSpec& spec, Order& o) {
+Status WorkArea::buildOrder(const std::string& path, const NtxSpec& def, Order& o) {
   RT_TRY(table_->refreshCount());
   uint32_t count = table_->recCount();
   std::string key;
@@ -178,7 +178,7 @@ Status WorkArea::buildOrder(const std::string& path, const NtxSpec& spec, Order&
     if (!in) return std::optional<std::string_view>();
     return std::optional<std::string_view>(key);
   };
-  RT_TRY(NtxFile::build(*fs_, path, spec, count, keys));
+  RT_TRY(NtxFile::build(*fs_, path, def, count, keys));
   auto ntx = NtxFile::open(*fs_, path, table_->exclusive());
   if (!ntx.ok()) return ntx.status();
   o.ntx = std::move(ntx.value());
@@ -236,20 +236,20 @@ Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
   if (o->type == Type::kMemo) o->type = Type::kChar;
   if (o->size < 1 || o->size > kMaxKeySize)
     return Status::Invalid(p + ": key length " + std::to_string(o->size) + " out of range");
-  NtxSpec spec;
-  spec.key_expr = std::string(key_text);
-  spec.for_expr = opt.for_cond;
-  spec.key_size = static_cast<uint16_t>(o->size);
-  spec.key_dec = static_cast<uint16_t>(o->type == Type::kNum ? o->dec : 0);
-  spec.unique = opt.unique;
-  spec.tag = opt.tag;
+  NtxSpec def;
+  def.key_expr = std::string(key_text);
+  def.for_expr = opt.for_cond;
+  def.key_size = static_cast<uint16_t>(o->size);
+  def.key_dec = static_cast<uint16_t>(o->type == Type::kNum ? o->dec : 0);
+  def.unique = opt.unique;
+  def.tag = opt.tag;
   // An attached order of the same file is closed before the new file
   // replaces it.
   int same = -1;
   for (size_t i = 0; i < orders_.size(); ++i)
     if (orders_[i]->path == p) same = static_cast<int>(i);
   if (same >= 0) orders_[same]->ntx.reset();
-  Status s = buildOrder(p, spec, *o);
+  Status s = buildOrder(p, def, *o);
   if (!s.ok()) {
     if (same >= 0) {
       orders_.erase(orders_.begin() + same);
@@ -302,9 +302,9 @@ const expr::Expr& WorkArea::orderKey(int n) const {
 
 Status WorkArea::rebuildOrders() {
   for (auto& o : orders_) {
-    NtxSpec spec = o->ntx->spec();
+    NtxSpec def = o->ntx->def();
     o->ntx.reset();
-    Status s = buildOrder(o->path, spec, *o);
+    Status s = buildOrder(o->path, def, *o);
     if (!s.ok()) {
       // An order without its file cannot stay attached.
       orders_.erase(std::find(orders_.begin(), orders_.end(), o));
@@ -358,7 +358,7 @@ Status WorkArea::checkOrders() {
     std::sort(w.begin(), w.end());
     std::sort(have.begin(), have.end());
     o.synced = false;
-    if (o.ntx->spec().unique) {
+    if (o.ntx->def().unique) {
       // Only the first record of each key is kept; which one is first
       // depends on history, so each entry must be some record's key and
       // every key must be there once.

@@ -231,7 +231,7 @@ class WorkArea {
   Status lastVisibleBackward(Order& o, bool* at_start);
   Status topInternal();
   Status bottomInternal();
-  Status buildOrder(const std::string& path, const NtxSpec& spec, Order& o);
+  Status buildOrder(const std::string& path, const NtxSpec& def, Order& o);
   Status rebuildOrders();
   Status closeOrders();
   Status scanVisible(const std::function<Status()>& fn, bool include_deleted);
