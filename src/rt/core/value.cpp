@@ -22,4 +22,15 @@ bool Value::empty() const {
   return true;
 }
 
+bool identical(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Type::kNum: return a.num() == b.num();
+    case Type::kDate: return a.date() == b.date();
+    case Type::kLogic: return a.logic() == b.logic();
+    case Type::kNil: return true;
+    default: return a.text() == b.text();
+  }
+}
+
 }  // namespace rt

@@ -56,6 +56,10 @@ class Value {
   std::variant<std::monostate, std::string, double, Date, bool> v_;
 };
 
+// Same type and same value, texts compared byte for byte (memo and text
+// being different types).
+bool identical(const Value& a, const Value& b);
+
 // A field's or a key's declared shape: type, width, decimals.
 struct Shape {
   Type type = Type::kNil;

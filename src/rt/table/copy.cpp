@@ -79,22 +79,6 @@ std::optional<Value> convert(const Value& v, const FieldDef& from, const FieldDe
   }
 }
 
-bool sameKey(const Value& a, const Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Type::kChar:
-    case Type::kMemo:
-      return exactEq(a.text(), b.text());
-    case Type::kNum:
-      return a.num() == b.num();
-    case Type::kDate:
-      return a.date() == b.date();
-    case Type::kLogic:
-      return a.logic() == b.logic();
-    default:
-      return true;
-  }
-}
 
 Result<bool> holds(const std::optional<expr::Expr>& cond) {
   if (!cond) return true;
@@ -291,7 +275,7 @@ Status WorkArea::total(const std::string& path, std::string_view key_text,
         if (!*ok) return Status::Ok();
         auto k = key->eval();
         if (!k.ok()) return k.status();
-        bool same = have && sameKey(*k, group);
+        bool same = have && identical(*k, group);
         if (have && !same) RT_TRY(write());
         for (size_t f = 0; f < src.size(); ++f) {
           if (same && !summed[f]) continue;

@@ -16,23 +16,6 @@ using testing::slurp;
 using testing::spit;
 using testing::TempDir;
 
-bool sameValue(const Value& a, const Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Type::kNil:
-      return true;
-    case Type::kChar:
-    case Type::kMemo:
-      return a.text() == b.text();
-    case Type::kNum:
-      return a.num() == b.num();
-    case Type::kDate:
-      return a.date() == b.date();
-    case Type::kLogic:
-      return a.logic() == b.logic();
-  }
-  return false;
-}
 
 // One entry as the classic runtime laid it out, with its unused bytes
 // filled with `junk` the way Clipper left whatever was in memory there.
@@ -87,7 +70,7 @@ TEST(MemTest, RoundTripOfEveryType) {
   ASSERT_EQ(got->size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ((*got)[i].first, want[i].first);
-    EXPECT_TRUE(sameValue((*got)[i].second, want[i].second)) << want[i].first;
+    EXPECT_TRUE(identical((*got)[i].second, want[i].second)) << want[i].first;
   }
 }
 

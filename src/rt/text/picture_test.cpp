@@ -303,21 +303,6 @@ struct RoundTrip {
   Value parsed;
 };
 
-bool sameValue(const Value& a, const Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Type::kNum:
-      return a.num() == b.num();
-    case Type::kDate:
-      return a.date() == b.date();
-    case Type::kLogic:
-      return a.logic() == b.logic();
-    case Type::kNil:
-      return true;
-    default:
-      return a.text() == b.text();
-  }
-}
 
 TEST(TextEditMask, FormatsAndParsesBuffers) {
   const Date d = Date::fromYmd(2014, 3, 5);
@@ -347,7 +332,7 @@ TEST(TextEditMask, FormatsAndParsesBuffers) {
     EXPECT_EQ(toUtf8(m.format(c.value)), toUtf8(c.buffer)) << c.picture;
     Result<Value> back = m.parse(c.buffer);
     ASSERT_TRUE(back.ok()) << c.picture << ": " << back.status().message();
-    EXPECT_TRUE(sameValue(*back, c.parsed)) << c.picture << " \"" << toUtf8(c.buffer) << "\"";
+    EXPECT_TRUE(identical(*back, c.parsed)) << c.picture << " \"" << toUtf8(c.buffer) << "\"";
   }
 }
 
@@ -371,7 +356,7 @@ TEST(TextEditMask, ParsesWhatTheOperatorTyped) {
   for (const Typed& c : cases) {
     Result<Value> v = EditMask::make(c.picture, c.shape).parse(c.buffer);
     ASSERT_TRUE(v.ok()) << c.buffer << ": " << v.status().message();
-    EXPECT_TRUE(sameValue(*v, c.parsed)) << c.picture << " \"" << c.buffer << "\"";
+    EXPECT_TRUE(identical(*v, c.parsed)) << c.picture << " \"" << c.buffer << "\"";
   }
 }
 

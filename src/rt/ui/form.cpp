@@ -10,21 +10,6 @@ using namespace rt::term;
 
 namespace {
 
-bool sameValue(const Value& a, const Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Type::kNum:
-      return a.num() == b.num();
-    case Type::kDate:
-      return a.date() == b.date();
-    case Type::kLogic:
-      return a.logic() == b.logic();
-    case Type::kNil:
-      return true;
-    default:
-      return exactEq(a.text(), b.text());
-  }
-}
 
 }  // namespace
 
@@ -364,7 +349,7 @@ Form::Move Form::edit(int index) {
       continue;
     }
     Value v = *parsed;
-    if (editor_->changed() && !sameValue(v, editor_->start())) {
+    if (editor_->changed() && !identical(v, editor_->start())) {
       if (f.binding_.set) f.binding_.set(v);
       f.written_ = true;
       updated_ = true;
@@ -372,7 +357,7 @@ Form::Move Form::edit(int index) {
     if (f.valid_) {
       Value checked = v;
       const bool ok = f.valid_(checked);
-      if (!sameValue(checked, v)) {
+      if (!identical(checked, v)) {
         if (f.binding_.set) f.binding_.set(checked);
         f.written_ = true;
         v = checked;
