@@ -22,6 +22,17 @@ bool Value::empty() const {
   return true;
 }
 
+const char* typeName(Type t) {
+  switch (t) {
+    case Type::kChar: return "C";
+    case Type::kNum: return "N";
+    case Type::kDate: return "D";
+    case Type::kLogic: return "L";
+    case Type::kMemo: return "M";
+    default: return "NIL";
+  }
+}
+
 bool identical(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {

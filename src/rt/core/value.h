@@ -56,6 +56,9 @@ class Value {
   std::variant<std::monostate, std::string, double, Date, bool> v_;
 };
 
+// "C", "N", "D", "L", "M" or "NIL", for messages.
+const char* typeName(Type t);
+
 // Same type and same value, texts compared byte for byte (memo and text
 // being different types).
 bool identical(const Value& a, const Value& b);

@@ -89,22 +89,6 @@ bool formatNumber(double x, int len, int dec, char* out) {
   return true;
 }
 
-const char* typeName(Type t) {
-  switch (t) {
-    case Type::kChar:
-      return "C";
-    case Type::kNum:
-      return "N";
-    case Type::kDate:
-      return "D";
-    case Type::kLogic:
-      return "L";
-    case Type::kMemo:
-      return "M";
-    default:
-      return "NIL";
-  }
-}
 
 Status overflow(const FieldDef& f, double x) {
   char val[64];

@@ -15,22 +15,6 @@ namespace {
 // NTX pages hold at least a few keys of this size.
 constexpr int kMaxKeySize = 250;
 
-const char* typeName(Type t) {
-  switch (t) {
-    case Type::kChar:
-      return "C";
-    case Type::kMemo:
-      return "M";
-    case Type::kNum:
-      return "N";
-    case Type::kDate:
-      return "D";
-    case Type::kLogic:
-      return "L";
-    default:
-      return "NIL";
-  }
-}
 
 Status keyMismatch(Type key, const Value& v) {
   return Status::Invalid(std::string("type mismatch: the key is ") + typeName(key) +

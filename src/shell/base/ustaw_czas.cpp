@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "rt/core/xtext.h"
+#include "rt/io/clock.h"
 #include "rt/term/keys.h"
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
@@ -72,15 +73,7 @@ bool USTAW_CZAS(Session& s) {
       !date.date().empty()) {
     int y, mo, d;
     date.date().ymd(y, mo, d);
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = m;
-    tm.tm_sec = sec;
-    tm.tm_isdst = -1;
-    const std::time_t wanted = std::mktime(&tm);
+    const std::time_t wanted = rt::io::FixedClock::at(y, mo, d, h, m, sec);
     const rt::Status st = hooks::setClock ? hooks::setClock(s, wanted)
                                           : rt::Status::Unsupported("Zegara nie mozna ustawic");
     if (!st.ok()) {
