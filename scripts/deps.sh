@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libncurses-dev zlib1g-dev libminizip-dev
-      libgtest-dev libbenchmark-dev libvterm-dev tmux
+      libcrypt-dev libgtest-dev libbenchmark-dev libvterm-dev tmux
       clang libclang-rt-14-dev
       python3 python3-dbfread python3-dbf libdbd-xbase-perl)
 missing=()
