@@ -1,9 +1,758 @@
 #include "store/reindex.h"
 
+#include <algorithm>
+
+#include "rt/core/xtext.h"
+#include "shell/base/globals.h"
+#include "shell/base/textutil.h"
+#include "store/catalogue.h"
+#include "store/net.h"
+#include "store/reindex_steps.h"
+#include "store/store_hooks.h"
+
 namespace store {
 
-bool INIT_NTX(shell::Session&, std::string_view) { return true; }
+namespace {
 
-bool RATUNEK(shell::Session&) { return false; }
+using rt::table::WorkArea;
+using shell::FILE_X;
+
+constexpr int kFirmaArea = 1, kGuardArea = 149, kOperatorArea = 101, kSmallArea = 19;
+constexpr int kStockArea = 2, kSettlementArea = 7, kScratchArea = 88, kOldKindsArea = 59;
+constexpr double kTableWait = 20;
+constexpr size_t kTransferKeep = 200;
+constexpr int kTransferDays = 30;
+
+std::string param(shell::Session& s, std::string_view name) {
+  rt::Value v = s.vars().get(name);
+  return v.isText() ? v.text() : "";
+}
+double num(const WorkArea& a, std::string_view f) {
+  auto v = a.get(f);
+  return v.ok() && v->isNum() ? v->num() : 0;
+}
+rt::Date date(const WorkArea& a, std::string_view f) {
+  auto v = a.get(f);
+  return v.ok() && v->isDate() ? v->date() : rt::Date();
+}
+bool has(const WorkArea& a, std::string_view f) { return a.fieldIndex(f) >= 0; }
+
+// The same day and month `years` later (the 29th of February of a year
+// that has none becomes the 28th).
+rt::Date shiftYears(rt::Date d, int years) {
+  const int y = d.year() + years;
+  return rt::Date::fromYmd(y, d.month(), std::min(d.day(), rt::daysInMonth(y, d.month())));
+}
+
+void closeAreas(shell::Session& s) {
+  for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
+    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+}
+
+bool unavailable(shell::Session& s, const std::string& path) {
+  showMessage(s, "Plik " + path + " niedostepny", 2);
+  return false;
+}
+
+// One run of INIT_NTX: the mode, and the steps in their order.
+class Reindex {
+ public:
+  Reindex(shell::Session& s, std::string_view mode)
+      : s_(s),
+        closing_(rt::upperAscii(mode).starts_with("BEZ_INIT_DBF")),
+        mode_given_(!rt::trimAll(mode).empty()),
+        arg3_(s.vars()[shell::WWW].starts_with("3")) {}
+
+  bool run();
+
+ private:
+  // Opens a table of the catalogue exclusively in its area, selected.
+  bool open(std::string_view name, double wait, std::string* path = nullptr);
+  // The catalogue's upgrade when its trigger holds or the start was "3".
+  bool upgrade(std::string_view name);
+  bool index(std::string_view name);
+  bool prepared(std::string_view name);
+  bool takeOver(std::string_view name, bool need_kto = false);
+  void restore(std::string_view name);
+  // The reset of month figures that a reconciliation recomputes.
+  bool resetMonth() const {
+    if (FILE_X(s_, "tylko.fan")) return false;
+    if (closing_) return true;
+    return s_.vars()[shell::KOREKTA__AS] && static_cast<bool>(reindexHooks().KOREKTA_AS);
+  }
+
+  void operators();
+  void transferOrders();
+  void packaging();
+  bool smallTables();
+  bool stock();
+  void foreignNames();
+  void batches();
+  bool rates();
+  void parties();
+  void addressBook();
+  void priceLists();
+  bool documents();
+  bool kinds();
+  void orders();
+  bool settlements();
+  bool settlementCopy();
+  bool accounts();
+  bool reconcile();
+
+  shell::Session& s_;
+  const bool closing_, mode_given_, arg3_;
+};
+
+bool Reindex::open(std::string_view name, double wait, std::string* path_out) {
+  const TableEntry* e = findTable(name);
+  if (!e) return false;
+  const std::string path = tablePath(s_, name);
+  if (path_out) *path_out = path;
+  (void)s_.areas().select(e->area);
+  return NET_USE(s_, path, e->alias, true, wait);
+}
+
+bool Reindex::upgrade(std::string_view name) {
+  WorkArea& a = s_.areas().current();
+  if (!arg3_ && !rebuildWanted(s_, name, a)) return true;
+  if (rt::Status st = upgradeTable(s_, name); !st.ok()) {
+    showMessage(s_, st.message(), 2);
+    return false;
+  }
+  return true;
+}
+
+bool Reindex::index(std::string_view name) {
+  if (rt::Status st = buildIndexes(s_, name); !st.ok()) {
+    showMessage(s_, st.message(), 2);
+    return false;
+  }
+  return true;
+}
+
+bool Reindex::prepared(std::string_view name) { return upgrade(name) && index(name); }
+
+// A table brought from a portable computer ("NOTE\as.dbf") replaces the
+// period's own; the table is reopened in its area afterwards.
+bool Reindex::takeOver(std::string_view name, bool need_kto) {
+  const std::string note = "NOTE\\" + std::string(name);
+  if (!s_.paths().exists(note + ".dbf")) return true;
+  const TableEntry* e = findTable(name);
+  WorkArea& target = s_.areas().area(e->area);
+  const std::string target_path = target.path(), alias = target.alias();
+  const int keep = s_.areas().selected();
+  (void)s_.areas().select(kScratchArea);
+  bool ok = NET_USE(s_, note, "note", true, 2);
+  if (ok && need_kto) ok = has(s_.areas().current(), "KTO");
+  (void)s_.areas().current().close();
+  (void)s_.areas().select(keep);
+  if (!ok) return true;
+  (void)target.close();
+  const std::string from = s_.path(note + ".dbf");
+  if (rt::Status st = reindex::copyFile(s_, from, target_path); st.ok())
+    (void)s_.fs().remove(from);
+  else
+    showMessage(s_, st.message(), 2);
+  return target.open(target_path, alias, rt::table::Share::kExclusive).ok();
+}
+
+void Reindex::restore(std::string_view name) {
+  if (!closing_ && reindexHooks().restoreFromClosing) reindexHooks().restoreFromClosing(s_, name);
+}
+
+void Reindex::operators() {
+  if (!s_.paths().exists("prawa.dbf")) return;
+  (void)s_.areas().select(kOperatorArea);
+  if (!NET_USE(s_, "prawa", "prawa", true, kTableWait)) return;
+  WorkArea& a = s_.areas().current();
+  if (a.goTop().ok() && !a.eof()) {
+    auto stored = a.get("HASLO");
+    const std::string haslo = stored.ok() && stored->isText() ? stored->text() : "";
+    s_.vars().set(shell::M_BOSS0, reindexHooks().bossPassword
+                                      ? reindexHooks().bossPassword(s_, haslo)
+                                      : rt::trimRight(haslo));
+  }
+  (void)reindex::ltrimField(a, "NAZWISKO");
+  (void)a.close();
+}
+
+void Reindex::transferOrders() {
+  if (!s_.paths().exists("PP.DBF") || rt::beginsEq(param(s_, "J_PP_PLIK"), "PACZKA")) return;
+  (void)s_.areas().select(kSmallArea);
+  if (!NET_USE(s_, "pp", "pp_dbf", true, kTableWait)) return;
+  WorkArea& a = s_.areas().current();
+  if (a.lastRec() <= kTransferKeep) return void(a.close());
+  const std::string limit = (s_.today() - kTransferDays).dtos();
+  std::string old = "DELETED()";
+  for (std::string_view f : {"DATA_DR", "DATA"})
+    if (has(a, f))
+      old += " .OR. (!EMPTY(" + std::string(f) + ") .AND. DTOS(" + std::string(f) + ")<\"" + limit +
+             "\")";
+  const std::string& hh = s_.vars()[shell::HH];
+  const std::string archive = "PP20" + hh.substr(0, std::min<size_t>(2, hh.size()));
+  const std::string xxx = s_.paths().lower("xxx");
+  rt::table::CopyOptions leaving, staying;
+  leaving.for_cond = old;
+  leaving.with_deleted = true;
+  staying.for_cond = "!(" + old + ")";
+  rt::Status st;
+  if (!s_.paths().exists(archive + ".dbf")) {
+    st = a.copyTo(s_.paths().lower(archive), leaving);
+  } else {
+    st = a.copyTo(xxx, leaving);
+    WorkArea& arc = s_.areas().area(kScratchArea);
+    if (st.ok()) st = arc.open(s_.path(archive + ".dbf"), "pp_arc", rt::table::Share::kExclusive);
+    if (st.ok()) st = arc.appendFrom(xxx + ".dbf");
+    (void)arc.close();
+    (void)s_.fs().remove(xxx + ".dbf");
+  }
+  // The records that stay become the new table only once they are all
+  // copied: the old one is replaced by a rename, never emptied first.
+  if (st.ok()) st = a.copyTo(xxx, staying);
+  const std::string path = a.path();
+  (void)a.close();
+  if (st.ok()) st = s_.fs().rename(xxx + ".dbf", path);
+  if (!st.ok()) {
+    (void)s_.fs().remove(xxx + ".dbf");
+    showMessage(s_, st.message(), 2);
+  }
+}
+
+void Reindex::packaging() {
+  if (!s_.paths().exists("OPAK.DBF")) return;
+  if (!FILE_X(s_, "OPAK_FO.TXT") && s_.paths().exists("OPAK.NTX") && !arg3_) return;
+  if (open("opak", kTableWait)) (void)prepared("opak");
+  (void)s_.areas().current().close();
+}
+
+bool Reindex::smallTables() {
+  struct Small {
+    std::string_view name, marker;
+  };
+  for (const Small& t :
+       {Small{"as_zb", "AS_ZB.TXT"}, Small{"wal", "WAL.TXT"}, Small{"dostawcy", "DOSTAWCY.XXX"}}) {
+    const std::string file = std::string(t.name) + ".dbf";
+    if (!s_.paths().exists(file) && FILE_X(s_, t.marker)) (void)createTable(s_, t.name);
+    if (!s_.paths().exists(file)) continue;
+    if (!open(t.name, kTableWait) || !prepared(t.name)) {
+      showMessage(s_, "Plik " + file + " niedostepny", 2);
+      return false;
+    }
+    (void)s_.areas().current().close();
+  }
+  return true;
+}
+
+bool Reindex::stock() {
+  std::string path;
+  if (!open("as", kTableWait, &path)) return unavailable(s_, path);
+  if (!takeOver("as")) return unavailable(s_, path);
+  restore("as");
+  WorkArea& as = s_.areas().area(kStockArea);
+  (void)s_.areas().select(kStockArea);
+  const bool had_data_ini = has(as, "DATA_INI");
+  if (!upgrade("as")) return false;
+  const bool new_data_ini = !had_data_ini && has(as, "DATA_INI");
+
+  const bool reset = resetMonth();
+  if (reset) showMessage(s_, "BO miesiaca na as", -1);
+  const std::string& hh = s_.vars()[shell::HH];
+  const bool january = hh.size() >= 5 && hh.substr(3, 2) == "01";
+  const bool book_prices = rt::beginsEq(param(s_, "J_ODCH"), "T");
+  const int i_kod13 = as.fieldIndex("KOD13"), i_oferta = as.fieldIndex("OFERTA");
+  const bool has_sd = has(as, "B_R_I_SD");
+  const rt::Date today = s_.today();
+  // Only what differs is written: on a tidy table the pass reads alone.
+  rt::Status st = reindex::forEachRecord(s_, as, reset, [&]() -> rt::Status {
+    for (std::string_view f : {"REZERWA", "REZERWA0"})
+      if (has(as, f) && num(as, f) != 0) RT_TRY(as.put(f, rt::Value(0.0)));
+    for (int i : {as.fieldIndex("MAG"), as.fieldIndex("INDEKS"), i_kod13}) {
+      if (i < 0) continue;
+      std::string_view raw = as.table()->raw(i);
+      if (!raw.empty() && raw[0] == ' ' && raw.find_first_not_of(' ') != std::string_view::npos)
+        RT_TRY(as.put(i, rt::Value(rt::trimLeft(raw))));
+    }
+    if (i_oferta >= 0 && !rt::trimAll(as.table()->raw(i_oferta)).empty())
+      RT_TRY(as.put(i_oferta, rt::Value(std::string())));
+    if (new_data_ini) RT_TRY(as.put("DATA_INI", rt::Value(today)));
+    if (!reset) return rt::Status::Ok();
+    const double bo = num(as, "B_BO_I");
+    const bool own = (book_prices && january) || shell::NEWROUND(bo, 3) == 0;
+    const double price = own ? num(as, "CENA0") : num(as, "CENA_01");
+    RT_TRY(as.put("CENA0", rt::Value(price)));
+    RT_TRY(as.put("B_BO_W", rt::Value(bo * price)));
+    for (std::string_view f : {"B_P_I", "B_P_W", "B_R_I", "B_R_W"})
+      RT_TRY(as.put(f, rt::Value(0.0)));
+    if (has_sd) RT_TRY(as.put("B_R_I_SD", rt::Value(0.0)));
+    RT_TRY(as.put("ILOSC", rt::Value(bo)));
+    auto name = as.get("NAZWA");
+    if (name.ok()) RT_TRY(as.put("NAZWA", rt::Value(rt::upperAscii(name->text()))));
+    return rt::Status::Ok();
+  });
+  if (!st.ok()) {
+    showMessage(s_, st.message(), 2);
+    return false;
+  }
+  if (reset) showMessage(s_, "Indeksowanie pliku as.dbf", -1);
+  if (!index("as")) return false;
+  if (arg3_) {
+    if (rt::Status merged = reindex::mergeStockTotals(s_); !merged.ok())
+      showMessage(s_, merged.message(), 2);
+    (void)s_.areas().select(kStockArea);
+    if (!as.used() || !index("as")) return unavailable(s_, path);
+  }
+  int raw_material = 0;
+  (void)catalogueIndexes(s_, "as", as, &raw_material);
+  s_.vars().set(shell::I_SUR, raw_material);
+  if (!closing_) (void)AS_DUBLOWANE(s_);
+  return true;
+}
+
+void Reindex::foreignNames() {
+  if (!FILE_X(s_, "AS_EX.TXT")) return;
+  if (!s_.paths().exists("as_ex0.dbf")) (void)createTable(s_, "as_ex0");
+  if (open("as_ex0", 5)) {
+    WorkArea& a = s_.areas().current();
+    if (a.lastRec() == 0)
+      for (const char* lang : {"A", "F", "N", "S"})
+        if (a.appendBlank().ok()) (void)a.put("JEZYK", rt::Value(lang));
+    (void)a.commit();
+    (void)index("as_ex0");
+    (void)a.close();
+  } else {
+    showMessage(s_, "Ktos uzywa AS_EX0.DBF", 2);
+  }
+  if (!s_.paths().exists("as_ex.dbf")) (void)createTable(s_, "as_ex");
+  if (open("as_ex", 5)) {
+    (void)prepared("as_ex");
+    (void)s_.areas().current().close();
+  } else {
+    showMessage(s_, "Ktos uzywa AS_EX.DBF", 2);
+  }
+}
+
+void Reindex::batches() {
+  if (!FILE_X(s_, "PARTIA20.TXT")) return;
+  if (!s_.paths().exists("partia20.dbf")) (void)createTable(s_, "partia20");
+  if (!open("partia20", 5)) return showMessage(s_, "Ktos uzywa PARTIA20.DBF", 2);
+  WorkArea& a = s_.areas().current();
+  bool any = false, all_deleted = true;
+  (void)reindex::forEachRecord(s_, a, false, [&]() {
+    any = true;
+    all_deleted = all_deleted && a.deleted();
+    return rt::Status::Ok();
+  });
+  if (any && all_deleted) (void)a.zap();
+  const int day = s_.today().day();
+  const bool marker = FILE_X(s_, "PACK20.TXT");
+  if (day == 2 || day == 3 || marker) {
+    const int i_mag = a.fieldIndex("MAG");
+    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+      if (i_mag >= 0 && !a.deleted() && rt::trimAll(a.table()->raw(i_mag)).empty())
+        return a.deleteRecord();
+      return rt::Status::Ok();
+    });
+    if (rt::Status st = a.pack(); !st.ok()) showMessage(s_, st.message(), 2);
+    if (marker) (void)s_.fs().rename(s_.path("PACK20.TXT"), s_.paths().lower("pack20.tx"));
+  }
+  (void)index("partia20");
+  (void)a.close();
+}
+
+bool Reindex::rates() {
+  const std::string file = s_.vars()[shell::HH] + "\\p23.dbf";
+  if (!s_.paths().exists(file)) {
+    s_.vars().set(shell::JEST_WALUTA, "N");
+    return true;
+  }
+  if (!rt::beginsEq(s_.vars()[shell::J_WALUTA], "T")) return true;
+  std::string path;
+  if (!open("p23", kTableWait, &path) || !index("p23")) return unavailable(s_, path);
+  return true;
+}
+
+void Reindex::parties() {
+  for (std::string_view reg : {"zo", "zd", "zp", "zf"}) {
+    // A register that cannot be had is left for the next run; the others
+    // and the rest of the period are still indexed.
+    if (!open(reg, kTableWait)) {
+      (void)s_.areas().current().close();
+      continue;
+    }
+    if (reg == "zo" && !takeOver("zo")) continue;
+    restore(reg);
+    WorkArea& a = s_.areas().current();
+    (void)reindex::ltrimField(a, "ODB");
+    if (closing_ || (reg == "zo" && has(a, "R_DATA"))) {
+      const bool r_data = reg == "zo" && has(a, "R_DATA");
+      (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+        if (closing_) {
+          RT_TRY(a.put("OBWN", rt::Value(0.0)));
+          RT_TRY(a.put("OBMA", rt::Value(0.0)));
+        }
+        if (r_data) RT_TRY(a.put("R_DATA", rt::Value(rt::Date())));
+        return rt::Status::Ok();
+      });
+    }
+    if (!index(reg)) continue;
+    if (arg3_) (void)TOT_ZODPF(s_, reg);
+    if (reg == "zo" && FILE_X(s_, "KELNER.TXT")) {
+      WorkArea& zo = s_.areas().current();
+      if (zo.seek(rt::Value("STOL01  ")).ok() && !zo.found())
+        for (int n = 1; n <= 99; ++n) {
+          const std::string nn = shell::STR2(n);
+          if (!zo.appendBlank().ok()) break;
+          (void)zo.put("ODB", rt::Value("STOL" + nn + "  "));
+          (void)zo.put("NODB", rt::Value("STOLIK " + nn));
+        }
+      (void)zo.commit();
+    }
+  }
+}
+
+void Reindex::addressBook() {
+  if (!s_.paths().exists("zn.dbf")) return;
+  (void)s_.fs().remove(s_.path("zn.ntx"));
+  if (open("zn", kTableWait)) (void)index("zn");
+}
+
+void Reindex::priceLists() {
+  if (!arg3_ || !s_.paths().exists("HLP\\RABAT.DBF")) return;
+  (void)s_.areas().select(kScratchArea);
+  if (!NET_USE(s_, "hlp\\rabat", "cBieg", true, kTableWait)) return;
+  WorkArea& a = s_.areas().current();
+  WorkArea& zo = s_.areas().area(3);
+  if (FILE_X(s_, "HLP\\KOMU.TXT") && has(a, "KOMU") && zo.used() && has(zo, "KOMU")) {
+    showMessage(s_, "REPLACE cbieg->komu WITH zo->komu", -1);
+    (void)zo.setOrder(1);
+    (void)reindex::forEachRecord(s_, a, true, [&]() -> rt::Status {
+      auto odb = a.get("ODB");
+      auto komu = a.get("KOMU");
+      if (!odb.ok() || !komu.ok() || rt::trimAll(odb->text()).empty() ||
+          !rt::trimAll(komu->text()).empty())
+        return rt::Status::Ok();
+      if (zo.seek(*odb).ok() && zo.found()) return a.put("KOMU", *zo.get("KOMU"));
+      return rt::Status::Ok();
+    });
+  }
+  const std::string mag = s_.vars()[shell::J_MAG_GLOW];
+  if (FILE_X(s_, "CBIEG.MAG") && a.goTop().ok() && !a.eof() &&
+      !rt::exactEq(a.get("MAG")->text(), rt::padRight(mag, 1)))
+    (void)reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); });
+  // The first record of each key stays; the others go, and the table is
+  // written anew beside the old one by the pack.
+  if (!index("hlp\\rabat")) return;
+  std::string last;
+  bool first = true;
+  (void)a.setOrder(1);
+  for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) {
+    const std::string key = a.get("ODB")->text() + a.get("MAG")->text() + a.get("INDEKS")->text();
+    if (!first && rt::exactEq(key, last)) (void)a.deleteRecord();
+    last = key;
+    first = false;
+  }
+  if (rt::Status st = a.pack(); !st.ok()) showMessage(s_, st.message(), 2);
+  (void)index("hlp\\rabat");
+}
+
+bool Reindex::documents() {
+  const std::string& hh = s_.vars()[shell::HH];
+  const std::string yy = hh.substr(0, 2), mm = hh.size() >= 5 ? hh.substr(3, 2) : "";
+  const int year = std::stoi((yy.starts_with("9") ? "19" : "20") + yy);
+  const int month = mm.empty() ? 0 : std::stoi(mm);
+  const bool tylko = FILE_X(s_, "tylko.fan");
+  for (std::string_view name : {"dow", "dowod"}) {
+    std::string path;
+    if (!open(name, kTableWait, &path)) return unavailable(s_, path);
+    WorkArea& a = s_.areas().current();
+    bool convert = false;
+    if (!s_.vars()[shell::WWW].starts_with("0") && a.lastRec() > 0) {
+      (void)a.goTo(1);
+      const rt::Date first = date(a, "DATA");
+      (void)a.goTo(a.lastRec());
+      const rt::Date last = date(a, "DATA");
+      convert = first.year() != year || first.month() != month || last.year() != year;
+    }
+    if (arg3_ || rebuildWanted(s_, name, a)) {
+      showMessage(s_, "Zaciagam " + std::string(name) + ".dbf", -1);
+      if (!upgrade(name)) return false;
+    }
+    const std::string carried = hh + "\\" + std::string(name) + "_wz";
+    if (!tylko && s_.paths().exists(carried + ".dbf")) {
+      if (APPEND_FROM(s_, carried)) (void)s_.fs().remove(s_.path(carried + ".dbf"));
+    }
+    WorkArea& t = s_.areas().current();
+    std::vector<int> dates;
+    for (int i = 0; i < t.fieldCount(); ++i)
+      if (t.field(i).type == rt::Type::kDate) dates.push_back(i);
+    (void)t.goTo(1);
+    const bool century = hh.starts_with("0") && t.lastRec() > 0 && date(t, "DATA").year() >= 1900 &&
+                         date(t, "DATA").year() < 2000;
+    if (century) showMessage(s_, "Konwertuje daty w pliku " + path, -1);
+    const bool to_period = convert && FILE_X(s_, "KONWER.TXT");
+    if (century || to_period) {
+      (void)reindex::forEachRecord(s_, t, true, [&]() -> rt::Status {
+        for (int i : dates) {
+          rt::Date d = t.get(i)->date();
+          if (d.empty()) continue;
+          if (century && d.year() < 2000) d = shiftYears(d, 100);
+          if (to_period)
+            d = rt::Date::fromYmd(year, month, std::min(d.day(), rt::daysInMonth(year, month)));
+          RT_TRY(t.put(i, rt::Value(d)));
+        }
+        return rt::Status::Ok();
+      });
+    }
+    if (!century) (void)reindex::ltrimField(t, "ODB");
+    if (name == "dowod" && resetMonth()) {
+      (void)reindex::forEachRecord(s_, t, false, [&]() -> rt::Status {
+        for (std::string_view f : {"WARTOSC0", "NETTO", "VAT", "OPA"})
+          if (has(t, f)) RT_TRY(t.put(f, rt::Value(0.0)));
+        return rt::Status::Ok();
+      });
+      showMessage(s_, "Indeksowanie pliku dowod.dbf", -1);
+    }
+    if (!index(name)) return false;
+  }
+  return true;
+}
+
+bool Reindex::kinds() {
+  std::string path;
+  if (!open("slow", kTableWait, &path)) return unavailable(s_, path);
+  if (!upgrade("slow")) return false;
+  WorkArea& a = s_.areas().current();
+  (void)reindex::ltrimField(a, "RD");
+  const int i_rd = a.fieldIndex("RD");
+  (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+    if (i_rd >= 0 && !a.deleted() && rt::trimAll(a.table()->raw(i_rd)).empty())
+      return a.deleteRecord();
+    return rt::Status::Ok();
+  });
+  if (!index("slow")) return false;
+  const std::string old = s_.vars()[shell::HH] + "\\slow_old";
+  if (s_.paths().exists(old + ".dbf") && !rt::beginsEq(param(s_, "J_ZER_NRD"), "T")) {
+    showMessage(s_, "Sprawdzam nrd w slow", 5);
+    WorkArea& o = s_.areas().area(kOldKindsArea);
+    if (o.open(s_.path(old + ".dbf"), "slow_old", rt::table::Share::kExclusive).ok()) {
+      for ((void)o.goTop(); !o.eof(); (void)o.skip(1)) {
+        auto rd = o.get("RD");
+        if (!rd.ok() || !a.seek(*rd).ok() || !a.found()) continue;
+        if (num(a, "NRD") < num(o, "NRD")) (void)a.put("NRD", rt::Value(num(o, "NRD")));
+      }
+      (void)a.commit();
+      (void)o.close();
+      (void)s_.fs().remove(s_.path(old + ".dbf"));
+      (void)s_.fs().remove(s_.path(old + ".ntx"));
+    }
+  }
+  return true;
+}
+
+void Reindex::orders() {
+  if (!FILE_X(s_, "FV_ZAL.TXT")) return;
+  WorkArea& slow = s_.areas().current();
+  for (std::string_view kind : {"FZ ", "ZAM"}) {
+    if (!slow.seek(rt::Value(std::string(kind))).ok() || slow.found()) continue;
+    if (!slow.appendBlank().ok()) continue;
+    (void)slow.put("RD", rt::Value(std::string(kind)));
+    (void)slow.put("OPIS", rt::Value(kind == "FZ " ? "FAKTURA ZALICZKOWA" : "ZAMOWIENIE"));
+    for (auto [f, v] : {std::pair{"R_P", "R"},
+                        {"S_Z", "S"},
+                        {"CUV", "U"},
+                        {"KTO", "O"},
+                        {"MAG", "1"},
+                        {"NB", "B"}})
+      (void)slow.put(f, rt::Value(v));
+    (void)slow.put("POZIOM", rt::Value(0.0));
+    (void)slow.commit();
+  }
+  (void)s_.fs().makeDirs(s_.paths().lower("FV_ZAL"));
+  (void)s_.fs().makeDirs(s_.paths().lower("FV_ZAM"));
+  bool missing = false;
+  for (std::string_view t : {"fv_zam\\dow", "fv_zam\\dowod", "fv_zal\\dowod"}) {
+    if (!s_.paths().exists(std::string(t) + ".dbf")) (void)createTable(s_, t);
+    if (!s_.paths().exists(std::string(t) + ".dbf")) {
+      missing = true;
+      continue;
+    }
+    if (open(t, kTableWait)) (void)prepared(t);
+  }
+  const int zal = findTable("fv_zal\\dowod") ? findTable("fv_zal\\dowod")->area : 0;
+  if (zal && !s_.paths().exists("FV_ZAL\\KOR_2011.DBF") && s_.areas().area(zal).used()) {
+    WorkArea& a = s_.areas().area(zal);
+    // The copy is made first: the split below changes amounts for good.
+    if (a.copyTo(s_.paths().lower("FV_ZAL\\KOR_2011")).ok()) {
+      const rt::Date from = rt::Date::fromYmd(2011, 1, 1);
+      (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+        if (date(a, "DATA") < from) return rt::Status::Ok();
+        for (auto [n, v, rate] : {std::tuple{"N22", "V22", 1.23}, {"N07", "V07", 1.08}}) {
+          if (!has(a, n) || !has(a, v)) continue;
+          const double sum = num(a, n) + num(a, v);
+          const double net = shell::NEWROUND(sum / rate, 2);
+          RT_TRY(a.put(n, rt::Value(net)));
+          RT_TRY(a.put(v, rt::Value(shell::NEWROUND(sum - net, 2))));
+        }
+        return rt::Status::Ok();
+      });
+    }
+  }
+  if (missing || !s_.paths().exists("FV_ZAM\\DOW.DBF") || !s_.paths().exists("FV_ZAM\\DOWOD.DBF"))
+    showMessage(s_, "Brak plikow w FV_ZAM", 2);
+}
+
+bool Reindex::settlements() {
+  std::string path;
+  if (!open("fa_n", kTableWait, &path)) return unavailable(s_, path);
+  if (!takeOver("fa_n", true)) return unavailable(s_, path);
+  restore("fa_n");
+  (void)s_.areas().select(kSettlementArea);
+  if (!upgrade("fa_n")) return false;
+  WorkArea& a = s_.areas().area(kSettlementArea);
+  const std::string& hh = s_.vars()[shell::HH];
+  bool y2k = false;
+  if (hh.starts_with("00") && a.lastRec() > 0 && a.goTo(a.lastRec()).ok()) {
+    const int y = date(a, "DATA").year();
+    y2k = y >= 1900 && y <= 1909;
+  }
+  const bool blank_zap = has(a, "ZAP") && s_.paths().exists("WAL.DBF");
+  if (y2k || blank_zap) {
+    std::vector<int> dates;
+    for (int i = 0; i < a.fieldCount(); ++i)
+      if (a.field(i).type == rt::Type::kDate) dates.push_back(i);
+    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+      if (y2k)
+        for (int i : dates) {
+          const rt::Date d = a.get(i)->date();
+          if (!d.empty() && d.year() >= 1900 && d.year() <= 1909)
+            RT_TRY(a.put(i, rt::Value(shiftYears(d, 100))));
+        }
+      if (blank_zap) RT_TRY(a.put("ZAP", rt::Value(std::string())));
+      return rt::Status::Ok();
+    });
+  }
+  (void)reindex::ltrimField(a, "ODB");
+  if (closing_) (void)reindex::rebuildBalances(s_);
+  (void)s_.areas().select(kSettlementArea);
+  return index("fa_n");
+}
+
+bool Reindex::settlementCopy() {
+  const std::string& hh = s_.vars()[shell::HH];
+  if (!s_.paths().exists(hh + "\\fa_nx.dbf")) (void)createTable(s_, "fa_nx");
+  std::string path;
+  if (!open("fa_nx", kTableWait, &path)) return unavailable(s_, path);
+  if (!upgrade("fa_nx")) return false;
+  WorkArea& a = s_.areas().current();
+  if (const int i = a.fieldIndex("R_DATA"); i >= 0)
+    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
+      // A date field whose bytes are no date reads as empty; writing it
+      // back through its value leaves every key built on it readable.
+      const rt::Date d = a.get(i)->date();
+      if (a.table()->raw(i) != d.dtos()) return a.put(i, rt::Value(d));
+      return rt::Status::Ok();
+    });
+  if (!index("fa_nx")) return false;
+  for (std::string_view left : {"FA_N_.DBF", "FA_R_.DBF"})
+    if (s_.paths().exists(hh + "\\" + std::string(left)))
+      (void)s_.fs().remove(s_.path(hh + "\\" + std::string(left)));
+  return true;
+}
+
+bool Reindex::accounts() {
+  std::string path;
+  if (!open("pk", kTableWait, &path)) return unavailable(s_, path);
+  if (!upgrade("pk")) return false;
+  WorkArea& a = s_.areas().current();
+  if (a.lastRec() == 0) {
+    (void)a.appendBlank();
+    (void)a.commit();
+  }
+  (void)reindex::ltrimField(a, "NRKON");
+  return index("pk");
+}
+
+bool Reindex::reconcile() {
+  auto& korekta = reindexHooks().KOREKTA_AS;
+  if (!s_.vars()[shell::KOREKTA__AS] || !mode_given_ || !korekta) return true;
+  bool ok;
+  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || FILE_X(s_, "BO_ZB.KOR"))
+    ok = korekta(s_, std::string(",BO,ZB,"), true) && korekta(s_, std::string(",BO,ZB,"), false);
+  else
+    ok = korekta(s_, std::nullopt, false);
+  if (!ok) showMessage(s_, "REORGANIZACJA NIEUDANA", 2);
+  return true;
+}
+
+bool Reindex::run() {
+  shell::Vars& v = s_.vars();
+  if (!reindex::holdsCompanyAlone(s_)) {
+    showMessage(s_, "Wszyscy musza wyjsc z programu", 2);
+    return false;
+  }
+  if (!closing_) (void)reindex::warnUnclosedMonths(s_);
+
+  closeAreas(s_);
+  WorkArea& firma = s_.areas().area(kFirmaArea);
+  if (firma.goTop().ok() && !firma.eof())
+    if (auto bmr = firma.get("BMR"); bmr.ok())
+      if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
+  s_.term().screen().setCursorVisible(false);
+  showMessage(s_, "Indeksowanie - prosze czekac", 1);
+  for (std::string_view n : {"KONIEC.TXT", "koniec.txt"})
+    if (s_.paths().exists(n)) (void)s_.fs().remove(s_.path(n));
+
+  reindex::findPeriod(s_);
+  reindex::pruneOutput(s_);
+  reindex::moveParked(s_);
+  reindex::deletePeriodIndexes(s_);
+  reindex::cleanScratch(s_);
+  const std::string print_file = "rob\\wydruk" + shell::STR2(v[shell::STACJA]) + ".prn";
+  v.set(shell::PLIK, print_file);
+
+  operators();
+  transferOrders();
+  packaging();
+  if (!smallTables() || !stock()) return false;
+  foreignNames();
+  batches();
+  if (!rates()) return false;
+  parties();
+  addressBook();
+  priceLists();
+
+  v.set(shell::BYLO_INDEKSOWANIE, true);
+  if (reindexHooks().NOWE_DD) (void)reindexHooks().NOWE_DD(s_);
+  if (findTable("nn") && createTable(s_, "nn")) {
+    (void)s_.areas().select(findTable("nn")->area);
+    (void)s_.areas().current().close();
+  }
+
+  if (!documents() || !kinds()) return false;
+  orders();
+  if (!settlements() || !settlementCopy() || !accounts()) return false;
+  if (reindexHooks().labelTables) reindexHooks().labelTables(s_);
+  (void)reconcile();
+  if (reindexHooks().exciseTables) reindexHooks().exciseTables(s_);
+  v.set(shell::PLIK, print_file);
+  v.set(shell::KOREKTA__AS, false);
+  if (closing_) return true;
+  return !reindexHooks().INIT_DBF || reindexHooks().INIT_DBF(s_);
+}
+
+}  // namespace
+
+ReindexHooks& reindexHooks() {
+  static ReindexHooks hooks;
+  return hooks;
+}
+
+bool INIT_NTX(shell::Session& s, std::string_view mode) {
+  const int keep = s.areas().selected();
+  const bool ok = Reindex(s, mode).run();
+  if (!ok && s.areas().area(keep).used()) (void)s.areas().select(keep);
+  return ok;
+}
 
 }  // namespace store

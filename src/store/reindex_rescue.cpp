@@ -1,0 +1,222 @@
+#include <algorithm>
+
+#include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
+#include "rt/term/exit.h"
+#include "rt/term/screen.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
+#include "shell/base/textutil.h"
+#include "store/net.h"
+#include "store/reindex.h"
+#include "store/reindex_steps.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
+
+namespace store {
+
+namespace {
+
+using rt::table::FieldDef;
+using rt::table::WorkArea;
+
+constexpr int kFirmaArea = 1, kRebuildArea = 88;
+constexpr size_t kMaxTables = 30;
+constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
+constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
+
+// "KONIEC.TXT" tells the other copies' start scripts that all must leave;
+// it holds a copy of the parameter file.
+void writeKoniec(shell::Session& s) {
+  std::string params;
+  if (s.paths().exists("parametr.mem")) {
+    auto bytes = rt::io::readWholeFile(s.fs(), s.path("parametr.mem"));
+    if (bytes.ok()) params = *bytes;
+  }
+  (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower("KONIEC.TXT"), params);
+}
+
+void deleteKoniec(shell::Session& s) {
+  if (s.paths().exists("KONIEC.TXT")) (void)s.fs().remove(s.path("KONIEC.TXT"));
+}
+
+[[noreturn]] void endProgram(shell::Session& s) {
+  (void)OUT_NET(s);
+  s.term().screen().clearAll();
+  s.term().refresh();
+  s.areas().closeAll();
+  rt::term::exitProgram(1);
+}
+
+// Closes the company table and opens it again exclusively; when that
+// fails, other stations work: they are told to leave, the table is opened
+// shared again (the program cannot go on without it) and false returned.
+bool takeCompany(shell::Session& s, double wait) {
+  const int keep = s.areas().selected();
+  (void)s.areas().select(kFirmaArea);
+  (void)s.areas().current().close();
+  if (NET_USE(s, "firma", "firma", true, wait)) {
+    (void)s.areas().select(keep);
+    return true;
+  }
+  showMessage(s, "Wszyscy musza wyjsc z programu", 2);
+  if (!NET_USE(s, "firma", "firma", false, 0.5)) endProgram(s);
+  (void)s.areas().select(keep);
+  return false;
+}
+
+// Ends an exclusive hold of the company table that nothing else ended.
+void shareCompany(shell::Session& s) {
+  WorkArea& firma = s.areas().area(kFirmaArea);
+  if (!firma.used() || !firma.exclusive()) return;
+  const int keep = s.areas().selected();
+  (void)s.areas().select(kFirmaArea);
+  if (!NET_USE(s, "firma", "firma", false, 0.5)) endProgram(s);
+  (void)s.areas().select(keep);
+}
+
+void drawRebuildWindow(shell::Session& s, const std::string& path) {
+  rt::term::Screen& scr = s.term().screen();
+  scr.clearAll();
+  scr.box(16, 32, 19, 68, rt::term::kBoxDouble, s.term().colors().standard);
+  const std::string title = " Rekonstrukcja zbioru " + path + ".DBF";
+  const int side = std::max(0, (35 - static_cast<int>(title.size())) / 2);
+  const std::string line(static_cast<size_t>(side), char(kDoubleLine));
+  s.term().say(16, 33, line + title + line);
+  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, char(kShade)));
+  s.term().refresh();
+}
+
+// The working tables of earlier versions: recreated empty.
+std::vector<FieldDef> oldWorkingTable() {
+  using rt::Type;
+  return {{"R_P", Type::kChar, 1, 0},      {"S_Z", Type::kChar, 1, 0},
+          {"RD", Type::kChar, 3, 0},       {"NRD", Type::kChar, 8, 0},
+          {"DATA", Type::kDate, 8, 0},     {"MAG", Type::kChar, 1, 0},
+          {"LP", Type::kChar, 3, 0},       {"KTO", Type::kChar, 1, 0},
+          {"ODB", Type::kChar, 8, 0},      {"INDEKS", Type::kChar, 8, 0},
+          {"NAZWA", Type::kChar, 30, 0},   {"JM", Type::kChar, 3, 0},
+          {"UPUST0", Type::kNum, 4, 1},    {"CENA0", Type::kNum, 14, 4},
+          {"CENA", Type::kNum, 14, 4},     {"NB", Type::kChar, 1, 0},
+          {"ILOSC", Type::kNum, 15, 3},    {"WARTOSC", Type::kNum, 14, 2},
+          {"PODATEK0", Type::kChar, 2, 0}, {"PODATEK", Type::kNum, 14, 4},
+          {"BRUTTO", Type::kNum, 14, 2},   {"SWW", Type::kChar, 8, 0},
+          {"PKWIU", Type::kChar, 10, 0},   {"CENA_N", Type::kNum, 14, 2}};
+}
+
+// One table rebuilt from its own structure: its live records copied to
+// "xxx", a new table written beside the old one and filled from the copy,
+// then renamed over the old one. Until that rename the old table is whole.
+rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool keep_records) {
+  WorkArea& a = s.areas().area(kRebuildArea);
+  const std::string file = s.path(system_path + ".dbf");
+  RT_TRY(a.open(file, "odswiez", rt::table::Share::kExclusive));
+  const std::vector<FieldDef> fields = a.table()->fields();
+  const bool memo = a.table()->hasMemo();
+  const std::string xxx = s.paths().lower("xxx");
+  rt::Status st =
+      keep_records ? a.copyTo(xxx) : rt::table::DbfFile::create(s.fs(), xxx + ".dbf", fields);
+  (void)a.close();
+  RT_TRY(st);
+  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, char(kFullBlock)));
+  s.term().say(kBarRow, kBarCol, "        NIE PRZERYWAC !        ", rt::term::Attr{0, 7});
+  s.term().refresh();
+  const std::string fresh = file.substr(0, file.size() - 4) + ".new.dbf";
+  st = rt::table::DbfFile::create(s.fs(), fresh, fields);
+  if (st.ok()) st = a.open(fresh, "odswiez", rt::table::Share::kExclusive);
+  if (st.ok()) st = a.appendFrom(xxx + ".dbf");
+  if (rt::Status c = a.close(); st.ok()) st = c;
+  if (st.ok() && memo)
+    st = s.fs().rename(rt::table::siblingPath(fresh, ".dbt"), rt::table::siblingPath(file, ".dbt"));
+  if (st.ok()) st = s.fs().rename(fresh, file);
+  if (!st.ok()) {
+    (void)s.fs().remove(fresh);
+    (void)s.fs().remove(rt::table::siblingPath(fresh, ".dbt"));
+  }
+  (void)s.fs().remove(xxx + ".dbf");
+  (void)s.fs().remove(xxx + ".dbt");
+  return st;
+}
+
+}  // namespace
+
+bool ODSWIEZ(shell::Session& s, std::string_view dir) {
+  auto list = s.fs().list(s.path(dir));
+  if (!list.ok()) return false;
+  std::vector<std::string> names;
+  for (const auto& e : *list)
+    if (!e.is_dir && rt::upperAscii(e.name).ends_with(".DBF")) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  if (names.size() > kMaxTables) names.resize(kMaxTables);
+  bool ok = true;
+  for (const std::string& name : names) {
+    const std::string base = name.substr(0, name.size() - 4);
+    if (base.empty() || rt::upperAscii(base) == "XXX" || name.size() <= 5 ||
+        name.find('-') != std::string::npos)
+      continue;
+    const std::string path = std::string(dir) + "\\" + base;
+    drawRebuildWindow(s, path);
+    if (name.find('_') != std::string::npos) continue;
+    const std::string up = rt::upperAscii(base);
+    rt::Status st;
+    if (up.size() == 2 && up[0] == 'D' && up[1] >= '1' && up[1] <= '4')
+      st = rt::table::DbfFile::create(s.fs(), s.paths().lower(path) + ".dbf", oldWorkingTable());
+    else
+      st = rebuildTable(s, path, !rt::upperAscii(path).starts_with("ROB\\"));
+    if (!st.ok()) {
+      ok = false;
+      showMessage(s, st.message(), 2);
+    }
+  }
+  return ok;
+}
+
+bool RATUNEK(shell::Session& s) {
+  shell::Vars& v = s.vars();
+  if (!v[shell::HH_ARC].empty()) {
+    showMessage(s, "Praca w archiwum - blokada", 2);
+    return false;
+  }
+  writeKoniec(s);
+  if (!takeCompany(s, 0.5)) return false;
+  WorkArea& firma = s.areas().area(kFirmaArea);
+  if (firma.goTop().ok() && !firma.eof())
+    if (auto bmr = firma.get("BMR"); bmr.ok())
+      if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
+  s.areas().closeAll();
+  showMessage(s, "NIE WOLNO PRZERWAC", -1);
+  s.term().pause(1);
+  (void)ODSWIEZ(s, v[shell::HH]);
+  (void)s.areas().select(kFirmaArea);
+  if (!NET_USE(s, "firma", "firma", true, 0.5)) endProgram(s);
+  v.set(shell::KOREKTA__AS, false);
+  // The re-indexing's own failure ends the start as any other would,
+  // instead of going on with tables that are not open.
+  return INIT_NTX(s);
+}
+
+bool REORGANIZACJA(shell::Session& s) {
+  if (!shell::OKNO(s, "Czy masz na to czas ?", "N")) return false;
+  for (std::string_view n : {"tylko.fan", "TYLKO.FAN"})
+    if (s.paths().exists(n)) (void)s.fs().remove(s.path(n));
+  writeKoniec(s);
+  if (!takeCompany(s, 10)) {
+    deleteKoniec(s);
+    return false;
+  }
+  s.vars().set(shell::KOREKTA__AS, true);
+  const bool ok = INIT_NTX(s, "z korekta As");
+  if (shell::FILE_X(s, "AAA_KOR.TXT")) {
+    const std::string& plik = s.vars()[shell::PLIK];
+    if (reindexHooks().showReport)
+      reindexHooks().showReport(s, plik);
+    else
+      showMessage(s, "Wydruk uzgodnienia w " + plik, 2);
+  }
+  s.vars().set(shell::KOREKTA__AS, false);
+  deleteKoniec(s);
+  shareCompany(s);
+  return ok;
+}
+
+}  // namespace store
