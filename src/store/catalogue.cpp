@@ -1,32 +1,759 @@
 #include "store/catalogue.h"
 
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
+#include "shell/base/textutil.h"
+#include "shell/base/vars.h"
+#include "store/firma.h"
+#include "store/store_hooks.h"
+
 namespace store {
 
-const TableEntry* findTable(std::string_view) { return nullptr; }
-const std::vector<TableEntry>& catalogueTables() {
-  static const std::vector<TableEntry> none;
-  return none;
+namespace {
+
+constexpr std::string_view kTablesText =
+#include "store/tables.def"
+    ;
+
+constexpr std::string_view kIndexesText =
+#include "store/indexes.def"
+    ;
+
+using rt::table::FieldDef;
+
+enum class Switch { kNone, kKod, kPartia, kVat, kSt };
+
+struct Field {
+  std::string name;
+  char type = 'C';
+  int len = 0, dec = 0;
+  Switch sw = Switch::kNone;
+  std::string cond;
+};
+
+struct Table {
+  std::string name, alias, file;
+  int area = 0;
+  Home home = Home::kWorking;
+  std::vector<Field> fields;
+};
+
+struct Index {
+  std::string table;
+  int slot = 0;
+  std::string file, key, cond;
+  bool raw = false;
+};
+
+struct Data {
+  std::deque<Table> tables;  // stable addresses for the entries' views
+  std::vector<TableEntry> entries;
+  std::vector<Index> indexes;
+  std::vector<std::string> errors;
+};
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < line.size()) {
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    size_t e = p;
+    while (e < line.size() && line[e] != ' ' && line[e] != '\t') ++e;
+    if (e > p) out.emplace_back(line.substr(p, e - p));
+    p = e;
+  }
+  return out;
 }
-std::string tablePath(shell::Session&, std::string_view) { return ""; }
-std::string catalogueFields(shell::Session&, std::string_view, const rt::table::Structure*) {
-  return "";
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string_view::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
 }
-bool createTable(shell::Session&, std::string_view) { return false; }
-bool rebuildWanted(shell::Session&, std::string_view, const rt::table::WorkArea&) { return false; }
-rt::Status upgradeTable(shell::Session&, std::string_view) {
-  return rt::Status::Invalid("not yet");
+
+// The rest of a line after its first n words, trimmed.
+std::string restAfter(std::string_view line, int n) {
+  size_t p = 0;
+  for (int i = 0; i < n; ++i) {
+    while (p < line.size() && line[p] == ' ') ++p;
+    while (p < line.size() && line[p] != ' ') ++p;
+  }
+  return rt::trimAll(line.substr(p));
 }
-std::vector<IndexEntry> catalogueIndexes(shell::Session&, std::string_view,
-                                         const rt::table::WorkArea&, int* raw_material_order) {
+
+Table* tableNamed(std::deque<Table>& tables, std::string_view name) {
+  for (auto& t : tables)
+    if (rt::upperAscii(t.name) == rt::upperAscii(name)) return &t;
+  return nullptr;
+}
+
+bool parseWidth(const std::string& w, Field* f) {
+  if (w == "KOD") f->sw = Switch::kKod;
+  if (w == "PARTIA") f->sw = Switch::kPartia;
+  if (w == "VAT") f->sw = Switch::kVat;
+  if (w == "ST") f->sw = Switch::kSt;
+  if (f->sw != Switch::kNone) return true;
+  size_t dot = w.find('.');
+  try {
+    f->len = std::stoi(w.substr(0, dot));
+    f->dec = dot == std::string::npos ? 0 : std::stoi(w.substr(dot + 1));
+  } catch (...) {
+    return false;
+  }
+  return f->len > 0;
+}
+
+void parseTables(Data& d) {
+  Table* cur = nullptr;
+  int no = 0;
+  for (std::string_view line : lines(kTablesText)) {
+    ++no;
+    const auto w = words(line);
+    auto fail = [&](const std::string& why) {
+      d.errors.push_back("tables line " + std::to_string(no) + ": " + why);
+    };
+    if (w.empty()) continue;
+    if (w[0] == "table") {
+      if (w.size() != 10 || w[2] != "alias" || w[4] != "area" || w[6] != "home" || w[8] != "file") {
+        fail("table NAME alias A area N home H file F");
+        continue;
+      }
+      Table t;
+      t.name = w[1];
+      t.alias = w[3];
+      t.area = std::atoi(w[5].c_str());
+      t.file = w[9];
+      if (w[7] == "working")
+        t.home = Home::kWorking;
+      else if (w[7] == "period")
+        t.home = Home::kPeriod;
+      else if (w[7] == "rob")
+        t.home = Home::kRob;
+      else if (w[7] == "other")
+        t.home = Home::kOther;
+      else
+        fail("home " + w[7]);
+      d.tables.push_back(std::move(t));
+      cur = &d.tables.back();
+    } else if (!cur) {
+      fail("a field before any table");
+    } else if (w[0] == "like") {
+      const Table* from = tableNamed(d.tables, w.size() > 1 ? w[1] : "");
+      if (!from || from == cur || (w.size() != 2 && (w.size() != 5 || w[2] != "up"))) {
+        fail("like NAME [up to FIELD]");
+        continue;
+      }
+      for (const Field& f : from->fields) {
+        cur->fields.push_back(f);
+        if (w.size() == 5 && f.name == w[4]) break;
+      }
+    } else {
+      Field f;
+      f.name = w[0];
+      if (w.size() < 3 || w[1].size() != 1 || !parseWidth(w[2], &f)) {
+        fail("FIELD TYPE WIDTH[.DECIMALS] [CONDITION]");
+        continue;
+      }
+      f.type = w[1][0];
+      f.cond = restAfter(line, 3);
+      cur->fields.push_back(std::move(f));
+    }
+  }
+}
+
+void parseIndexes(Data& d) {
+  int no = 0;
+  for (std::string_view line : lines(kIndexesText)) {
+    ++no;
+    const auto w = words(line);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      d.errors.push_back("indexes line " + std::to_string(no) + ": " + why);
+    };
+    Index x;
+    size_t q = line.find('"');
+    if (w.size() < 4 || q == std::string_view::npos || !tableNamed(d.tables, w[0])) {
+      fail("TABLE SLOT FILE \"KEY\" [CONDITION] [raw]");
+      continue;
+    }
+    x.table = w[0];
+    x.slot = std::atoi(w[1].c_str());
+    x.file = w[2];
+    size_t p = q + 1;
+    for (; p < line.size() && line[p] != '"'; ++p) {
+      if (line[p] == '\\' && p + 1 < line.size() && line[p + 1] == '"') ++p;
+      x.key += line[p];
+    }
+    if (p >= line.size()) {
+      fail("unterminated key");
+      continue;
+    }
+    std::string rest = rt::trimAll(line.substr(p + 1));
+    if (rest == "raw" || rest.ends_with(" raw")) {
+      x.raw = true;
+      rest = rt::trimAll(rest.substr(0, rest.size() - 3));
+    }
+    x.cond = rest;
+    d.indexes.push_back(std::move(x));
+  }
+}
+
+const Data& data() {
+  static const Data d = [] {
+    Data d;
+    parseTables(d);
+    parseIndexes(d);
+    for (const Table& t : d.tables) d.entries.push_back({t.name, t.alias, t.area, t.home});
+    return d;
+  }();
+  return d;
+}
+
+const Table* table(std::string_view name) {
+  const std::string up = rt::upperAscii(rt::trimAll(name));
+  for (const Table& t : data().tables)
+    if (rt::upperAscii(t.name) == up) return &t;
+  for (const Table& t : data().tables)
+    if (rt::upperAscii(t.alias) == up) return &t;
+  return nullptr;
+}
+
+const FieldDef* fieldIn(const std::vector<FieldDef>* fields, std::string_view name) {
+  if (!fields) return nullptr;
+  for (const FieldDef& f : *fields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+std::vector<FieldDef> fieldsOnDisk(shell::Session& s, const std::string& path) {
+  auto t = rt::table::DbfFile::open(s.fs(), path,
+                                    {.share = rt::table::Share::kShared, .read_only = true});
+  if (!t.ok()) return {};
+  std::vector<FieldDef> f = (*t)->fields();
+  (void)(*t)->close();
+  return f;
+}
+
+// What the conditions of the catalogue ask about.
+struct Context {
+  Context(shell::Session& session, const std::vector<FieldDef>* table_fields)
+      : s(session), fields(table_fields) {}
+  shell::Session& s;
+  const std::vector<FieldDef>* fields;         // the existing or indexed table
+  std::optional<std::vector<FieldDef>> stock;  // read when first asked
+
+  bool marker(std::string_view name) { return shell::FILE_X(s, name); }
+  bool stockHas(std::string_view field) {
+    if (!stock) {
+      if (auto* a = s.areas().byAlias("as"); a && a->used())
+        stock = a->table()->fields();
+      else
+        stock = fieldsOnDisk(s, s.path(tablePath(s, "as") + ".dbf"));
+    }
+    return fieldIn(&*stock, field) != nullptr;
+  }
+
+  bool term(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (!t.empty() && t.front() == '!') return !term(t.substr(1));
+    if (t.size() < 3 || t[1] != ':') return false;
+    const std::string_view arg = t.substr(2);
+    switch (t[0]) {
+      case 'M':
+        return marker(arg);
+      case 'E':
+        return fieldIn(fields, arg) != nullptr;
+      case 'S':
+        return stockHas(arg);
+      case 'P': {
+        const size_t op = arg.find_first_of("~=");
+        if (op == std::string_view::npos) return false;
+        const std::string var(arg.substr(0, op));
+        const std::string value =
+            s.vars().has(var) ? rt::upperAscii(rt::trimAll(s.vars().get(var).text())) : "";
+        const std::string_view want = arg.substr(op + 1);
+        return arg[op] == '~' ? value.find(want) != std::string::npos : value == want;
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool holds(std::string_view cond) {
+    if (rt::trimAll(cond).empty()) return true;
+    size_t p = 0;
+    while (p <= cond.size()) {
+      size_t e = cond.find('|', p);
+      if (e == std::string_view::npos) e = cond.size();
+      const std::string_view alt = cond.substr(p, e - p);
+      bool all = true;
+      size_t q = 0;
+      while (all && q <= alt.size()) {
+        size_t f = alt.find('&', q);
+        if (f == std::string_view::npos) f = alt.size();
+        all = term(alt.substr(q, f - q));
+        q = f + 1;
+      }
+      if (all) return true;
+      p = e + 1;
+    }
+    return false;
+  }
+
+  int width(Switch sw) {
+    switch (sw) {
+      case Switch::kKod:
+        for (int w : {20, 18, 16, 14})
+          if (marker("KOD" + std::to_string(w) + ".TXT")) return w;
+        return 13;
+      case Switch::kPartia:
+        return marker("PARTIA10.TXT") ? 10 : 5;
+      case Switch::kVat:
+        return marker("VAT_13_5.TXT") ? 4 : 2;
+      case Switch::kSt:
+        return stationWidth(s);
+      case Switch::kNone:
+        break;
+    }
+    return 0;
+  }
+};
+
+std::vector<FieldDef> fieldsFor(Context& c, const Table& t) {
+  std::vector<FieldDef> out;
+  for (const Field& f : t.fields) {
+    if (!c.holds(f.cond)) continue;
+    FieldDef d{f.name, rt::table::typeFromLetter(f.type), f.len, f.dec};
+    if (f.sw != Switch::kNone) {
+      d.len = c.width(f.sw);
+      // A switch removed since the table was made must not cut its values.
+      if (const FieldDef* old = fieldIn(c.fields, f.name); old && old->type == d.type)
+        d.len = std::max(d.len, old->len);
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::string joinFields(const std::vector<FieldDef>& fields) {
+  return fields.empty() ? "" : rt::table::structureText("", fields).substr(1);
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+    text.replace(p, from.size(), to);
+  return text;
+}
+
+// "##" the station, "{rr}" and "{mm}" the period's year and month.
+std::string expand(shell::Session& s, std::string file) {
+  const std::string& hh = s.vars()[shell::HH];
+  file = replaceAll(std::move(file), "##", shell::STR2(s.vars()[shell::STACJA]));
+  file = replaceAll(std::move(file), "{rr}", hh.substr(0, 2));
+  return replaceAll(std::move(file), "{mm}", hh.size() >= 5 ? hh.substr(3, 2) : "");
+}
+
+std::string directoryOf(const std::string& path) {
+  const size_t p = path.find_last_of('\\');
+  return p == std::string::npos ? "" : path.substr(0, p);
+}
+
+bool isTable(const Table& t, std::string_view name) { return rt::upperAscii(t.name) == name; }
+
+}  // namespace
+
+const std::vector<std::string>& catalogueErrors() { return data().errors; }
+
+const TableEntry* findTable(std::string_view name) {
+  const Table* t = table(name);
+  if (!t) return nullptr;
+  for (const TableEntry& e : data().entries)
+    if (e.name == t->name) return &e;
+  return nullptr;
+}
+
+const std::vector<TableEntry>& catalogueTables() { return data().entries; }
+
+std::string tablePath(shell::Session& s, std::string_view name) {
+  const Table* t = table(name);
+  if (!t) return "";
+  const std::string file = expand(s, t->file);
+  switch (t->home) {
+    case Home::kPeriod: {
+      const std::string& hh = s.vars()[shell::HH];
+      return hh.empty() ? file : hh + "\\" + file;
+    }
+    case Home::kRob:
+      // Only the working table moves to the station's own disk.
+      if (isTable(*t, "DD") && shell::FILE_X(s, "C:\\ROB.TXT")) return "C:\\ROB\\" + file;
+      return "rob\\" + file;
+    case Home::kWorking:
+    case Home::kOther:
+      break;
+  }
+  return file;
+}
+
+std::string catalogueFields(shell::Session& s, std::string_view name,
+                            const rt::table::Structure* existing) {
+  const Table* t = table(name);
+  if (!t) return "";
+  Context c{s, existing ? &existing->fields : nullptr};
+  return joinFields(fieldsFor(c, *t));
+}
+
+std::string firmaStructure(int st_width) {
+  const Table* t = table("firma");
+  std::vector<FieldDef> fields;
+  for (const Field& f : t->fields)
+    fields.push_back(
+        {f.name, rt::table::typeFromLetter(f.type), f.sw == Switch::kSt ? st_width : f.len, f.dec});
+  return rt::table::structureText("firma", fields);
+}
+
+bool createTable(shell::Session& s, std::string_view name, std::source_location where) {
+  const Table* t = table(name);
+  if (!t || t->fields.empty()) return false;
+  const std::string path = tablePath(s, name);
+  if (const std::string dir = directoryOf(path); !dir.empty())
+    (void)s.fs().makeDirs(s.paths().lower(dir));
+  rt::table::Structure existing;
+  const std::string dbf = s.path(path + ".dbf");
+  if (s.fs().exists(dbf)) existing.fields = fieldsOnDisk(s, dbf);
+  Context c{s, &existing.fields};
+  return TWORZ(s, path + "," + joinFields(fieldsFor(c, *t)), true,
+               static_cast<int>(s.vars()[shell::STACJA]), where);
+}
+
+namespace {
+
+// Questions the rebuild triggers ask of the table as it is.
+struct Probe {
+  const rt::table::WorkArea& a;
+  Context& c;
+  int width(std::string_view f) const {
+    const int i = a.fieldIndex(f);
+    return i < 0 ? -1 : a.field(i).len;
+  }
+  int dec(std::string_view f) const {
+    const int i = a.fieldIndex(f);
+    return i < 0 ? -1 : a.field(i).dec;
+  }
+  bool missing(std::string_view f) const { return a.fieldIndex(f) < 0; }
+  bool marker(std::string_view m) const { return c.marker(m); }
+  // A field missing while a marker that switches it on exists.
+  bool wanted(std::string_view f, std::string_view m) const { return missing(f) && marker(m); }
+  bool empty() const {
+    auto* t = a.table();
+    return t && t->recCount() == 0;
+  }
+};
+
+bool firmaTriggers(const Probe& p) {
+  for (const char* f : {"ST", "KP_KW", "NODB4", "BODB4", "NIP_KRAJ", "KRS_NR", "SMTP"})
+    if (p.missing(f)) return true;
+  if (p.width("NRBO") < 40 || p.width("KRS_SAD") < 80 || p.width("BODB") <= 50) return true;
+  if (p.marker("ST99.TXT") && p.width("ST") < 99) return true;
+  return p.wanted("KP_", "KP_.TXT");
+}
+
+bool zoTriggers(const Probe& p) {
+  if (p.width("NRBO") < 40 || p.missing("KOMU") || p.missing("STOPA") || p.missing("NIP_KRAJ"))
+    return true;
+  if (p.missing("MIEJSCE2") && !p.marker("MIEJSCE.---")) return true;
+  if (p.width("MIEJSCE") < 60 || p.width("RABAT") <= 5) return true;
+  if (p.missing("KOPIE") && (p.marker("KOPIE.TXT") || p.marker("FAPI.TXT"))) return true;
+  if (p.marker("E_MAIL40.TXT") && p.width("E_MAIL") < 40) return true;
+  if (p.marker("KONCESJA.TXT") && (p.missing("DATA_KON") || p.missing("DATA_KO2"))) return true;
+  const std::pair<const char*, const char*> optional[] = {
+      {"ILOSC", "MOD11.TXT"},   {"RD", "FAKTURY.TXT"},      {"PLATNIK", "PLATNIK.TXT"},
+      {"REGION", "REGION.TXT"}, {"TRASA", "TRASA.TXT"},     {"TARGET", "TARGET.TXT"},
+      {"NIP1", "NIP1.TXT"},     {"RABAT2", "RABAT2ZO.TXT"}, {"NODB2", "NODB2.TXT"}};
+  for (const auto& [f, m] : optional)
+    if (p.wanted(f, m)) return true;
+  return false;
+}
+
+bool asTriggers(const Probe& p) {
+  if (p.empty() || p.dec("CENA_PZ") == 2 || p.dec("HEKTO") == 2 || p.width("T_W_O_K") < 8)
+    return true;
+  if (p.marker("OP7.TXT") && p.width("OP") < 7) return true;
+  if (p.missing("DATA_BO") || p.missing("CENA_ZB")) return true;
+  const std::pair<const char*, const char*> optional[] = {
+      {"DATA_INI", "DATA_INI.TXT"},  {"NAZWA1", "NAZWA1.AS"},    {"TOW_JM", "GRAM.JM"},
+      {"TOW_TARA", "TARA.JM"},       {"KOD13", "KOD13.TXT"},     {"KIER", "KIER.AS"},
+      {"KOD13DISP", "KOD13DIS.TXT"}, {"WAGA_OPA", "WAGA.TXT"},   {"NR_SERII", "LEKI.TXT"},
+      {"NRPARTII", "NRPARTII.TXT"},  {"CENA3", "CENA3.TXT"},     {"PROWIZJA", "PROWIZJA.TXT"},
+      {"CENA_UZ", "CENA.UZ"},        {"HEKTO", "HEKTO.TXT"},     {"REFUN", "REFUN.TXT"},
+      {"PODGRUPA", "PODGRUPA.TXT"},  {"SUR", "SUR.TXT"},         {"PARTIA_XL", "PARTIA.TXT"},
+      {"UBYTEK", "UBYTEK.AS"},       {"KOD_CN", "AKCYZA.TXT"},   {"KOD_CN", "KOD_CN.TXT"},
+      {"MAG1", "INDEKS1.TXT"},       {"INDEKS1", "INDEKS1.TXT"}, {"RABAT_SD", "RABAT.SD"}};
+  for (const auto& [f, m] : optional)
+    if (p.wanted(f, m)) return true;
+  return p.marker("KOD20.TXT") && p.width("KOD13") < 20;
+}
+
+bool dowTriggers(shell::Session& s, const Probe& p) {
+  if (p.empty() || p.missing("CENA_N")) return true;
+  if (p.missing("PKWIU") && s.vars()[shell::HH] != "99\\06") return true;
+  const std::pair<const char*, const char*> optional[] = {
+      {"NR_SERII", "NR_SERII.TXT"}, {"NRPARTII", "NRPARTII.TXT"}, {"PROWIZJA", "PROWIZJA.TXT"},
+      {"UWAGI", "UWAGI.DOW"},       {"PARTIA", "PARTIA.TXT"},     {"WYDANO2", "PARTIA20.TXT"}};
+  for (const auto& [f, m] : optional)
+    if (p.wanted(f, m)) return true;
+  return false;
+}
+
+bool dowodTriggers(const Probe& p) {
+  if (p.empty() || p.dec("NETTO") == 2 || p.missing("NIP_KRAJ")) return true;
+  if (!p.missing("X_BM") && p.missing("Y_BM")) return true;
+  if (p.missing("R_DATA") && p.missing("KOMU")) return true;
+  const std::pair<const char*, const char*> optional[] = {
+      {"N22", "FV_ZAL.TXT"},  {"ODBIO___", "WZ_LONG.TXT"},  {"NR_BANKU", "NR_BANKU.TXT"},
+      {"NODB2", "NODB2.TXT"}, {"DATA_WYD", "DATA_WYD.TXT"}, {"B100", "BONY.TXT"},
+      {"ADRES", "ADRES.TXT"}, {"ADRES", "ADRESPLA.TXT"},    {"JEZYK", "AS_EX.TXT"}};
+  for (const auto& [f, m] : optional)
+    if (p.wanted(f, m)) return true;
+  return false;
+}
+
+bool prawaTriggers(const Probe& p) {
+  if (p.width("DRUKARKA") < 25 || p.width("PRAWA2") < 43 || p.width("NR_MAG") < 20) return true;
+  for (const char* f : {"MAGAZYN", "KOMU", "PRAWA1", "SMTP", "NR_KASY"})
+    if (p.missing(f)) return true;
+  return p.wanted("RD", "RD.ZAM");
+}
+
+}  // namespace
+
+bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::WorkArea& area) {
+  const Table* t = table(name);
+  if (!t || !area.used()) return false;
+  Context c{s, &area.table()->fields()};
+  const Probe p{area, c};
+  const bool wal = p.marker("WAL.DBF");
+  const std::string n = rt::upperAscii(t->name);
+  if (n == "FIRMA") return firmaTriggers(p);
+  if (n == "ZO") return zoTriggers(p);
+  if (n == "AS") return asTriggers(p);
+  if (n == "DOW") return dowTriggers(s, p);
+  if (n == "DOWOD") return dowodTriggers(p);
+  if (n == "PRAWA") return prawaTriggers(p);
+  if (n == "SLOW")
+    return p.missing("GRUPA") || p.missing("BANK") || p.width("OPIS") < 63 || p.missing("N_RR_WN");
+  if (n == "FA_N")
+    return p.width("TEZ") == 2 || p.width("TEZ") == 3 || (wal && p.missing("WALUTA"));
+  if (n == "FA_NX") return wal && p.missing("WALUTA");
+  if (n == "PK") return wal && p.missing("SK_WN");
+  if (n == "OPAK") return p.missing("X") || p.wanted("MAG_OPA", "OPAK_FO.TXT");
+  if (n == "DOSTAWCY") return p.width("WIEPRZOWE") < 100;
+  if (n == "AS_EX") return p.missing("JEZYK") && !p.empty();
+  if (n == "AS_ZB") {
+    // Only a start with "3" looks at the bar-code widths of the sets.
+    if (!s.vars()[shell::WWW].starts_with("3")) return false;
+    const int w = c.width(Switch::kKod);
+    return p.width("KOD13") != w || p.width("KOD13DISP") != w;
+  }
+  // The other party registers follow the customers' upgrade (INIT_DBF).
+  return false;
+}
+
+namespace {
+
+std::string stem(const std::string& dbf) { return dbf.substr(0, dbf.size() - 4); }
+
+// Fills the fields a rebuild has just added where an empty value would be
+// wrong: the stock table's introduction date, the packaging mark, the
+// language of the foreign names.
+rt::Status fillAdded(shell::Session& s, const Table& t, const std::vector<FieldDef>& before,
+                     rt::table::WorkArea& w) {
+  std::vector<std::pair<std::string, rt::Value>> values;
+  const auto added = [&](std::string_view f) {
+    return !fieldIn(&before, f) && w.fieldIndex(f) >= 0;
+  };
+  if (isTable(t, "AS") && added("DATA_INI")) values.emplace_back("DATA_INI", rt::Value(s.today()));
+  if (isTable(t, "OPAK")) values.emplace_back("X", rt::Value(std::string("X")));
+  if (isTable(t, "AS_EX") && added("JEZYK")) {
+    values.emplace_back("JEZYK", rt::Value(std::string("A")));
+    values.emplace_back("MAG", rt::Value(std::string("1")));
+  }
+  if (values.empty()) return rt::Status::Ok();
+  const uint32_t last = w.lastRec();
+  for (uint32_t r = 1; r <= last; ++r) {
+    RT_TRY(w.goTo(r));
+    for (const auto& [f, v] : values) RT_TRY(w.put(f, v));
+  }
+  return w.commit();
+}
+
+// Writes the rebuilt table beside the old one as `fresh` and fills it from
+// the copy `keep` (and a "_2" table to merge). The old table is not touched.
+rt::Status writeRebuilt(shell::Session& s, const Table& t, const std::vector<FieldDef>& before,
+                        const std::vector<FieldDef>& fields, const std::string& fresh,
+                        const std::string& keep, const std::string& merge, bool keep_deleted) {
+  RT_TRY(rt::table::DbfFile::create(s.fs(), fresh, fields));
+  rt::table::WorkArea w(s.fs());
+  w.setVariables(s.areas().variables());
+  RT_TRY(w.open(fresh, "REBUILT", rt::table::Share::kExclusive));
+  // The marks travel with the records only while deleted ones are shown.
+  w.setShowDeleted(keep_deleted);
+  rt::Status st = w.appendFrom(keep);
+  w.setShowDeleted(false);
+  if (st.ok() && !merge.empty()) st = w.appendFrom(merge);
+  if (st.ok()) st = fillAdded(s, t, before, w);
+  rt::Status c = w.close();
+  return st.ok() ? c : st;
+}
+
+}  // namespace
+
+rt::Status upgradeTable(shell::Session& s, std::string_view name) {
+  const Table* t = table(name);
+  rt::table::WorkArea& area = s.areas().current();
+  if (!t || t->fields.empty())
+    return rt::Status::Invalid(std::string(name) + ": not a table the catalogue creates");
+  if (!area.used() || !area.exclusive())
+    return rt::Status::Invalid(std::string(name) + ": must be open exclusively to rebuild it");
+  auto& fs = s.fs();
+  const std::string system = tablePath(s, name);
+  const std::string alias = area.alias();
+  const std::string old = area.path();
+  const std::string fresh = stem(old) + "$.dbf";
+  const std::string keep = s.paths().lower("xxx.dbf");
+  const std::vector<FieldDef> before = area.table()->fields();
+  // The headers keep their deleted records, still marked: a deleted
+  // document stays viewable.
+  const bool keep_deleted = isTable(*t, "DOWOD");
+
+  Context c{s, &before};
+  const std::vector<FieldDef> fields = fieldsFor(c, *t);
+  std::string merge;
+  static constexpr std::string_view kMerged[] = {"ZO", "ZD", "ZP", "AS", "FA_N"};
+  if (s.vars()[shell::WWW].starts_with("3") &&
+      std::find(std::begin(kMerged), std::end(kMerged), rt::upperAscii(t->name)) !=
+          std::end(kMerged)) {
+    const std::string two = s.path(system + "_2.dbf");
+    if (fs.exists(two)) merge = two;
+  }
+
+  auto failed = [&](const rt::Status& why) {
+    (void)fs.remove(fresh);
+    (void)fs.remove(stem(fresh) + ".dbt");
+    if (!area.used()) (void)area.open(old, alias, rt::table::Share::kExclusive);
+    showMessage(s, "Nie przebudowano " + system + " - zostaje jak byl: " + why.message(), 3);
+    return why.context(system + ": rebuild");
+  };
+
+  if (isTable(*t, "SLOW") && area.fieldIndex("BANK") < 0) {
+    if (rt::Status st = area.copyTo(s.paths().lower("slow_.dbf")); !st.ok()) return failed(st);
+  }
+  rt::table::CopyOptions copy;
+  if (keep_deleted)
+    copy.with_deleted = true;
+  else
+    copy.for_cond = "!DELETED()";
+  if (rt::Status st = area.copyTo(keep, copy); !st.ok()) return failed(st);
+  if (rt::Status st = writeRebuilt(s, *t, before, fields, fresh, keep, merge, keep_deleted);
+      !st.ok())
+    return failed(st);
+
+  // Only now does the new table take the old one's place; a rename
+  // replaces the file in one step, so there is always a whole table.
+  if (rt::Status st = area.close(); !st.ok()) return failed(st);
+  if (rt::Status st = fs.rename(fresh, old); !st.ok()) return failed(st);
+  const std::string old_memo = stem(old) + ".dbt", fresh_memo = stem(fresh) + ".dbt";
+  if (fs.exists(fresh_memo))
+    (void)fs.rename(fresh_memo, old_memo);
+  else if (fs.exists(old_memo))
+    (void)fs.remove(old_memo);
+  (void)fs.remove(keep);
+  noteCreated(s, system);
+  if (!merge.empty()) (void)fs.rename(merge, stem(merge) + ".db_");
+  rt::Status st = area.open(old, alias, rt::table::Share::kExclusive);
+  if (!st.ok()) showMessage(s, "Plik " + system + " niedostepny", 3);
+  return st;
+}
+
+std::vector<IndexEntry> catalogueIndexes(shell::Session& s, std::string_view name,
+                                         const rt::table::WorkArea& area, int* raw_material_order) {
   if (raw_material_order) *raw_material_order = 0;
-  return {};
+  std::vector<IndexEntry> out;
+  const Table* t = table(name);
+  if (!t) return out;
+  const std::string dir = directoryOf(tablePath(s, name));
+  Context c{s, area.used() ? &area.table()->fields() : nullptr};
+  int slot = 0;
+  bool chosen = false;
+  for (const Index& x : data().indexes) {
+    if (x.table != t->name) continue;
+    if (x.slot != slot) {
+      slot = x.slot;
+      chosen = false;
+    }
+    if (chosen || !c.holds(x.cond)) continue;
+    chosen = true;
+    const int order = static_cast<int>(out.size()) + 1;
+    std::string file = replaceAll(x.file, "*", order == 1 ? "" : std::to_string(order));
+    file = expand(s, std::move(file));
+    out.push_back({dir.empty() ? file : dir + "\\" + file, x.key});
+    if (x.raw && raw_material_order) *raw_material_order = order;
+  }
+  return out;
 }
-rt::Status buildIndexes(shell::Session&, std::string_view) {
-  return rt::Status::Invalid("not yet");
+
+rt::Status buildIndexes(shell::Session& s, std::string_view name) {
+  rt::table::WorkArea& area = s.areas().current();
+  if (!area.used()) return rt::Status::Invalid(std::string(name) + ": no table open to index");
+  RT_TRY(area.orderListClear());
+  for (const IndexEntry& e : catalogueIndexes(s, name, area))
+    RT_TRY(area.orderCreate(s.paths().lower(e.file + ".ntx"), e.key));
+  // The working table is read in the order its lines were entered.
+  RT_TRY(area.setOrder(findTable(name) && findTable(name)->name == "dd" ? 0 : 1));
+  return area.goTop();
 }
-rt::Status attachIndexes(shell::Session&, std::string_view) {
-  return rt::Status::Invalid("not yet");
+
+rt::Status attachIndexes(shell::Session& s, std::string_view name) {
+  rt::table::WorkArea& area = s.areas().current();
+  if (!area.used()) return rt::Status::Invalid(std::string(name) + ": no table open");
+  RT_TRY(area.orderListClear());
+  rt::Status missing;
+  for (const IndexEntry& e : catalogueIndexes(s, name, area)) {
+    const std::string path = s.path(e.file + ".ntx");
+    if (!s.fs().exists(path)) {
+      missing = rt::Status::NotFound(e.file + ".ntx");
+      break;
+    }
+    RT_TRY(area.orderAdd(path));
+  }
+  const bool natural = findTable(name) && findTable(name)->name == "dd";
+  if (area.orderCount() > 0) RT_TRY(area.setOrder(natural ? 0 : 1));
+  RT_TRY(area.goTop());
+  return missing;
 }
-bool APPEND_FROM(shell::Session&, std::string_view) { return false; }
+
+bool APPEND_FROM(shell::Session& s, std::string_view file) {
+  const std::string name = rt::trimAll(file);
+  const std::string path = s.path(name + ".dbf");
+  if (!s.fs().exists(path)) {
+    for (int i = 0; i < 2; ++i) showMessage(s, "! Brak pliku " + name + ".dbf", 1);
+    return false;
+  }
+  rt::table::WorkArea& area = s.areas().current();
+  rt::Status st =
+      area.used() ? area.appendFrom(path) : rt::Status::Invalid("no table open to append to");
+  if (!st.ok()) showMessage(s, "Nie dopisano z " + name + ".dbf: " + st.message(), 2);
+  return st.ok();
+}
 
 }  // namespace store

@@ -8,6 +8,7 @@
 // indexes and attaches tables from it.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,11 @@ std::string catalogueFields(shell::Session& s, std::string_view name,
                             const rt::table::Structure* existing = nullptr);
 
 // Creates the table empty with its catalogue structure (TWORZ of tablePath +
-// "," + fields), making its directory when missing. False on any failure.
-bool createTable(shell::Session& s, std::string_view name);
+// "," + fields), making its directory when missing; a table already on disk
+// lends its structure as `existing`. False on any failure. `where` names
+// the caller in "DOWOD.LOG".
+bool createTable(shell::Session& s, std::string_view name,
+                 std::source_location where = std::source_location::current());
 
 // Whether one of the table's rebuild triggers holds for the table open in
 // `area` (the start argument "3", which rebuilds everything, not counted).
@@ -65,9 +69,13 @@ bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::Wo
 // table is written beside the old one and takes its place only when every
 // record is in it, so a failure leaves the old table as it was (and says so
 // in the message window). With the start argument "3" the period's "_2"
-// table of the same name is merged too and renamed to ".DB_". Leaves the
-// table open exclusively again in the same area under the same alias, with
-// no index attached.
+// table of the same name is merged too and renamed to ".DB_". Fields the
+// rebuild adds are filled where blank would be wrong: the stock table's
+// DATA_INI with today, the packaging mark X with "X", the foreign names'
+// JEZYK "A" and MAG "1". When `slow` gains BANK, the old table is first
+// saved as "slow_" in the working directory. A width switch never narrows
+// a field the table already has. Leaves the table open exclusively again in
+// the same area under the same alias, with no index attached.
 rt::Status upgradeTable(shell::Session& s, std::string_view name);
 
 struct IndexEntry {
@@ -95,5 +103,8 @@ rt::Status attachIndexes(shell::Session& s, std::string_view name);
 // the table of the current area, fields matched by name and type. "! Brak
 // pliku " + name + ".dbf" (twice) and false when the source is missing.
 bool APPEND_FROM(shell::Session& s, std::string_view file);
+
+// Faults found in the catalogue's own data (tests).
+const std::vector<std::string>& catalogueErrors();
 
 }  // namespace store

@@ -24,6 +24,12 @@ namespace store {
 bool TWORZ(shell::Session& s, std::string_view layout, bool replace = true, int n = 0,
            std::source_location where = std::source_location::current());
 
+// Logs in "DOWOD.LOG" that the table of system name `name` was (re)created
+// when it is a document-header table of a period or of the orders (not
+// "rob\dowod"): the newest line first, then at most ten before it.
+void noteCreated(shell::Session& s, std::string_view name,
+                 std::source_location where = std::source_location::current());
+
 // Station positions the station string holds: 30, or 99 with "ST99.TXT".
 int stationWidth(shell::Session& s);
 
@@ -39,8 +45,9 @@ bool TWORZ_FIRMA(shell::Session& s, int width = 30);
 bool firmaOutdated(shell::Session& s, const rt::table::WorkArea& area);
 
 // Rebuilds the company table open exclusively in the current work area
-// with the current structure, keeping its records, and leaves it open
-// there exclusively again under the same alias.
+// with the current structure, keeping its records and the width of its
+// station string, and leaves it open there exclusively again under the
+// same alias (upgradeTable of "firma").
 rt::Status rebuildFirma(shell::Session& s);
 
 }  // namespace store
