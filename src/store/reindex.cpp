@@ -1,6 +1,8 @@
 #include "store/reindex.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 #include "rt/core/xtext.h"
 #include "shell/base/globals.h"
@@ -376,10 +378,7 @@ void Reindex::parties() {
   for (std::string_view reg : {"zo", "zd", "zp", "zf"}) {
     // A register that cannot be had is left for the next run; the others
     // and the rest of the period are still indexed.
-    if (!open(reg, kTableWait)) {
-      (void)s_.areas().current().close();
-      continue;
-    }
+    if (!open(reg, kTableWait)) continue;
     if (reg == "zo" && !takeOver("zo")) continue;
     restore(reg);
     WorkArea& a = s_.areas().current();
@@ -442,7 +441,7 @@ void Reindex::priceLists() {
     (void)reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); });
   // The first record of each key stays; the others go, and the table is
   // written anew beside the old one by the pack.
-  if (!index("hlp\\rabat")) return;
+  if (!index("rabat")) return;
   std::string last;
   bool first = true;
   (void)a.setOrder(1);
@@ -453,14 +452,14 @@ void Reindex::priceLists() {
     first = false;
   }
   if (rt::Status st = a.pack(); !st.ok()) showMessage(s_, st.message(), 2);
-  (void)index("hlp\\rabat");
+  (void)index("rabat");
 }
 
 bool Reindex::documents() {
   const std::string& hh = s_.vars()[shell::HH];
   const std::string yy = hh.substr(0, 2), mm = hh.size() >= 5 ? hh.substr(3, 2) : "";
-  const int year = std::stoi((yy.starts_with("9") ? "19" : "20") + yy);
-  const int month = mm.empty() ? 0 : std::stoi(mm);
+  const int year = std::atoi(((yy.starts_with("9") ? "19" : "20") + yy).c_str());
+  const int month = std::atoi(mm.c_str());
   const bool tylko = FILE_X(s_, "tylko.fan");
   for (std::string_view name : {"dow", "dowod"}) {
     std::string path;

@@ -3,6 +3,7 @@
 #include "store/copy_family.h"
 #include "store/firma.h"
 #include "store/net.h"
+#include "store/reindex.h"
 #include "store/station.h"
 
 namespace store {
@@ -44,6 +45,12 @@ void registerStore(shell::Routines& r) {
   r.add("TWORZ_FIRMA", [](shell::Session& s, Args a) {
     return rt::Value(TWORZ_FIRMA(s, static_cast<int>(num(a, 0, 30))));
   });
+  r.add("INIT_NTX", [](shell::Session& s, Args a) { return rt::Value(INIT_NTX(s, text(a, 0))); });
+  r.add("RATUNEK", [](shell::Session& s, Args) { return rt::Value(RATUNEK(s)); });
+  r.add("REORGANIZACJA", [](shell::Session& s, Args) { return rt::Value(REORGANIZACJA(s)); });
+  r.add("ODSWIEZ", [](shell::Session& s, Args a) { return rt::Value(ODSWIEZ(s, text(a, 0))); });
+  r.add("TOT_ZODPF", [](shell::Session& s, Args a) { return rt::Value(TOT_ZODPF(s, text(a, 0))); });
+  r.add("AS_DUBLOWANE", [](shell::Session& s, Args) { return rt::Value(AS_DUBLOWANE(s)); });
   r.add("UPDATE_X_FROM_Y", [](shell::Session& s, Args a) {
     return rt::Value(UPDATE_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2)));
   });
