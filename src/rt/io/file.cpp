@@ -3,10 +3,16 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace rt::io {
 
@@ -23,16 +29,67 @@ Status errnoStatus(const std::string& what, const std::string& path, int err) {
   return Status::Io(what + " " + path + ": " + std::strerror(err));
 }
 
+// A mapped page whose file was cut short under it (another process rolling
+// back a failed append) faults with SIGBUS instead of reading short. A read
+// from a mapping runs under this guard: the fault returns to the read, which
+// drops the mapping and asks the system instead.
+thread_local sigjmp_buf* t_bus_guard = nullptr;
+
+void onBus(int sig, siginfo_t*, void*) {
+  if (t_bus_guard) siglongjmp(*t_bus_guard, 1);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void guardBusOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onBus;
+    // Not blocked inside the handler, so leaving it by a jump needs no mask restore.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGBUS, &sa, nullptr);
+  });
+}
+
+// Copies from a mapping; false when the pages are no longer there.
+bool copyGuarded(void* to, const uint8_t* from, size_t n) {
+  sigjmp_buf jb;
+  if (sigsetjmp(jb, 0) != 0) {
+    t_bus_guard = nullptr;
+    return false;
+  }
+  t_bus_guard = &jb;
+  // Keeps the copy between the two stores as the handler sees them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_bus_guard = nullptr;
+  return true;
+}
+
 class PosixFile : public File {
  public:
   PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    unmap();
+    ::close(fd_);
+  }
 
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    if (map_ && off + n <= map_len_ && off + n >= off) {
+      if (copyGuarded(buf, map_ + off, n)) {
+        *got = n;
+        return Status::Ok();
+      }
+      unmap();
+    }
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
-                          static_cast<off_t>(off + done));
+      ssize_t r =
+          ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return errnoStatus("read", path(), errno);
@@ -61,12 +118,26 @@ class PosixFile : public File {
   Result<uint64_t> size() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return errnoStatus("stat", path(), errno);
+    if (map_wanted_) follow(static_cast<uint64_t>(st.st_size));
     return static_cast<uint64_t>(st.st_size);
   }
 
   Status truncate(uint64_t len) override {
-    if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) return errnoStatus("truncate", path(), errno);
+    // A mapped page beyond the new end would fault on the next read.
+    unmap();
+    if (::ftruncate(fd_, static_cast<off_t>(len)) != 0)
+      return errnoStatus("truncate", path(), errno);
     return Status::Ok();
+  }
+
+  bool mapForReading() override {
+    if (!map_wanted_) {
+      struct statfs fs;
+      if (::fstatfs(fd_, &fs) != 0 || !coherentFileSystem(fs.f_type)) return false;
+      guardBusOnce();
+      map_wanted_ = true;
+    }
+    return size().ok() && map_ != nullptr;
   }
 
   Status sync() override {
@@ -111,8 +182,47 @@ class PosixFile : public File {
     }
   }
 
+  // File systems whose mappings share the page cache that every reader and
+  // writer of the file goes through. Network and user-space file systems
+  // may cache pages of their own, so they are left out.
+  static bool coherentFileSystem(long type) {
+    switch (static_cast<unsigned long>(type)) {
+      case 0xEF53:      // ext2/3/4
+      case 0x58465342:  // xfs
+      case 0x9123683E:  // btrfs
+      case 0x01021994:  // tmpfs
+      case 0x794C7630:  // overlayfs
+      case 0x2FC12FC1:  // zfs
+      case 0xF2F52010:  // f2fs
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Maps the first `len` bytes (never beyond the end of the file, where a
+  // read would fault). A failure only leaves reads on the system call.
+  void follow(uint64_t len) {
+    if (len == map_len_ && map_) return;
+    unmap();
+    if (len == 0 || len > (uint64_t{1} << 40)) return;
+    void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return;
+    map_ = static_cast<const uint8_t*>(p);
+    map_len_ = len;
+  }
+
+  void unmap() {
+    if (map_) ::munmap(const_cast<uint8_t*>(map_), static_cast<size_t>(map_len_));
+    map_ = nullptr;
+    map_len_ = 0;
+  }
+
   int fd_;
   bool ofd_ = true;
+  bool map_wanted_ = false;
+  const uint8_t* map_ = nullptr;
+  uint64_t map_len_ = 0;
 };
 
 class PosixFs : public Fs {
@@ -120,9 +230,15 @@ class PosixFs : public Fs {
   Result<std::unique_ptr<File>> open(const std::string& path, Open mode) override {
     int flags = O_CLOEXEC;
     switch (mode) {
-      case Open::kRead: flags |= O_RDONLY; break;
-      case Open::kReadWrite: flags |= O_RDWR; break;
-      case Open::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case Open::kRead:
+        flags |= O_RDONLY;
+        break;
+      case Open::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case Open::kCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {

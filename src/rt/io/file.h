@@ -37,6 +37,13 @@ class File {
   virtual Status unlock(uint64_t off, uint64_t len) = 0;
   // Identity of the file on disk (device, inode), to tell two opens of one file.
   virtual std::pair<uint64_t, uint64_t> identity() = 0;
+  // Asks that reads be served from a shared mapping of the file, which sees
+  // other processes' writes without a system call per read. Granted only on
+  // local file systems, whose page cache makes the mapping as fresh as a
+  // read; a network share or a wrapper keeps plain reads (false). The
+  // mapping follows the size the file had at the last size() and is dropped
+  // by truncate(); reads beyond it fall back to the system call.
+  virtual bool mapForReading() { return false; }
   const std::string& path() const { return path_; }
 
   // read() that fails with kCorrupt unless all n bytes were there.

@@ -66,5 +66,37 @@ TEST_F(IoFile, ShortFileIsCorruptNotGarbage) {
   EXPECT_EQ(Fs::real().open(dir_ + "/none", Open::kRead).status().code(), Code::kNotFound);
 }
 
+// A mapped reader sees another writer's changes and appends at once, and
+// a file cut short under its mapping reads short instead of faulting.
+TEST_F(IoFile, MappedReadsFollowOtherWriters) {
+  Fs& fs = Fs::real();
+  std::string p = dir_ + "/t.dbf";
+  auto w = fs.open(p, Open::kCreate);
+  ASSERT_TRUE(w.ok());
+  std::string page(8192, 'a');
+  ASSERT_TRUE((*w)->write(0, page.data(), page.size()).ok());
+  auto r = fs.open(p, Open::kRead);
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE((*r)->mapForReading())
+      << "the test directory is on a file system without coherent mappings";
+  char buf[4];
+  ASSERT_TRUE((*w)->write(100, "xyz", 3).ok());
+  ASSERT_TRUE((*r)->readExact(100, buf, 3).ok());
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  // Beyond the mapped size: the system call, then the mapping follows size().
+  ASSERT_TRUE((*w)->write(8192, "new", 3).ok());
+  ASSERT_TRUE((*r)->readExact(8192, buf, 3).ok());
+  EXPECT_EQ(std::string(buf, 3), "new");
+  ASSERT_EQ(*(*r)->size(), 8195u);
+  // Cut short by the writer while mapped: a whole page gone under the mapping.
+  ASSERT_TRUE((*w)->truncate(10).ok());
+  size_t got = 99;
+  ASSERT_TRUE((*r)->read(8190, buf, 4, &got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ((*r)->readExact(5000, buf, 1).code(), Code::kCorrupt);
+  ASSERT_TRUE((*r)->readExact(0, buf, 3).ok());
+  EXPECT_EQ(std::string(buf, 3), "aaa");
+}
+
 }  // namespace
 }  // namespace rt::io

@@ -181,6 +181,9 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(io::Fs& fs, const std::string& pa
                                          : " is opened exclusively by another program"));
     return s;
   }
+  // Shared readers must see other stations' writes on every read; a mapping
+  // does that without a system call per record.
+  if (!excl) t->file_->mapForReading();
   s = t->init(opt.read_only);
   if (!s.ok()) {
     t->closed_ = true;  // nothing of a table that failed to open is written back

@@ -411,6 +411,8 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   x->file_ = std::move(*f);
   x->path_ = path;
   x->exclusive_ = exclusive;
+  // The change counter is read before every shared use: from a mapping.
+  if (!exclusive) x->file_->mapForReading();
   uint8_t h[kPageSize];
   size_t got = 0;
   RT_TRY(x->file_->read(0, h, kPageSize, &got));
