@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "rt/core/status.h"
 
@@ -22,6 +23,14 @@ namespace hooks {
 // PRAWA(n): whether the logged-in operator holds right n. Until operators
 // and their rights exist every right is held.
 inline std::function<bool(Session&, int)> PRAWA = [](Session&, int) { return true; };
+
+// HASLO(password [, title]): asks for a password and tells whether the
+// typed text matches `stored` (a hash, or a clear text from an older
+// parameter file); an empty stored password passes without asking. The
+// default asks once, showing stars, in the message window's place.
+bool hasloDefault(Session& s, std::string_view stored, std::string_view title);
+inline std::function<bool(Session&, std::string_view stored, std::string_view title)> HASLO =
+    hasloDefault;
 
 // Sends a text file to the printer after the destination was confirmed.
 // Empty until the print channel exists: callers then say so to the operator.

@@ -8,7 +8,11 @@
 
 #include "rt/core/xtext.h"
 #include "rt/table/mem.h"
+#include "rt/term/color.h"
+#include "rt/term/screen.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/hooks.h"
+#include "shell/base/password.h"
 #include "shell/base/session.h"
 
 namespace shell {
@@ -19,6 +23,15 @@ constexpr std::string_view kLockFile = "parametr.lck";
 
 rt::Result<rt::table::MemVars> collect(Session& s) {
   Vars& v = s.vars();
+  for (const ParamInfo& p : paramTable()) {
+    if (p.screen != "HASLO") continue;
+    const std::string plain = rt::trimRight(v.get(p.name).text());
+    if (plain.empty() || isPasswordHash(plain)) continue;
+    std::string hash = hashPassword(plain);
+    if (hash.empty())
+      return rt::Status::Io("no password hash could be made for " + std::string(p.name));
+    v.assign(p.name, rt::Value(std::move(hash)));
+  }
   const std::string installed = v[LJ_DF_NAZWA];
   rt::table::MemVars out;
   for (const std::string& name : v.names("J_*")) {
@@ -31,11 +44,66 @@ rt::Result<rt::table::MemVars> collect(Session& s) {
   return out;
 }
 
+std::string tempName(const std::string& path) {
+  static std::atomic<unsigned> n{0};
+  return path + "." + std::to_string(getpid()) + "." + std::to_string(n++) + ".tmp";
+}
+
+}  // namespace
+
+const std::vector<ParamInfo>& paramTable() {
+  static const std::vector<ParamInfo> table = {
+#define SKLAD_VAR(name, type, init)
+#define SKLAD_PARAM(name, type, init, width, screen, prompt) \
+  {#name, #type[0], width, screen, prompt},
+#include "shell/base/vars.def"
+#undef SKLAD_PARAM
+#undef SKLAD_VAR
+  };
+  return table;
+}
+
+const ParamInfo* paramInfo(std::string_view name) {
+  const std::string up = rt::upperAscii(rt::trimAll(name));
+  for (const ParamInfo& p : paramTable())
+    if (p.name == up) return &p;
+  return nullptr;
+}
+
+bool passwordMatches(std::string_view typed, std::string_view stored) {
+  if (isPasswordHash(stored)) return verifyPassword(rt::trimRight(typed), stored);
+  return equalConstantTime(rt::trimRight(typed), rt::trimRight(stored));
+}
+
+bool hooks::hasloDefault(Session& s, std::string_view stored, std::string_view title) {
+  if (rt::trimAll(stored).empty()) return true;
+  rt::term::Terminal& t = s.term();
+  rt::term::Screen& scr = t.screen();
+  const rt::term::Region saved = scr.save(kOknoTop, kOknoLeft, kOknoSaveBottom, kOknoRight);
+  const rt::term::Attr frame = rt::term::attrOr("W+/R", t.colors().standard);
+  scr.clear(kOknoTop, kOknoLeft, kOknoBottom, kOknoRight, frame);
+  scr.box(kOknoTop, kOknoLeft, kOknoBottom, kOknoRight, rt::term::kBoxDouble, frame);
+  if (!title.empty()) t.say(kOknoTop + 1, kOknoLeft + 2, title.substr(0, 38), frame);
+  t.say(kOknoTextRow, kOknoLeft + 2, "Podaj haslo:", frame);
+  std::string typed;
+  int k = 0;
+  while ((k = t.inkey(0)) != rt::term::K_ENTER && k != rt::term::K_ESC) {
+    if (k == rt::term::K_BS && !typed.empty())
+      typed.pop_back();
+    else if (k >= 32 && k <= 255 && typed.size() < 10)
+      typed += static_cast<char>(k);
+    t.say(kOknoTextRow, kOknoLeft + 15, rt::padRight(std::string(typed.size(), '*'), 10), frame);
+  }
+  scr.restore(saved);
+  return k == rt::term::K_ENTER && !typed.empty() && passwordMatches(typed, stored);
+}
+
 // The lock is an OFD lock on its own file: it belongs to the open file, so
 // it ends with the process however that ends, and two sessions of one
-// process exclude each other as two stations do.
-rt::Result<std::unique_ptr<rt::io::File>> takeLock(Session& s, double wait) {
-  const std::string path = s.path(kLockFile);
+// process exclude each other as two stations do. A lock on the data file
+// itself would not do: the rename of a save puts a new file in its place.
+rt::Result<std::unique_ptr<rt::io::File>> lockFile(Session& s, std::string_view name, double wait) {
+  const std::string path = s.path(name);
   auto f =
       s.fs().open(path, s.fs().exists(path) ? rt::io::Open::kReadWrite : rt::io::Open::kCreate);
   if (!f.ok()) return f.status();
@@ -45,25 +113,18 @@ rt::Result<std::unique_ptr<rt::io::File>> takeLock(Session& s, double wait) {
     if (st.ok()) return std::move(*f);
     if (st.code() != rt::Code::kLocked || std::chrono::steady_clock::now() >= until)
       return st.code() == rt::Code::kLocked
-                 ? rt::Status::Locked("parameters are being saved by another station")
+                 ? rt::Status::Locked(std::string(name) + " is held by another station")
                  : st;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
-
-std::string tempName(const std::string& path) {
-  static std::atomic<unsigned> n{0};
-  return path + "." + std::to_string(getpid()) + "." + std::to_string(n++) + ".tmp";
-}
-
-}  // namespace
 
 rt::Status saveParameters(Session& s, std::string_view name, double lock_wait) {
   auto vars = collect(s);
   if (!vars.ok()) return vars.status();
   auto bytes = rt::table::encodeMem(*vars);
   if (!bytes.ok()) return bytes.status();
-  auto lock = takeLock(s, lock_wait);
+  auto lock = lockFile(s, kLockFile, lock_wait);
   if (!lock.ok()) return lock.status();
 
   const std::string path = s.path(name);

@@ -8,12 +8,17 @@
 // file of its own and renames it over the old one while holding a lock on
 // "parametr.lck": a reader sees the old parameters or the new, never a
 // torn file, and two stations saving at once take turns. OUT_NET rewrites
-// "parametr.txt" through ZAPISZ_PARAMETR_TXT.
+// "parametr.txt" through ZAPISZ_PARAMETR_TXT. Passwords among the
+// parameters reach neither file in the clear: a clear value (a default,
+// or one read from an older file) is replaced by its hash when saved.
 #pragma once
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "rt/core/status.h"
+#include "rt/io/file.h"
 
 namespace shell {
 
@@ -42,5 +47,29 @@ ParamsRead CZYTAJ_PARAMETRY(Session& s, bool text_when_missing = false);
 // directory; `lock_wait` is how long a save waits for another station's.
 rt::Status saveParameters(Session& s, std::string_view name, double lock_wait = 10);
 rt::Status restoreParameters(Session& s, std::string_view name);
+
+// An exclusive lock on the file `name` of the working directory (created
+// when missing), tried for `wait` seconds; held until the result is
+// closed. Files that stations rewrite by renaming are guarded by a lock
+// file of their own.
+rt::Result<std::unique_ptr<rt::io::File>> lockFile(Session& s, std::string_view name, double wait);
+
+// What the variable table says of an installation parameter: its type,
+// the width of its field, the screen that edits it ("HASLO": a password,
+// kept as a salted hash) and its prompt (UTF-8).
+struct ParamInfo {
+  std::string_view name;
+  char type;
+  int width;
+  std::string_view screen;
+  std::string_view prompt;
+};
+const std::vector<ParamInfo>& paramTable();
+// Null for a name that is not a parameter.
+const ParamInfo* paramInfo(std::string_view name);
+
+// Whether a typed password matches a stored one: a hash, or a clear text
+// from an older parameter file (compared without trailing blanks).
+bool passwordMatches(std::string_view typed, std::string_view stored);
 
 }  // namespace shell

@@ -143,7 +143,8 @@ TEST(ShellParams, TwoProcessesSavingAtOnceNeverLeaveATornFile) {
       if (n == "J_REKLAMA1") reklama = v.text();
       if (n == "J_VAT") vat = v.text();
     }
-    if (!reklama.empty()) {
+    // Blank until the first writer's save lands.
+    if (!reklama.empty() && reklama[0] != ' ') {
       EXPECT_EQ(reklama, std::string(reklama.size(), vat[0]));
       EXPECT_EQ(reklama.size(), vat[0] == 'A' ? 100u : 400u);
     }
