@@ -719,7 +719,8 @@ rt::Status buildIndexes(shell::Session& s, std::string_view name) {
   for (const IndexEntry& e : catalogueIndexes(s, name, area))
     RT_TRY(area.orderCreate(s.paths().lower(e.file + ".ntx"), e.key));
   // The working table is read in the order its lines were entered.
-  RT_TRY(area.setOrder(findTable(name) && findTable(name)->name == "dd" ? 0 : 1));
+  if (area.orderCount() > 0)
+    RT_TRY(area.setOrder(findTable(name) && findTable(name)->name == "dd" ? 0 : 1));
   return area.goTop();
 }
 

@@ -1,0 +1,377 @@
+#include "store/init_dbf.h"
+
+#include "rt/core/xtext.h"
+#include "shell/base/globals.h"
+#include "shell/base/textutil.h"
+#include "store/catalogue.h"
+#include "store/net.h"
+#include "store/reindex.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
+
+namespace store {
+
+namespace {
+
+using rt::table::WorkArea;
+using shell::FILE_X;
+
+constexpr int kFirmaArea = 1, kStockArea = 2, kWorkArea = 4, kGuardArea = 149;
+constexpr int kSyriuszArea = 50;
+// Shared opens wait for a station that holds a table for a moment (its
+// own rebuild of a scratch table never touches these).
+constexpr double kSharedWait = 10;
+constexpr double kOneTry = 0.5;
+constexpr double kWorkingTableWait = 20;
+
+bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldIndex(f) >= 0; }
+std::string tf(bool b) { return b ? "T" : "N"; }
+
+bool unavailable(shell::Session& s, const std::string& path) {
+  showMessage(s, "Plik " + path + " niedostepny", 2);
+  return false;
+}
+
+// The end of a run that cannot go on without the company table.
+bool giveUp(shell::Session& s, std::string_view message) {
+  showMessage(s, message, 2);
+  (void)OUT_NET(s);
+  s.areas().closeAll();
+  return false;
+}
+
+bool openFirma(shell::Session& s, bool exclusive) {
+  (void)s.areas().area(kFirmaArea).close();
+  (void)s.areas().select(kFirmaArea);
+  return NET_USE(s, "firma", "firma", exclusive, kOneTry);
+}
+
+// Opens a catalogue table shared in its area with its indexes; `needed`
+// of them must be there (the rest are attached as far as they exist).
+bool openShared(shell::Session& s, std::string_view name, int needed = -1) {
+  const TableEntry* e = findTable(name);
+  const std::string path = tablePath(s, name);
+  (void)s.areas().select(e->area);
+  if (!NET_USE(s, path, e->alias, false, kSharedWait)) return unavailable(s, path);
+  rt::Status st = attachIndexes(s, name);
+  if (st.ok()) return true;
+  const WorkArea& a = s.areas().current();
+  if (st.code() == rt::Code::kNotFound && needed >= 0 && a.orderCount() >= needed) return true;
+  if (st.code() == rt::Code::kNotFound) {
+    const size_t have = static_cast<size_t>(a.orderCount());
+    const auto all = catalogueIndexes(s, name, a);
+    return unavailable(s, have < all.size() ? all[have].file : path);
+  }
+  showMessage(s, st.message(), 2);
+  return false;
+}
+
+// Rebuilds a register held exclusively now, indexes it and opens it
+// shared again. A failed rebuild keeps the old table (and said so).
+bool rebuildShared(shell::Session& s, std::string_view name) {
+  const TableEntry* e = findTable(name);
+  const std::string path = tablePath(s, name);
+  (void)s.areas().select(e->area);
+  if (!NET_USE(s, path, e->alias, true, kOneTry)) {
+    unavailable(s, path);
+    s.areas().closeAll();
+    return false;
+  }
+  (void)upgradeTable(s, name);
+  if (rt::Status st = buildIndexes(s, name); !st.ok()) showMessage(s, st.message(), 2);
+  (void)s.areas().current().close();
+  return openShared(s, name);
+}
+
+void closePeriodAreas(shell::Session& s) {
+  for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
+    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+}
+
+// Files of the station's own disk directory, print files kept.
+void clearLocalScratch(shell::Session& s) {
+  const std::string dir = s.paths().lower("C:\\ROB");
+  (void)s.fs().makeDirs(dir);
+  auto list = s.fs().list(dir);
+  if (!list.ok()) return;
+  for (const auto& f : *list)
+    if (!f.is_dir && rt::upperAscii(f.name).find("WYDRUK") == std::string::npos)
+      (void)s.fs().remove(dir + "/" + f.name);
+}
+
+void readSyriusz(shell::Session& s) {
+  if (!FILE_X(s, "SYRIUSZ.DBF") || FILE_X(s, "SYRIUSZ.---")) return;
+  (void)s.areas().select(kSyriuszArea);
+  if (!NET_USE(s, "syriusz", "syriusz", false, kOneTry)) return;
+  WorkArea& a = s.areas().current();
+  if (has(a, "SCIEZKA") && a.goTop().ok() && !a.eof()) {
+    const std::string path = rt::trimAll(a.get("SCIEZKA")->text());
+    const bool there = !path.empty() && s.fs().exists(s.path(path + "\\mat_art.dbf"));
+    s.vars().set(shell::M_SYRIUSZ, there ? path : "");
+  }
+  (void)a.close();
+  s.term().pause(1);
+}
+
+bool reindex(shell::Session& s) {
+  return initDbfHooks().reindex ? initDbfHooks().reindex(s) : INIT_NTX(s);
+}
+
+// Re-indexing rebuilds files every station reads, so it runs only with the
+// company table held alone; a station that finds others at work says so
+// instead of pulling the files from under them.
+bool reindexAlone(shell::Session& s) {
+  if (openFirma(s, true)) return reindex(s);
+  if (!openFirma(s, false)) return giveUp(s, "Mam problemy z wejsciem");
+  showMessage(s, "Wszyscy musza wyjsc z programu", 2);
+  return false;
+}
+
+// The first index of the stock table whose key is the group, certificate
+// or price key, among orders 5, 4, 3.
+int groupOrder(WorkArea& as) {
+  for (int n : {5, 4, 3}) {
+    if (n > as.orderCount()) continue;
+    const std::string key = rt::upperAscii(as.orderKey(n).text());
+    for (const char* k : {"T_W_O_K", "ATEST", "MAG+STR(CENA2,7,2)"})
+      if (key.starts_with(k)) return n;
+  }
+  return 0;
+}
+
+// Steps 8 to 13: the stock table and what its structure says. `done` is set
+// when re-indexing ran instead, with its result.
+bool openStock(shell::Session& s, std::optional<bool>* done) {
+  shell::Vars& v = s.vars();
+  const std::string path = tablePath(s, "as");
+  {
+    WorkArea none;
+    const auto indexes = catalogueIndexes(s, "as", none);
+    if (s.fs().exists(s.path(path + ".dbf")) &&
+        !s.fs().exists(s.path(indexes.front().file + ".ntx"))) {
+      *done = reindexAlone(s);
+      return **done;
+    }
+  }
+  (void)s.areas().select(kStockArea);
+  if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
+  WorkArea& as = s.areas().current();
+  if (FILE_X(s, "KOD20.TXT") && (!has(as, "KOD13") || as.field(as.fieldIndex("KOD13")).len < 20)) {
+    if (NET_USE(s, path, "as", true, kOneTry)) {
+      *done = reindexAlone(s);
+      return **done;
+    }
+    if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
+  }
+  const bool kod13 = has(as, "KOD13");
+  v.set(shell::JEST_KOD13, kod13);
+  v.set(shell::JEST_SUR, tf(!kod13 && has(as, "SUR")));
+  if (rt::Status st = attachIndexes(s, "as"); !st.ok() && st.code() != rt::Code::kNotFound) {
+    showMessage(s, st.message(), 2);
+    return false;
+  }
+  v.set(shell::JEST_NAZWA1, has(as, "NAZWA1"));
+  if (rt::beginsEq(v[shell::J_ATEST], "T")) v.set(shell::JEST_ATEST, tf(has(as, "ATEST")));
+  if (v[shell::J_POZIOM] > 1 && !has(as, "CENAM")) v.set(shell::J_POZIOM, 1.0);
+  v.set(shell::I_AS_GRUPA, static_cast<double>(groupOrder(as)));
+  // The raw-material order as re-indexing left it, for a station that
+  // starts without re-indexing.
+  int raw = 0;
+  (void)catalogueIndexes(s, "as", as, &raw);
+  v.set(shell::I_SUR, static_cast<double>(raw <= as.orderCount() ? raw : 0));
+  if (as.orderCount() > 0) (void)as.setOrder(1);
+  (void)as.goTop();
+  v.set(shell::JEST_NAZWA1, has(as, "NAZWA1"));
+  v.set(shell::JEST_NAZ46, tf(has(as, "NAZWA1") && FILE_X(s, "NAZWA46.TXT")));
+
+  const std::string p23 = tablePath(s, "p23");
+  if (rt::beginsEq(v[shell::J_WALUTA], "T") && s.paths().exists(p23 + ".dbf")) {
+    if (!openShared(s, "p23")) return false;
+    v.set(shell::JEST_WALUTA, tf(has(as, "WALUTA")));
+  } else if (!s.paths().exists(p23 + ".dbf")) {
+    v.set(shell::JEST_WALUTA, "N");
+  }
+  const int kod = as.fieldIndex("KOD13");
+  v.set(shell::LEN_KOD13, static_cast<double>(kod >= 0 ? as.field(kod).len : 13));
+  return true;
+}
+
+// Steps 15 to 17: the party registers, upgraded while no other station runs.
+bool openParties(shell::Session& s) {
+  shell::Vars& v = s.vars();
+  if (!openShared(s, "zo", 1)) return false;
+  WorkArea& zo = s.areas().area(findTable("zo")->area);
+  const std::string& www = v[shell::WWW];
+  const bool arg3 = www.starts_with("3");
+  const bool cd = rt::upperAscii(www).starts_with("CD");
+  auto stored = s.areas().area(kFirmaArea).get("BMR");
+  const std::string bmr = stored.ok() ? stored->text() : "";
+  const bool current =
+      bmr.size() >= 5 && v[shell::HH] == bmr.substr(3, 2) + "\\" + bmr.substr(0, 2);
+  const bool wanted = (rebuildWanted(s, "zo", zo) && current && !cd) || arg3 ||
+                      (FILE_X(s, "NODB2.TXT") && !has(zo, "NODB2"));
+  bool alone = false;
+  if (wanted) {
+    alone = openFirma(s, true);
+    // Another station at work: the upgrade waits for a start without one.
+    if (!alone && !openFirma(s, false)) return giveUp(s, "Mam problemy z wejsciem");
+  }
+  if (alone) {
+    (void)zo.close();
+    if (!rebuildShared(s, "zo")) return false;
+  }
+  v.set(shell::JEST_ZO_NODB1, tf(has(s.areas().area(findTable("zo")->area), "NODB1")));
+
+  for (const char* reg : {"zd", "zp", "zf", "zn"}) {
+    const bool rebuild = alone || arg3;
+    if (rebuild && !rebuildShared(s, reg)) return false;
+    if (!rebuild && !openShared(s, reg)) return false;
+  }
+  if (alone && !openFirma(s, false)) return giveUp(s, "Mam problemy z wejsciem");
+  return true;
+}
+
+// Step 27: the station's copy of the exchange rates.
+bool openRates(shell::Session& s) {
+  if (!FILE_X(s, "WAL.DBF") || !FILE_X(s, "WAL.INI")) return true;
+  const TableEntry* own = findTable("rob_wal");
+  (void)s.areas().area(own->area).close();
+  (void)s.fs().remove(s.path(tablePath(s, "rob_wal") + ".ntx"));
+  (void)s.areas().select(own->area);
+  if (!createTable(s, "rob_wal") ||
+      !NET_USE(s, tablePath(s, "rob_wal"), own->alias, true, kWorkingTableWait) ||
+      !buildIndexes(s, "rob_wal").ok()) {
+    showMessage(s, "Plik wal.dbf niedostepny", 2);
+    return false;
+  }
+  if (!openShared(s, "wal")) return false;
+  InitDbfHooks& h = initDbfHooks();
+  if (h.monthlyRates) h.monthlyRates(s);
+  if (s.areas().area(own->area).lastRec() > 0 && h.showRates) h.showRates(s);
+  if (h.reconcileRates) h.reconcileRates(s);
+  return true;
+}
+
+const char* const kPeriodTables[] = {"as",    "zo",   "zd",    "zp",   "zf", "dow",
+                                     "dowod", "fa_n", "fa_nx", "slow", "pk"};
+
+}  // namespace
+
+InitDbfHooks& initDbfHooks() {
+  static InitDbfHooks hooks;
+  return hooks;
+}
+
+bool preparePeriod(shell::Session& s) {
+  if (s.paths().exists(tablePath(s, "as") + ".dbf")) return true;
+  const int keep = s.areas().selected();
+  bool ok = true;
+  std::vector<std::string> names(std::begin(kPeriodTables), std::end(kPeriodTables));
+  names.push_back("zn");
+  for (const std::string& name : names) {
+    const std::string path = tablePath(s, name);
+    if (s.paths().exists(path + ".dbf")) continue;
+    const TableEntry* e = findTable(name);
+    (void)s.areas().select(e->area);
+    if (!createTable(s, name) || !NET_USE(s, path, e->alias, true, kOneTry) ||
+        !buildIndexes(s, name).ok()) {
+      ok = unavailable(s, path);
+    }
+    (void)s.areas().current().close();
+    if (!ok) break;
+  }
+  (void)s.areas().select(keep);
+  return ok;
+}
+
+bool NOWE_DD(shell::Session& s, bool clear_relation) {
+  const int keep = s.areas().selected();
+  WorkArea& dd = s.areas().area(kWorkArea);
+  (void)dd.close();
+  const std::string path = tablePath(s, "dd");
+  for (const char* ext : {".ntx", ".dbf", ".dbt"})
+    if (s.paths().exists(path + ext)) (void)s.fs().remove(s.path(path + ext));
+  (void)s.areas().select(kWorkArea);
+  const bool ok = createTable(s, "dd") && NET_USE(s, path, "dd", true, kWorkingTableWait) &&
+                  buildIndexes(s, "dd").ok();
+  if (!ok) {
+    (void)s.areas().select(keep);
+    return unavailable(s, path);
+  }
+  dd.clearRelations();
+  WorkArea& as = s.areas().area(kStockArea);
+  if (!clear_relation && as.used()) (void)dd.setRelation(as, "mag+indeks");
+  (void)s.areas().select(keep);
+  return true;
+}
+
+bool INIT_DBF(shell::Session& s, std::string_view period) {
+  shell::Vars& v = s.vars();
+  v.set(shell::M_DBF, "");
+  if (!openFirma(s, false)) return giveUp(s, "Musisz zaczekac");
+  if (FILE_X(s, "C:\\ROB.TXT")) clearLocalScratch(s);
+  v.set(shell::PLIK, "rob\\wydruk" + shell::STR2(v[shell::STACJA]) + ".prn");
+
+  WorkArea& firma = s.areas().area(kFirmaArea);
+  (void)firma.goTop();
+  v.set(shell::JEST_NODB1, tf(has(firma, "NODB1")));
+  if (has(firma, "ODDZIAL")) v.assign("M_ODDZIAL", *firma.get("ODDZIAL"));
+  if (!rt::trimAll(period).empty()) {
+    v.set(shell::HH, std::string(rt::trimAll(period)));
+  } else if (auto bmr = firma.get("BMR"); bmr.ok() && shell::isMonthPeriod(bmr->text())) {
+    v.set(shell::HH, bmr->text().substr(3, 2) + "\\" + bmr->text().substr(0, 2));
+  }
+  closePeriodAreas(s);
+  readSyriusz(s);
+  if (!preparePeriod(s)) return false;
+
+  std::optional<bool> reindexed;
+  if (!openStock(s, &reindexed)) return false;
+  if (reindexed) return *reindexed;
+
+  if (FILE_X(s, "PARTIA20.TXT")) {
+    const TableEntry* e = findTable("partia20");
+    (void)s.areas().select(e->area);
+    if (!NET_USE(s, "partia20", e->alias, false, kOneTry) || !attachIndexes(s, "partia20").ok()) {
+      (void)s.areas().current().close();
+      showMessage(s, "2.Ktos uzywa PARTIA20.DBF", 2);
+    }
+  }
+  if (!openParties(s)) return false;
+  if (!NOWE_DD(s, true)) return false;
+
+  if (!openShared(s, "dow")) return false;
+  v.set(shell::JEST_SWW, tf(has(s.areas().current(), "SWW")));
+  v.set(shell::JEST_CENA_N, tf(has(s.areas().current(), "CENA_N")));
+  if (!openShared(s, "dowod", 2)) return false;
+  v.set(shell::JEST_OPERATOR, tf(has(s.areas().current(), "OPERATOR")));
+  if (!openShared(s, "fa_n")) return false;
+  if (!s.paths().exists(tablePath(s, "fa_nx") + ".dbf")) {
+    (void)s.areas().select(findTable("fa_nx")->area);
+    if (!createTable(s, "fa_nx") || !NET_USE(s, tablePath(s, "fa_nx"), "fa_nx", true, kOneTry) ||
+        !buildIndexes(s, "fa_nx").ok())
+      return unavailable(s, tablePath(s, "fa_nx"));
+  }
+  if (!openShared(s, "fa_nx")) return false;
+  if (!openShared(s, "slow")) return false;
+  v.set(shell::JEST_POZIOM, has(s.areas().current(), "POZIOM"));
+  if (!openShared(s, "pk")) return false;
+  if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1)) (void)s.areas().current().unlock();
+
+  if (FILE_X(s, "AKCYZANR.TXT") && initDbfHooks().excise) initDbfHooks().excise(s);
+
+  WorkArea& dd = s.areas().area(kWorkArea);
+  if (s.areas().area(kStockArea).used())
+    (void)dd.setRelation(s.areas().area(kStockArea), "mag+indeks");
+  for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n)
+    if (s.areas().area(n).used()) (void)s.areas().area(n).unlock();
+  (void)dd.goTop();
+
+  if (!openRates(s)) return false;
+  if (FILE_X(s, "ROB0\\GAZETKA1.DBF") && FILE_X(s, "GAZETKA1.TXT") && initDbfHooks().leaflet)
+    initDbfHooks().leaflet(s);
+  (void)s.areas().select(kFirmaArea);
+  return true;
+}
+
+}  // namespace store
