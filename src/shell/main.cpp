@@ -14,6 +14,7 @@
 #include "shell/base/params.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "shell/params/parametry.h"
 #include "shell/startup_hooks.h"
 #include "store/net.h"
 #include "store/routines.h"
@@ -141,6 +142,7 @@ void applyEnvironment(Session& s) {
   installKalkHotKey(s);
   registerDialogs(s.routines());
   store::registerStore(s.routines());
+  registerParams(s.routines());
   registerRoutines(s);
   store::StoreHooks& sh = store::storeHooks();
   sh.message = [](Session& s, std::string_view text, double seconds) {

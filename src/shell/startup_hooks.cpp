@@ -6,6 +6,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "shell/params/parametry.h"
 #include "store/firma.h"
 #include "store/net.h"
 
@@ -64,18 +65,6 @@ bool defaultNoweDd(Session& s) {
   return false;
 }
 
-bool defaultCzytKpKw(Session& s) {
-  rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
-  if (!firma.used()) return true;
-  const std::pair<const char*, Var<'N'>> fields[] = {
-      {"KP", JF_KP}, {"KW", JF_KW}, {"NO", JF_NO}, {"KP_KW", JF_KP_KW}, {"KP_", JF_KP_}};
-  for (const auto& [field, var] : fields) {
-    auto v = firma.get(field);
-    if (v.ok() && v->isNum()) s.vars().set(var, *v);
-  }
-  return true;
-}
-
 // Reports documents waiting in a directory that nothing can post yet, so
 // they are neither lost nor silently left.
 bool reportWaiting(Session& s, std::string_view dir, std::string_view what) {
@@ -109,8 +98,8 @@ StartupHooks::Step placeholder(std::string title) {
 
 StartupHooks defaults() {
   StartupHooks h;
-  h.PARAMETRY_DOMYSLNE = [](Session&) { return true; };
-  h.VAT_DOMYSLNY = [](Session&, bool) { return true; };
+  h.PARAMETRY_DOMYSLNE = PARAMETRY_DOMYSLNE;
+  h.VAT_DOMYSLNY = VAT_DOMYSLNY;
   h.RATUNEK = [](Session& s) {
     u_OKNO_(s, "Start ratunkowy niedostepny w tej wersji", 2);
     return false;
@@ -126,7 +115,7 @@ StartupHooks defaults() {
     return n >= 1 && static_cast<size_t>(n) <= r.size() && r[static_cast<size_t>(n - 1)] == 'T';
   };
   h.ED_FIRMY = [](Session&) { return true; };
-  h.CZYT_KP_KW = defaultCzytKpKw;
+  h.CZYT_KP_KW = CZYT_KP_KW;
   h.ARC_DBF = [](Session& s, std::string_view) {
     u_OKNO_(s, "Kopia bezpieczenstwa niedostepna w tej wersji", 2);
     return false;

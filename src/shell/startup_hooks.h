@@ -19,10 +19,10 @@ struct StartupHooks {
   using Step = std::function<bool(Session&)>;
 
   // Parameter defaults (step 2) and the values fixed before the file is
-  // read (step 4). Default: the variable table's own initial values.
+  // read (step 4). Default: PARAMETRY_DOMYSLNE of the parameter screens.
   Step PARAMETRY_DOMYSLNE;
   // Normalises J_VAT; `only_normalise` is the classic call with an argument.
-  // Default: leaves J_VAT as it is.
+  // Default: VAT_DOMYSLNY of the parameter screens.
   std::function<bool(Session&, bool only_normalise)> VAT_DOMYSLNY;
 
   // Rescue start for the argument "999". Default: refuses with a message.
@@ -51,8 +51,8 @@ struct StartupHooks {
   // The company record editor, run when the company name is empty.
   // Default: nothing is asked (the name stays empty).
   Step ED_FIRMY;
-  // Reads the cash counters of the company record into JF_*. Default: the
-  // fields KP, KW, NO, KP_KW, KP_ of area 1 where the table has them.
+  // Reads the cash counters of the company record into JF_*. Default:
+  // CZYT_KP_KW of the parameter screens (area 1, under its record lock).
   Step CZYT_KP_KW;
   // The backup at exit (argument "1": without asking). Default: says that
   // no backup can be made and fails.
