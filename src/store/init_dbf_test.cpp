@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "shell/base/vars.h"
 #include "store/catalogue.h"
@@ -162,6 +163,7 @@ TEST(InitDbf, CustomersAreUpgradedOnlyWithNoOtherStation) {
       ASSERT_TRUE(a.orderCreate(p.dir.file(std::string("14/03/") + t + ".ntx"), "odb").ok());
       ASSERT_TRUE(a.close().ok());
     }
+    ASSERT_TRUE(rt::io::Fs::real().remove(p.dir.file("14/03/zo_nip.ntx")).ok());
     rt::table::WorkArea other;
     if (others) {
       ASSERT_TRUE(other.open(p.dir.file("firma.dbf")).ok());
