@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "rt/core/xtext.h"
-#include "rt/table/structure.h"
 #include "rt/term/color.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/params.h"
@@ -11,7 +10,7 @@
 #include "shell/base/textutil.h"
 #include "shell/params/page.h"
 #include "shell/params/parametry.h"
-#include "store/firma.h"
+#include "store/catalogue.h"
 #include "store/net.h"
 
 namespace shell {
@@ -137,36 +136,23 @@ namespace {
 
 constexpr std::string_view kStrony = "strony";
 
-std::string stronyStructure() {
-  return rt::table::structureText(kStrony, {{"NODB", rt::Type::kChar, 30, 0},
-                                            {"NODB1", rt::Type::kChar, 30, 0},
-                                            {"DRUKARKA", rt::Type::kChar, 8, 0},
-                                            {"PROCEDURA", rt::Type::kChar, 30, 0},
-                                            {"PROGRAM", rt::Type::kChar, 10, 0},
-                                            {"WIERSZY", rt::Type::kNum, 3, 0}});
-}
-
 // Creates the table when missing, brings an older one to the current
 // structure keeping its records, and builds its index. Skipped while
 // another station has the table open.
 void prepareStrony(Session& s) {
   rt::table::WorkArea& a = s.areas().area(kStronyArea);
-  if (!s.paths().exists("strony.dbf") && !store::TWORZ(s, stronyStructure())) return;
+  if (!s.paths().exists("strony.dbf") && !store::createTable(s, kStrony)) return;
   if (!store::NET_USE(s, kStrony, "STRONY", true, 5)) return;
   const int proc = a.fieldIndex("PROCEDURA");
   if (a.fieldIndex("NODB") < 0 || proc < 0 || a.field(proc).len < 30) {
-    const std::string copy = s.path("xxx.dbf");
-    rt::Status st = a.copyTo(copy);
-    (void)a.close();
-    if (!st.ok() || !store::TWORZ(s, stronyStructure()) ||
-        !store::NET_USE(s, kStrony, "STRONY", true, 20))
-      return;
-    if (!a.appendFrom(copy).ok()) {
-      u_OKNO_(s, "Nie przepisano strony.dbf - kopia w xxx.dbf", 3);
+    // Written beside the old table and renamed over it, so an interrupted
+    // rebuild loses no entry.
+    rt::Status st = store::upgradeTable(s, kStrony);
+    if (!st.ok()) {
+      u_OKNO_(s, "Nie przebudowano strony.dbf: " + st.message(), 3);
       (void)a.close();
       return;
     }
-    (void)s.fs().remove(copy);
   }
   (void)a.orderCreate(s.path("strony.ntx"), "drukarka+procedura");
   (void)a.close();

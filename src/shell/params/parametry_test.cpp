@@ -368,6 +368,32 @@ TEST(ParamScreens, PageLengthIsAskedOnceStoredAndShown) {
   EXPECT_EQ(lines, 66);
 }
 
+TEST(ParamScreens, AnOlderPageLengthTableKeepsItsEntries) {
+  Installation in;
+  in.openFirma();
+  Session& s = in.s();
+  in.openTable(111, "strony",
+               {{"DRUKARKA", rt::Type::kChar, 8, 0},
+                {"PROCEDURA", rt::Type::kChar, 20, 0},
+                {"WIERSZY", rt::Type::kNum, 3, 0}});
+  ASSERT_TRUE(store::ADD_REC(s, 1));
+  rt::table::WorkArea& old = s.areas().area(111);
+  ASSERT_TRUE(old.put("DRUKARKA", "EPSON").ok());
+  ASSERT_TRUE(old.put("PROCEDURA", "REJESTR VAT").ok());
+  ASSERT_TRUE(old.put("WIERSZY", 58).ok());
+  ASSERT_TRUE(old.commit().ok());
+  ASSERT_TRUE(old.close().ok());
+  double lines = 0;
+  EXPECT_TRUE(STRONY(s, "REJESTR VAT", &lines));
+  EXPECT_EQ(lines, 58);
+  EXPECT_EQ(in.t.term.scriptLeft(), 0u);
+  rt::table::WorkArea& a = s.areas().area(111);
+  ASSERT_GE(a.fieldIndex("NODB"), 0);
+  EXPECT_EQ(a.field(a.fieldIndex("PROCEDURA")).len, 30);
+  EXPECT_EQ(a.get("PROGRAM")->text(), "VAT       ");
+  EXPECT_FALSE(in.t.exists("xxx.dbf"));
+}
+
 TEST(ParamScreens, PasswordsAreSavedAsHashes) {
   Installation in;
   Session& s = in.s();
