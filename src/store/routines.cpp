@@ -1,7 +1,9 @@
 #include "store/routines.h"
 
+#include "store/catalogue.h"
 #include "store/copy_family.h"
 #include "store/firma.h"
+#include "store/init_dbf.h"
 #include "store/net.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -45,6 +47,12 @@ void registerStore(shell::Routines& r) {
   r.add("TWORZ_FIRMA", [](shell::Session& s, Args a) {
     return rt::Value(TWORZ_FIRMA(s, static_cast<int>(num(a, 0, 30))));
   });
+  // INIT_DBF without a period: the company record's; NOWE_DD with any
+  // argument clears the relation to the stock table.
+  r.add("INIT_DBF", [](shell::Session& s, Args a) { return rt::Value(INIT_DBF(s, text(a, 0))); });
+  r.add("NOWE_DD", [](shell::Session& s, Args a) { return rt::Value(NOWE_DD(s, given(a, 0))); });
+  r.add("APPEND_FROM",
+        [](shell::Session& s, Args a) { return rt::Value(APPEND_FROM(s, text(a, 0))); });
   r.add("INIT_NTX", [](shell::Session& s, Args a) { return rt::Value(INIT_NTX(s, text(a, 0))); });
   r.add("RATUNEK", [](shell::Session& s, Args) { return rt::Value(RATUNEK(s)); });
   r.add("REORGANIZACJA", [](shell::Session& s, Args) { return rt::Value(REORGANIZACJA(s)); });
