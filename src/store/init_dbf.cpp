@@ -263,6 +263,8 @@ InitDbfHooks& initDbfHooks() {
 }
 
 bool preparePeriod(shell::Session& s) {
+  // Without a period there is no directory to fill (never the working one).
+  if (s.vars()[shell::HH].empty()) return true;
   if (s.paths().exists(tablePath(s, "as") + ".dbf")) return true;
   const int keep = s.areas().selected();
   bool ok = true;
