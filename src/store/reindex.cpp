@@ -676,10 +676,14 @@ bool Reindex::reconcile() {
   auto& korekta = reindexHooks().KOREKTA_AS;
   if (!s_.vars()[shell::KOREKTA__AS] || !mode_given_ || !korekta) return true;
   bool ok;
-  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || FILE_X(s_, "BO_ZB.KOR"))
-    ok = korekta(s_, std::string(",BO,ZB,"), true) && korekta(s_, std::string(",BO,ZB,"), false);
-  else
+  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || FILE_X(s_, "BO_ZB.KOR")) {
+    // Both passes run: the opening balances are posted even when the
+    // other kinds failed.
+    const bool others = korekta(s_, std::string(",BO,ZB,"), true);
+    ok = korekta(s_, std::string(",BO,ZB,"), false) && others;
+  } else {
     ok = korekta(s_, std::nullopt, false);
+  }
   if (!ok) showMessage(s_, "REORGANIZACJA NIEUDANA", 2);
   return true;
 }

@@ -20,7 +20,7 @@ namespace {
 using rt::table::FieldDef;
 using rt::table::WorkArea;
 
-constexpr int kFirmaArea = 1, kRebuildArea = 88;
+constexpr int kFirmaArea = 1, kGuardArea = 149, kRebuildArea = 88;
 constexpr size_t kMaxTables = 30;
 constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
 constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
@@ -183,12 +183,14 @@ bool RATUNEK(shell::Session& s) {
   if (firma.goTop().ok() && !firma.eof())
     if (auto bmr = firma.get("BMR"); bmr.ok())
       if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
-  s.areas().closeAll();
+  // The company table stays held through the rebuild: closed, it would let
+  // another station start on tables that are being rewritten.
+  for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
+    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
   showMessage(s, "NIE WOLNO PRZERWAC", -1);
   s.term().pause(1);
   (void)ODSWIEZ(s, v[shell::HH]);
   (void)s.areas().select(kFirmaArea);
-  if (!NET_USE(s, "firma", "firma", true, 0.5)) endProgram(s);
   v.set(shell::KOREKTA__AS, false);
   // The re-indexing's own failure ends the start as any other would,
   // instead of going on with tables that are not open.
