@@ -4,12 +4,15 @@
 
 #include "rt/table/mem.h"
 #include "rt/table/structure.h"
+#include "rt/table/table_testing.h"
+#include "shell/base/cfg.h"
 #include "shell/base/hooks.h"
 #include "shell/base/params.h"
 #include "shell/base/password.h"
 #include "shell/base/shell_testing.h"
 #include "store/firma.h"
 #include "store/net.h"
+#include "store/station.h"
 
 namespace shell {
 namespace {
@@ -392,6 +395,46 @@ TEST(ParamScreens, AnOlderPageLengthTableKeepsItsEntries) {
   EXPECT_EQ(a.field(a.fieldIndex("PROCEDURA")).len, 30);
   EXPECT_EQ(a.get("PROGRAM")->text(), "VAT       ");
   EXPECT_FALSE(in.t.exists("xxx.dbf"));
+}
+
+// The program that stops on a configuration name it does not know frees
+// its station on the way out, so the station is not left taken.
+TEST(ParamScreens, AnUnknownConfigurationNameFreesTheStation) {
+  TempSession t;
+  const std::string others = "?" + std::string(29, '0');
+  {
+    ASSERT_TRUE(store::TWORZ_FIRMA(*t.s));
+    rt::table::WorkArea wa;
+    ASSERT_TRUE(wa.open((t.dir / "firma.dbf").string(), {}, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(wa.appendBlank().ok());
+    ASSERT_TRUE(wa.put("ST", others).ok());
+    ASSERT_TRUE(wa.put("BMR", "01.14").ok());
+    ASSERT_TRUE(wa.close().ok());
+  }
+  // Another copy runs as station 1.
+  rt::table::WorkArea holder;
+  ASSERT_TRUE(holder.open((t.dir / "firma.dbf").string()).ok());
+  auto station = [&] {
+    rt::table::WorkArea wa;
+    if (!wa.open((t.dir / "firma.dbf").string()).ok()) return std::string("<not open>");
+    return wa.get("ST")->text();
+  };
+  rt::table::testing::Child copy([&](rt::table::testing::Child& c) {
+    k::HeadlessTerminal term;
+    Session s(SessionOptions{t.dir.string(), &term, nullptr, &t.clock});
+    store::ReleaseAtExit release(s);
+    s.vars().set(WWW, "1");
+    c.send(static_cast<char>(store::IN_NET(s, 1)));
+    if (c.receive() != 'g') return 2;
+    term.pushKey(k::K_ENTER);
+    GETCFGVALUE(s, "DRUKARKA_XL");
+    return 0;
+  });
+  ASSERT_EQ(copy.receive(), 2);
+  EXPECT_EQ(station(), "??" + std::string(28, '0'));
+  copy.send('g');
+  EXPECT_EQ(copy.wait(), 1);
+  EXPECT_EQ(station(), others);
 }
 
 TEST(ParamScreens, PasswordsAreSavedAsHashes) {
