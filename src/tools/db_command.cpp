@@ -16,6 +16,7 @@
 #include "rt/text/codepage.h"
 #include "tools/csv.h"
 #include "tools/db_values.h"
+#include "tools/demo_data.h"
 
 namespace tools {
 namespace {
@@ -33,7 +34,8 @@ const char kUsage[] =
     "  keys FILE.ntx                      keys with record numbers, in order\n"
     "  seek FILE.dbf FILE.ntx KEY         find a key\n"
     "  check FILE.dbf FILE.ntx…           exit 1 on a missing, extra or misordered key\n"
-    "  mem FILE.mem                       variables of a MEM file\n";
+    "  mem FILE.mem                       variables of a MEM file\n"
+    "  demo DIR [SIZE]                    a demo data directory (SIZE > 1: n stock items)\n";
 
 int fail(const std::string& what) {
   std::fprintf(stderr, "sklad db: %s\n", what.c_str());
@@ -256,6 +258,8 @@ int dbCommand(int argc, char** argv) {
   if (cmd == "seek" && need(4)) return cmdSeek(a[1], a[2], a[3]);
   if (cmd == "check" && need(3)) return cmdCheck(a[1], {a.begin() + 2, a.end()});
   if (cmd == "mem" && need(2)) return cmdMem(a[1]);
+  if (cmd == "demo" && need(2))
+    return demoCommand(a[1], a.size() > 2 ? std::atoi(a[2].c_str()) : 1);
   std::fputs(kUsage, stderr);
   return 2;
 }
