@@ -1,0 +1,63 @@
+// The stock item register: the item browse DBU_AS with its item form, the
+// price chain of an item (net, gross, VAT, margin on the cost base, the
+// second price level), the VAT rate check, bar codes (the EAN-13 check
+// digit, automatic codes, scanner mode) and the item picker AS_HELP that
+// document line entry opens. Works on the stock table open in area 2.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+class Session;
+class Routines;
+}  // namespace shell
+
+namespace master {
+
+using shell::Session;
+
+// The item browse; returns true when the operator leaves it with Esc.
+bool DBU_AS(Session& s);
+
+// What the picker needs to know of the document being entered.
+struct AsHelpContext {
+  std::string r_p;     // the kind's R_P: "R" and "M" move goods out
+  bool order = false;  // an order kind moves nothing
+  bool gross = false;  // the kind prices gross (NB "B")
+  std::string mag;     // the warehouse being entered
+  std::string indeks;  // the current line's item
+};
+// The item picker: true when an item was chosen with Enter. The choice is
+// left in M_MAG and M_INDEKS; when a form field is being edited it takes
+// the item code and an Enter is placed in the keyboard so entry goes on.
+bool AS_HELP(Session& s, const AsHelpContext& ctx = {});
+
+// EAN-13 check digit test of a 13-digit code.
+bool VALID_13(std::string_view code);
+// Gives the item mag+indeks, when it has no bar code, a free automatic one.
+// False when the item has none to give or no free code was found.
+bool ZROB_KOD13(Session& s, std::string_view mag, std::string_view indeks);
+
+// The numeric VAT rate of a rate code (0 for "ZW" and "NP").
+double vatRate(std::string_view code);
+// The VAT rate check of the item form: the code as stored, `width`
+// characters (2, or 4 with VAT_13_5.TXT); "" refuses the entry. A zero rate
+// without VAT_0.TXT becomes "23" after the message.
+std::string checkVat(Session& s, std::string_view typed, int width);
+
+// The margin % of a net price on a cost base, rounded to one decimal.
+double marginOf(double net, double cost_base);
+
+// One price level of an item.
+struct PriceLevel {
+  double net = 0, vat = 0, gross = 0;
+};
+PriceLevel fromNet(double net, double rate);
+PriceLevel fromGross(double gross, double rate);
+PriceLevel fromMargin(double margin, double cost_base, double rate);
+
+// Registers DBU_AS, AS_HELP, VALID_13 and ZROB_KOD13 by their names.
+void registerItems(shell::Routines& r);
+
+}  // namespace master

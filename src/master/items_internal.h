@@ -1,0 +1,74 @@
+// What the files of the item register share: the stock table's area, field
+// reads that tolerate a missing field, the orders found by their keys, the
+// bar code look-ups and the item form.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "rt/core/value.h"
+#include "rt/table/workarea.h"
+#include "shell/base/session.h"
+
+namespace rt::ui {
+class Browser;
+}
+
+namespace master::items {
+
+using rt::Value;
+using rt::table::WorkArea;
+using shell::Session;
+
+inline constexpr int kAsArea = 2;
+
+WorkArea& area(Session& s);
+bool has(const WorkArea& a, std::string_view field);
+std::string text(const WorkArea& a, std::string_view field);
+double num(const WorkArea& a, std::string_view field);
+// Width of a field, 0 when the table has none.
+int width(const WorkArea& a, std::string_view field);
+std::string cp(std::string_view utf8);  // CP852 of a literal written in UTF-8
+
+// The orders of the register, by their keys (0 when there is none).
+struct Orders {
+  int code = 0, barcode = 0, name = 0, group = 0;
+};
+Orders findOrders(WorkArea& a);
+
+// The item had movement in the period or has stock.
+bool moved(const WorkArea& a);
+// The cost base of the item's margins.
+double costBase(Session& s, const WorkArea& a);
+
+// The key of a text field for the barcode order: DESCEND of the code.
+std::string descend(std::string_view s);
+// Record number of an item other than `except` carrying `code` as its bar
+// code; 0 when none. Leaves the area's position and order as they were.
+uint32_t barcodeOwner(Session& s, std::string_view code, uint32_t except);
+// The record number of mag+indeks, 0 when absent; position kept.
+uint32_t findKey(Session& s, std::string_view mag, std::string_view indeks, uint32_t except = 0);
+// The scanned code as stored: leading zeros and scale digits dropped.
+std::string normaliseScan(Session& s, std::string_view typed);
+// Stores a bar code into record `recno` under its lock. False when the lock
+// could not be had (the operator has been told).
+bool storeBarcode(Session& s, uint32_t recno, std::string_view code);
+// A free automatic bar code for the current record, "" when none is free.
+std::string freeBarcode(Session& s);
+
+// Whether the current period is the one the company works in.
+bool pastPeriod(Session& s);
+
+// The typing search of the item lists: true when the key was a search key.
+// `text` is what was found so far in order `order`; *missed tells that the
+// key gave no match (the list stays where it was).
+bool typeSearch(Session& s, rt::ui::Browser& br, const Orders& o, int order, std::string& text,
+                int key, bool* missed);
+
+enum class FormMode { kShow, kEdit, kAdd, kCopy };
+// The item form over rows 0-13 for the current record (kShow draws it and
+// returns). kEdit, kAdd and kCopy run it; true when a record was written.
+bool itemForm(Session& s, FormMode mode, bool prices_shown);
+
+}  // namespace master::items
