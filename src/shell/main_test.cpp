@@ -56,6 +56,9 @@ struct Start : ::testing::Test {
       calls.push_back("ARC_DBF " + std::string(arg));
       return arc_ok;
     };
+    // The company editor and the log-in have screens of their own.
+    h.ED_FIRMY = [](Session&) { return true; };
+    h.ZMIANAOPERATORA = [](Session&) { return true; };
     auto menu = [this](const char* name) {
       return [this, name](Session& s) {
         calls.push_back(name);

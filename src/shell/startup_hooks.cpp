@@ -1,11 +1,15 @@
 #include "shell/startup_hooks.h"
 
+#include "master/firma_edit.h"
+#include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/structure.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
+#include "shell/base/hooks.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "shell/menus.h"
 #include "shell/params/parametry.h"
 #include "store/firma.h"
 #include "store/net.h"
@@ -78,24 +82,6 @@ bool reportWaiting(Session& s, std::string_view dir, std::string_view what) {
   return true;
 }
 
-void defaultEkranGlowny(Session& s) {
-  rt::term::Screen& scr = s.term().screen();
-  scr.clearAll(rt::term::Attr{7, 0});
-  scr.clear(24, 0, 24, 79, rt::term::Attr{0, 7});
-  scr.put(24, 1, "SKLAD - program handlowo-magazynowy", rt::term::Attr{0, 7});
-  std::string right = "stacja " + STR2(s.vars()[STACJA]);
-  const std::string& hh = s.vars()[HH];
-  if (!hh.empty()) right = "okres " + hh.substr(3, 2) + "." + hh.substr(0, 2) + "  " + right;
-  scr.put(24, 79 - static_cast<int>(right.size()), right, rt::term::Attr{0, 7});
-}
-
-StartupHooks::Step placeholder(std::string title) {
-  return [title](Session& s) {
-    u_OKNO_(s, title + " - w przygotowaniu", 0);
-    return true;
-  };
-}
-
 StartupHooks defaults() {
   StartupHooks h;
   h.PARAMETRY_DOMYSLNE = PARAMETRY_DOMYSLNE;
@@ -109,23 +95,21 @@ StartupHooks defaults() {
   h.NOWE_DD = defaultNoweDd;
   h.IMPORT_REFA = [](Session& s) { return reportWaiting(s, "REFA", "Dowody"); };
   h.CZYTROB0 = [](Session& s) { return reportWaiting(s, "ROB0", "Dowody odlozone"); };
-  h.ZMIANAOPERATORA = [](Session&) { return true; };
-  h.PRAWA1 = [](Session& s, int n) {
-    const std::string& r = s.vars()[M_PRAWA1];
-    return n >= 1 && static_cast<size_t>(n) <= r.size() && r[static_cast<size_t>(n - 1)] == 'T';
-  };
-  h.ED_FIRMY = [](Session&) { return true; };
+  h.ZMIANAOPERATORA = master::ZMIANAOPERATORA;
+  h.PRAWA1 = master::PRAWA1;
+  hooks::PRAWA = master::PRAWA;
+  h.ED_FIRMY = master::ED_FIRMY;
   h.CZYT_KP_KW = CZYT_KP_KW;
   h.ARC_DBF = [](Session& s, std::string_view) {
     u_OKNO_(s, "Kopia bezpieczenstwa niedostepna w tej wersji", 2);
     return false;
   };
-  h.EKRAN_GLOWNY = defaultEkranGlowny;
-  h.ASORTYMENT = placeholder("MAGAZYN");
-  h.KONTRAHENCI = placeholder("ROZRACHUNKI");
-  h.DOWODY = placeholder("DOWODY");
-  h.RAPORTY = placeholder("RAPORTY");
-  h.SPECJALNE = placeholder("FUNKCJE SPECJALNE");
+  h.EKRAN_GLOWNY = EKRAN_GLOWNY;
+  h.ASORTYMENT = ASORTYMENT;
+  h.KONTRAHENCI = KONTRAHENCI;
+  h.DOWODY = DOWODY;
+  h.RAPORTY = RAPORTY;
+  h.SPECJALNE = SPECJALNE;
   return h;
 }
 

@@ -1,11 +1,13 @@
 // The program's plain start in an empty directory, through a real
 // pseudo-terminal: the period prompt passes by itself, the station is
-// registered in the company table, the main menu opens the documents at
-// once, Esc leaves, and the station is free again in firma.dbf.
+// registered in the company table, the company's data are asked for, the
+// first operator logs in, the main menu opens the documents at once, Esc
+// and the question leave, and the station is free again in firma.dbf.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,19 +59,32 @@ struct MainStart : testing::Test {
   }
 };
 
-TEST_F(MainStart, EmptyDirectoryRunsToTheMainMenuAndReleasesTheStation) {
+TEST_F(MainStart, FirstStartAsksForTheCompanyLogsInAndShowsTheMainScreen) {
   start();
   expectScreen("Wybierz miesiac.rok  [mm.rr] :");
-  // No key within two seconds: the stored period stays and start-up goes on;
-  // the Enter placed for the main menu opens the documents at once.
-  expectScreen("DOWODY - w przygotowaniu");
+  // No key within two seconds: the stored period stays and start-up goes
+  // on to the company editor, as the company has no name yet.
+  expectScreen("EDYCJA DANYCH O FIRMIE");
   EXPECT_EQ(stationString(dir / "firma.dbf").substr(0, 1), "?");
   EXPECT_TRUE(fs::exists(dir / "parametr.mem"));
-  EXPECT_TRUE(fs::exists(dir / "parametr.txt"));
-  p.send(" ");
-  expectScreen(" RAPORTY");
+  p.send("Hurtownia Pod Lipami");
+  p.send("\x1b[6~");  // PgDn ends the form
+  // A new installation: operator 0 without a password.
+  expectScreen("Enter-Zalogowanie");
+  EXPECT_TRUE(p.contains("Szef firmy"));
+  p.send("\r");
+  // The Enter placed for the main menu opens the documents at once.
+  expectScreen(" Zmiana operatora");
+  EXPECT_TRUE(p.rowText(23).find("Hurtownia Pod Lipami") != std::string::npos) << p.screenText();
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  EXPECT_TRUE(p.contains("'" + std::to_string(tm.tm_year + 1900))) << p.screenText();
+  EXPECT_TRUE(p.contains(" RAPORTY"));
   EXPECT_TRUE(p.contains(" ROZRACHUNKI"));
   p.send("\x1b");
+  expectScreen("CZY CHCESZ ZAKONCZYC PRACE ?");
+  p.send("T");
   const int st = p.wait(15);
   ASSERT_TRUE(WIFEXITED(st)) << st << "\n" << p.screenText();
   EXPECT_EQ(WEXITSTATUS(st), 0);
@@ -77,6 +92,7 @@ TEST_F(MainStart, EmptyDirectoryRunsToTheMainMenuAndReleasesTheStation) {
   const std::string stations = stationString(dir / "firma.dbf");
   ASSERT_FALSE(stations.empty());
   EXPECT_TRUE(stations[0] == '0' || stations[0] == ' ') << stations;
+  EXPECT_TRUE(fs::exists(dir / "prawa.dbf"));
 }
 
 TEST_F(MainStart, EscAtThePeriodPromptEndsBeforeAnyStation) {

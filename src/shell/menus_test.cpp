@@ -1,0 +1,279 @@
+#include "shell/menus.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <vector>
+
+#include "master/operators.h"
+#include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
+#include "rt/term/keys.h"
+#include "shell/base/globals.h"
+#include "shell/base/shell_testing.h"
+#include "shell/main.h"
+#include "shell/startup_hooks.h"
+#include "store/firma.h"
+#include "store/net.h"
+
+namespace shell {
+namespace {
+
+using rt::term::K_DOWN;
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F10;
+using rt::term::K_F5;
+using rt::term::K_LEFT;
+using rt::term::K_RIGHT;
+
+// The program from its start on a temporary directory, with the real
+// screens of this module and of the operators; keys are scripted and the
+// screens seen at chosen moments kept by name.
+struct FromStart : ::testing::Test {
+  testing::TempSession t;
+  std::map<std::string, std::string> seen;
+
+  void SetUp() override {
+    setenv("SKLAD_GUARD_DIR", (t.dir / "guard").c_str(), 1);
+    resetStartupHooks();
+    // The period prompt times out; what follows guards the typed keys
+    // from the clearing of the keyboard before the company editor.
+    t.term.pushWait(3);
+  }
+  void TearDown() override { resetStartupHooks(); }
+
+  // The company record with a name, and operator 0 with these strings.
+  void prepare(std::string password, std::string prawa1, std::string prawa2) {
+    testing::TempSession other;
+    Session s({t.dir.string(), &other.term, nullptr, &other.clock});
+    ASSERT_TRUE(store::TWORZ_FIRMA(s));
+    {
+      rt::table::WorkArea f;
+      ASSERT_TRUE(f.open((t.dir / "firma.dbf").string()).ok());
+      ASSERT_TRUE(f.appendBlank().ok());
+      ASSERT_TRUE(f.put("NODB", rt::Value("Hurtownia Testowa")).ok());
+      ASSERT_TRUE(f.put("BMR", rt::Value("03.14")).ok());
+      ASSERT_TRUE(f.put("ST", rt::Value(std::string(30, '0'))).ok());
+      ASSERT_TRUE(f.commit().ok());
+    }
+    ASSERT_TRUE(master::createPrawa(s));
+    rt::table::WorkArea p;
+    ASSERT_TRUE(p.open((t.dir / "prawa.dbf").string(), {}, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(p.goTop().ok());
+    if (!password.empty()) {
+      ASSERT_TRUE(p.put("HASLO", rt::Value(master::MOJ_ENCODE(password))).ok());
+    }
+    ASSERT_TRUE(p.put("PRAWA1", rt::Value(prawa1)).ok());
+    ASSERT_TRUE(p.put("PRAWA2", rt::Value(prawa2)).ok());
+    ASSERT_TRUE(p.commit().ok());
+  }
+  void keys(std::initializer_list<int> k) { t.term.pushKeys(k); }
+  void text(std::string_view s) { t.term.pushText(s); }
+  void look(std::string name) {
+    t.term.pushAction([this, name] { seen[name] = t.term.screenText(); });
+  }
+  // A message window of one second seen, then its time passing.
+  void lookAtMessage(std::string name) {
+    look(std::move(name));
+    t.term.pushWait(1.5);
+  }
+  void leave() { keys({K_ESC, 'T'}); }
+  int run() { return MAIN(*t.s, std::nullopt); }
+  bool saw(const std::string& name, std::string_view what) {
+    return seen[name].find(what) != std::string::npos;
+  }
+  std::string row(const std::string& name, int r) {
+    std::string all = seen[name] + "\n";
+    size_t start = 0;
+    for (int i = 0; i < r; ++i) start = all.find('\n', start) + 1;
+    return all.substr(start, all.find('\n', start) - start);
+  }
+  std::string firma(std::string_view field) {
+    rt::table::WorkArea a;
+    if (!a.open((t.dir / "firma.dbf").string()).ok()) return "<no firma>";
+    auto v = a.get(field);
+    return v.ok() && v->isText() ? v->text() : "<no field>";
+  }
+};
+
+TEST_F(FromStart, FirstStartAsksForTheCompanyThenTheOperatorAndShowsBoth) {
+  t.term.pushWait(1);
+  look("editor");
+  text("Hurtownia Testowa");
+  keys({rt::term::K_PGDN});
+  look("operators");
+  keys({K_ENTER});
+  look("documents");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("editor", "EDYCJA DANYCH O FIRMIE")) << seen["editor"];
+  EXPECT_TRUE(saw("operators", "Szef firmy")) << seen["operators"];
+  EXPECT_TRUE(saw("operators", " Enter-Zalogowanie")) << seen["operators"];
+  // The main screen under the documents menu: the company name centred in
+  // 32 columns on row 23, the period inside the picture.
+  EXPECT_EQ(row("documents", 23).substr(0, 32), "       Hurtownia Testowa        ")
+      << seen["documents"];
+  EXPECT_TRUE(saw("documents", "Marzec '2014")) << seen["documents"];
+  EXPECT_TRUE(saw("documents", " Zmiana operatora       ")) << seen["documents"];
+  EXPECT_EQ(rt::trimAll(firma("NODB")), "Hurtownia Testowa");
+  EXPECT_EQ(firma("ST").substr(0, 1), "0") << "the station is free again";
+}
+
+TEST_F(FromStart, PasswordsWrongThenRightLogOutAndANewOperator) {
+  prepare("SZEF", std::string(20, 'N'), "");
+  t.term.pushWait(1);
+  keys({K_ENTER});
+  text("ZLE");
+  keys({K_ENTER});
+  lookAtMessage("wrong");
+  t.term.pushWait(3);
+  keys({K_ENTER});
+  text("SZEF");
+  keys({K_ENTER});
+  // Documents menu, entry 8: the operator window again.
+  for (int i = 0; i < 7; ++i) keys({K_DOWN});
+  keys({K_ENTER, K_F5});
+  text("Jan Kowalski");
+  keys({K_ENTER, K_F10});
+  lookAtMessage("logout");
+  keys({K_DOWN, K_ENTER});
+  look("back");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("wrong", "Błednie podane hasło")) << seen["wrong"];
+  EXPECT_TRUE(saw("logout", "Szef firmy wylogowany")) << seen["logout"];
+  EXPECT_TRUE(saw("back", " Zmiana operatora")) << seen["back"];
+  EXPECT_EQ(t.s->vars()[M_NR], "A");
+  EXPECT_EQ(rt::trimAll(t.s->vars()[M_NAZWISKO]), "Jan Kowalski");
+}
+
+TEST_F(FromStart, KeywordBanIsShownTwiceAndTheMenuStays) {
+  prepare("", std::string(20, 'N'), "-D01");
+  t.term.pushWait(1);
+  keys({K_ENTER});  // log-in
+  keys({K_ENTER});  // " Edycja"
+  lookAtMessage("first");
+  lookAtMessage("second");
+  look("menu");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("first", "Brak praw, -D01")) << seen["first"];
+  EXPECT_TRUE(saw("second", "Brak praw, -D01")) << seen["second"];
+  EXPECT_FALSE(saw("menu", "Brak praw")) << seen["menu"];
+  EXPECT_TRUE(saw("menu", " Edycja                 ")) << seen["menu"];
+  EXPECT_FALSE(saw("menu", "niedostepna"));
+}
+
+TEST_F(FromStart, RestrictionLeavesOnlyTheDocumentsEntry) {
+  prepare("", "T" + std::string(19, 'N'), "");
+  t.term.pushWait(1);
+  keys({K_ENTER});
+  look("menu");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(row("menu", 2).find(" DOWODY                 "), std::string::npos) << seen["menu"];
+  EXPECT_FALSE(saw("menu", " MAGAZYN")) << seen["menu"];
+  EXPECT_FALSE(saw("menu", " RAPORTY")) << seen["menu"];
+  EXPECT_FALSE(saw("menu", " FUNKCJE SPECJALNE")) << seen["menu"];
+}
+
+TEST_F(FromStart, CursorKeysStepThroughTheSubmenusAndEscAsks) {
+  prepare("", std::string(20, 'N'), "");
+  t.term.pushWait(1);
+  keys({K_ENTER});
+  keys({K_RIGHT});
+  look("reports");
+  keys({K_RIGHT});
+  look("special");
+  keys({K_RIGHT});
+  look("stock");
+  keys({K_LEFT});
+  look("special again");
+  keys({K_LEFT, K_LEFT, K_LEFT});
+  look("parties");
+  keys({K_RIGHT, K_ESC});
+  look("question");
+  keys({'N'});
+  look("after no");
+  keys({K_RIGHT, K_ESC});
+  look("question in reports");
+  keys({'T'});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("reports", " Raporty kasowe")) << seen["reports"];
+  EXPECT_TRUE(saw("special", " Formatowanie dyskietki")) << seen["special"];
+  EXPECT_TRUE(saw("stock", " Kartoteki magazynowe")) << seen["stock"];
+  EXPECT_TRUE(saw("special again", " Formatowanie dyskietki")) << seen["special again"];
+  EXPECT_TRUE(saw("parties", " Rozrachunki z odbiorcami")) << seen["parties"];
+  EXPECT_TRUE(saw("question", "CZY CHCESZ ZAKONCZYC PRACE ?")) << seen["question"];
+  EXPECT_FALSE(saw("after no", "CZY CHCESZ")) << seen["after no"];
+  EXPECT_TRUE(saw("after no", " Zmiana operatora")) << seen["after no"];
+  EXPECT_TRUE(saw("question in reports", "CZY CHCESZ ZAKOŃCZYC PRACĘ ?")) << seen["question"];
+  EXPECT_EQ(t.s->vars()[K_GLOWNE], 0);
+}
+
+TEST_F(FromStart, EntryOfAPartNotBuiltSaysSoAndReturns) {
+  prepare("", std::string(20, 'N'), "");
+  t.term.pushWait(1);
+  keys({K_ENTER, K_ENTER});
+  look("message");
+  t.term.pushWait(2.5);  // the message stays two seconds
+  look("menu");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("message", "DBU_DOW - funkcja jeszcze niedostepna")) << seen["message"];
+  EXPECT_TRUE(saw("menu", " Edycja                 ")) << seen["menu"];
+}
+
+TEST(MainScreen, TwoNameLinesLeaveTheBarBlankAndAnArchiveSaysSo) {
+  testing::TempSession t;
+  Session& s = *t.s;
+  ASSERT_TRUE(store::TWORZ_FIRMA(s));
+  (void)s.areas().select(1);
+  ASSERT_TRUE(store::NET_USE(s, "firma", "firma", true, 1));
+  rt::table::WorkArea& f = s.areas().area(1);
+  ASSERT_TRUE(f.appendBlank().ok());
+  ASSERT_TRUE(f.put("NODB", rt::Value("Firma")).ok());
+  ASSERT_TRUE(f.put("NODB1", rt::Value("Druga linia")).ok());
+  ASSERT_TRUE(f.put("BMR", rt::Value("03.14")).ok());
+  ASSERT_TRUE(f.commit().ok());
+  s.vars().set(HH, "99\\03");
+  s.vars().set(HH_ARC, "ARC");
+  EKRAN_GLOWNY(s);
+  EXPECT_EQ(t.term.text(23, 0, 32), std::string(32, ' '));
+  EXPECT_NE(t.term.rowText(18).find("Marzec '1999 arc"), std::string::npos) << t.term.screenText();
+  EXPECT_NE(t.term.rowText(24).find("Enter-Zatwierdzenie"), std::string::npos);
+}
+
+TEST(DateHelpers, PeriodsGiveTheirFirstAndLastDays) {
+  testing::TempSession t;
+  Session& s = *t.s;
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"14\\03", "01.03.2014", "31.03.2014"},
+      {"12\\02", "01.02.2012", "29.02.2012"},
+      {"99\\02", "01.02.1999", "28.02.1999"},
+      {"00\\02", "01.02.2000", "29.02.2000"},
+  };
+  for (const auto& [period, first, last] : cases) {
+    EXPECT_EQ(P_MIES(period), first) << period;
+    EXPECT_EQ(K_MIES_FK(period), last) << period;
+  }
+  s.vars().set(HH, "14\\03");
+  EXPECT_EQ(KON_RAP(s), "01.03.2014 - 31.03.2014r");
+  // Without the company's period today is not in it: the last day.
+  EXPECT_EQ(KON_TAB(s), 31);
+  s.vars().set(HH, "14\\02");
+  EXPECT_EQ(KON_TAB(s), 28);
+  // In the company's period, today (5 March 2014) is in it.
+  ASSERT_TRUE(store::TWORZ_FIRMA(s));
+  (void)s.areas().select(1);
+  ASSERT_TRUE(store::NET_USE(s, "firma", "firma", true, 1));
+  ASSERT_TRUE(s.areas().area(1).appendBlank().ok());
+  ASSERT_TRUE(s.areas().area(1).put("BMR", rt::Value("03.14")).ok());
+  s.vars().set(HH, "14\\03");
+  EXPECT_EQ(KON_TAB(s), 5);
+}
+
+}  // namespace
+}  // namespace shell
