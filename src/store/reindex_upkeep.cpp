@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
 #include "rt/term/color.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
@@ -219,13 +220,32 @@ void cleanScratch(shell::Session& s) {
 rt::Status ltrimField(WorkArea& a, std::string_view field) {
   const int i = a.fieldIndex(field);
   if (i < 0 || a.field(i).type != rt::Type::kChar) return rt::Status::Ok();
+  // Most tables are tidy: the field is read straight from the file in
+  // large blocks, and only the records that need it are loaded and written.
+  RT_TRY(a.commit());
+  rt::table::DbfFile& t = *a.table();
+  auto file = t.fs().open(t.path(), rt::io::Open::kRead);
+  if (!file.ok()) return file.status();
   const uint32_t n = a.lastRec();
-  for (uint32_t r = 1; r <= n; ++r) {
-    if (rt::Status st = a.goTo(r); !st.ok()) return st;
-    const std::string_view raw = a.table()->raw(i);
-    if (raw.empty() || raw[0] != ' ' || raw.find_first_not_of(' ') == std::string_view::npos)
-      continue;
-    if (rt::Status st = a.put(i, rt::Value(rt::trimLeft(raw))); !st.ok()) return st;
+  const size_t len = static_cast<size_t>(t.recordLen());
+  const size_t off = static_cast<size_t>(t.fieldOffset(i)), width = a.field(i).len;
+  const size_t per_block = std::max<size_t>(1, (1u << 20) / len);
+  std::string block;
+  std::vector<uint32_t> untidy;
+  for (uint32_t first = 1; first <= n; first += static_cast<uint32_t>(per_block)) {
+    const size_t count = std::min<size_t>(per_block, n - first + 1);
+    block.resize(count * len);
+    RT_TRY((*file)->readExact(static_cast<uint64_t>(t.headerLen()) + (first - 1) * len,
+                              block.data(), block.size()));
+    for (size_t k = 0; k < count; ++k) {
+      const std::string_view raw = std::string_view(block).substr(k * len + off, width);
+      if (raw[0] == ' ' && raw.find_first_not_of(' ') != std::string_view::npos)
+        untidy.push_back(first + static_cast<uint32_t>(k));
+    }
+  }
+  for (uint32_t r : untidy) {
+    RT_TRY(a.goTo(r));
+    RT_TRY(a.put(i, rt::Value(rt::trimLeft(a.table()->raw(i)))));
   }
   return a.commit();
 }
