@@ -376,7 +376,11 @@ bool VAT_DOMYSLNY(Session& s, bool only_normalise) {
   const bool vat_13_5 = FILE_X(s, "VAT_13_5.TXT");
   const std::string stored = rt::trimLeft(v[J_VAT]);
   if (!rt::beginsEq(stored, "ZW") && !rt::beginsEq(stored, "NP")) {
+    // A letter that holds no number ("--" for a rate the printer does not
+    // use, or nothing) is left as it is: read as 0 it would become a rate
+    // of 0 % and could no longer be told from one.
     auto whole = [](const std::string& t) {
+      if (t.find_first_of("0123456789") == std::string::npos) return t;
       return rateText(rt::roundHalfAway(std::atof(rt::trimAll(t).c_str()), 0), 2, 0);
     };
     for (Var<'C'> r : {J_VAT, J_PTUA, J_PTUB, J_PTUC, J_PTUD}) v.set(r, whole(v[r]));

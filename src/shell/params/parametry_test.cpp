@@ -211,7 +211,7 @@ TEST(ParamScreens, VatRateNormalisation) {
       {"05", nullptr, " 5"},          {"ZW", nullptr, "ZW"},
       {"NP", nullptr, "NP"},          {"25", nullptr, "23"},
       {"25", "NORWEGIA.TXT", "25"},   {"13.5", "VAT_13_5.TXT", "14.0"},
-      {" 8", "VAT_13_5.TXT", " 8.0"},
+      {" 8", "VAT_13_5.TXT", " 8.0"}, {"  ", nullptr, "23"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vat) + (c.marker ? c.marker : ""));
@@ -225,6 +225,19 @@ TEST(ParamScreens, VatRateNormalisation) {
     EXPECT_TRUE(VAT_DOMYSLNY(*t.s));
     EXPECT_EQ(v[J_VAT], c.want);
   }
+}
+
+// A rate letter the printer does not use keeps its mark instead of
+// becoming a rate of 0 %.
+TEST(ParamScreens, AnUnusedRateLetterIsNotReadAsZero) {
+  TempSession t;
+  Vars& v = t.s->vars();
+  v.set(J_PTUB, "--");
+  v.set(J_PTUC, "05");
+  EXPECT_TRUE(VAT_DOMYSLNY(*t.s));
+  EXPECT_EQ(v[J_PTUB], "--");
+  EXPECT_EQ(v[J_PTUC], " 5");
+  EXPECT_EQ(v[J_VAT], "23");
 }
 
 TEST(ParamScreens, FiscalRateLetters) {
