@@ -17,6 +17,7 @@
 #include "shell/base/password.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "store/catalogue.h"
 #include "store/firma.h"
 #include "store/net.h"
 #include "store/station.h"
@@ -838,26 +839,10 @@ bool HASLO_AWARYJNE(Session& s) {
   return ok;
 }
 
-std::string prawaStructure() {
-  using rt::Type;
-  std::vector<rt::table::FieldDef> f = {
-      {"NR", Type::kChar, 1, 0},      {"NAZWISKO", Type::kChar, 30, 0},
-      {"HASLO", Type::kChar, 10, 0},  {"PRAWA", Type::kChar, 20, 0},
-      {"PRAWA1", Type::kChar, 20, 0}, {"PRAWA2", Type::kChar, 43, 0},
-      {"NR_MAG", Type::kChar, 20, 0}, {"NR_KASY", Type::kChar, 1, 0},
-      {"KASA", Type::kNum, 15, 0},    {"MAGAZYN", Type::kChar, 20, 0},
-      {"KOMU", Type::kChar, 8, 0},    {"RD", Type::kChar, 3, 0},
-      {"SLUPEK", Type::kChar, 1, 0},  {"SMTP", Type::kChar, 30, 0}};
-  for (const char* p : {"P", "K", "M"})
-    for (int m = 1; m <= 12; ++m)
-      f.push_back({std::string(p) + shell::STR2(m), Type::kNum, *p == 'M' ? 3 : 6, 0});
-  f.push_back({"DRUKARKA", Type::kChar, 25, 0});
-  f.push_back({"HASLO_HASH", Type::kChar, 100, 0});
-  return rt::table::structureText("prawa", f);
-}
+std::string prawaStructure(Session& s) { return "prawa," + store::catalogueFields(s, "prawa"); }
 
 bool createPrawa(Session& s) {
-  if (!store::TWORZ(s, prawaStructure())) return false;
+  if (!store::TWORZ(s, prawaStructure(s))) return false;
   WorkArea& a = table(s);
   const int before = s.areas().selected();
   (void)s.areas().select(kArea);
@@ -900,10 +885,9 @@ std::string bossPassword(Session& s) {
 
 namespace {
 
+// The hash field is newer than every other trigger of the table.
 bool outdated(Session& s, const WorkArea& a) {
-  return width(a, "DRUKARKA") < 25 || width(a, "PRAWA2") < 43 || width(a, "NR_MAG") < 20 ||
-         !has(a, "MAGAZYN") || !has(a, "KOMU") || (!has(a, "RD") && shell::FILE_X(s, "RD.ZAM")) ||
-         !has(a, "PRAWA1") || !has(a, "SMTP") || !has(a, "NR_KASY") || !has(a, "HASLO_HASH");
+  return store::rebuildWanted(s, "prawa", a) || !has(a, "HASLO_HASH");
 }
 
 // Rebuilds an older operator table with every field of today's layout,
@@ -924,7 +908,7 @@ void upgrade(Session& s) {
   std::vector<rt::table::FieldDef> old;
   for (int i = 0; i < a.fieldCount(); ++i) old.push_back(a.field(i));
   (void)a.close();
-  if (ok) ok = store::TWORZ(s, prawaStructure());
+  if (ok) ok = store::TWORZ(s, prawaStructure(s));
   if (ok && store::NET_USE(s, "prawa", "prawa", true, 20)) {
     WorkArea src(s.fs());
     std::string skipped;

@@ -60,8 +60,8 @@ bool TB_PRAWA(Session& s);
 // when the table cannot be read. Also refreshes M_BOSS0.
 std::string bossPassword(Session& s);
 
-// The structure text of `prawa` this program creates.
-std::string prawaStructure();
+// The structure text of `prawa` this program creates (from the catalogue).
+std::string prawaStructure(Session& s);
 // Creates `prawa` with operator "0" holding every right and no password.
 bool createPrawa(Session& s);
 
