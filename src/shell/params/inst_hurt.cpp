@@ -102,11 +102,9 @@ bool INST_HURT(Session& s) {
   p.ask(2, 0, J_AUTOMAT.id, "!", tn());
   p.ask(4, 0, J_KANTY.id, "!", tn());
   p.ask(6, 0, J_UZGADNIA.id, "!", tn());
-  p.ask(8, 0, J_SKLEP.id, "!", tn());
-  p.say(8, 55, "  (daj N)");
+  p.after(p.ask(8, 0, J_SKLEP.id, "!", tn()), "  (daj N)");
   p.ask(10, 0, J_KOD13ZN.id, "!", tn());
-  p.ask(12, 0, J_FVZMIENI.id, "!", tn());
-  p.say(12, 55, "  (daj T)");
+  p.after(p.ask(12, 0, J_FVZMIENI.id, "!", tn()), "  (daj T)");
   p.ask(14, 0, J_BLOKOWAC.id, "!", tn());
   p.ask(14, 56, J_KARENCJA.id, "999");
   p.ask(16, 0, J_KOPIOWAC.id, "!", tn());

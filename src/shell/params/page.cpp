@@ -42,6 +42,10 @@ rt::ui::Field& Page::ask(int row, int col, std::string_view prompt, VarId id,
   return at(row, col + static_cast<int>(prompt.size()) + 1, id, picture, std::move(check));
 }
 
+void Page::after(const rt::ui::Field& f, std::string_view cp852) {
+  say(f.row(), f.col() + f.mask().displayWidth(), cp852);
+}
+
 void Page::read(bool keep_left) {
   left_.clear();
   form_.read();

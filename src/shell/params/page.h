@@ -34,6 +34,9 @@ class Page {
   rt::ui::Field& ask(int row, int col, std::string_view prompt, VarId id, std::string_view picture,
                      Check check = {});
 
+  // Text right after a field ("   ( daj T )", " %").
+  void after(const rt::ui::Field& f, std::string_view cp852);
+
   // Reads the page. With `keep_left`, Esc drops only the change of the
   // field being edited: fields already left keep their new values.
   void read(bool keep_left);

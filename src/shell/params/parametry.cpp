@@ -257,12 +257,8 @@ void page3(Session& s, const Opening& o) {
   Page p(s);
   const bool boss = hooks::PRAWA(s, 1);
   if (boss) p.ask(0, 0, J_SD_POPRA.id, "!", tn());
-  p.ask(6, 0, J_TANGO.id, "!", tn());
-  p.say(6, 42, "   ( daj moze N )");
-  p.ask(8, 0, J_WZ_PRZEN.id, "!", tn());
-  p.say(8, 42, "   ( daj moze N )");
-  p.ask(9, 0, J_SZUFLADA.id, "!", tn());
-  p.say(9, 42, "   ( daj moze N )");
+  for (const auto& [row, id] : {std::pair{6, J_TANGO.id}, {8, J_WZ_PRZEN.id}, {9, J_SZUFLADA.id}})
+    p.after(p.ask(row, 0, id, "!", tn()), "   ( daj moze N )");
   p.ask(10, 0, J_PZ_METKA.id, "!", tn());
   p.ask(12, 0, J_WAL.id, "@!");
   if (boss)
@@ -274,13 +270,13 @@ void page3(Session& s, const Opening& o) {
     p.say(16, 0, "           np. F:\\FIRMA\\VAT     ");
   }
   if (FILE_X(s, "MARZA.MIN")) {
-    p.ask(17, 0, J_MIN_MARZ.id, "999", [&s, &o](rt::Value& x) {
+    rt::ui::Field& marza = p.ask(17, 0, J_MIN_MARZ.id, "999", [&s, &o](rt::Value& x) {
       if (!numberWithin(x, 0, 200)) return false;
       HASLO_MIN(s, o.min_marz);
       x = rt::Value(s.vars()[J_MIN_MARZ]);
       return true;
     });
-    p.say(17, 21, " %");
+    p.after(marza, " %");
   }
   const std::pair<VarId, const char*> tail[] = {{J_RABAT_AS.id, "   ( daj T )"},
                                                 {J_FV_SALDO.id, "   ( daj N )"},
@@ -289,8 +285,8 @@ void page3(Session& s, const Opening& o) {
                                                 {J_BLOKUJ_N.id, nullptr}};
   int row = 18;
   for (const auto& [id, hint] : tail) {
-    p.ask(row, 0, id, "!", tn());
-    if (hint) p.say(row, 68, hint);
+    rt::ui::Field& f = p.ask(row, 0, id, "!", tn());
+    if (hint) p.after(f, hint);
     ++row;
   }
   p.ask(23, 0, J_FZ.id, "@!", beginsWith("F"));

@@ -94,6 +94,12 @@ TEST(ParamScreens, PagesAreEditedSavedAndReadAfterARestart) {
             std::string::npos)
       << page2;
   EXPECT_NE(page3.find("Pozwalasz poprawiac SD w czasie edycji ? T"), std::string::npos);
+  EXPECT_NE(page3.find("Uzywasz kasy fiskalnej TANGO           ? N   ( daj moze N )"),
+            std::string::npos)
+      << page3;
+  EXPECT_NE(page3.find("Czy rabat udzielac od cen na kartotekach                  [T/N] ? T   "
+                       "( daj T )"),
+            std::string::npos);
 
   EXPECT_EQ(s.vars()[J_UPUST], "T");
   EXPECT_EQ(s.vars()[J_NAPED], "B");
