@@ -13,6 +13,7 @@
 #include "shell/base/shell_testing.h"
 #include "shell/startup_hooks.h"
 #include "store/firma.h"
+#include "store/init_dbf.h"
 #include "store/station.h"
 
 namespace shell {
@@ -171,7 +172,13 @@ TEST_F(Start, ArgumentsThatMatterFromStartToExit) {
   for (const Case& c : cases) {
     const std::string label(c.arg.value_or("<none>"));
     fresh();
-    if (c.stock_table) t->write(c.stock_table, "");
+    if (c.stock_table) {
+      // The period's tables, as the closing of the month before leaves them.
+      Session other({t->dir.string(), &t->term, nullptr, &t->clock});
+      other.vars().set(HH, std::string(c.stock_table).substr(0, 2) + "\\" +
+                               std::string(c.stock_table).substr(3, 2));
+      ASSERT_TRUE(store::preparePeriod(other)) << label;
+    }
     saveParams({{"J_SPZ", rt::Value("G")}});
     std::string first_screen;
     t->term.pushAction([&] { first_screen = t->term.screenText(); });
@@ -337,7 +344,9 @@ TEST_F(Start, MainMenuFollowsTheRestrictionStringAndEmptiesTheWorkingTable) {
     fresh();
     Session& s = *t->s;
     applyEnvironment(s);
-    ASSERT_TRUE(store::TWORZ_FIRMA(s));
+    // Registered as the first station, with the current month as the period.
+    s.vars().set(STACJA, store::IN_NET(s, 1));
+    ASSERT_EQ(s.vars()[STACJA], 1);
     ASSERT_TRUE(startupHooks().INIT_DBF(s));
     s.vars().set(M_PRAWA1, c.prawa1);
     s.vars().set(K_GLOWNE, 3);

@@ -30,12 +30,11 @@ struct StartupHooks {
   // Creates, upgrades and re-indexes the period's tables, then opens them.
   // Default: INIT_DBF.
   Step INIT_NTX;
-  // Opens the period's tables. Default: the company table shared in area 1
-  // (IN_NET's exclusive hold of the first station ends), HH from its period, and the
-  // station's working table "rob\dNN" created when missing with the fields
-  // a document line needs, opened exclusively in area 4 under alias DD.
+  // Opens the period's tables (store::INIT_DBF); the company table is
+  // shared from then on, so IN_NET's exclusive hold of the first station
+  // ends. Re-indexing opens the tables through this hook too.
   Step INIT_DBF;
-  // Empties the working table. Default: zaps area 4.
+  // Recreates the station's working table empty (store::NOWE_DD).
   Step NOWE_DD;
 
   // Step 16, the delivered documents in "REFA", and step 23, the parked
@@ -70,8 +69,5 @@ struct StartupHooks {
 StartupHooks& startupHooks();
 // Puts every hook back to its default (tests).
 void resetStartupHooks();
-
-// The structure text of the stand-in working table of INIT_DBF's default.
-std::string_view defaultWorkingTable();
 
 }  // namespace shell
