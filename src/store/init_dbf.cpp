@@ -317,7 +317,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period) {
   WorkArea& firma = s.areas().area(kFirmaArea);
   (void)firma.goTop();
   v.set(shell::JEST_NODB1, tf(has(firma, "NODB1")));
-  if (has(firma, "ODDZIAL")) v.assign("M_ODDZIAL", *firma.get("ODDZIAL"));
+  if (has(firma, "ODDZIAL")) v.set(shell::M_ODDZIAL, *firma.get("ODDZIAL"));
   if (!rt::trimAll(period).empty()) {
     v.set(shell::HH, std::string(rt::trimAll(period)));
   } else if (auto bmr = firma.get("BMR"); bmr.ok() && shell::isMonthPeriod(bmr->text())) {
