@@ -120,7 +120,9 @@ void ItemForm::load(bool blank) {
 void ItemForm::margins() {
   const double b = base();
   const double m = marginOf(n("CENA"), b);
-  d("#MARZA") = Value(m);
+  // A margin beyond what its field can show (a zero cost base, no price
+  // yet) would hold the cursor in the field for ever.
+  d("#MARZA") = Value(m >= -99.9 && m <= 999.9 ? m : 0.0);
   auto row = [](double v) {
     return v > -10 && v < 100 ? rt::transform(Value(v), "99.9") : std::string(4, ' ');
   };
@@ -142,7 +144,9 @@ void ItemForm::field(rt::ui::Form& f, int row, int col, std::string_view label,
   if (name.front() != '#' && !fields_.count(name)) return;
   if (!label.empty()) {
     f.say(row, col, label);
-    col += static_cast<int>(label.size()) + (label.back() == ' ' ? 0 : 1);
+    // Labels ending in a blank or a sign run straight into their value.
+    const char last = label.back();
+    col += static_cast<int>(label.size()) + (last == ' ' || last == '+' || last == '-' ? 0 : 1);
   }
   rt::ui::Field& fl = f.get(row, col,
                             rt::ui::Binding{[this, name] { return draft_[name]; },
@@ -292,6 +296,7 @@ void ItemForm::drawStatic() {
 
 void ItemForm::lastReceipt() {
   if (!has(a_, "DATA_PZ") || !has(a_, "RD_PZ")) return;
+  if (d("DATA_PZ").date().empty() && rt::trimAll(str("RD_PZ")).empty()) return;
   const bool i3 = rt::beginsEq(s_.vars()[shell::J_I3], "3");
   std::string line = str("S_Z_PZ") + " " + d("DATA_PZ").date().dtoc() + " " + str("RD_PZ") + "-" +
                      str("NRD_PZ") + " " +

@@ -1,0 +1,258 @@
+// The item browse on the headless terminal: keys in, screen and records out.
+#include <gtest/gtest.h>
+
+#include "master/items.h"
+#include "master/items_testing.h"
+#include "rt/term/keys.h"
+
+namespace master {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+using testing::ItemStation;
+
+// Keys that pass the fields of the rest of a new item's form up to the net
+// price: name, unit, PKWiU, VAT, average price, group, purchase price,
+// margin, certificate, package.
+constexpr int kToNet = 10;
+
+void enters(ItemStation& st, int n) {
+  for (int i = 0; i < n; ++i) st.term.pushKey(k::K_ENTER);
+}
+
+TEST(ItemRegister, NewItemPricedFromNetThenGrossThenMargin) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  std::string screen;
+  // F5: the key, then the name and the purchase price 8.00 and the net 10.00.
+  st.term.pushKey(k::K_F5);
+  st.term.pushText("1");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("a1");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("Mleko 2%");
+  enters(st, 6);
+  st.term.pushText("8");
+  enters(st, 4);
+  st.term.pushText("10");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { screen = st.term.screenText(); });
+  st.term.pushKey(k::K_PGDN);
+  // F4: the gross price 24.60 gives the net back.
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  enters(st, kToNet + 1);
+  st.term.pushText("24.60");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN});
+  std::map<std::string, std::string> after_gross;
+  st.term.pushAction([&] { after_gross = st.read("1", "A1"); });
+  // F4: a margin of 50 % on the purchase price 8.00.
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  enters(st, 7);
+  st.term.pushText("50");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+
+  EXPECT_NE(screen.find("MLEKO 2%"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("25.0      10.00            2.30            12.30"), std::string::npos)
+      << screen;
+  EXPECT_EQ(after_gross["CENA"], "20.00");
+  EXPECT_EQ(after_gross["CENA2"], "24.60");
+  auto item = st.read("1", "A1");
+  EXPECT_EQ(item["NAZWA"], "MLEKO 2%");
+  EXPECT_EQ(item["PODATEK0"], "23");
+  EXPECT_EQ(item["CENA_PZ"], "8.00");
+  EXPECT_EQ(item["CENA"], "12.00");
+  EXPECT_EQ(item["CENA2"], "14.76");
+  EXPECT_EQ(item["DATA_INI"], "20140305");
+  EXPECT_FALSE(item["KOD13"].empty()) << "an item is never left without a bar code";
+  EXPECT_EQ(st.live(), 1);
+}
+
+TEST(ItemRegister, VatChangeRecomputesGrossAndZeroRateIsRefused) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("B1")},
+           {"NAZWA", Value("CHLEB")},
+           {"PODATEK0", Value("23")},
+           {"CENA", Value(10.0)},
+           {"CENA2", Value(12.3)},
+           {"CENAM", Value(20.0)},
+           {"CENA2M", Value(24.6)}});
+  // The rate "0" is refused (23 stays), then 8 recomputes both levels.
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  enters(st, 3);
+  st.term.pushKey(k::K_CTRL_Y);
+  st.term.pushText("0");
+  st.term.pushKeys({k::K_ENTER, k::K_UP, k::K_CTRL_Y});
+  st.term.pushText("8");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_TRUE(st.messages.has(rt::fromUtf8("Zmieniam stawkę podatku !")));
+  auto item = st.read("1", "B1");
+  EXPECT_EQ(item["PODATEK0"], " 8");
+  EXPECT_EQ(item["CENA"], "10.00");
+  EXPECT_EQ(item["CENA2"], "10.80");
+  EXPECT_EQ(item["CENA2M"], "21.60");
+}
+
+TEST(ItemRegister, KeyOfAnItemWithMovementStaysAndATakenKeyIsRefused) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("MOVED")},
+           {"NAZWA", Value("A")},
+           {"B_P_I", Value(5.0)}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("NEW")}, {"NAZWA", Value("B")}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("OTHER")}, {"NAZWA", Value("C")}});
+  // On MOVED: F4 goes straight to the name; what is typed lands there.
+  st.term.pushKeys({k::K_F4, k::K_CTRL_Y});
+  st.term.pushText("2");
+  st.term.pushKey(k::K_PGDN);
+  // On NEW: the key may change, but not to one that exists.
+  st.term.pushKeys({k::K_DOWN, k::K_F4, k::K_ENTER, k::K_CTRL_Y});
+  st.term.pushText("OTHER");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN});
+  // And to a free one, which marks the item's offer field.
+  st.term.pushKeys({k::K_F4, k::K_ENTER, k::K_CTRL_Y});
+  st.term.pushText("FRESH");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(st.read("1", "MOVED")["NAZWA"], "2");
+  EXPECT_TRUE(st.read("2", "MOVED").empty());
+  EXPECT_TRUE(st.messages.has("MASZ JUZ TAKI INDEKS"));
+  EXPECT_EQ(st.read("1", "OTHER")["NAZWA"], "C");
+  EXPECT_TRUE(st.read("1", "NEW").empty());
+  EXPECT_EQ(st.read("1", "FRESH")["NAZWA"], "B");
+  EXPECT_EQ(st.read("1", "FRESH")["OFERTA"], ".");
+}
+
+TEST(ItemRegister, DeleteRules) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("0")},
+           {"INDEKS", Value("ZERO")},
+           {"NAZWA", Value("Z")},
+           {"ILOSC", Value(3.0)}});
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("MOVED")},
+           {"NAZWA", Value("M")},
+           {"B_R_I", Value(2.0)},
+           {"B_P_I", Value(2.0)}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("IDLE")}, {"NAZWA", Value("I")}});
+  // In order: 0 ZERO, 1 IDLE, 1 MOVED. ZERO goes though it has stock (its
+  // warehouse is "0"); MOVED, with nothing on hand but movement, is
+  // refused; IDLE stays after "no" and goes after "yes".
+  st.term.pushKeys({k::K_CTRL_PGUP, k::K_F8, k::K_ENTER});
+  st.term.pushKeys({k::K_CTRL_PGUP, k::K_DOWN, k::K_F8});
+  st.term.pushKeys({k::K_CTRL_PGUP, k::K_F8, 'N'});
+  std::map<std::string, std::string> after_no;
+  st.term.pushAction([&] { after_no = st.read("1", "IDLE"); });
+  st.term.pushKeys({k::K_F8, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_TRUE(st.read("0", "ZERO").empty());
+  EXPECT_EQ(after_no["NAZWA"], "I");
+  EXPECT_TRUE(st.read("1", "IDLE").empty());
+  EXPECT_EQ(st.read("1", "MOVED")["NAZWA"], "M");
+  EXPECT_TRUE(st.messages.has("NIE MASZ PRAWA"));
+  EXPECT_EQ(st.live(), 1);
+}
+
+TEST(ItemRegister, EmptyRegisterShowsAnEmptyListAndGetsNoBlankRecord) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("ONLY")}, {"NAZWA", Value("O")}});
+  std::string screen;
+  // The last item goes; then every key that needs an item does nothing.
+  st.term.pushKeys({k::K_F8, k::K_ENTER, k::K_F8, k::K_F4, k::K_DOWN, 'Q'});
+  st.term.pushAction([&] { screen = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(DBU_AS(s));
+  // And a new start on the empty table.
+  st.term.pushKeys({k::K_F8, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(st.live(), 0);
+  EXPECT_EQ(st.as().lastRec(), 1u);
+  EXPECT_NE(screen.find("KARTOTEKA MAGAZYNOWA"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("ONLY"), std::string::npos) << screen;
+}
+
+TEST(ItemRegister, ScannerModeStoresAFreeCodeAndNeverASilentDuplicate) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A")},
+           {"NAZWA", Value("A")},
+           {"KOD13", Value("5901234123457")}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("B")}, {"NAZWA", Value("B")}});
+  std::string screen;
+  // On B: scanner on, scan A's code: refused, and "yes" gives B a free code.
+  st.term.pushKeys({k::K_DOWN, k::altF(1)});
+  st.term.pushText("5901234123457");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushKey(k::K_ENTER);  // "Wyznaczyc inny wolny numer ?" proposes T
+  st.term.pushAction([&] { screen = st.term.screenText(); });
+  // On A: a new code with leading zeros is stored without them.
+  st.term.pushKey(k::K_UP);
+  st.term.pushText("00012345");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_TRUE(st.messages.has("MASZ JUZ TAKI KOD !"));
+  EXPECT_NE(screen.find("scaner"), std::string::npos) << screen;
+  const std::string b = st.read("1", "B")["KOD13"];
+  EXPECT_FALSE(b.empty());
+  EXPECT_NE(b, "5901234123457");
+  EXPECT_EQ(st.read("1", "A")["KOD13"], "12345");
+}
+
+TEST(ItemRegister, TypingSearchInEveryOrder) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A100")},
+           {"NAZWA", Value("MLEKO")},
+           {"KOD13", Value("111")}});
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("B200")},
+           {"NAZWA", Value("CHLEB")},
+           {"KOD13", Value("222")}});
+  st.item({{"MAG", Value("2")},
+           {"INDEKS", Value("C300")},
+           {"NAZWA", Value("ŻUREK")},
+           {"KOD13", Value("333")}});
+  std::string by_code, miss, by_barcode, by_name, polish;
+  auto grab = [&](std::string& into) { st.term.pushAction([&] { into = st.term.screenText(); }); };
+  // Code order: the main warehouse comes first by itself; "x" finds nothing
+  // and is dropped.
+  st.term.pushText("b2x");
+  grab(by_code);
+  st.term.pushKey(k::K_BS);
+  grab(miss);
+  // Barcode order, then name order.
+  st.term.pushKeys({k::K_LEFT, k::K_TAB});
+  st.term.pushText("33");
+  grab(by_barcode);
+  st.term.pushKeys({k::K_LEFT, k::K_TAB});
+  st.term.pushText("ch");
+  grab(by_name);
+  st.term.pushKey(k::K_HOME);
+  st.term.pushText("ż");
+  grab(polish);
+  st.term.pushKeys({k::K_HOME, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  auto indeks = [](const std::string& scr) {
+    const size_t at = scr.find("Indeks :");
+    return at == std::string::npos ? std::string() : scr.substr(at + 9, 8);
+  };
+  EXPECT_EQ(indeks(by_code), "B200    ") << by_code;
+  EXPECT_NE(by_code.find("\n1 B2_"), std::string::npos) << by_code;
+  EXPECT_NE(miss.find("\n1 B_"), std::string::npos) << miss;
+  EXPECT_EQ(indeks(by_barcode), "C300    ") << by_barcode;
+  EXPECT_NE(by_barcode.find("DESCEND(kod13)"), std::string::npos) << by_barcode;
+  EXPECT_EQ(indeks(by_name), "B200    ") << by_name;
+  EXPECT_EQ(indeks(polish), "C300    ") << polish;
+}
+
+}  // namespace
+}  // namespace master
