@@ -7,6 +7,7 @@
 #include "rt/term/color.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "master/items.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -142,6 +143,7 @@ void applyEnvironment(Session& s) {
   installKalkHotKey(s);
   registerDialogs(s.routines());
   store::registerStore(s.routines());
+  master::registerItems(s.routines());
   registerParams(s.routines());
   registerRoutines(s);
   store::StoreHooks& sh = store::storeHooks();
