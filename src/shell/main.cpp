@@ -8,6 +8,7 @@
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "master/items.h"
+#include "master/parties.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -144,6 +145,7 @@ void applyEnvironment(Session& s) {
   registerDialogs(s.routines());
   store::registerStore(s.routines());
   master::registerItems(s.routines());
+  master::registerParties(s.routines());
   registerParams(s.routines());
   registerRoutines(s);
   store::StoreHooks& sh = store::storeHooks();

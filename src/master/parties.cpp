@@ -1,0 +1,1292 @@
+#include "master/parties.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "master/operators.h"
+#include "rt/core/xtext.h"
+#include "rt/io/file.h"
+#include "rt/table/workarea.h"
+#include "rt/term/keys.h"
+#include "rt/text/codepage.h"
+#include "rt/text/picture.h"
+#include "rt/ui/browse.h"
+#include "rt/ui/form.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
+#include "shell/base/hooks.h"
+#include "shell/base/session.h"
+#include "shell/base/textutil.h"
+#include "store/catalogue.h"
+#include "store/net.h"
+#include "store/store_hooks.h"
+
+namespace master {
+
+namespace {
+
+using rt::Status;
+using rt::Value;
+using rt::table::WorkArea;
+namespace k = rt::term;
+
+std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+
+constexpr PartyRegister kRegisters[] = {
+    {1, "zo", 3, 'O', "         ROZRACHUNKI Z ODBIORCAMI", "Nazwa odbiorcy"},
+    {2, "zd", 103, 'D', "         ROZRACHUNKI Z DOSTAWCAMI", "Nazwa dostawcy"},
+    {3, "zp", 104, 'P', "         ROZRACHUNKI Z PRACOWNIKAMI", "Nazwisko pracownika "},
+    {4, "zf", 203, 'F', "         POZOSTAŁE ROZRACHUNKI", "Nazwa firmy"},
+    {5, "zn", 204, 'N', "         NOTES", "Nazwa firmy"},
+};
+constexpr int kSettlementArea = 7;
+
+// The message of a write that found the record held by another station;
+// the form stays for another try.
+constexpr std::string_view kBusy = "Kartoteka zajeta przez inne stanowisko - sprobuj ponownie";
+
+void say(Session& s, std::string_view text, double seconds = 1) {
+  store::showMessage(s, text, seconds);
+}
+
+bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldIndex(f) >= 0; }
+std::string text(const WorkArea& a, std::string_view f) {
+  if (!has(a, f) || a.eof()) return "";
+  auto v = a.get(f);
+  return v.ok() && v->isText() ? v->text() : "";
+}
+double number(const WorkArea& a, std::string_view f) {
+  if (!has(a, f) || a.eof()) return 0;
+  auto v = a.get(f);
+  return v.ok() && v->isNum() ? v->num() : 0;
+}
+bool contains(std::string_view hay, std::string_view needle) {
+  return hay.find(needle) != std::string_view::npos;
+}
+std::string upperText(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) c = static_cast<char>(rt::upperPicture(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A register open in its area for the time of a screen: start-up keeps
+// the registers open, a test or a single call may not have.
+class OpenRegister {
+ public:
+  OpenRegister(Session& s, std::string_view table, int area) : s_(s), area_(area) {
+    WorkArea& a = s.areas().area(area);
+    before_ = s.areas().selected();
+    if (a.used()) {
+      ok_ = true;
+      return;
+    }
+    const store::TableEntry* e = store::findTable(table);
+    const std::string path = store::tablePath(s, table);
+    if (!e || !s.fs().exists(s.path(path + ".dbf"))) {
+      say(s, "Brak pliku " + path + ".dbf", 3);
+      return;
+    }
+    (void)s.areas().select(area);
+    rt::Status why;
+    if (!store::NET_USE(s, path, e->alias, false, 5, &why)) {
+      say(s, why.message(), 3);
+      (void)s.areas().select(before_);
+      return;
+    }
+    opened_ = true;
+    if (Status st = store::attachIndexes(s, table); !st.ok()) {
+      say(s, st.message(), 3);
+      return;
+    }
+    (void)a.setOrder(1);
+    ok_ = true;
+  }
+  ~OpenRegister() {
+    if (opened_) (void)s_.areas().area(area_).close();
+    (void)s_.areas().select(before_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  Session& s_;
+  int area_;
+  int before_ = 0;
+  bool opened_ = false;
+  bool ok_ = false;
+};
+
+// The register in its order, showing only the accounts a predicate lets
+// through (all when it is empty).
+class PartySource : public rt::ui::BrowseSource {
+ public:
+  explicit PartySource(WorkArea& a) : a_(a) {}
+  std::function<bool()> pass;
+
+  Status goTop() override {
+    RT_TRY(a_.goTop());
+    bof_ = false;
+    return forward();
+  }
+  Status goBottom() override {
+    RT_TRY(a_.goBottom());
+    while (!a_.eof() && !ok()) {
+      RT_TRY(a_.skip(-1));
+      if (a_.bof()) {
+        if (!ok()) eof_ = true;
+        return Status::Ok();
+      }
+    }
+    eof_ = a_.eof();
+    return Status::Ok();
+  }
+  rt::Result<long> skip(long n) override {
+    if (eof_) return 0L;
+    long moved = 0;
+    uint32_t last = a_.recno();
+    bof_ = false;
+    while (moved != n) {
+      RT_TRY(a_.skip(n > 0 ? 1 : -1));
+      if (n > 0 ? a_.eof() : a_.bof()) {
+        RT_TRY(a_.goTo(last));
+        if (n < 0) bof_ = true;
+        break;
+      }
+      if (!ok()) continue;
+      last = a_.recno();
+      moved += n > 0 ? 1 : -1;
+    }
+    return moved;
+  }
+  bool eof() const override { return eof_; }
+  bool bof() const override { return bof_; }
+  uint64_t recno() const override { return eof_ ? 0 : a_.recno(); }
+  rt::ui::Bookmark bookmark() const override { return {recno(), {}}; }
+  rt::Result<bool> restore(const rt::ui::Bookmark& b) override {
+    if (b.recno == 0) {
+      RT_TRY(goTop());
+      return false;
+    }
+    RT_TRY(a_.goTo(static_cast<uint32_t>(b.recno)));
+    if (!a_.eof() && !a_.deleted() && ok()) {
+      eof_ = false;
+      return true;
+    }
+    // Gone: the one after it in order, else the last one.
+    RT_TRY(forward());
+    if (eof_) RT_TRY(goBottom());
+    return false;
+  }
+  bool canSeek() const override { return a_.order() > 0; }
+  rt::Result<bool> seek(std::string_view key, bool soft) override {
+    RT_TRY(a_.seek(Value(std::string(key)), soft));
+    const bool found = a_.found();
+    if (a_.eof()) {
+      RT_TRY(goBottom());
+      return false;
+    }
+    RT_TRY(forward());
+    return found && !eof_;
+  }
+  // Stands on the first passing record from here on.
+  Status forward() {
+    while (!a_.eof() && !ok()) RT_TRY(a_.skip(1));
+    eof_ = a_.eof();
+    return Status::Ok();
+  }
+
+ private:
+  bool ok() const { return !pass || pass(); }
+  WorkArea& a_;
+  bool eof_ = false, bof_ = false;
+};
+
+// One place of the account form: the prompt and the field after it.
+struct Slot {
+  int row, col;
+  std::string label;  // CP852
+  std::string field;
+  int frow, fcol;
+  std::string picture;
+  bool customers_only = false;
+  bool right1 = false;  // editable with right 1, else only shown
+};
+
+std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// The form of a register; fields the table lacks are left out and every
+// field is as wide as the table's.
+std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& a, int* rows) {
+  const bool customers = r.kto == 'O';
+  const bool mixed = shell::FILE_X(s, "LITERY_M.TXT");
+  const bool miejsce2 = has(a, "MIEJSCE2") && has(a, "MIEJSCE");
+  int b = has(a, "NODB2") ? 1 : 2;
+  // The form keeps above the list: without a third name line the second
+  // delivery place would reach row 13.
+  if (b + 11 > 12 && miejsce2) b = 1;
+  std::vector<Slot> v;
+  auto add = [&](int row, int col, std::string label, std::string f, int frow, int fcol,
+                 std::string pic) -> Slot* {
+    if (!has(a, f)) return nullptr;
+    const int len = a.field(a.fieldIndex(f)).len;
+    if (!pic.empty() && pic[0] != '@' && pic.find_first_not_of(pic[0]) == std::string::npos &&
+        static_cast<int>(pic.size()) > len)
+      pic = pic.substr(0, static_cast<size_t>(len));
+    v.push_back({row, col, std::move(label), std::move(f), frow, fcol, std::move(pic)});
+    return &v.back();
+  };
+  add(0, 0, "Kod kontrahenta   :", "ODB", 0, 20, rep('!', 8));
+  add(b, 0, customers ? "NABYWCA           :" : "Nazwa kontrahenta :", "NODB", b, 20,
+      rep(mixed ? 'X' : '!', 50));
+  add(b + 1, 0, "", "NODB1", b + 1, 20, rep(mixed ? 'X' : '!', 50));
+  add(b + 2, 0, "", "NODB2", b + 2, 20, rep(mixed ? 'X' : '!', 50));
+  add(b + 3, 0, "Kod i miejscowosc :", "KODB", b + 3, 20, "!!-!!!");
+  add(b + 3, 0, "", "MODB", b + 3, 29, rep('!', 20));
+  add(b + 4, 0, "Ulica             :", "UODB", b + 4, 20, rep('!', 25));
+  add(b + 5, 0, "Nr identyfikacyjny:", "NIP_KRAJ", b + 5, 20, "!!");
+  add(b + 5, 0, "", "REGON", b + 5, 23, rep('!', 13));
+  add(b + 5, 37, "G:", "NIP1", b + 5, 40, "!");
+  add(b + 5, 42, "Grupa:", "TRASA", b + 5, 49, rep('!', 8));
+  add(b + 6, 0, "Nazwa banku:", "BODB", b + 6, 13, rep('!', 30));
+  add(b + 7, 0, "Nr rachunku:", "NRBO", b + 7, 13, "@S38 " + rep('!', 40));
+  add(b + 8, 0, "Nr tel.:", "TEL", b + 8, 9, rep('X', 25));
+  add(b + 8, 30, "Kier.:", "KIER", b + 8, 37, "!!!");
+  add(b + 1, 71, "i.kopii", "KOPIE", b + 1, 79, "9");
+  add(b + 3, 58, "Stopka do FV:", "STOPA", b + 3, 72, rep('!', 8));
+  add(b + 4, 58, "Kod opiekuna:", "KOMU", b + 4, 72, rep('!', 8));
+  add(b + 5, 58, "Kraj / Export [K/E]:", "K_E", b + 5, 79, "!");
+  if (Slot* x = add(b + 6, 51, "Karencja:", "KARENCJA", b + 6, 61, "999")) x->right1 = true;
+  if (Slot* x = add(b + 6, 66, "Poziom cen :", "POZIOM", b + 6, 79, "9")) x->right1 = true;
+  if (customers) {
+    if (Slot* x = add(b + 7, 66, "Kredyt:", "KREDYT", b + 7, 74, "999999")) x->right1 = true;
+    if (Slot* x = add(b + 8, 51, "Rabat:", "RABAT", b + 8, 58, "999.99")) x->right1 = true;
+    if (Slot* x = add(b + 8, 66, "Spz:", "SPZ", b + 8, 71, "!")) x->right1 = true;
+    if (Slot* x = add(b + 8, 73, "Tez", "TEZ", b + 8, 77, "999")) x->right1 = true;
+    for (Slot& x : v)
+      if (x.field == "KREDYT" || x.field == "RABAT" || x.field == "SPZ" || x.field == "TEZ")
+        x.customers_only = true;
+  }
+  add(b + 9, 0, "Uwagi  :", "NOTES", b + 9, 9, rep('X', 60));
+  add(b + 10, 0, "ODBIORCA m.dostawy:", "MIEJSCE", b + 10, 20, rep('!', 60));
+  if (miejsce2) add(b + 11, 0, "", "MIEJSCE2", b + 11, 20, rep('!', 60));
+  int last = 0;
+  for (const Slot& x : v) last = std::max(last, x.frow);
+  if (rows) *rows = last + 1;
+  return v;
+}
+
+using Values = std::map<std::string, Value>;
+
+// The record's values of every field, texts as wide as their fields.
+Values load(const WorkArea& a) {
+  Values out;
+  for (int i = 0; i < a.fieldCount(); ++i) {
+    const rt::table::FieldDef& f = a.field(i);
+    Value v;
+    if (!a.eof()) {
+      auto r = a.get(i);
+      if (r.ok()) v = *r;
+    }
+    if (v.isNil()) {
+      switch (f.type) {
+        case rt::Type::kNum:
+          v = Value(0);
+          break;
+        case rt::Type::kDate:
+          v = Value(rt::Date());
+          break;
+        case rt::Type::kLogic:
+          v = Value(false);
+          break;
+        default:
+          v = Value(std::string());
+      }
+    }
+    if (v.isText()) v = Value(rt::padRight(v.text(), static_cast<size_t>(f.len)));
+    out[f.name] = v;
+  }
+  return out;
+}
+
+bool emptyValue(const Value& v) {
+  if (v.isText()) return rt::trimAll(v.text()).empty();
+  if (v.isDate()) return v.date().empty();
+  return v.isNil();
+}
+
+// The register screen.
+class Screen {
+ public:
+  Screen(Session& s, const PartyRegister& r) : s_(s), r_(r), a_(s.areas().area(r.area)), src_(a_) {}
+
+  bool run();
+
+ private:
+  void layout();
+  void drawFrame();
+  void drawForm(const Values& vals);
+  void drawPrefix();
+  rt::ui::BrowseAction key(rt::ui::Browser& br, int key);
+  bool typed(rt::ui::Browser& br, int key);
+  // Edits vals in the form until stored or abandoned; true when stored.
+  bool edit(Values& vals, bool adding);
+  bool readForm(Values& vals, bool adding, bool query);
+  bool store(Values& vals, bool adding);
+  void add(rt::ui::Browser& br, bool copy);
+  void remove(rt::ui::Browser& br);
+  std::function<bool()> query(const Values& q);
+  void search(rt::ui::Browser& br, bool filter);
+  void help();
+  void envelope();
+  bool codeTaken(std::string_view code, uint32_t except);
+
+  Session& s_;
+  const PartyRegister& r_;
+  WorkArea& a_;
+  PartySource src_;
+  std::vector<Slot> slots_;
+  int form_rows_ = 12, title_row_ = 12;
+  std::string prefix_;
+  bool filtered_ = false;
+};
+
+void Screen::layout() {
+  slots_ = formSlots(s_, r_, a_, &form_rows_);
+  title_row_ = std::max(12, form_rows_);
+}
+
+void Screen::drawFrame() {
+  k::Terminal& t = s_.term();
+  t.screen().clearAll(t.colors().standard);
+  t.say(title_row_, 0, rt::padRight(pl(r_.title), 72) + "F1-pomoc", t.colors().enhanced);
+  if (r_.kto != 'N')
+    t.say(23, 0,
+          "F2-Faktury nierozliczone  F3-Ewidencja KP,KW,PP  F10-Druk faktur nierozliczonych");
+  t.say(24, 0, "F4-Edycja    F5-Dopisanie    F6-Filtr    F7-Szukanie    F8-Kasowanie     F9-Druk");
+  if (filtered_) t.say(24, 32, "Filtr", t.colors().enhanced);
+}
+
+void Screen::drawForm(const Values& vals) {
+  k::Terminal& t = s_.term();
+  t.screen().clear(0, 0, title_row_ - 1, 79, t.colors().standard);
+  for (const Slot& x : slots_) {
+    if (!x.label.empty()) t.say(x.row, x.col, x.label);
+    auto it = vals.find(x.field);
+    if (it == vals.end()) continue;
+    t.say(x.frow, x.fcol, rt::transform(it->second, x.picture), t.colors().unselected);
+  }
+  if (has(a_, "DATA_INI")) {
+    auto d = vals.find("DATA_INI");
+    auto m = vals.find("NR_INI");
+    t.say(0, 63,
+          "ini. " + (d != vals.end() ? d->second.date().dtoc() : std::string(10, ' ')) + " " +
+              (m != vals.end() ? m->second.text() : std::string(" ")));
+  }
+  if (has(a_, "RABAT")) {
+    for (const Slot& x : slots_)
+      if (x.field == "RABAT") t.say(x.frow, x.fcol + 6, "%");
+  }
+}
+
+void Screen::drawPrefix() {
+  k::Terminal& t = s_.term();
+  t.say(24, 0, rt::padRight(prefix_, 8));
+  if (!prefix_.empty()) t.say(24, static_cast<int>(prefix_.size()), "_", {15, 0, true});
+}
+
+bool Screen::codeTaken(std::string_view code, uint32_t except) {
+  const uint32_t at = a_.recno();
+  bool taken = false;
+  if (a_.order() > 0) {
+    if (a_.seek(Value(std::string(code))).ok() && a_.found())
+      for (; !a_.eof() && rt::exactEq(text(a_, "ODB"), code); (void)a_.skip(1))
+        if (a_.recno() != except) {
+          taken = true;
+          break;
+        }
+  } else {
+    for (Status st = a_.goTop(); st.ok() && !a_.eof(); st = a_.skip(1))
+      if (a_.recno() != except && rt::exactEq(text(a_, "ODB"), code)) {
+        taken = true;
+        break;
+      }
+  }
+  (void)a_.goTo(at);
+  return taken;
+}
+
+bool Screen::readForm(Values& vals, bool adding, bool query) {
+  k::Terminal& t = s_.term();
+  const bool customers = r_.kto == 'O';
+  const bool right1 = PRAWA(s_, 1);
+  const std::string old_code = vals["ODB"].text();
+  // A new account's code was asked for before the form.
+  const bool code_free =
+      query || (!adding && (rt::trimAll(old_code).empty() ||
+                            (rt::beginsEq(s_.vars().get("J_ZM_INDEK").text(), "T") &&
+                             !hasSettlementItems(s_, r_.kto, rt::trimRight(old_code)))));
+  const uint32_t self = adding ? 0 : a_.recno();
+  drawForm(vals);
+  rt::ui::Form f(t);
+  for (const Slot& x : slots_) {
+    if (!x.label.empty()) f.say(x.row, x.col, x.label);
+    if (x.customers_only && !customers) continue;
+    rt::ui::Field& fl = f.get(x.frow, x.fcol, vals[x.field], x.picture);
+    if (x.field == "ODB") {
+      fl.when([code_free] { return code_free; });
+      if (!query)
+        fl.valid([this, old_code, self](Value& v) {
+          const std::string code = rt::padRight(rt::trimLeft(v.text()), 8);
+          v = Value(code);
+          if (!rt::exactEq(code, old_code) && !rt::trimAll(code).empty() && codeTaken(code, self)) {
+            s_.term().bell();
+            say(s_, "MASZ JUZ TAKI KOD");
+            v = Value(old_code);
+          }
+          return true;
+        });
+    } else if (x.right1 && !query) {
+      fl.when([right1] { return right1; });
+    }
+    if (query) continue;
+    if (x.field == "SPZ")
+      fl.valid([](Value& v) { return contains(" PGTKHF*.:", v.text().substr(0, 1)); });
+    if (x.field == "TEZ") fl.valid([](Value& v) { return v.num() >= 0; });
+    if (x.field == "NIP1") fl.valid([](Value& v) { return v.text() == " " || v.text() == "G"; });
+  }
+  f.read();
+  return !f.abandoned();
+}
+
+bool Screen::store(Values& vals, bool adding) {
+  const rt::Date today = s_.today();
+  // A tax number too short to be one is not kept.
+  if (rt::trimAll(vals["REGON"].text()).size() < 6) vals["REGON"] = Value(std::string(13, ' '));
+  if (vals.count("TEZ") && vals.count("SPZ") && !contains("PTHF*", vals["SPZ"].text().substr(0, 1)))
+    vals["TEZ"] = Value(0);
+  (void)s_.areas().select(r_.area);
+  const Values before = adding ? Values{} : load(a_);
+  if (!adding) {
+    const std::string stored = before.at("REGON").text();
+    if (rt::trimAll(stored).size() > 9 && CYFRY(vals["REGON"].text()) != CYFRY(stored)) {
+      if (PRAWA(s_, 7)) {
+        say(s_, "UWAGA - zmieniony NIP !");
+        say(s_, "UWAGA - zmieniony NIP !");
+      } else {
+        say(s_, "Nie przyjmuje zmiany NIPu !");
+        say(s_, "Nie przyjmuje zmiany NIPu !");
+        vals["REGON"] = Value(stored);
+      }
+    }
+  }
+  const std::string code = vals["ODB"].text();
+  if (adding) {
+    if (!store::ADD_REC(s_, 15)) {
+      say(s_, kBusy, 3);
+      return false;
+    }
+  } else if (!store::REC_LOCK(s_, 30)) {
+    say(s_, kBusy, 3);
+    return false;
+  }
+  const uint32_t rec = a_.recno();
+  // The change mark for the exchange of accounts between branches.
+  static const char* const kWatched[] = {"ODB",   "NODB", "NODB1",    "NODB2", "UODB",
+                                         "KODB",  "MODB", "BODB",     "NRBO",  "TEL",
+                                         "REGON", "KIER", "NIP_KRAJ", "E_MAIL"};
+  if (adding) {
+    vals["NR_INI"] = Value("N");
+    vals["DATA_INI"] = Value(today);
+  } else {
+    bool changed = false;
+    for (const char* f : kWatched) {
+      if (!vals.count(f) || !before.count(f)) continue;
+      // A tax number rewritten with dashes is the same number.
+      if (std::string_view(f) == "REGON" ? CYFRY(vals[f].text()) != CYFRY(before.at(f).text())
+                                         : !rt::identical(vals[f], before.at(f)))
+        changed = true;
+    }
+    const bool new_today =
+        rt::beginsEq(before.at("NR_INI").text(), "N") && before.at("DATA_INI").date() == today;
+    if (changed && !new_today && vals.count("NR_INI")) {
+      vals["NR_INI"] = Value("A");
+      vals["DATA_INI"] = Value(today);
+    }
+  }
+  Status st;
+  for (const auto& [f, v] : vals) {
+    // Balances belong to posting; a copy starts from none.
+    static const char* const kAmounts[] = {"BOWN", "BOMA", "OBNAWN", "OBNAMA",
+                                           "OBWN", "OBMA", "POWN",   "POMA"};
+    bool amount = false;
+    for (const char* x : kAmounts) amount |= f == x;
+    if (amount) continue;
+    if ((f == "DATA_KON" || f == "DATA_KO2") && !adding && !PRAWA(s_, 1)) continue;
+    if (a_.fieldIndex(f) < 0) continue;
+    if (st.ok()) st = a_.put(f, v);
+  }
+  if (st.ok()) st = a_.commit();
+  bool ok = st.ok();
+  if (!ok) say(s_, st.message(), 3);
+  // Another station may have added the same code meanwhile.
+  if (ok && !rt::exactEq(code, adding ? std::string() : before.at("ODB").text()) &&
+      codeTaken(code, rec)) {
+    s_.term().bell();
+    say(s_, "MASZ JUZ TAKI KOD");
+    (void)a_.goTo(rec);
+    if (adding) {
+      (void)a_.deleteRecord();
+    } else {
+      (void)a_.put("ODB", before.at("ODB"));
+    }
+    (void)a_.commit();
+    ok = false;
+  }
+  (void)a_.goTo(rec);
+  (void)a_.unlock();
+  return ok;
+}
+
+bool Screen::edit(Values& vals, bool adding) {
+  for (;;) {
+    if (!readForm(vals, adding, false)) return false;
+    if (adding && rt::trimAll(vals["NODB"].text()).empty()) return false;
+    if (adding && r_.kto == 'O' && a_.orderCount() >= 2 &&
+        rt::beginsEq(s_.vars().get("J_BLOKUJ_N").text(), "T") &&
+        rt::trimRight(vals["REGON"].text()).size() == 13) {
+      const int order = a_.order();
+      const uint32_t at = a_.recno();
+      (void)a_.setOrder(2);
+      const bool used = a_.seek(vals["REGON"]).ok() && a_.found();
+      (void)a_.setOrder(order);
+      (void)a_.goTo(at);
+      if (used) {
+        say(s_, "Masz juz taki NIP");
+        return false;
+      }
+    }
+    if (store(vals, adding)) return true;
+    if (a_.deleted()) return false;  // the code went to another station's account
+  }
+}
+
+void Screen::add(rt::ui::Browser& br, bool copy) {
+  Values vals = copy && !src_.eof() ? load(a_) : [&] {
+    Values v = load(a_);
+    for (auto& [f, x] : v) {
+      if (x.isText()) x = Value(std::string(x.text().size(), ' '));
+      if (x.isNum()) x = Value(0);
+      if (x.isDate()) x = Value(rt::Date());
+    }
+    return v;
+  }();
+  for (const char* f : {"RABAT", "RABAT2"})
+    if (vals.count(f)) vals[f] = Value(0);
+  if (vals.count("DATA_INI")) vals["DATA_INI"] = Value(s_.today());
+  vals["ODB"] = Value(std::string(8, ' '));
+  drawForm(vals);
+  rt::ui::Form f(s_.term());
+  f.say(0, 0, "Kod kontrahenta   :");
+  f.get(0, 20, vals["ODB"], rep('!', 8));
+  f.read();
+  const std::string code = rt::padRight(rt::trimLeft(vals["ODB"].text()), 8);
+  if (f.abandoned() || rt::trimAll(code).empty()) return;
+  vals["ODB"] = Value(code);
+  if (codeTaken(code, 0)) {
+    (void)br.seek(code, true);
+    return;
+  }
+  if (edit(vals, true)) {
+    (void)br.jump({a_.recno(), {}});
+  }
+}
+
+void Screen::remove(rt::ui::Browser& br) {
+  if (src_.eof()) return;
+  if (!deletable(s_, r_, a_)) {
+    say(s_, "NIE MASZ PRAWA");
+    return;
+  }
+  if (!shell::OKNO(s_, "CHCESZ  SKASOWAC  POZYCJE  ?", "T")) return;
+  (void)s_.areas().select(r_.area);
+  if (!store::REC_LOCK(s_, 15)) {
+    say(s_, kBusy, 3);
+    return;
+  }
+  Status st = a_.put("NR_INI", Value("S"));
+  if (st.ok() && has(a_, "DATA_INI")) st = a_.put("DATA_INI", Value(s_.today()));
+  if (st.ok()) st = a_.deleteRecord();
+  if (st.ok()) st = a_.commit();
+  (void)a_.unlock();
+  if (!st.ok()) say(s_, st.message(), 3);
+  (void)br.refreshAll();
+}
+
+std::function<bool()> Screen::query(const Values& q) {
+  struct Cond {
+    std::string field, want;
+    char how;  // c contains, e equals, n tax digits, u upper-case contains, p price level
+  };
+  std::vector<Cond> conds;
+  for (const auto& [f, v] : q) {
+    if (f == "POZIOM") {
+      if (v.isNum() && v.num() != 0) conds.push_back({f, rt::strNum(v.num(), 1, 0), 'p'});
+      continue;
+    }
+    if (!v.isText() || rt::trimAll(v.text()).empty()) continue;
+    const std::string want = rt::trimAll(v.text());
+    static const char* const kContains[] = {"ODB",  "NODB", "UODB",    "KODB",    "MODB",
+                                            "BODB", "NRBO", "MIEJSCE", "MIEJSCE2"};
+    static const char* const kEquals[] = {"NIP_KRAJ", "NIP1",  "TRASA", "KOMU",
+                                          "REGION",   "STOPA", "KIER",  "SPZ"};
+    char how = 0;
+    for (const char* x : kContains) how = f == x ? 'c' : how;
+    for (const char* x : kEquals) how = f == x ? 'e' : how;
+    if (f == "REGON") how = 'n';
+    if (f == "NOTES") how = 'u';
+    if (how)
+      conds.push_back({f, how == 'n' ? CYFRY(want) : how == 'u' ? upperText(want) : want, how});
+  }
+  WorkArea* a = &a_;
+  return [a, conds] {
+    for (const Cond& c : conds) {
+      const std::string v = text(*a, c.field);
+      switch (c.how) {
+        case 'c':
+          if (!contains(v, c.want)) return false;
+          break;
+        case 'e':
+          if (!rt::exactEq(rt::trimAll(v), c.want)) return false;
+          break;
+        case 'n':
+          if (!contains(CYFRY(v), c.want)) return false;
+          break;
+        case 'u':
+          if (!contains(upperText(v), c.want)) return false;
+          break;
+        case 'p':
+          if (rt::strNum(number(*a, c.field), 1, 0) != c.want) return false;
+          break;
+      }
+    }
+    return true;
+  };
+}
+
+void Screen::search(rt::ui::Browser& br, bool filter) {
+  Values q = load(a_);
+  for (auto& [f, x] : q) {
+    if (x.isText()) x = Value(std::string(x.text().size(), ' '));
+    if (x.isNum()) x = Value(0);
+    if (x.isDate()) x = Value(rt::Date());
+  }
+  src_.pass = nullptr;
+  filtered_ = false;
+  if (!readForm(q, false, true)) {
+    (void)br.refreshAll();
+    return;
+  }
+  std::function<bool()> cond = query(q);
+  if (filter) {
+    src_.pass = cond;
+    filtered_ = true;
+    (void)br.goTop();
+    return;
+  }
+  const rt::ui::Bookmark was = src_.bookmark();
+  (void)a_.goTop();
+  while (!a_.eof() && !cond()) (void)a_.skip(1);
+  if (a_.eof()) {
+    say(s_, pl("NIE ZNALAZŁEM"));
+    (void)br.jump(was);
+    return;
+  }
+  (void)br.jump({a_.recno(), {}});
+}
+
+void Screen::help() {
+  static const char* const kHelp[] = {
+      "F1      - pomoc",
+      "F2      - faktury nierozliczone",
+      "F3      - ewidencja KP, KW, PP, NO, BDW",
+      "F4      - edycja kartoteki",
+      "F5      - dopisywanie nowych kartotek",
+      "F6      - filtrowanie kartotek",
+      "F7      - szukanie kartoteki",
+      "F8      - kasowanie kartoteki",
+      "F9      - druk kartotek kontrahentow",
+      "Alt-F9  - adresowanie koperty",
+      "F10     - wydruk nierozliczonych operacji",
+      "Alt-K   - wywolanie kalkulatora",
+      "Alt-U   - aktualizacja kartotek z poprzedniego miesiaca",
+      "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.",
+  };
+  k::Terminal& t = s_.term();
+  const k::Region saved = t.screen().saveAll();
+  const int top = 3, rows = static_cast<int>(std::size(kHelp));
+  t.screen().clear(top, 0, top + rows + 1, 79, t.colors().standard);
+  t.screen().box(top, 0, top + rows + 1, 79, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3",
+                 t.colors().standard);
+  for (int i = 0; i < rows; ++i) t.say(top + 1 + i, 1, kHelp[i]);
+  (void)t.inkey(0.0);
+  t.screen().restore(saved);
+}
+
+std::string printFile(Session& s) {
+  std::string f = s.vars()[shell::PLIK];
+  if (rt::trimAll(f).empty()) f = "rob\\wydruk" + shell::STR2(s.vars()[shell::STACJA]) + ".prn";
+  return rt::trimAll(f);
+}
+
+bool laser(Session& s) { return rt::beginsEq(upperText(s.vars()[shell::M_DRUKARKA]), "PACKARD"); }
+
+// Hands the print file on: the printer when a print channel exists, else
+// the file stays and the operator is told where.
+void deliver(Session& s, const std::string& file, bool direct) {
+  if ((direct || rt::beginsEq(s.vars().get("J_BEZ_VIEW").text(), "T")) && shell::hooks::printFile) {
+    if (Status st = shell::hooks::printFile(s, s.path(file)); !st.ok()) say(s, st.message(), 3);
+    return;
+  }
+  say(s, "Wydruk w pliku " + file, 3);
+}
+
+bool writePrint(Session& s, const std::string& file, const std::string& body) {
+  const std::string path = s.path(file);
+  (void)s.fs().makeDirs(path.substr(0, path.find_last_of('/')));
+  if (Status st = rt::io::writeFileAtomic(s.fs(), path, body); !st.ok()) {
+    say(s, st.message(), 3);
+    return false;
+  }
+  return true;
+}
+
+void Screen::envelope() {
+  if (src_.eof()) return;
+  std::vector<std::string> lines;
+  for (const char* f : {"NODB", "NODB1", "NODB2"})
+    if (!rt::trimAll(text(a_, f)).empty()) lines.push_back(rt::trimAll(text(a_, f)));
+  lines.push_back("ul. " + rt::trimAll(text(a_, "UODB")));
+  lines.push_back(rt::trimAll(text(a_, "KODB")) + " " + rt::trimAll(text(a_, "MODB")));
+  const int col = std::min(50, 80 - static_cast<int>(rt::trimAll(text(a_, "NODB")).size()));
+  const std::string pad(static_cast<size_t>(std::max(0, col)), ' ');
+  const bool pcl = laser(s_);
+  std::string out = pcl ? "\x1B"
+                          "E\x1B(s10H\x1B(s12V"
+                        : "\x1B"
+                          "3#\x1B!\x01";
+  if (pcl)
+    for (int i = 0; i < 12; ++i) out += "\r\n";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (pcl && i > 0) out += "\r\n";
+    out += pad + lines[i] + "\r\n";
+  }
+  if (pcl) out += "\f";
+  const std::string file = printFile(s_);
+  if (writePrint(s_, file, out)) deliver(s_, file, !pcl);
+}
+
+bool Screen::typed(rt::ui::Browser& br, int key) {
+  if (key == k::K_BS) {
+    if (prefix_.empty()) return false;
+    prefix_.pop_back();
+    if (!prefix_.empty()) (void)br.seek(prefix_, true);
+    return true;
+  }
+  if (key < 32 || key > 255) return false;
+  const unsigned char c = rt::upperPicture(static_cast<unsigned char>(key));
+  const bool sign = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                    contains(s_.vars()[shell::ZNAKI], std::string(1, static_cast<char>(key)));
+  if (!sign || prefix_.size() >= 8 || !src_.canSeek()) return false;
+  const std::string want = prefix_ + static_cast<char>(c);
+  const rt::ui::Bookmark was = src_.bookmark();
+  auto found = br.seek(want, true);
+  if (found.ok() && !src_.eof() && rt::beginsEq(text(a_, "ODB"), want)) {
+    prefix_ = want;
+  } else {
+    s_.term().bell();
+    (void)br.jump(was);
+  }
+  return true;
+}
+
+rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
+  using A = rt::ui::BrowseAction;
+  if (typed(br, key)) return A::kContinue;
+  if (key != k::K_UP && key != k::K_DOWN) prefix_.clear();
+  const bool notes = r_.kto == 'N';
+  auto notHere = [&] {
+    say(s_, "Funkcja niedostepna w tej wersji", 2);
+    return A::kContinue;
+  };
+  switch (key) {
+    case k::K_ESC:
+      if (filtered_) {
+        src_.pass = nullptr;
+        filtered_ = false;
+        (void)br.refreshAll();
+        return A::kContinue;
+      }
+      return A::kExit;
+    case k::K_F1:
+      help();
+      return A::kContinue;
+    case k::K_F4: {
+      if (src_.eof()) return A::kContinue;
+      Values vals = load(a_);
+      (void)edit(vals, false);
+      return A::kRefreshAll;
+    }
+    case k::K_F5:
+      src_.pass = nullptr;
+      filtered_ = false;
+      add(br, false);
+      return A::kRefreshAll;
+    case k::K_F6:
+      search(br, true);
+      return A::kRefreshAll;
+    case k::K_F7:
+      search(br, false);
+      return A::kRefreshAll;
+    case k::K_F8:
+      src_.pass = nullptr;
+      filtered_ = false;
+      remove(br);
+      return A::kRefreshAll;
+    case k::K_F9: {
+      const std::string file = DRUK_ZO(s_, r_, src_.pass);
+      if (!file.empty()) deliver(s_, file, false);
+      return A::kContinue;
+    }
+    default:
+      break;
+  }
+  if (key == k::altF(5)) {
+    src_.pass = nullptr;
+    filtered_ = false;
+    add(br, true);
+    return A::kRefreshAll;
+  }
+  if (key == k::altF(9)) {
+    envelope();
+    return A::kContinue;
+  }
+  if (key == k::altKey('u')) {
+    (void)AKTUALIZUJ_ZO(s_);
+    return A::kRefreshAll;
+  }
+  // Settlements, cash documents, bank files and analyses are kept by
+  // other parts of the program.
+  const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
+  if (settlement_key && notes) return A::kContinue;
+  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::shiftF(2) ||
+      key == k::ctrlF(1) || key == k::ctrlF(2) || key == k::altF(8) || key == k::ctrlF(8) ||
+      key == k::altF(10) || key == k::K_F11 || key == k::K_F12 || key == k::ctrlF(12) ||
+      key == k::altF(4) || key == k::altKey('b') || key == k::altKey('h') ||
+      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o') ||
+      key == k::altKey('p'))
+    return notHere();
+  return A::kDefault;
+}
+
+bool Screen::run() {
+  k::Terminal& t = s_.term();
+  layout();
+  rt::ui::BrowseOptions o;
+  o.top = title_row_ + 1;
+  o.bottom = 22;
+  o.column_sep = "\xB3";
+  o.row_bar = true;
+  o.normal = t.colors().standard;
+  o.highlight = t.colors().enhanced;
+  o.heading = t.colors().standard;
+  rt::ui::Browser br(src_, o);
+  auto col = [this](std::string_view f) {
+    return [this, f = std::string(f)]() -> rt::Result<Value> {
+      if (src_.eof()) return Value(std::string());
+      return a_.get(f);
+    };
+  };
+  const bool dollar = shell::FILE_X(s_, "DOLAR.TXT") || shell::FILE_X(s_, "WAL.DBF");
+  const std::string money = dollar ? "@Z 9999999.99" : "@Z 999 999.99";
+  br.addColumn({"Kod", col("ODB"), rep('!', 8), 8});
+  br.addColumn({pl(r_.name_heading), col("NODB"),
+                rep(shell::FILE_X(s_, "LITERY_M.TXT") ? 'X' : '!', 49), 49});
+  const bool balances = r_.kto != 'N' && has(a_, "BOWN");
+  if (balances) {
+    br.addColumn(
+        {"  Saldo Wn",
+         [this]() -> rt::Result<Value> { return src_.eof() ? Value(0) : Value(saldo(a_).wn); },
+         money, 10});
+    br.addColumn(
+        {"  Saldo Ma",
+         [this]() -> rt::Result<Value> { return src_.eof() ? Value(0) : Value(saldo(a_).ma); },
+         money, 10});
+  }
+  br.setHandler([this](rt::ui::Browser& b, int key) { return this->key(b, key); });
+  (void)a_.setOrder(1);
+  if (Status st = br.goTop(); !st.ok()) {
+    say(s_, st.message(), 3);
+    return false;
+  }
+  if (Status st = br.refreshAll(); !st.ok()) {
+    say(s_, st.message(), 3);
+    return false;
+  }
+  for (;;) {
+    drawFrame();
+    drawForm(src_.eof() ? Values{} : load(a_));
+    br.draw(t.screen());
+    drawPrefix();
+    const int key = t.inkey(0.0);
+    auto go_on = br.handleKey(key);
+    if (!go_on.ok()) {
+      say(s_, go_on.status().message(), 3);
+      return true;
+    }
+    if (!*go_on) return true;
+  }
+}
+
+}  // namespace
+
+const PartyRegister* partyRegister(int nr) {
+  for (const PartyRegister& r : kRegisters)
+    if (r.nr == nr) return &r;
+  return nullptr;
+}
+
+const PartyRegister* partyRegisterOf(char kto) {
+  for (const PartyRegister& r : kRegisters)
+    if (r.kto == kto) return &r;
+  return nullptr;
+}
+
+std::string CYFRY(std::string_view text, int n) {
+  std::string out;
+  for (char c : text) {
+    if (n >= 0 && static_cast<int>(out.size()) >= n) break;
+    if (c >= '0' && c <= '9') out += c;
+  }
+  return out;
+}
+
+Saldo saldo(const WorkArea& a) {
+  const double d = number(a, "BOWN") + number(a, "OBNAWN") + number(a, "OBWN");
+  const double c = number(a, "BOMA") + number(a, "OBNAMA") + number(a, "OBMA");
+  const double diff = shell::NEWROUND(d - c, 2);
+  Saldo out;
+  if (diff >= 0)
+    out.wn = diff;
+  else
+    out.ma = -diff;
+  return out;
+}
+
+bool hasSettlementItems(Session& s, char kto, std::string_view odb) {
+  const std::string key = std::string(1, kto) + rt::padRight(odb, 8);
+  WorkArea& f = s.areas().area(kSettlementArea);
+  if (f.used() && f.orderCount() >= 2 && f.fieldIndex("KTO") >= 0) {
+    const int order = f.order();
+    const uint32_t at = f.recno();
+    bool found = f.setOrder(2).ok() && f.seek(Value(key)).ok() && f.found();
+    (void)f.setOrder(order);
+    (void)f.goTo(at);
+    return found;
+  }
+  // Not open (a test, a tool): read the period's table itself.
+  WorkArea scan(s.fs());
+  if (!scan.open(s.path(store::tablePath(s, "fa_n") + ".dbf")).ok()) return false;
+  for (Status st = scan.goTop(); st.ok() && !scan.eof(); st = scan.skip(1))
+    if (rt::exactEq(text(scan, "KTO") + rt::padRight(text(scan, "ODB"), 8), key)) return true;
+  return false;
+}
+
+bool deletable(Session& s, const PartyRegister& r, const WorkArea& a) {
+  const double d = number(a, "BOWN") + number(a, "OBNAWN") + number(a, "OBWN") + number(a, "POWN");
+  const double c = number(a, "BOMA") + number(a, "OBNAMA") + number(a, "OBMA") + number(a, "POMA");
+  if (shell::NEWROUND(d - c, 2) != 0) return false;
+  if (number(a, "OBWN") != 0 || number(a, "OBMA") != 0) return false;
+  // Open items without turnover (an opening balance) keep the account too.
+  return r.kto == 'N' || !hasSettlementItems(s, r.kto, rt::trimRight(text(a, "ODB")));
+}
+
+bool DBU_ZO(Session& s, int nr) {
+  if (nr == 0) nr = static_cast<int>(s.vars()[shell::K_KONTRAHENCI]);
+  const PartyRegister* r = partyRegister(nr);
+  if (!r) r = partyRegister(1);
+  const std::string& keywords = s.vars()[shell::M_PRAWA2];
+  static const char* const kBans[] = {"", "-RO", "-RD", "-RP", "-RF", ""};
+  if ((r->nr <= 4 && contains(keywords, kBans[r->nr])) || contains(keywords, "-R*") ||
+      contains(keywords, "-R?")) {
+    say(s, "Brak praw -R");
+    return false;
+  }
+  if (r->kto == 'D' && !PRAWA(s, 8)) {
+    say(s, "Brak praw");
+    return false;
+  }
+  k::Terminal& t = s.term();
+  const k::Region saved = t.screen().saveAll();
+  const bool cursor = t.screen().cursorVisible();
+  s.vars().set(shell::M_KTO, std::string(1, r->kto));
+  bool ok = false;
+  {
+    OpenRegister open(s, r->table, r->area);
+    if (open.ok()) {
+      (void)s.areas().select(r->area);
+      Screen sc(s, *r);
+      ok = sc.run();
+    }
+  }
+  t.screen().restore(saved);
+  t.screen().setCursorVisible(cursor);
+  return ok;
+}
+
+bool ZO_HELP(Session& s, char kto) {
+  const PartyRegister* r = partyRegisterOf(kto);
+  if (!r || kto == 'N') r = partyRegister(1);
+  if (r->kto == 'D' && !PRAWA(s, 8)) {
+    say(s, "Brak praw");
+    return false;
+  }
+  k::Terminal& t = s.term();
+  const k::Region saved = t.screen().saveAll();
+  OpenRegister open(s, r->table, r->area);
+  if (!open.ok()) return false;
+  WorkArea& a = s.areas().area(r->area);
+  const uint32_t was = a.recno();
+  (void)a.setOrder(1);
+  PartySource src(a);
+  rt::ui::BrowseOptions o;
+  o.top = 1;
+  o.bottom = 23;
+  o.row_bar = true;
+  o.normal = t.colors().standard;
+  o.highlight = t.colors().enhanced;
+  rt::ui::Browser br(src, o);
+  auto col = [&a, &src](std::string_view f) {
+    return [&a, &src, f = std::string(f)]() -> rt::Result<Value> {
+      if (src.eof() || a.fieldIndex(f) < 0) return Value(std::string());
+      return a.get(f);
+    };
+  };
+  br.addColumn({"Kod", col("ODB"), rep('!', 8), 8});
+  br.addColumn({"Nazwa", col("NODB"), rep('X', 50), 50});
+  if (has(a, "KIER"))
+    br.addColumn({"Miejscowosc     kie",
+                  [&a, &src]() -> rt::Result<Value> {
+                    if (src.eof()) return Value(std::string());
+                    return Value(rt::padRight(text(a, "MODB"), 16) + " " + text(a, "KIER"));
+                  },
+                  "", 20});
+  else
+    br.addColumn({"Miejscowosc", col("MODB"), rep('X', 20), 20});
+  if (has(a, "K_E")) br.addColumn({".", col("K_E"), "!", 1});
+  br.addColumn({"Notes", col("NOTES"), rep('X', 70), 70});
+  std::string prefix;
+  bool chosen = false;
+  br.setHandler([&](rt::ui::Browser& b, int key) {
+    using A = rt::ui::BrowseAction;
+    if (key == k::K_ENTER) {
+      if (src.eof()) return A::kContinue;
+      chosen = true;
+      return A::kExit;
+    }
+    if (key == k::K_F3 && !src.eof()) {
+      const k::Region here = t.screen().saveAll();
+      t.screen().clear(0, 0, 12, 79, t.colors().standard);
+      int rows = 0;
+      for (const Slot& x : formSlots(s, *r, a, &rows)) {
+        if (!x.label.empty()) t.say(x.row, x.col, x.label);
+        if (auto v = a.get(x.field); v.ok()) t.say(x.frow, x.fcol, rt::transform(*v, x.picture));
+      }
+      (void)t.inkey(0.0);
+      t.screen().restore(here);
+      return A::kContinue;
+    }
+    if (key == k::K_BS && !prefix.empty()) {
+      prefix.pop_back();
+      return A::kContinue;
+    }
+    if (key >= 32 && key <= 255 && prefix.size() < 8) {
+      const std::string want =
+          prefix + static_cast<char>(rt::upperPicture(static_cast<unsigned char>(key)));
+      const rt::ui::Bookmark at = src.bookmark();
+      auto f = b.seek(want, true);
+      if (f.ok() && !src.eof() && rt::beginsEq(text(a, "ODB"), want))
+        prefix = want;
+      else
+        (void)b.jump(at);
+      return A::kContinue;
+    }
+    if (key != k::K_UP && key != k::K_DOWN) prefix.clear();
+    return A::kDefault;
+  });
+  t.screen().clearAll(t.colors().standard);
+  t.say(24, 0, "Enter - wybor                                                       ESC - powrot");
+  (void)br.goTop();
+  auto res = br.run(t);
+  if (!res.ok()) say(s, res.status().message(), 3);
+  shell::Vars& v = s.vars();
+  if (chosen) {
+    v.set(shell::M_ODB, text(a, "ODB"));
+    v.set(shell::M_NODB, text(a, "NODB"));
+    v.set(shell::M_NODB1, text(a, "NODB1"));
+    v.set(shell::M_NODB2, text(a, "NODB2"));
+    v.set(shell::M_KODB, text(a, "KODB"));
+    v.set(shell::M_MODB, text(a, "MODB"));
+    v.set(shell::M_UODB, text(a, "UODB"));
+    v.set(shell::M_REGON, text(a, "REGON"));
+    v.set(shell::M_NIP_KRAJ, text(a, "NIP_KRAJ"));
+    v.set(shell::M_RABAT, number(a, "RABAT"));
+  } else if (was) {
+    (void)a.goTo(was);
+  }
+  t.screen().restore(saved);
+  return chosen;
+}
+
+std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool()>& pass) {
+  WorkArea& a = s.areas().area(r.area);
+  const bool pcl = laser(s);
+  std::string out;
+  if (pcl)
+    out += rt::beginsEq(upperText(s.vars()[shell::M_DRUKARKA]), "PACKARDL") ? "\x1B(s20H\x1B(s6V"
+                                                                            : "\x1B(s20H\x1B(s10V";
+  else
+    out +=
+        "\x1B"
+        "3\x1C\x1B!\x05";
+  const std::string symbol = rt::trimAll(s.vars().get("J_FV_SYMBO").text());
+  if (!symbol.empty()) out += "ODDz. : " + symbol + "\r\n-----------\r\n";
+  WorkArea own(s.fs());
+  WorkArea* firma = &s.areas().area(1);
+  if (!firma->used() && own.open(s.path("firma.dbf")).ok()) firma = &own;
+  if (firma->used()) {
+    if (firma->goTop().ok() && !firma->eof()) {
+      out += text(*firma, "NODB") + "\r\n";
+      for (const char* f : {"NODB1", "NODB2"})
+        if (!rt::trimAll(text(*firma, f)).empty()) out += text(*firma, f) + "\r\n";
+    }
+  }
+  const std::string rule = rep('-', 118) + "\r\n";
+  out += "KATALOG KONTRAHENTOW" + rep(' ', 81) + "DATA : " + s.today().dtoc() + "\r\n";
+  out += rule;
+  out += "  LP|KOD     |NAZWA" + rep(' ', 45) +
+         "|KOD p.|MIEJSCOWOSC         |ULICA                    \r\n";
+  out += rule;
+  // The register's own order and filter: the screen's source is the area.
+  const uint32_t at = a.recno();
+  int n = 0;
+  for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (pass && !pass()) continue;
+    out += rt::strNum(++n, 4, 0) + " " + text(a, "ODB") + " " + text(a, "NODB") + " " +
+           text(a, "KODB") + " " + text(a, "MODB") + " " + text(a, "UODB") + "\r\n";
+    for (const char* f : {"NODB1", "NODB2"})
+      if (!rt::trimAll(text(a, f)).empty()) out += rep(' ', 14) + text(a, f) + "\r\n";
+    out += rep(' ', 14) + "NIP " + text(a, "REGON") + "    " + "tel. " + text(a, "TEL") + "   " +
+           text(a, "BODB") + " " + text(a, "NRBO") + "\r\n";
+  }
+  (void)a.goTo(at);
+  out += rule;
+  out += "\r\n\r\n\r\n\r\n\r\n";
+  if (pcl) out += "\f\r\n";
+  const std::string file = printFile(s);
+  return writePrint(s, file, out) ? file : "";
+}
+
+bool AKTUALIZUJ_ZO(Session& s) {
+  if (!shell::OKNO(s, "Aktualizowac zo, zd, zp, zf ?", " ")) return false;
+  const std::string hh = s.vars()[shell::HH];
+  if (hh.size() < 5) return false;
+  int rr = std::atoi(hh.substr(0, 2).c_str()), mm = std::atoi(hh.substr(3, 2).c_str()) - 1;
+  if (mm == 0) {
+    mm = 12;
+    rr = rr == 0 ? 99 : rr - 1;
+  }
+  const std::string prev = shell::STR2(rr) + "\\" + shell::STR2(mm);
+  k::Terminal& t = s.term();
+  const k::Region saved = t.screen().saveAll();
+  int busy = 0;
+  for (const char* table : {"zo", "zd", "zp", "zf"}) {
+    const std::string from = prev + "\\" + table;
+    if (!s.fs().exists(s.path(from + ".dbf"))) {
+      if (std::string_view(table) == "zo") {
+        say(s, "Brak pliku " + prev + "\\zo.dbf", 3);
+        t.screen().restore(saved);
+        return false;
+      }
+      continue;
+    }
+    const PartyRegister* r = nullptr;
+    for (const PartyRegister& x : kRegisters)
+      if (x.table == table) r = &x;
+    OpenRegister open(s, table, r->area);
+    if (!open.ok()) continue;
+    WorkArea& cur = s.areas().area(r->area);
+    const uint32_t at = cur.recno();
+    constexpr int kScratch = 249;
+    (void)s.areas().select(kScratch);
+    if (!store::NET_USE(s, from, "zo_old", false, 1)) continue;
+    WorkArea& old = s.areas().area(kScratch);
+    const uint32_t total = std::max<uint32_t>(1, old.lastRec());
+    t.screen().box(11, 22, 14, 58, "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA", t.colors().standard);
+    t.say(11, 23, rt::padRight(" Aktualizacja zbioru " + upperText(table) + ".DBF ", 35));
+    uint32_t done = 0;
+    for (Status st = old.goTop(); st.ok() && !old.eof(); st = old.skip(1)) {
+      ++done;
+      t.say(12, 25, rt::strNum(100.0 * done / total, 3, 0) + "%");
+      t.say(13, 25, rep('\xDB', static_cast<int>(31 * done / total)));
+      const std::string code = text(old, "ODB");
+      if (rt::trimAll(code).empty()) continue;
+      (void)s.areas().select(r->area);
+      const bool there = cur.seek(Value(code)).ok() && cur.found();
+      if (!(there ? store::REC_LOCK(s, 10) : store::ADD_REC(s, 10))) {
+        ++busy;
+        continue;
+      }
+      if (!there) (void)cur.put("ODB", Value(code));
+      for (int i = 0; i < old.fieldCount(); ++i) {
+        const rt::table::FieldDef& f = old.field(i);
+        const int j = cur.fieldIndex(f.name);
+        if (f.type == rt::Type::kNum || j < 0 || cur.field(j).type != f.type) continue;
+        auto nv = old.get(i);
+        auto cv = cur.get(j);
+        if (nv.ok() && cv.ok() && emptyValue(*cv) && !emptyValue(*nv)) (void)cur.put(j, *nv);
+      }
+      (void)cur.commit();
+      (void)cur.unlock();
+    }
+    (void)old.close();
+    (void)cur.goTo(at);
+  }
+  t.screen().restore(saved);
+  if (busy) say(s, "Zajete przez inne stanowiska, nie zaktualizowano: " + std::to_string(busy), 3);
+  return true;
+}
+
+void registerParties(shell::Routines& r) {
+  using Args = std::span<const Value>;
+  r.add("DBU_ZO", [](Session& s, Args a) {
+    int nr = 0;
+    if (!a.empty() && a[0].isNum()) nr = static_cast<int>(a[0].num());
+    if (!a.empty() && a[0].isText() && !a[0].text().empty())
+      if (const PartyRegister* x = partyRegisterOf(a[0].text()[0])) nr = x->nr;
+    return Value(DBU_ZO(s, nr));
+  });
+  r.add("ZO_HELP", [](Session& s, Args a) {
+    char kto = 'O';
+    if (!a.empty() && a[0].isText() && !a[0].text().empty()) kto = a[0].text()[0];
+    return Value(ZO_HELP(s, kto));
+  });
+  r.add("CYFRY", [](Session&, Args a) {
+    const std::string t = !a.empty() && a[0].isText() ? a[0].text() : "";
+    const int n = a.size() > 1 && a[1].isNum() ? static_cast<int>(a[1].num()) : -1;
+    return Value(CYFRY(t, n));
+  });
+}
+
+}  // namespace master

@@ -1,0 +1,418 @@
+#include "master/parties.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
+#include "rt/term/keys.h"
+#include "rt/text/codepage.h"
+#include "shell/base/globals.h"
+#include "store/catalogue.h"
+#include "store/store_testing.h"
+
+namespace master {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+using rt::table::WorkArea;
+using Fields = std::map<std::string, Value>;
+
+// A period 14\03 with the party registers and the settlement items, on a
+// file system that can refuse every lock.
+struct Period {
+  store::testing::TempDir dir;
+  store::testing::LockCountingFs fs;
+  store::testing::Station st{dir.path(), &fs};
+  store::testing::Messages msgs;
+  shell::Session& s = st.session;
+
+  Period() {
+    s.areas().setShowDeleted(false);
+    s.vars().set(shell::HH, "14\\03");
+    s.vars().set(shell::STACJA, 2);
+    for (const char* t : {"zo", "zd", "fa_n"}) EXPECT_TRUE(store::createTable(s, t)) << t;
+  }
+  std::string file(std::string_view table) { return s.path(store::tablePath(s, table) + ".dbf"); }
+  void add(std::string_view table, const Fields& f) {
+    WorkArea a;
+    ASSERT_TRUE(a.open(file(table)).ok());
+    ASSERT_TRUE(a.appendBlank().ok());
+    for (const auto& [name, v] : f) ASSERT_TRUE(a.put(name, v).ok()) << name;
+    ASSERT_TRUE(a.commit().ok());
+  }
+  // The catalogue's indexes, as start-up would have built them.
+  void index(std::string_view table) {
+    const store::TableEntry* e = store::findTable(table);
+    ASSERT_TRUE(s.areas().select(e->area).ok());
+    ASSERT_TRUE(s.areas().use(file(table), e->alias, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(store::buildIndexes(s, table).ok());
+    (void)s.areas().current().close();
+  }
+  // Fields of every record (deleted ones too), by code.
+  std::map<std::string, Fields> records(std::string_view table) {
+    std::map<std::string, Fields> out;
+    WorkArea a;
+    a.setShowDeleted(true);
+    EXPECT_TRUE(a.open(file(table)).ok());
+    for (auto st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+      Fields f;
+      for (int i = 0; i < a.fieldCount(); ++i) f[a.field(i).name] = *a.get(i);
+      f["*"] = Value(a.deleted());
+      out[rt::trimRight(f["ODB"].text())] = f;
+    }
+    return out;
+  }
+  std::string screen() { return st.term.screenText(); }
+  void type(std::string_view utf8) { st.term.pushText(utf8); }
+  void keys(std::initializer_list<int> k) { st.term.pushKeys(k); }
+  void at(std::function<void()> fn) { st.term.pushAction(std::move(fn)); }
+};
+
+Fields party(std::string code, std::string name) {
+  return {{"ODB", Value(code)}, {"NODB", Value(rt::upperAscii(name))}};
+}
+
+TEST(PartyRegister, BalanceColumnsAndWhoMayBeDeleted) {
+  Period p;
+  struct Case {
+    const char* code;
+    Fields amounts;
+    bool deletable;
+  };
+  const Case cases[] = {
+      {"A1", {{"BOWN", Value(100)}, {"OBWN", Value(50)}, {"OBMA", Value(200)}}, false},
+      // Balanced, but turnover in this period.
+      {"B2", {{"OBWN", Value(80)}, {"OBMA", Value(80)}}, false},
+      // Turnover in earlier months only, balanced.
+      {"C3", {{"BOWN", Value(40)}, {"OBNAMA", Value(40)}}, true},
+      // Balanced in the list, but next-period turnover.
+      {"D4", {{"POWN", Value(10)}}, false},
+      // Balanced, no turnover, but an open item (an opening balance).
+      {"E5", {}, false},
+      {"F6", {}, true},
+  };
+  for (const Case& c : cases) {
+    Fields f = party(c.code, std::string("Firma ") + c.code);
+    for (const auto& [n, v] : c.amounts) f[n] = v;
+    p.add("zo", f);
+  }
+  p.add("fa_n",
+        {{"KTO", Value("O")}, {"ODB", Value("E5")}, {"RD", Value("BO ")}, {"OBWN", Value(0)}});
+  p.index("zo");
+  p.index("fa_n");
+
+  std::string list;
+  p.at([&] { list = p.screen(); });
+  for (const Case& c : cases) {
+    p.type(c.code);
+    p.keys({k::K_F8});
+    if (c.deletable) p.keys({k::K_ENTER});  // the proposed "T"
+  }
+  p.keys({k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+
+  EXPECT_NE(list.find("ROZRACHUNKI Z ODBIORCAMI"), std::string::npos) << list;
+  EXPECT_NE(list.find("  Saldo Wn"), std::string::npos) << list;
+  const size_t row = list.find("A1      \xE2\x94\x82");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = list.substr(row, list.find('\n', row) - row);
+  // Saldo Wn shows blank for zero, Saldo Ma 50.
+  EXPECT_NE(line.find("     50.00"), std::string::npos) << line;
+  EXPECT_EQ(line.find("0.00"), line.find("50.00") + 1) << line;
+
+  const auto after = p.records("zo");
+  int refused = 0;
+  for (const Case& c : cases) {
+    const Fields& f = after.at(c.code);
+    EXPECT_EQ(f.at("*").logic(), c.deletable) << c.code;
+    if (c.deletable) {
+      EXPECT_EQ(f.at("NR_INI").text(), "S") << c.code;
+      EXPECT_EQ(f.at("DATA_INI").date(), p.s.today()) << c.code;
+    }
+    refused += !c.deletable;
+  }
+  EXPECT_EQ(std::count(p.msgs.shown.begin(), p.msgs.shown.end(), "NIE MASZ PRAWA"), refused);
+}
+
+TEST(PartyRegister, TaxNumberRuleCashTermAndChangeMark) {
+  struct Case {
+    const char* typed;
+    bool right7;
+    const char* stored;
+    const char* message;
+    const char* mark;
+  };
+  const Case cases[] = {
+      // Dashes where there were none: the digits are the same, no change.
+      {"526-000-12-46", false, "526-000-12-46", nullptr, "N"},
+      {"5260001247", false, "5260001246", "Nie przyjmuje zmiany NIPu !", "N"},
+      {"5260001247", true, "5260001247", "UWAGA - zmieniony NIP !", "A"},
+  };
+  for (const Case& c : cases) {
+    Period p;
+    Fields f = party("KOWAL", "Sklep Kowalski");
+    f["REGON"] = Value("5260001246");
+    f["SPZ"] = Value("G");
+    f["TEZ"] = Value(14);
+    f["NR_INI"] = Value("N");
+    f["DATA_INI"] = Value(rt::Date::fromYmd(2014, 1, 2));
+    p.add("zo", f);
+    p.index("zo");
+    p.s.vars().set(shell::M_PRAWA, c.right7 ? std::string(20, 'T') : "TTTTTTNTTTTTTTTTTTTT");
+    // Name, name line, postal code, town, street, country; then the number.
+    p.keys({k::K_F4, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER,
+            k::K_CTRL_Y});
+    p.type(c.typed);
+    p.keys({k::K_CTRL_W, k::K_ESC});
+    EXPECT_TRUE(DBU_ZO(p.s, 1));
+    const Fields r = p.records("zo").at("KOWAL");
+    EXPECT_EQ(rt::trimRight(r.at("REGON").text()), c.stored) << c.typed;
+    EXPECT_EQ(r.at("TEZ").num(), 0) << "no term for a cash customer";
+    if (c.message) {
+      EXPECT_EQ(std::count(p.msgs.shown.begin(), p.msgs.shown.end(), c.message), 2) << c.typed;
+    }
+    EXPECT_EQ(r.at("NR_INI").text(), c.mark) << c.typed;
+  }
+}
+
+TEST(PartyRegister, AddingCodesAndTaxNumbers) {
+  Period p;
+  p.s.vars().set(shell::J_BLOKUJ_N, "T");
+  // An empty register shows an empty list and gets no blank record.
+  p.index("zo");
+  std::string empty;
+  p.at([&] { empty = p.screen(); });
+  p.keys({k::K_F5});
+  p.type("nowak");
+  p.keys({k::K_ENTER});
+  p.type("Sklep Nowak");
+  p.keys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  p.type("526-000-12-46");
+  p.keys({k::K_CTRL_W});
+  // The same code again shows that account; the same tax number is refused.
+  p.keys({k::K_F5});
+  p.type("NOWAK");
+  p.keys({k::K_ENTER});
+  p.keys({k::K_F5});
+  p.type("WOLNY");
+  p.keys({k::K_ENTER});
+  p.type("Drugi Nowak");
+  p.keys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  p.type("526-000-12-46");
+  p.keys({k::K_CTRL_W});
+  // An empty name gives up.
+  p.keys({k::K_F5});
+  p.type("PUSTY");
+  p.keys({k::K_ENTER, k::K_CTRL_W, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+
+  const auto r = p.records("zo");
+  ASSERT_EQ(r.size(), 1u) << p.screen();
+  const Fields& n = r.at("NOWAK");
+  EXPECT_EQ(rt::trimRight(n.at("NODB").text()), "SKLEP NOWAK");
+  EXPECT_EQ(n.at("NR_INI").text(), "N");
+  EXPECT_EQ(n.at("DATA_INI").date(), p.s.today());
+  EXPECT_TRUE(p.msgs.has("Masz juz taki NIP"));
+  EXPECT_NE(empty.find("Kod"), std::string::npos) << empty;
+}
+
+TEST(PartyRegister, CodeChangeRefusedForATakenCodeAndForAPartyWithItems) {
+  Period p;
+  p.s.vars().set(shell::J_ZM_INDEK, "T");
+  p.add("zo", party("AAA", "Pierwsza"));
+  p.add("zo", party("BBB", "Druga"));
+  p.add("zo", party("CCC", "Trzecia"));
+  p.add("fa_n", {{"KTO", Value("O")}, {"ODB", Value("CCC")}, {"OBWN", Value(10)}});
+  p.index("zo");
+  p.index("fa_n");
+  // AAA -> BBB is refused and the old code comes back; BBB -> DDD is taken.
+  p.type("A");
+  p.keys({k::K_F4, k::K_CTRL_Y});
+  p.type("BBB");
+  p.keys({k::K_CTRL_W});
+  p.type("B");
+  p.keys({k::K_F4, k::K_CTRL_Y});
+  p.type("DDD");
+  p.keys({k::K_CTRL_W});
+  // CCC has a settlement item: its code field is passed over.
+  p.type("C");
+  p.keys({k::K_F4});
+  p.type("X");
+  p.keys({k::K_CTRL_W, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  const auto r = p.records("zo");
+  EXPECT_TRUE(r.count("AAA") && r.count("DDD") && r.count("CCC")) << p.screen();
+  EXPECT_EQ(rt::trimRight(r.at("CCC").at("NODB").text()), "XTRZECIA");
+  EXPECT_TRUE(p.msgs.has("MASZ JUZ TAKI KOD"));
+  EXPECT_EQ(p.st.term.bells() > 0, true);
+}
+
+TEST(PartyRegister, ALockHeldElsewhereKeepsTheFormAndWritesNothing) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  p.keys({k::K_F4, k::K_CTRL_Y});
+  p.type("Nowa nazwa");
+  p.at([&] { p.fs.refuse = true; });
+  p.keys({k::K_CTRL_W});
+  p.st.term.pushWait(60);  // the 30 seconds of retries run out
+  std::string again;
+  p.at([&] { again = p.screen(); });
+  p.keys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  p.fs.refuse = false;
+  EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("NODB").text()), "SKLEP KOWALSKI");
+  ASSERT_FALSE(p.msgs.shown.empty());
+  EXPECT_NE(p.msgs.shown.back().find("zajeta"), std::string::npos) << p.msgs.shown.back();
+  EXPECT_NE(again.find("NOWA NAZWA"), std::string::npos) << "the form stays with the input\n"
+                                                         << again;
+}
+
+TEST(PartyRegister, TypingSearchFilterAndSearch) {
+  Period p;
+  const char* const towns[] = {"WARSZAWA", "KRAKÓW", "WARSZAWA", "GDAŃSK"};
+  const char* const codes[] = {"KOWAL", "KOZA", "NOWAK", "ZIELIN"};
+  for (int i = 0; i < 4; ++i) {
+    Fields f = party(codes[i], std::string("Firma ") + codes[i]);
+    f["MODB"] = Value(rt::fromUtf8(towns[i]));
+    p.add("zo", f);
+  }
+  p.index("zo");
+  std::string typed, kept, found, filtered;
+  p.type("koz");
+  p.at([&] { typed = p.screen() + "\n" + p.st.term.rowText(24); });
+  p.type("X");  // no code begins with KOZX: the prefix stays
+  p.at([&] { kept = p.screen() + "\n" + p.st.term.rowText(24); });
+  // Search: the town contains "GDA".
+  p.keys({k::K_F7, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  p.type("GDA");
+  p.keys({k::K_CTRL_W});
+  p.at([&] { found = p.screen(); });
+  // Filter: the town contains "WARSZ".
+  p.keys({k::K_F6, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  p.type("WARSZ");
+  p.keys({k::K_CTRL_W});
+  p.at([&] { filtered = p.screen(); });
+  p.keys({k::K_F7, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  p.type("NIGDZIE");
+  p.keys({k::K_CTRL_W, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+
+  auto formCode = [](const std::string& screen) { return screen.substr(20, 8); };
+  EXPECT_EQ(formCode(typed), "KOZA    ") << typed;
+  EXPECT_EQ(typed.substr(typed.rfind('\n') + 1, 3), "KOZ") << typed;
+  EXPECT_EQ(kept.substr(kept.rfind('\n') + 1, 3), "KOZ") << kept;
+  EXPECT_EQ(formCode(found), "ZIELIN  ") << found;
+  EXPECT_NE(filtered.find("Filtr"), std::string::npos) << filtered;
+  EXPECT_NE(filtered.find("FIRMA NOWAK"), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find("FIRMA KOZA"), std::string::npos) << filtered;
+  EXPECT_TRUE(p.msgs.has(rt::fromUtf8("NIE ZNALAZŁEM")));
+}
+
+TEST(PartyRegister, PrintOutEnvelopeAndRights) {
+  Period p;
+  Fields f = party("KOWAL", "Sklep Kowalski");
+  f["NODB1"] = Value("ODDZIAL POLNOC");
+  f["UODB"] = Value("DLUGA 5");
+  f["KODB"] = Value("00-950");
+  f["MODB"] = Value("WARSZAWA");
+  f["REGON"] = Value("526-000-12-46");
+  p.add("zo", f);
+  p.index("zo");
+  p.keys({k::K_F9, k::altF(9), k::K_ESC});
+  std::string print;
+  p.s.vars().set(shell::M_DRUKARKA, "EPSON");
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  const std::string prn = p.s.path(p.s.vars()[shell::PLIK]);
+  print = store::testing::slurp(prn);
+  // The envelope came last and overwrote the list; the list is checked
+  // by printing it alone.
+  EXPECT_NE(print.find("     SKLEP KOWALSKI\r\n"), std::string::npos) << print;
+  EXPECT_NE(print.find("ul. DLUGA 5\r\n"), std::string::npos) << print;
+  EXPECT_NE(print.find("00-950 WARSZAWA"), std::string::npos) << print;
+
+  p.s.areas().closeAll();
+  ASSERT_TRUE(p.s.areas().select(3).ok());
+  ASSERT_TRUE(p.s.areas().use(p.file("zo"), "zo").ok());
+  const std::string file = DRUK_ZO(p.s, *partyRegister(1));
+  ASSERT_EQ(file, p.s.vars()[shell::PLIK]);
+  print = store::testing::slurp(prn);
+  EXPECT_NE(print.find("KATALOG KONTRAHENTOW" + std::string(81, ' ') + "DATA : 17.03.2014"),
+            std::string::npos)
+      << print;
+  EXPECT_NE(print.find("   1 KOWAL    SKLEP KOWALSKI"), std::string::npos) << print;
+  EXPECT_NE(print.find(std::string(14, ' ') + "ODDZIAL POLNOC"), std::string::npos) << print;
+  EXPECT_NE(print.find(std::string(14, ' ') + "NIP 526-000-12-46    tel. "), std::string::npos)
+      << print;
+  p.s.areas().closeAll();
+
+  p.s.vars().set(shell::M_PRAWA2, "-RO");
+  EXPECT_FALSE(DBU_ZO(p.s, 1));
+  EXPECT_TRUE(p.msgs.has("Brak praw -R"));
+  p.s.vars().set(shell::M_PRAWA2, "");
+  p.s.vars().set(shell::M_PRAWA, "TTTTTTTNTTTTTTTTTTTT");
+  EXPECT_FALSE(DBU_ZO(p.s, 2));
+  EXPECT_FALSE(ZO_HELP(p.s, 'D'));
+  EXPECT_TRUE(p.msgs.has("Brak praw"));
+}
+
+TEST(PartyRegister, PickerFillsTheHeaderVariables) {
+  Period p;
+  Fields f = party("KOWAL", "Sklep Kowalski");
+  f["MODB"] = Value("WARSZAWA");
+  f["REGON"] = Value("526-000-12-46");
+  f["RABAT"] = Value(3.5);
+  p.add("zo", party("ADAM", "Adam"));
+  p.add("zo", f);
+  p.index("zo");
+  p.type("ko");
+  p.keys({k::K_ENTER});
+  EXPECT_TRUE(ZO_HELP(p.s, 'O'));
+  EXPECT_EQ(p.s.vars()[shell::M_ODB], "KOWAL   ");
+  EXPECT_EQ(rt::trimRight(p.s.vars()[shell::M_NODB]), "SKLEP KOWALSKI");
+  EXPECT_EQ(p.s.vars()[shell::M_REGON].text(), "526-000-12-46");
+  EXPECT_EQ(p.s.vars()[shell::M_RABAT], 3.5);
+  p.keys({k::K_ESC});
+  EXPECT_FALSE(ZO_HELP(p.s, 'O'));
+}
+
+TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
+  Period p;
+  // The previous period's customers.
+  p.s.vars().set(shell::HH, "14\\02");
+  ASSERT_TRUE(store::createTable(p.s, "zo"));
+  Fields old = party("KOWAL", "Stara nazwa");
+  old["TEL"] = Value("22 111 22 33");
+  old["MODB"] = Value("WARSZAWA");
+  old["OBWN"] = Value(500);
+  p.add("zo", old);
+  p.add("zo", party("NOWY", "Tylko w lutym"));
+  p.s.vars().set(shell::HH, "14\\03");
+  Fields cur = party("KOWAL", "Nowa nazwa");
+  cur["OBWN"] = Value(20);
+  p.add("zo", cur);
+  p.index("zo");
+  p.keys({k::altKey('u'), 'T', k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  const auto r = p.records("zo");
+  ASSERT_EQ(r.size(), 2u);
+  const Fields& k = r.at("KOWAL");
+  EXPECT_EQ(rt::trimRight(k.at("NODB").text()), "NOWA NAZWA");
+  EXPECT_EQ(rt::trimRight(k.at("TEL").text()), "22 111 22 33");
+  EXPECT_EQ(rt::trimRight(k.at("MODB").text()), "WARSZAWA");
+  EXPECT_EQ(k.at("OBWN").num(), 20);
+  EXPECT_EQ(rt::trimRight(r.at("NOWY").at("NODB").text()), "TYLKO W LUTYM");
+  EXPECT_EQ(r.at("NOWY").at("OBWN").num(), 0);
+}
+
+TEST(PartyRegister, Cyfry) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"526-000-12-46", -1, "5260001246"}, {"PL 526 000", 4, "5260"}, {"brak", -1, ""}};
+  for (const auto& [t, n, out] : cases) EXPECT_EQ(CYFRY(t, n), out) << t;
+}
+
+}  // namespace
+}  // namespace master
