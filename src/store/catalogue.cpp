@@ -454,6 +454,11 @@ struct Probe {
   bool marker(std::string_view m) const { return c.marker(m); }
   // A field missing while a marker that switches it on exists.
   bool wanted(std::string_view f, std::string_view m) const { return missing(f) && marker(m); }
+  bool anyWanted(std::initializer_list<std::pair<const char*, const char*>> fields) const {
+    for (const auto& [f, m] : fields)
+      if (wanted(f, m)) return true;
+    return false;
+  }
   bool empty() const {
     auto* t = a.table();
     return t && t->recCount() == 0;
@@ -476,13 +481,15 @@ bool zoTriggers(const Probe& p) {
   if (p.missing("KOPIE") && (p.marker("KOPIE.TXT") || p.marker("FAPI.TXT"))) return true;
   if (p.marker("E_MAIL40.TXT") && p.width("E_MAIL") < 40) return true;
   if (p.marker("KONCESJA.TXT") && (p.missing("DATA_KON") || p.missing("DATA_KO2"))) return true;
-  const std::pair<const char*, const char*> optional[] = {
-      {"ILOSC", "MOD11.TXT"},   {"RD", "FAKTURY.TXT"},      {"PLATNIK", "PLATNIK.TXT"},
-      {"REGION", "REGION.TXT"}, {"TRASA", "TRASA.TXT"},     {"TARGET", "TARGET.TXT"},
-      {"NIP1", "NIP1.TXT"},     {"RABAT2", "RABAT2ZO.TXT"}, {"NODB2", "NODB2.TXT"}};
-  for (const auto& [f, m] : optional)
-    if (p.wanted(f, m)) return true;
-  return false;
+  return p.anyWanted({{"ILOSC", "MOD11.TXT"},
+                      {"RD", "FAKTURY.TXT"},
+                      {"PLATNIK", "PLATNIK.TXT"},
+                      {"REGION", "REGION.TXT"},
+                      {"TRASA", "TRASA.TXT"},
+                      {"TARGET", "TARGET.TXT"},
+                      {"NIP1", "NIP1.TXT"},
+                      {"RABAT2", "RABAT2ZO.TXT"},
+                      {"NODB2", "NODB2.TXT"}});
 }
 
 bool asTriggers(const Probe& p) {
@@ -490,42 +497,43 @@ bool asTriggers(const Probe& p) {
     return true;
   if (p.marker("OP7.TXT") && p.width("OP") < 7) return true;
   if (p.missing("DATA_BO") || p.missing("CENA_ZB")) return true;
-  const std::pair<const char*, const char*> optional[] = {
-      {"DATA_INI", "DATA_INI.TXT"},  {"NAZWA1", "NAZWA1.AS"},    {"TOW_JM", "GRAM.JM"},
-      {"TOW_TARA", "TARA.JM"},       {"KOD13", "KOD13.TXT"},     {"KIER", "KIER.AS"},
-      {"KOD13DISP", "KOD13DIS.TXT"}, {"WAGA_OPA", "WAGA.TXT"},   {"NR_SERII", "LEKI.TXT"},
-      {"NRPARTII", "NRPARTII.TXT"},  {"CENA3", "CENA3.TXT"},     {"PROWIZJA", "PROWIZJA.TXT"},
-      {"CENA_UZ", "CENA.UZ"},        {"HEKTO", "HEKTO.TXT"},     {"REFUN", "REFUN.TXT"},
-      {"PODGRUPA", "PODGRUPA.TXT"},  {"SUR", "SUR.TXT"},         {"PARTIA_XL", "PARTIA.TXT"},
-      {"UBYTEK", "UBYTEK.AS"},       {"KOD_CN", "AKCYZA.TXT"},   {"KOD_CN", "KOD_CN.TXT"},
-      {"MAG1", "INDEKS1.TXT"},       {"INDEKS1", "INDEKS1.TXT"}, {"RABAT_SD", "RABAT.SD"}};
-  for (const auto& [f, m] : optional)
-    if (p.wanted(f, m)) return true;
+  if (p.anyWanted(
+          {{"DATA_INI", "DATA_INI.TXT"},  {"NAZWA1", "NAZWA1.AS"},    {"TOW_JM", "GRAM.JM"},
+           {"TOW_TARA", "TARA.JM"},       {"KOD13", "KOD13.TXT"},     {"KIER", "KIER.AS"},
+           {"KOD13DISP", "KOD13DIS.TXT"}, {"WAGA_OPA", "WAGA.TXT"},   {"NR_SERII", "LEKI.TXT"},
+           {"NRPARTII", "NRPARTII.TXT"},  {"CENA3", "CENA3.TXT"},     {"PROWIZJA", "PROWIZJA.TXT"},
+           {"CENA_UZ", "CENA.UZ"},        {"HEKTO", "HEKTO.TXT"},     {"REFUN", "REFUN.TXT"},
+           {"PODGRUPA", "PODGRUPA.TXT"},  {"SUR", "SUR.TXT"},         {"PARTIA_XL", "PARTIA.TXT"},
+           {"UBYTEK", "UBYTEK.AS"},       {"KOD_CN", "AKCYZA.TXT"},   {"KOD_CN", "KOD_CN.TXT"},
+           {"MAG1", "INDEKS1.TXT"},       {"INDEKS1", "INDEKS1.TXT"}, {"RABAT_SD", "RABAT.SD"}}))
+    return true;
   return p.marker("KOD20.TXT") && p.width("KOD13") < 20;
 }
 
 bool dowTriggers(shell::Session& s, const Probe& p) {
   if (p.empty() || p.missing("CENA_N")) return true;
   if (p.missing("PKWIU") && s.vars()[shell::HH] != "99\\06") return true;
-  const std::pair<const char*, const char*> optional[] = {
-      {"NR_SERII", "NR_SERII.TXT"}, {"NRPARTII", "NRPARTII.TXT"}, {"PROWIZJA", "PROWIZJA.TXT"},
-      {"UWAGI", "UWAGI.DOW"},       {"PARTIA", "PARTIA.TXT"},     {"WYDANO2", "PARTIA20.TXT"}};
-  for (const auto& [f, m] : optional)
-    if (p.wanted(f, m)) return true;
-  return false;
+  return p.anyWanted({{"NR_SERII", "NR_SERII.TXT"},
+                      {"NRPARTII", "NRPARTII.TXT"},
+                      {"PROWIZJA", "PROWIZJA.TXT"},
+                      {"UWAGI", "UWAGI.DOW"},
+                      {"PARTIA", "PARTIA.TXT"},
+                      {"WYDANO2", "PARTIA20.TXT"}});
 }
 
 bool dowodTriggers(const Probe& p) {
   if (p.empty() || p.dec("NETTO") == 2 || p.missing("NIP_KRAJ")) return true;
   if (!p.missing("X_BM") && p.missing("Y_BM")) return true;
   if (p.missing("R_DATA") && p.missing("KOMU")) return true;
-  const std::pair<const char*, const char*> optional[] = {
-      {"N22", "FV_ZAL.TXT"},  {"ODBIO___", "WZ_LONG.TXT"},  {"NR_BANKU", "NR_BANKU.TXT"},
-      {"NODB2", "NODB2.TXT"}, {"DATA_WYD", "DATA_WYD.TXT"}, {"B100", "BONY.TXT"},
-      {"ADRES", "ADRES.TXT"}, {"ADRES", "ADRESPLA.TXT"},    {"JEZYK", "AS_EX.TXT"}};
-  for (const auto& [f, m] : optional)
-    if (p.wanted(f, m)) return true;
-  return false;
+  return p.anyWanted({{"N22", "FV_ZAL.TXT"},
+                      {"ODBIO___", "WZ_LONG.TXT"},
+                      {"NR_BANKU", "NR_BANKU.TXT"},
+                      {"NODB2", "NODB2.TXT"},
+                      {"DATA_WYD", "DATA_WYD.TXT"},
+                      {"B100", "BONY.TXT"},
+                      {"ADRES", "ADRES.TXT"},
+                      {"ADRES", "ADRESPLA.TXT"},
+                      {"JEZYK", "AS_EX.TXT"}});
 }
 
 bool prawaTriggers(const Probe& p) {
