@@ -1,0 +1,70 @@
+// Two processes on one item: the edit that cannot lock the record says so
+// and keeps the form; written once the other lets go, it loses neither
+// its own change nor the other's.
+#include <gtest/gtest.h>
+
+#include "master/items.h"
+#include "master/items_testing.h"
+#include "rt/term/keys.h"
+
+namespace master {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+using store::testing::Child;
+
+TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
+  testing::ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A")},
+           {"NAZWA", Value("MASLO")},
+           {"JM", Value("SZT")},
+           {"PODATEK0", Value("23")},
+           {"CENA", Value(10.0)},
+           {"CENA2", Value(12.3)}});
+  const std::string path = (st.dir / "14/03/as.dbf").string();
+  // The other station holds the record locked; while this one waits, it
+  // changes the unit and lets go.
+  Child other([&](Child& c) {
+    rt::table::WorkArea wa;
+    if (!wa.open(path).ok() || !wa.goTo(1).ok() || !wa.lockRecord().ok()) return 1;
+    c.send('L');
+    if (c.receive() != 'r') return 2;
+    if (!wa.put("JM", Value("KG ")).ok() || !wa.commit().ok()) return 3;
+    if (!wa.unlock().ok()) return 4;
+    c.send('U');
+    return 0;
+  });
+  ASSERT_EQ(other.receive(), 'L');
+
+  // F4, the net price 20.00, PgDn: the lock is tried for 30 seconds.
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  st.term.pushText("20");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN});
+  st.term.pushWait(31);
+  std::string busy_screen;
+  st.term.pushAction([&] {
+    busy_screen = st.term.screenText();
+    other.send('r');
+    EXPECT_EQ(other.receive(), 'U');
+  });
+  // The form is still there with the typed price: PgDn writes it now.
+  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(other.wait(), 0);
+
+  EXPECT_TRUE(
+      st.messages.has(rt::fromUtf8("Kartoteka zajęta na innym stanowisku - zapis nie wykonany")));
+  EXPECT_NE(busy_screen.find("    20.00"), std::string::npos) << busy_screen;
+  auto item = st.read("1", "A");
+  EXPECT_EQ(item["CENA"], "20.00");
+  EXPECT_EQ(item["CENA2"], "24.60");
+  EXPECT_EQ(item["JM"], "KG") << "the other station's change stays";
+  EXPECT_EQ(item["NAZWA"], "MASLO");
+}
+
+}  // namespace
+}  // namespace master
