@@ -250,7 +250,7 @@ void Window::logIn() {
   std::erase(mag, '0');
   v_.set(shell::M_NR_MAG, mag);
   const std::string kasa = text(a, "NR_KASY");
-  v_.assign("M_NR_KASY", Value(rt::trimAll(kasa).empty() ? std::string("1") : kasa));
+  v_.set(shell::M_NR_KASY, rt::trimAll(kasa).empty() ? std::string("1") : kasa);
   v_.set(shell::M_PRAWA, text(a, "PRAWA"));
   v_.set(shell::M_PRAWA1, has(a, "PRAWA1") ? text(a, "PRAWA1") : kNoRights);
   v_.set(shell::M_PRAWA2, rt::trimAll(text(a, "PRAWA2")));
@@ -945,10 +945,13 @@ bool TB_PRAWA(Session& s) {
   const k::Region saved = t.screen().saveAll();
   const k::Colors colors = t.colors();
   const bool cursor = t.screen().cursorVisible();
+  const k::CursorShape shape = t.screen().cursorShape();
   if (!s.paths().exists("prawa.dbf") && !createPrawa(s)) return false;
+  t.screen().setCursorShape(k::CursorShape::kInsert);
   (void)s.areas().select(kArea);
   if (!store::NET_USE(s, "prawa", "prawa", false, 20)) {
     (void)s.areas().select(before);
+    t.screen().setCursorShape(shape);
     return false;
   }
   WorkArea& a = table(s);
@@ -956,6 +959,7 @@ bool TB_PRAWA(Session& s) {
   if (outdated(s, a)) upgrade(s);
   if (!a.used()) {
     (void)s.areas().select(before);
+    t.screen().setCursorShape(shape);
     return false;
   }
   Window(s).run();
@@ -983,6 +987,7 @@ bool TB_PRAWA(Session& s) {
   t.screen().restore(saved);
   t.setColors(colors);
   t.screen().setCursorVisible(cursor);
+  t.screen().setCursorShape(shape);
   t.setLastKey(last);
   return true;
 }
@@ -1035,6 +1040,8 @@ bool ZMIANAOPERATORA(Session& s) {
   if (dev.find("COM") != std::string::npos && dev != device &&
       v[shell::M_PRAWA2].find("RAMPA") == std::string::npos)
     shell::u_OKNO_(s, pl("Drukarka fiskalna - obsługa jeszcze niedostępna"), 2);
+  if (dev.find("DIBAL") != std::string::npos)
+    shell::u_OKNO_(s, pl("Waga - obsługa jeszcze niedostępna"), 2);
   t.screen().setCursorVisible(false);
   WorkArea& firma = s.areas().area(kFirmaArea);
   if (firma.used() && has(firma, "ST")) {

@@ -32,7 +32,7 @@ using rt::Value;
 using rt::term::attrOr;
 namespace k = rt::term;
 
-constexpr int kFirmaArea = 1, kCustomerArea = 3, kHeaderArea = 6, kItemArea = 7;
+constexpr int kFirmaArea = 1, kCustomerArea = 3, kWorkArea = 4, kHeaderArea = 6, kItemArea = 7;
 
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
@@ -173,6 +173,12 @@ int choice(Session& s, int top, int left, int bottom, int right,
 }
 
 void redrawMain(Session& s) { startupHooks().EKRAN_GLOWNY(s); }
+
+// Lines of a document left behind by a routine never outlive the menu.
+void emptyWorkingTable(Session& s) {
+  rt::table::WorkArea& dd = s.areas().area(kWorkArea);
+  if (dd.used() && dd.lastRec() > 0) startupHooks().NOWE_DD(s);
+}
 
 std::string programDate() {
   struct stat st {};
@@ -521,7 +527,9 @@ bool DOWODY(Session& s) {
     m.entries.push_back(
         {22, " Faktury zaliczkowe     ", show(true), guarded([&s] { call(s, "ZALICZKI_OTB"); })});
   }
-  return runSubmenu(s, m);
+  const bool ok = runSubmenu(s, m);
+  emptyWorkingTable(s);
+  return ok;
 }
 
 bool RAPORTY(Session& s) {
@@ -548,7 +556,7 @@ bool RAPORTY(Session& s) {
       {10, " Raporty z archiwum     " + tri, !onArchive(s), [&s] { call(s, "IN_ARC"); }});
   m.entries.push_back({14, " JEDNOLITY PLIK KONTROLNY", true, [&s] { call(s, "JPK_VAT"); }});
   const bool ok = runSubmenu(s, m);
-  if (s.vars()[K_GLOWNE] != 0) startupHooks().NOWE_DD(s);
+  emptyWorkingTable(s);
   return ok;
 }
 

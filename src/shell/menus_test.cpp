@@ -38,6 +38,8 @@ struct FromStart : ::testing::Test {
   void SetUp() override {
     setenv("SKLAD_GUARD_DIR", (t.dir / "guard").c_str(), 1);
     resetStartupHooks();
+    // Re-indexing has tests of its own; here the tables are only opened.
+    startupHooks().INIT_NTX = startupHooks().INIT_DBF;
     // The period prompt times out; what follows guards the typed keys
     // from the clearing of the keyboard before the company editor.
     t.term.pushWait(3);
