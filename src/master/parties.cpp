@@ -1,9 +1,11 @@
 #include "master/parties.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "master/operators.h"
@@ -340,6 +342,7 @@ class Screen {
   void search(rt::ui::Browser& br, bool filter);
   void help();
   void envelope();
+  void paymentList();
   bool codeTaken(std::string_view code, uint32_t except);
 
   Session& s_;
@@ -787,6 +790,39 @@ void Screen::envelope() {
   if (writePrint(s_, file, out)) deliver(s_, file, !pcl);
 }
 
+void Screen::paymentList() {
+  std::string out;
+  double total = 0;
+  const uint32_t at = a_.recno();
+  for (Status st = a_.goTop(); st.ok() && !a_.eof(); st = a_.skip(1)) {
+    const std::string lead = rt::trimLeft(text(a_, "NOTES").substr(0, 15));
+    const double amount = std::strtod(lead.c_str(), nullptr);
+    if (!(amount > 0)) continue;
+    total += amount;
+    out += text(a_, "NRBO").substr(0, 7) + " " + rt::transform(Value(amount), "999999.99") + " " +
+           text(a_, "NODB") + "\r\n";
+  }
+  (void)a_.goTo(at);
+  out += "Razem   " + rt::transform(Value(total), "999999.99") + "\r\n";
+  const std::string file = printFile(s_);
+  if (!writePrint(s_, file, out)) return;
+  deliver(s_, file, false);
+  std::string bmr;
+  if (WorkArea& f = s_.areas().area(1); f.used() && f.goTop().ok()) bmr = text(f, "BMR");
+  if (bmr.size() < 5) {
+    const std::string hh = s_.vars()[shell::HH];
+    if (hh.size() >= 5) bmr = hh.substr(3, 2) + "." + hh.substr(0, 2);
+  }
+  if (bmr.size() < 5) return;
+  const std::string target = "a:\\" + bmr.substr(0, 2) + bmr.substr(3, 2) + ".LP";
+  if (!shell::OKNO(s_, "Skopiowac do pliku " + target, " ")) return;
+  const std::string to = s_.path(target);
+  (void)s_.fs().makeDirs(to.substr(0, to.find_last_of('/')));
+  auto body = rt::io::readWholeFile(s_.fs(), s_.path(file));
+  Status st = body.ok() ? rt::io::writeFileAtomic(s_.fs(), to, *body) : body.status();
+  if (!st.ok()) say(s_, st.message(), 3);
+}
+
 bool Screen::typed(rt::ui::Browser& br, int key) {
   if (key == k::K_BS) {
     if (prefix_.empty()) return false;
@@ -876,16 +912,25 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     (void)AKTUALIZUJ_ZO(s_);
     return A::kRefreshAll;
   }
+  if ((key == k::ctrlF(8) || key == '*') && r_.kto == 'O') {
+    src_.pass = nullptr;
+    filtered_ = false;
+    (void)KASUJ_ZBEDNE_ZO(s_);
+    return A::kRefreshAll;
+  }
+  if (key == k::altKey('b')) {
+    paymentList();
+    return A::kContinue;
+  }
   // Settlements, cash documents, bank files and analyses are kept by
   // other parts of the program.
   const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
   if (settlement_key && notes) return A::kContinue;
   if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::shiftF(2) ||
-      key == k::ctrlF(1) || key == k::ctrlF(2) || key == k::altF(8) || key == k::ctrlF(8) ||
-      key == k::altF(10) || key == k::K_F11 || key == k::K_F12 || key == k::ctrlF(12) ||
-      key == k::altF(4) || key == k::altKey('b') || key == k::altKey('h') ||
-      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o') ||
-      key == k::altKey('p'))
+      key == k::ctrlF(1) || key == k::ctrlF(2) || key == k::altF(8) || key == k::altF(10) ||
+      key == k::K_F11 || key == k::K_F12 || key == k::ctrlF(12) || key == k::altF(4) ||
+      key == k::altKey('h') || key == k::altKey('t') || key == k::altKey('y') ||
+      key == k::altKey('o') || key == k::altKey('p'))
     return notHere();
   return A::kDefault;
 }
@@ -1266,6 +1311,58 @@ bool AKTUALIZUJ_ZO(Session& s) {
   t.screen().restore(saved);
   if (busy) say(s, "Zajete przez inne stanowiska, nie zaktualizowano: " + std::to_string(busy), 3);
   return true;
+}
+
+int KASUJ_ZBEDNE_ZO(Session& s) {
+  if (!shell::OKNO(s, "Skasowac zbedne kartoteki ?", "N")) return 0;
+  if (!HASLO(s, s.vars().get("J_BOSS").text())) return 0;
+  if (!s.vars()[shell::HH_ARC].empty()) {
+    say(s, "Praca w archiwum - blokada");
+    return 0;
+  }
+  const std::string hh = s.vars()[shell::HH];
+  if (hh.size() < 5) return 0;
+  const std::string rr = hh.substr(0, 2);
+  const int month = std::atoi(hh.substr(3, 2).c_str());
+  k::Terminal& t = s.term();
+  // Customers that bought this year, from the document lines of each
+  // month up to the current one.
+  std::set<std::string> buyers;
+  for (int m = 1; m <= month; ++m) {
+    WorkArea dow(s.fs());
+    if (!dow.open(s.path(rr + "\\" + shell::STR2(m) + "\\dow.dbf")).ok()) continue;
+    long n = 0;
+    for (Status st = dow.goTop(); st.ok() && !dow.eof(); st = dow.skip(1)) {
+      if (++n % 1000 == 0 && t.inkey() == k::K_ESC) return 0;
+      if (rt::exactEq(text(dow, "S_Z"), "S") && rt::exactEq(text(dow, "KTO"), "O"))
+        buyers.insert(rt::padRight(text(dow, "ODB"), 8));
+    }
+  }
+  const PartyRegister& r = *partyRegister(1);
+  OpenRegister open(s, r.table, r.area);
+  if (!open.ok()) return 0;
+  WorkArea& a = s.areas().area(r.area);
+  (void)s.areas().select(r.area);
+  int count = 0, busy = 0;
+  for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+    bool zero = true;
+    for (const char* f : {"BOWN", "OBNAWN", "OBWN", "BOMA", "OBNAMA", "OBMA"})
+      zero &= number(a, f) == 0;
+    const std::string code = rt::padRight(text(a, "ODB"), 8);
+    if (!zero || buyers.count(code) || hasSettlementItems(s, 'O', rt::trimRight(code))) continue;
+    if (!store::REC_LOCK(s, 15)) {
+      ++busy;
+      continue;
+    }
+    (void)a.put("NR_INI", Value("S"));
+    if (has(a, "DATA_INI")) (void)a.put("DATA_INI", Value(s.today()));
+    if (a.deleteRecord().ok()) ++count;
+    (void)a.commit();
+    (void)a.unlock();
+  }
+  say(s, "Skasowalem" + rt::strNum(count, 5, 0) + " pozycji", 3);
+  if (busy) say(s, std::string(kBusy) + ": " + std::to_string(busy), 3);
+  return count;
 }
 
 void registerParties(shell::Routines& r) {

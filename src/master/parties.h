@@ -70,6 +70,10 @@ std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool
 // (asks first). False when refused or the customer table is missing.
 bool AKTUALIZUJ_ZO(Session& s);
 
+// Deletes the customers with no balance, no sale this year and no open
+// item, after the question and the correction password; how many.
+int KASUJ_ZBEDNE_ZO(Session& s);
+
 // Registers DBU_ZO, ZO_HELP and CYFRY by their names.
 void registerParties(shell::Routines& r);
 

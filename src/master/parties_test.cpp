@@ -408,6 +408,42 @@ TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
   EXPECT_EQ(r.at("NOWY").at("OBWN").num(), 0);
 }
 
+TEST(PartyRegister, DormantCustomersAndThePaymentList) {
+  Period p;
+  p.s.vars().set(shell::J_BOSS, "");
+  p.s.vars().set(shell::HH, "14\\02");
+  ASSERT_TRUE(store::createTable(p.s, "dow"));
+  p.add("dow", {{"S_Z", Value("S")}, {"KTO", Value("O")}, {"ODB", Value("KUPIEC")}});
+  p.s.vars().set(shell::HH, "14\\03");
+  p.add("zo", party("KUPIEC", "Kupil w lutym"));
+  p.add("zo", party("PUSTY", "Nic"));
+  Fields saldo = party("SALDO", "Obroty wczesniej");
+  saldo["OBNAWN"] = Value(10);
+  p.add("zo", saldo);
+  p.add("zo", party("POZYCJA", "Ma pozycje"));
+  Fields placi = party("PUSTY2", "Do zaplaty");
+  placi["NOTES"] = Value("120.50 za luty");
+  placi["NRBO"] = Value("61 1090 1014 0000 0712 1981 2874");
+  p.add("zo", placi);
+  p.add("fa_n", {{"KTO", Value("O")}, {"ODB", Value("POZYCJA")}, {"RD", Value("BO ")}});
+  p.index("zo");
+  p.index("fa_n");
+  p.keys({k::altKey('b'), 'T', k::K_ENTER});
+  p.keys({k::ctrlF(8), 'T', k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  const std::string list = store::testing::slurp(p.s.path("a:\\0314.LP"));
+  EXPECT_EQ(list,
+            "61 1090    120.50 DO ZAPLATY" + std::string(40, ' ') + "\r\nRazem      120.50\r\n");
+  const auto r = p.records("zo");
+  for (const char* kept : {"KUPIEC", "SALDO", "POZYCJA"})
+    EXPECT_FALSE(r.at(kept).at("*").logic()) << kept;
+  for (const char* gone : {"PUSTY", "PUSTY2"}) {
+    EXPECT_TRUE(r.at(gone).at("*").logic()) << gone;
+    EXPECT_EQ(r.at(gone).at("NR_INI").text(), "S") << gone;
+  }
+  EXPECT_TRUE(p.msgs.has("Skasowalem    2 pozycji"));
+}
+
 TEST(PartyRegister, Cyfry) {
   const std::tuple<const char*, int, const char*> cases[] = {
       {"526-000-12-46", -1, "5260001246"}, {"PL 526 000", 4, "5260"}, {"brak", -1, ""}};
