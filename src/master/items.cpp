@@ -306,9 +306,11 @@ void Register::draw() {
   sc.put(14, 33, key.substr(0, 30), colors_.standard);
   if (past_) {
     const std::string hh = rt::trimAll(v_[shell::HH]);
-    if (hh.size() >= 5)
-      sc.put(14, 65, rt::trimAll(shell::MIESIAC(hh.substr(3, 2), hh.substr(0, 2))).substr(0, 9),
+    if (hh.size() >= 5) {
+      sc.clear(14, 65, 14, 79, colors_.standard);
+      sc.put(14, 65, rt::trimAll(shell::MIESIAC(hh.substr(3, 2), hh.substr(0, 2))),
              colors_.standard);
+    }
   }
   if (scanner_) sc.put(14, 66, "scaner", colors_.enhanced);
   br_->draw(sc);

@@ -256,3 +256,124 @@ TEST(ItemRegister, TypingSearchInEveryOrder) {
 
 }  // namespace
 }  // namespace master
+
+namespace master {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+using testing::ItemStation;
+
+void threeItems(ItemStation& st) {
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A100")},
+           {"NAZWA", Value("MLEKO")},
+           {"ILOSC", Value(4.0)},
+           {"B_P_I", Value(4.0)},
+           {"CENA_PZ", Value(8.0)},
+           {"CENA", Value(10.0)},
+           {"CENA2", Value(12.3)}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("B200")}, {"NAZWA", Value("CHLEB")}});
+  st.item({{"MAG", Value("2")},
+           {"INDEKS", Value("C300")},
+           {"NAZWA", Value("MLEKO 3,2%")},
+           {"ILOSC", Value(2.0)}});
+}
+
+TEST(ItemRegister, FilterAndSearchByTheQueryForm) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  threeItems(st);
+  std::string filtered, filter_row, searched, quoted;
+  // F6 on the name: the list keeps the two milks and says "Filtr".
+  st.term.pushKeys({k::K_F6, k::K_ENTER, k::K_ENTER});
+  st.term.pushText("mleko");
+  st.term.pushKey(k::K_PGDN);
+  st.term.pushAction([&] {
+    filtered = st.term.screenText();
+    filter_row = st.term.rowText(24);
+  });
+  // F7 drops the filter and goes to the bread.
+  st.term.pushKeys({k::K_F7, k::K_ENTER, k::K_ENTER});
+  st.term.pushText("hle");
+  st.term.pushKey(k::K_PGDN);
+  st.term.pushAction([&] { searched = st.term.screenText(); });
+  // A quotation mark is only a character of the text sought.
+  st.term.pushKeys({k::K_F6, k::K_ENTER, k::K_ENTER});
+  st.term.pushText("\") .OR. (\"");
+  st.term.pushKey(k::K_PGDN);
+  st.term.pushAction([&] { quoted = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_NE(filtered.find("MLEKO 3,2%"), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find("CHLEB"), std::string::npos) << filtered;
+  EXPECT_EQ(filter_row.substr(32, 5), "Filtr") << filter_row;
+  EXPECT_NE(searched.find("Nazwa             : CHLEB"), std::string::npos) << searched;
+  EXPECT_TRUE(st.messages.has(rt::fromUtf8("NIE ZNALAZŁEM")));
+  EXPECT_NE(quoted.find("CHLEB"), std::string::npos) << "the previous view is back";
+}
+
+TEST(ItemRegister, PastPeriodAndMissingRightsLeaveTheItemAsItWas) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  threeItems(st);
+  // Without rights 7, 8 and 9 nothing of a moved item can be edited, and
+  // its purchase prices are not shown.
+  s.vars().set(shell::M_PRAWA, Value("TTTTTTNNNTTTTTTTTTTT"));
+  std::string limited;
+  st.term.pushKey(k::K_F4);
+  st.term.pushText("XYZ");
+  st.term.pushAction([&] { limited = st.term.screenText(); });
+  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(st.read("1", "A100")["NAZWA"], "MLEKO");
+  EXPECT_EQ(limited.find("Cena zakupu"), std::string::npos) << limited;
+  EXPECT_EQ(limited.find("XYZ"), std::string::npos) << limited;
+
+  // The company works in April: March is read-only.
+  s.vars().set(shell::M_PRAWA, Value(""));
+  rt::table::WorkArea& f = s.areas().area(1);
+  ASSERT_TRUE(f.lockRecord().ok());
+  ASSERT_TRUE(f.put("BMR", Value("04.14")).ok());
+  ASSERT_TRUE(f.commit().ok());
+  (void)f.unlock();
+  std::string past;
+  st.term.pushKeys({k::K_F8, k::K_F5, k::K_F4, k::K_F4});
+  st.term.pushAction([&] { past = st.term.screenText(); });
+  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(st.live(), 3);
+  EXPECT_EQ(st.read("1", "A100")["NAZWA"], "MLEKO");
+  EXPECT_NE(past.find("                            F6-Filtr    F7-Szukanie"), std::string::npos)
+      << past;
+  EXPECT_NE(past.find("Marzec '14"), std::string::npos) << past;
+}
+
+TEST(ItemPicker, IssueDocumentsSeeOnlyStockAndEnterHandsTheItemBack) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  threeItems(st);
+  std::string list;
+  st.term.pushAction([&] { list = st.term.screenText(); });
+  st.term.pushText("2");  // the main warehouse comes first: "12" finds nothing
+  st.term.pushKeys({k::K_LEFT, k::K_DOWN, k::K_ENTER});
+  AsHelpContext issue;
+  issue.r_p = "R";
+  issue.mag = "1";
+  EXPECT_TRUE(AS_HELP(s, issue));
+  EXPECT_EQ(list.find("CHLEB"), std::string::npos) << "nothing on hand: " << list;
+  EXPECT_NE(list.find("MLEKO 3,2%"), std::string::npos) << list;
+  EXPECT_NE(list.find("Klucz : mag+indeks"), std::string::npos) << list;
+  EXPECT_EQ(s.vars()[shell::M_MAG], "2");
+  EXPECT_EQ(s.vars()[shell::M_INDEKS], "C300    ");
+  EXPECT_FALSE(st.as().hasFilter());
+
+  // A receipt sees everything; Esc chooses nothing.
+  st.term.pushAction([&] { list = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  EXPECT_FALSE(AS_HELP(s, AsHelpContext{.r_p = "P"}));
+  EXPECT_NE(list.find("CHLEB"), std::string::npos) << list;
+}
+
+}  // namespace
+}  // namespace master
