@@ -209,6 +209,19 @@ struct Party {
   double opening = 0;            // BOWN
 };
 
+// The party's code, names, address and tax number, as the registers and
+// the document headers both keep them.
+void putParty(WorkArea& a, const Party& p, Status& st) {
+  put(a, "ODB", Value(p.code), st);
+  put(a, "NODB", Value(p.name), st);
+  put(a, "NODB1", Value(p.name1), st);
+  put(a, "UODB", Value(p.street), st);
+  put(a, "KODB", Value(p.postal), st);
+  put(a, "MODB", Value(p.town), st);
+  put(a, "NIP_KRAJ", Value(p.nip.empty() ? "" : "PL"), st);
+  put(a, "REGON", Value(p.nip), st);
+}
+
 class Generator {
  public:
   Generator(shell::Session& s, const DemoSize& z) : s_(s), z_(z), rnd_(20140305) {}
@@ -431,16 +444,9 @@ Status Generator::writeParties(std::string_view table, const std::vector<Party>&
                                bool customer) {
   Status st = fill(table, ps.size(), [&](WorkArea& a, size_t i, Status& st) {
     const Party& p = ps[i];
-    put(a, "ODB", Value(p.code), st);
-    put(a, "NODB", Value(p.name), st);
-    put(a, "NODB1", Value(p.name1), st);
-    put(a, "UODB", Value(p.street), st);
-    put(a, "KODB", Value(p.postal), st);
-    put(a, "MODB", Value(p.town), st);
+    putParty(a, p, st);
     put(a, "BODB", Value(p.bank), st);
     put(a, "NRBO", Value(p.account), st);
-    put(a, "NIP_KRAJ", Value(p.nip.empty() ? "" : "PL"), st);
-    put(a, "REGON", Value(p.nip), st);
     put(a, "TEL", Value(p.phone), st);
     put(a, "K_E", Value("K"), st);
     put(a, "BOWN", Value(p.opening), st);
@@ -597,14 +603,7 @@ Status Generator::run() {
     put(a, "DATA_WYD", Value(d.date), st);
     put(a, "MAG", Value("1"), st);
     put(a, "KTO", Value(d.kto), st);
-    put(a, "ODB", Value(p.code), st);
-    put(a, "NIP_KRAJ", Value("PL"), st);
-    put(a, "REGON", Value(p.nip), st);
-    put(a, "NODB", Value(p.name), st);
-    put(a, "NODB1", Value(p.name1), st);
-    put(a, "UODB", Value(p.street), st);
-    put(a, "KODB", Value(p.postal), st);
-    put(a, "MODB", Value(p.town), st);
+    putParty(a, p, st);
     put(a, "WARTOSC0", Value(round2(d.cost)), st);
     put(a, "NETTO", Value(round2(d.net)), st);
     put(a, "VAT", Value(round2(d.vat)), st);
