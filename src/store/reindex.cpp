@@ -8,6 +8,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/init_dbf.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
 #include "store/store_hooks.h"
@@ -726,7 +727,7 @@ bool Reindex::run() {
   priceLists();
 
   v.set(shell::BYLO_INDEKSOWANIE, true);
-  if (reindexHooks().NOWE_DD) (void)reindexHooks().NOWE_DD(s_);
+  (void)(reindexHooks().NOWE_DD ? reindexHooks().NOWE_DD(s_) : NOWE_DD(s_));
   if (findTable("nn") && createTable(s_, "nn")) {
     (void)s_.areas().select(findTable("nn")->area);
     (void)s_.areas().current().close();
@@ -741,7 +742,7 @@ bool Reindex::run() {
   v.set(shell::PLIK, print_file);
   v.set(shell::KOREKTA__AS, false);
   if (closing_) return true;
-  return !reindexHooks().INIT_DBF || reindexHooks().INIT_DBF(s_);
+  return reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_);
 }
 
 }  // namespace

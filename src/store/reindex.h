@@ -73,9 +73,9 @@ struct ReindexHooks {
   // The boss password M_BOSS0 from the first operator record's stored
   // HASLO. Empty: the stored form as it is, which the log-in compares.
   std::function<std::string(shell::Session&, const std::string& stored)> bossPassword;
-  // Opens the tables of the period after re-indexing (INIT_DBF).
+  // Opens the tables of the period after re-indexing. Empty: INIT_DBF.
   std::function<bool(shell::Session&)> INIT_DBF;
-  // Recreates the station's working table (NOWE_DD).
+  // Recreates the station's working table. Empty: NOWE_DD.
   std::function<bool(shell::Session&)> NOWE_DD;
 };
 

@@ -263,6 +263,8 @@ TEST(Reindex, APartyRegisterThatCannotBeOpenedIsSkipped) {
   Messages messages;
   smallMonth(t);
   testing::spit(t.file("14\\03\\zd.dbf"), "not a table at all");
+  // Opening the period afterwards is another step, which does refuse it.
+  reindexHooks().INIT_DBF = [](shell::Session&) { return true; };
   t.holdCompany();
   ASSERT_TRUE(INIT_NTX(t.session)) << ::testing::PrintToString(messages.shown);
   t.session.areas().closeAll();

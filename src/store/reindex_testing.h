@@ -45,11 +45,15 @@ struct Tree {
     reindexHooks() = {};
   }
 
-  // The period directory with every period table of the catalogue, empty.
+  // The period directory with every period table of the catalogue, empty,
+  // and the working directory's address book.
   void period(const std::string& hh = "14\\03") {
     session.vars().set(shell::HH, hh);
     (void)session.fs().makeDirs(session.paths().lower(hh));
     for (const auto& t : periodTables()) EXPECT_TRUE(createTable(session, t)) << t;
+    if (!session.paths().exists("zn.dbf")) {
+      EXPECT_TRUE(createTable(session, "zn"));
+    }
   }
   // This copy holds the company table as the first station does.
   void holdCompany() {
