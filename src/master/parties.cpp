@@ -343,6 +343,7 @@ class Screen {
   void help();
   void envelope();
   void paymentList();
+  void findInvoice(rt::ui::Browser& br);
   bool codeTaken(std::string_view code, uint32_t except);
 
   Session& s_;
@@ -790,6 +791,96 @@ void Screen::envelope() {
   if (writePrint(s_, file, out)) deliver(s_, file, !pcl);
 }
 
+void Screen::findInvoice(rt::ui::Browser& br) {
+  k::Terminal& t = s_.term();
+  const k::Region saved = t.screen().saveAll();
+  t.screen().box(7, 19, 11, 50, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ", t.colors().standard);
+  t.say(8, 21, "Szukam faktury nierozliczonej");
+  Value rd("FV "), nrd(std::string(8, ' '));
+  rt::ui::Form f(t);
+  f.say(10, 21, "Rd:");
+  f.get(10, 25, rd, "!!!").valid([](Value& v) { return !rt::trimAll(v.text()).empty(); });
+  f.say(10, 30, "Nrd:");
+  f.get(10, 35, nrd, rep('!', 8)).valid([](Value& v) { return !rt::trimAll(v.text()).empty(); });
+  // The cursor starts on the number: the kind is usually the one proposed.
+  t.keyboard({k::K_DOWN});
+  f.read();
+  t.screen().restore(saved);
+  if (f.abandoned() || rt::trimAll(nrd.text()).empty()) return;
+  const std::string kind = rt::padRight(rd.text(), 3);
+  const std::string nr =
+      kind == "F. " ? rt::padRight(nrd.text(), 8) : rt::padLeft(rt::trimAll(nrd.text()), 8);
+  // The items of that document, in party and date order.
+  std::vector<rt::ui::MemorySource::Row> rows;
+  WorkArea items(s_.fs());
+  WorkArea& open = s_.areas().area(kSettlementArea);
+  const std::string path =
+      open.used() ? open.path() : s_.path(store::tablePath(s_, "fa_n") + ".dbf");
+  if (items.open(path).ok())
+    for (Status st = items.goTop(); st.ok() && !items.eof(); st = items.skip(1)) {
+      if (!rt::exactEq(text(items, "RD"), kind) || !rt::exactEq(text(items, "NRD"), nr)) continue;
+      auto d = items.get("DATA");
+      const rt::Date date = d.ok() ? d->date() : rt::Date();
+      const double amount = std::abs(number(items, "OBWN") - number(items, "OBMA"));
+      const std::string odb = rt::padRight(text(items, "ODB"), 8);
+      rows.push_back({odb + date.dtos() + rt::strNum(items.recno(), 8, 0),
+                      {Value(kind + " " + nr), Value(odb), Value(date), Value(amount),
+                       Value(text(items, "TRESC")), Value(text(items, "KTO"))},
+                      items.recno()});
+    }
+  if (rows.empty()) {
+    say(s_, pl("NIE znalazłem ") + kind + nr, 4);
+    return;
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  rt::ui::MemorySource list(rows);
+  const std::string here = src_.eof() ? "" : rt::padRight(text(a_, "ODB"), 8);
+  if (!here.empty()) (void)list.seek(here, true);
+  t.screen().clear(0, 11, 24, 69, t.colors().standard);
+  t.screen().box(0, 11, 24, 69, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", t.colors().standard);
+  t.say(0, 13, "DOWODY: " + kind + nr);
+  rt::ui::BrowseOptions o;
+  o.top = 1;
+  o.left = 12;
+  o.bottom = 23;
+  o.right = 68;
+  o.row_bar = true;
+  o.normal = t.colors().standard;
+  o.highlight = t.colors().enhanced;
+  rt::ui::Browser lb(list, o);
+  auto cell = [&list](size_t i) {
+    return [&list, i]() -> rt::Result<Value> { return list.value(i); };
+  };
+  // The rows of the party the register stands on stand out.
+  auto mine = [&list, here](const Value&, bool lit) {
+    const bool own = list.current() && list.current()->values[1].text() == here;
+    return own != lit ? k::Attr{0, 7} : k::Attr{7, 0};
+  };
+  lb.addColumn({"Rd      Nrd", cell(0), "", 12, mine});
+  lb.addColumn({"ODB", cell(1), "", 8, mine});
+  lb.addColumn({"DATA", cell(2), "", 10, mine});
+  lb.addColumn({"    KWOTA   ", cell(3), "999999999.99", 12, mine});
+  lb.addColumn({"TRESC", cell(4), "", 12, mine});
+  std::optional<std::pair<std::string, std::string>> chosen;
+  lb.setHandler([&](rt::ui::Browser&, int key) {
+    if (key == k::K_ENTER && list.current()) {
+      chosen = {{list.current()->values[5].text(), list.current()->values[1].text()}};
+      return rt::ui::BrowseAction::kExit;
+    }
+    return rt::ui::BrowseAction::kDefault;
+  });
+  (void)lb.follow();
+  auto res = lb.run(t);
+  t.screen().restore(saved);
+  if (!res.ok()) say(s_, res.status().message(), 3);
+  // A party of another register leaves the register where it was.
+  if (chosen && chosen->first == std::string(1, r_.kto)) {
+    const rt::ui::Bookmark was = src_.bookmark();
+    auto found = br.seek(rt::trimRight(chosen->second), false);
+    if (!found.ok() || !*found) (void)br.jump(was);
+  }
+}
+
 void Screen::paymentList() {
   std::string out;
   double total = 0;
@@ -918,6 +1009,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     (void)KASUJ_ZBEDNE_ZO(s_);
     return A::kRefreshAll;
   }
+  if (key == k::shiftF(2) && !notes) {
+    findInvoice(br);
+    return A::kRefreshAll;
+  }
   if (key == k::altKey('b')) {
     paymentList();
     return A::kContinue;
@@ -926,11 +1021,11 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   // other parts of the program.
   const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
   if (settlement_key && notes) return A::kContinue;
-  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::shiftF(2) ||
-      key == k::ctrlF(1) || key == k::ctrlF(2) || key == k::altF(8) || key == k::altF(10) ||
-      key == k::K_F11 || key == k::K_F12 || key == k::ctrlF(12) || key == k::altF(4) ||
-      key == k::altKey('h') || key == k::altKey('t') || key == k::altKey('y') ||
-      key == k::altKey('o') || key == k::altKey('p'))
+  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::ctrlF(1) ||
+      key == k::ctrlF(2) || key == k::altF(8) || key == k::altF(10) || key == k::K_F11 ||
+      key == k::K_F12 || key == k::ctrlF(12) || key == k::altF(4) || key == k::altKey('h') ||
+      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o') ||
+      key == k::altKey('p'))
     return notHere();
   return A::kDefault;
 }

@@ -444,6 +444,37 @@ TEST(PartyRegister, DormantCustomersAndThePaymentList) {
   EXPECT_TRUE(p.msgs.has("Skasowalem    2 pozycji"));
 }
 
+TEST(PartyRegister, FindingAnUnsettledInvoiceMovesToItsParty) {
+  Period p;
+  for (const char* c : {"ADAM", "BOLEK", "CEZAR"}) p.add("zo", party(c, c));
+  p.add("fa_n", {{"KTO", Value("O")},
+                 {"ODB", Value("CEZAR")},
+                 {"RD", Value("FV ")},
+                 {"NRD", Value("      17")},
+                 {"OBWN", Value(123.45)}});
+  p.add("fa_n", {{"KTO", Value("D")},
+                 {"ODB", Value("BOLEK")},
+                 {"RD", Value("FV ")},
+                 {"NRD", Value("      17")},
+                 {"OBMA", Value(10)}});
+  p.index("zo");
+  std::string list, after;
+  p.keys({k::shiftF(2)});
+  p.type("99");
+  p.keys({k::K_ENTER, k::shiftF(2)});
+  p.type("17");
+  p.keys({k::K_ENTER});
+  p.at([&] { list = p.screen(); });
+  p.keys({k::K_DOWN, k::K_ENTER});
+  p.at([&] { after = p.screen(); });
+  p.keys({k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_TRUE(p.msgs.has(rt::fromUtf8("NIE znalazłem FV       99")));
+  EXPECT_NE(list.find("DOWODY: FV       17"), std::string::npos) << list;
+  EXPECT_NE(list.find("123.45"), std::string::npos) << list;
+  EXPECT_EQ(after.substr(20, 8), "CEZAR   ") << after;
+}
+
 TEST(PartyRegister, Cyfry) {
   const std::tuple<const char*, int, const char*> cases[] = {
       {"526-000-12-46", -1, "5260001246"}, {"PL 526 000", 4, "5260"}, {"brak", -1, ""}};
