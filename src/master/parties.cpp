@@ -344,6 +344,7 @@ class Screen {
   void envelope();
   void paymentList();
   void findInvoice(rt::ui::Browser& br);
+  void whatBought(bool issues);
   bool codeTaken(std::string_view code, uint32_t except);
 
   Session& s_;
@@ -712,24 +713,29 @@ void Screen::search(rt::ui::Browser& br, bool filter) {
 
 void Screen::help() {
   static const char* const kHelp[] = {
-      "F1      - pomoc",
-      "F2      - faktury nierozliczone",
-      "F3      - ewidencja KP, KW, PP, NO, BDW",
-      "F4      - edycja kartoteki",
-      "F5      - dopisywanie nowych kartotek",
-      "F6      - filtrowanie kartotek",
-      "F7      - szukanie kartoteki",
-      "F8      - kasowanie kartoteki",
-      "F9      - druk kartotek kontrahentow",
-      "Alt-F9  - adresowanie koperty",
-      "F10     - wydruk nierozliczonych operacji",
-      "Alt-K   - wywolanie kalkulatora",
-      "Alt-U   - aktualizacja kartotek z poprzedniego miesiaca",
+      "F1       - pomoc",
+      "F2       - faktury nierozliczone",
+      "Shift-F2 - szukanie faktury nierozliczonej",
+      "F3       - ewidencja KP, KW, PP, NO, BDW",
+      "F4       - edycja kartoteki",
+      "F5       - dopisywanie nowych kartotek",
+      "F6       - filtrowanie kartotek",
+      "F7       - szukanie kartoteki",
+      "F8       - kasowanie kartoteki",
+      "Ctrl-F8  - kasowanie zbednych kartotek (nierotujacych)",
+      "F9       - druk kartotek kontrahentow",
+      "Alt-F9   - adresowanie koperty",
+      "F10      - wydruk nierozliczonych operacji",
+      "F12      - co sprzedano kontrahentowi w biezacym miesiacu",
+      "Ctrl-F12 - co wydano na WZ i nie rozliczono",
+      "Alt-B    - lista z wyplatami dla BPH",
+      "Alt-K    - wywolanie kalkulatora",
+      "Alt-U    - dane kartotek z poprzedniego miesiaca",
       "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.",
   };
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
-  const int top = 3, rows = static_cast<int>(std::size(kHelp));
+  const int top = 2, rows = static_cast<int>(std::size(kHelp));
   t.screen().clear(top, 0, top + rows + 1, 79, t.colors().standard);
   t.screen().box(top, 0, top + rows + 1, 79, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3",
                  t.colors().standard);
@@ -881,6 +887,73 @@ void Screen::findInvoice(rt::ui::Browser& br) {
   }
 }
 
+void Screen::whatBought(bool issues) {
+  if (src_.eof()) return;
+  const std::string code = rt::padRight(text(a_, "ODB"), 8);
+  say(s_, (issues ? "Wz dla " : "Sprzedaz dla ") + code);
+  struct Sum {
+    std::string name;
+    double qty = 0, net = 0, vat = 0, cost = 0;
+  };
+  std::map<std::string, Sum> sums;  // warehouse + item
+  WorkArea& open = s_.areas().area(5);
+  const std::string path =
+      open.used() ? open.path() : s_.path(store::tablePath(s_, "dow") + ".dbf");
+  WorkArea lines(s_.fs());
+  if (lines.open(path).ok())
+    for (Status st = lines.goTop(); st.ok() && !lines.eof(); st = lines.skip(1)) {
+      if (!rt::exactEq(text(lines, "KTO"), "O") ||
+          !rt::exactEq(rt::padRight(text(lines, "ODB"), 8), code))
+        continue;
+      const std::string sz = text(lines, "S_Z");
+      const bool take = issues ? rt::exactEq(sz, "D")
+                               : rt::exactEq(sz, "S") || rt::exactEq(text(lines, "RD"), "WT ");
+      if (!take) continue;
+      Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
+      x.name = text(lines, "NAZWA");
+      const double q = number(lines, "ILOSC");
+      x.qty += q;
+      x.net += number(lines, "WARTOSC");
+      x.vat += number(lines, "PODATEK");
+      x.cost += shell::NEWROUND(q * number(lines, "CENA0"), 2);
+    }
+  std::vector<rt::ui::MemorySource::Row> rows;
+  uint64_t id = 0;
+  for (const auto& [key, x] : sums)
+    rows.push_back({key,
+                    {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name), Value(x.qty),
+                     Value(shell::NEWROUND(x.net, 2)), Value(shell::NEWROUND(x.vat, 2)),
+                     Value(shell::NEWROUND(x.cost, 2))},
+                    ++id});
+  rt::ui::MemorySource list(rows);
+  k::Terminal& t = s_.term();
+  const k::Region saved = t.screen().saveAll();
+  t.screen().clearAll(t.colors().standard);
+  t.say(0, 0, rt::padRight("CO KUPUJE DANY ODBIORCA ?  " + code + " " + text(a_, "NODB"), 80),
+        t.colors().enhanced);
+  t.say(24, 0, "Esc - powrot");
+  rt::ui::BrowseOptions o;
+  o.top = 1;
+  o.bottom = 23;
+  o.row_bar = true;
+  o.normal = t.colors().standard;
+  o.highlight = t.colors().enhanced;
+  rt::ui::Browser lb(list, o);
+  auto cell = [&list](size_t i) {
+    return [&list, i]() -> rt::Result<Value> { return list.value(i); };
+  };
+  lb.addColumn({"M", cell(0), "", 1});
+  lb.addColumn({"Indeks", cell(1), "", 8});
+  lb.addColumn({"Nazwa", cell(2), "", 24});
+  lb.addColumn({"     Ilosc", cell(3), "9999999.99", 10});
+  lb.addColumn({"     Netto", cell(4), "9999999.99", 10});
+  lb.addColumn({"      VAT", cell(5), "999999.99", 9});
+  lb.addColumn({" Wart.zak.", cell(6), "9999999.99", 10});
+  auto res = lb.run(t);
+  if (!res.ok()) say(s_, res.status().message(), 3);
+  t.screen().restore(saved);
+}
+
 void Screen::paymentList() {
   std::string out;
   double total = 0;
@@ -1008,6 +1081,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     filtered_ = false;
     (void)KASUJ_ZBEDNE_ZO(s_);
     return A::kRefreshAll;
+  }
+  if ((key == k::K_F12 || key == k::ctrlF(12)) && r_.kto == 'O') {
+    whatBought(key == k::ctrlF(12));
+    return A::kContinue;
   }
   if (key == k::shiftF(2) && !notes) {
     findInvoice(br);

@@ -475,6 +475,42 @@ TEST(PartyRegister, FindingAnUnsettledInvoiceMovesToItsParty) {
   EXPECT_EQ(after.substr(20, 8), "CEZAR   ") << after;
 }
 
+TEST(PartyRegister, WhatACustomerBoughtThisMonth) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  ASSERT_TRUE(store::createTable(p.s, "dow"));
+  auto line = [&](const char* sz, const char* rd, const char* odb, double qty, double net) {
+    p.add("dow", {{"S_Z", Value(sz)},
+                  {"RD", Value(rd)},
+                  {"KTO", Value("O")},
+                  {"ODB", Value(odb)},
+                  {"MAG", Value("1")},
+                  {"INDEKS", Value("SPO00001")},
+                  {"NAZWA", Value("Cukier")},
+                  {"ILOSC", Value(qty)},
+                  {"WARTOSC", Value(net)},
+                  {"CENA0", Value(2.0)}});
+  };
+  line("S", "FV ", "KOWAL", 3, 9);
+  line("S", "FV ", "KOWAL", 2, 6);
+  line("D", "WZ ", "KOWAL", 7, 21);
+  line("S", "FV ", "NOWAK", 100, 300);
+  std::string sales, issues;
+  p.keys({k::K_F12});
+  p.at([&] { sales = p.screen(); });
+  p.keys({k::K_ESC, k::ctrlF(12)});
+  p.at([&] { issues = p.screen(); });
+  p.keys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_TRUE(p.msgs.has("Sprzedaz dla KOWAL   "));
+  EXPECT_TRUE(p.msgs.has("Wz dla KOWAL   "));
+  EXPECT_NE(sales.find("CO KUPUJE DANY ODBIORCA ?"), std::string::npos) << sales;
+  EXPECT_NE(sales.find("      5.00      15.00"), std::string::npos) << sales;
+  EXPECT_NE(sales.find("10.00"), std::string::npos) << "cost of 5 at 2.00\n" << sales;
+  EXPECT_NE(issues.find("      7.00      21.00"), std::string::npos) << issues;
+}
+
 TEST(PartyRegister, Cyfry) {
   const std::tuple<const char*, int, const char*> cases[] = {
       {"526-000-12-46", -1, "5260001246"}, {"PL 526 000", 4, "5260"}, {"brak", -1, ""}};
