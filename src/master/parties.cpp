@@ -205,6 +205,27 @@ class PartySource : public rt::ui::BrowseSource {
   bool eof_ = false, bof_ = false;
 };
 
+// The options of the lists of these screens: a highlighted row in the
+// terminal's colours.
+rt::ui::BrowseOptions listOptions(k::Terminal& t, int top, int bottom, int left = 0,
+                                  int right = 79) {
+  rt::ui::BrowseOptions o;
+  o.top = top;
+  o.left = left;
+  o.bottom = bottom;
+  o.right = right;
+  o.row_bar = true;
+  o.normal = t.colors().standard;
+  o.highlight = t.colors().enhanced;
+  o.heading = t.colors().standard;
+  return o;
+}
+
+// A column of a list built in memory.
+rt::ui::BrowseColumn::Getter cellOf(const rt::ui::MemorySource& list, size_t i) {
+  return [&list, i]() -> rt::Result<Value> { return list.value(i); };
+}
+
 // One place of the account form: the prompt and the field after it.
 struct Slot {
   int row, col;
@@ -845,18 +866,8 @@ void Screen::findInvoice(rt::ui::Browser& br) {
   t.screen().clear(0, 11, 24, 69, t.colors().standard);
   t.screen().box(0, 11, 24, 69, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", t.colors().standard);
   t.say(0, 13, "DOWODY: " + kind + nr);
-  rt::ui::BrowseOptions o;
-  o.top = 1;
-  o.left = 12;
-  o.bottom = 23;
-  o.right = 68;
-  o.row_bar = true;
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  rt::ui::Browser lb(list, o);
-  auto cell = [&list](size_t i) {
-    return [&list, i]() -> rt::Result<Value> { return list.value(i); };
-  };
+  rt::ui::Browser lb(list, listOptions(t, 1, 23, 12, 68));
+  auto cell = [&list](size_t i) { return cellOf(list, i); };
   // The rows of the party the register stands on stand out.
   auto mine = [&list, here](const Value&, bool lit) {
     const bool own = list.current() && list.current()->values[1].text() == here;
@@ -932,16 +943,8 @@ void Screen::whatBought(bool issues) {
   t.say(0, 0, rt::padRight("CO KUPUJE DANY ODBIORCA ?  " + code + " " + text(a_, "NODB"), 80),
         t.colors().enhanced);
   t.say(24, 0, "Esc - powrot");
-  rt::ui::BrowseOptions o;
-  o.top = 1;
-  o.bottom = 23;
-  o.row_bar = true;
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  rt::ui::Browser lb(list, o);
-  auto cell = [&list](size_t i) {
-    return [&list, i]() -> rt::Result<Value> { return list.value(i); };
-  };
+  rt::ui::Browser lb(list, listOptions(t, 1, 23));
+  auto cell = [&list](size_t i) { return cellOf(list, i); };
   lb.addColumn({"M", cell(0), "", 1});
   lb.addColumn({"Indeks", cell(1), "", 8});
   lb.addColumn({"Nazwa", cell(2), "", 24});
@@ -1110,14 +1113,8 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
 bool Screen::run() {
   k::Terminal& t = s_.term();
   layout();
-  rt::ui::BrowseOptions o;
-  o.top = title_row_ + 1;
-  o.bottom = 22;
+  rt::ui::BrowseOptions o = listOptions(t, title_row_ + 1, 22);
   o.column_sep = "\xB3";
-  o.row_bar = true;
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  o.heading = t.colors().standard;
   rt::ui::Browser br(src_, o);
   auto col = [this](std::string_view f) {
     return [this, f = std::string(f)]() -> rt::Result<Value> {
@@ -1277,13 +1274,7 @@ bool ZO_HELP(Session& s, char kto) {
   const uint32_t was = a.recno();
   (void)a.setOrder(1);
   PartySource src(a);
-  rt::ui::BrowseOptions o;
-  o.top = 1;
-  o.bottom = 23;
-  o.row_bar = true;
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  rt::ui::Browser br(src, o);
+  rt::ui::Browser br(src, listOptions(t, 1, 23));
   auto col = [&a, &src](std::string_view f) {
     return [&a, &src, f = std::string(f)]() -> rt::Result<Value> {
       if (src.eof() || a.fieldIndex(f) < 0) return Value(std::string());
