@@ -209,7 +209,9 @@ void Window::logIn() {
   if (!ok) {
     typed = GET_HHHHH(s_, screenRow(), kPasswordCol);
     ok = passwordMatches(p, typed);
-    if (ok && p.hash.empty()) storePassword(s_, typed);  // a legacy password, once
+    // A password in the old form is replaced by its hash at its first use
+    // (an older table without the hash field keeps it until upgraded).
+    if (ok && p.hash.empty() && has(a, "HASLO_HASH")) storePassword(s_, typed);
     const std::string code = rt::trimRight(typed);
     const std::string boss = bossWord(), emergency = emergencyWord();
     if (!ok && nr == "0" && !boss.empty() &&
