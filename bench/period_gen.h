@@ -1,7 +1,8 @@
 // Generates one accounting period of a realistic size for the benchmarks:
-// the company record, and in "14\03" the stock, the party registers, the
-// document headers and lines, the settlement items, the kinds and the
-// accounts, created from the table catalogue and filled without indexes.
+// the company record and the address book, and in "14\03" the stock, the
+// party registers, the document headers and lines, the settlement items,
+// the kinds and the accounts, created from the table catalogue and filled
+// without indexes.
 #pragma once
 
 #include <cstdio>
@@ -74,6 +75,7 @@ inline void generate(shell::Session& s, const Size& z = {}) {
   for (const char* t :
        {"as", "zo", "zd", "zp", "zf", "dow", "dowod", "fa_n", "fa_nx", "slow", "pk"})
     if (!store::createTable(s, t)) check(rt::Status::Invalid(t), "create");
+  if (!store::createTable(s, "zn")) check(rt::Status::Invalid("zn"), "create");
 
   const rt::Date first = rt::Date::fromYmd(2014, 3, 1);
   const char* kinds[] = {"FV ", "PZ ", "WZ ", "SD ", "KP "};

@@ -34,12 +34,9 @@ StartupHooks defaults() {
   StartupHooks h;
   h.PARAMETRY_DOMYSLNE = PARAMETRY_DOMYSLNE;
   h.VAT_DOMYSLNY = VAT_DOMYSLNY;
-  h.RATUNEK = [](Session& s) {
-    u_OKNO_(s, "Start ratunkowy niedostepny w tej wersji", 2);
-    return false;
-  };
+  h.RATUNEK = [](Session& s) { return store::RATUNEK(s); };
   h.INIT_DBF = [](Session& s) { return store::INIT_DBF(s); };
-  h.INIT_NTX = [](Session& s) { return startupHooks().INIT_DBF(s); };
+  h.INIT_NTX = [](Session& s) { return store::INIT_NTX(s); };
   h.NOWE_DD = [](Session& s) { return store::NOWE_DD(s); };
   // Re-indexing ends with the period's tables open, through the same steps.
   store::reindexHooks().INIT_DBF = [](Session& s) { return startupHooks().INIT_DBF(s); };

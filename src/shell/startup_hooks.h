@@ -25,10 +25,10 @@ struct StartupHooks {
   // Default: VAT_DOMYSLNY of the parameter screens.
   std::function<bool(Session&, bool only_normalise)> VAT_DOMYSLNY;
 
-  // Rescue start for the argument "999". Default: refuses with a message.
+  // Rescue start for the argument "999". Default: store::RATUNEK.
   Step RATUNEK;
   // Creates, upgrades and re-indexes the period's tables, then opens them.
-  // Default: INIT_DBF.
+  // Default: store::INIT_NTX.
   Step INIT_NTX;
   // Opens the period's tables (store::INIT_DBF); the company table is
   // shared from then on, so IN_NET's exclusive hold of the first station

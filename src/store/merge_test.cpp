@@ -16,15 +16,6 @@ using testing::Tree;
 rt::Value C(const char* s) { return rt::Value(std::string(s)); }
 rt::Value N(double x) { return rt::Value(x); }
 
-// Opens a period table exclusively in its area with its indexes built.
-void openIndexed(Tree& t, const std::string& table) {
-  const TableEntry* e = findTable(table);
-  ASSERT_NE(e, nullptr) << table;
-  (void)t.session.areas().select(e->area);
-  ASSERT_TRUE(NET_USE(t.session, tablePath(t.session, table), e->alias, true, 0.5)) << table;
-  ASSERT_TRUE(buildIndexes(t.session, table).ok()) << table;
-}
-
 TEST(Merge, DuplicateStockRecordsBecomeTheFirstWithSummedQuantitiesAndWeightedPrice) {
   Tree t;
   Messages messages;
@@ -39,7 +30,7 @@ TEST(Merge, DuplicateStockRecordsBecomeTheFirstWithSummedQuantitiesAndWeightedPr
   t.put("as",
         {item("1", "A", 10, 2, 10, 1), item("2", "A", 7, 9, 7, 0), item("1", "A", 30, 4, 25, 2),
          item("1", "A", -40, 5, 0, 3), item("1", "B", 0, 3, 0, 0), item("1", "B", 0, 8, 1, 0)});
-  openIndexed(t, "as");
+  t.openIndexed("as");
   ASSERT_TRUE(AS_DUBLOWANE(t.session));
   t.session.areas().closeAll();
   const auto rows =
@@ -63,7 +54,7 @@ TEST(Merge, WithoutBarCodesStockRecordsAreLeftAlone) {
   Tree t;
   t.period();
   t.put("as", {{{"MAG", C("1")}, {"INDEKS", C("A")}}, {{"MAG", C("1")}, {"INDEKS", C("A")}}});
-  openIndexed(t, "as");
+  t.openIndexed("as");
   ASSERT_TRUE(AS_DUBLOWANE(t.session));
   t.session.areas().closeAll();
   EXPECT_EQ(t.rows("as", {"MAG"}).size(), 2u);
@@ -76,7 +67,7 @@ TEST(Merge, DuplicatePartiesAreTotalledAndTheRegisterReindexed) {
   t.put("zo", {{{"ODB", C("KOWAL")}, {"NODB", C("Pierwszy")}, {"OBWN", N(10)}, {"BOWN", N(1)}},
                {{"ODB", C("ABC")}, {"NODB", C("Abc")}, {"OBMA", N(3)}},
                {{"ODB", C("KOWAL")}, {"NODB", C("Drugi")}, {"OBWN", N(2.5)}, {"POWN", N(9)}}});
-  openIndexed(t, "zo");
+  t.openIndexed("zo");
   ASSERT_TRUE(TOT_ZODPF(t.session, "zo"));
   EXPECT_TRUE(t.session.areas().area(3).exclusive());
   EXPECT_EQ(t.session.areas().area(3).orderCount(), 2);

@@ -75,6 +75,9 @@ class Reindex {
   bool upgrade(std::string_view name);
   bool index(std::string_view name);
   bool prepared(std::string_view name);
+  // A table the period cannot do without: opened exclusively and upgraded,
+  // or null after the message.
+  WorkArea* required(std::string_view name);
   bool takeOver(std::string_view name, bool need_kto = false);
   void restore(std::string_view name);
   // The reset of month figures that a reconciliation recomputes.
@@ -135,6 +138,16 @@ bool Reindex::index(std::string_view name) {
 }
 
 bool Reindex::prepared(std::string_view name) { return upgrade(name) && index(name); }
+
+WorkArea* Reindex::required(std::string_view name) {
+  std::string path;
+  if (!open(name, kTableWait, &path)) {
+    (void)unavailable(s_, path);
+    return nullptr;
+  }
+  if (!upgrade(name)) return nullptr;
+  return &s_.areas().current();
+}
 
 // A table brought from a portable computer ("NOTE\as.dbf") replaces the
 // period's own; the table is reopened in its area afterwards.
@@ -519,10 +532,9 @@ bool Reindex::documents() {
 }
 
 bool Reindex::kinds() {
-  std::string path;
-  if (!open("slow", kTableWait, &path)) return unavailable(s_, path);
-  if (!upgrade("slow")) return false;
-  WorkArea& a = s_.areas().current();
+  WorkArea* table = required("slow");
+  if (!table) return false;
+  WorkArea& a = *table;
   (void)reindex::ltrimField(a, "RD");
   const int i_rd = a.fieldIndex("RD");
   (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
@@ -641,10 +653,9 @@ bool Reindex::settlements() {
 bool Reindex::settlementCopy() {
   const std::string& hh = s_.vars()[shell::HH];
   if (!s_.paths().exists(hh + "\\fa_nx.dbf")) (void)createTable(s_, "fa_nx");
-  std::string path;
-  if (!open("fa_nx", kTableWait, &path)) return unavailable(s_, path);
-  if (!upgrade("fa_nx")) return false;
-  WorkArea& a = s_.areas().current();
+  WorkArea* table = required("fa_nx");
+  if (!table) return false;
+  WorkArea& a = *table;
   if (const int i = a.fieldIndex("R_DATA"); i >= 0)
     (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
       // A date field whose bytes are no date reads as empty; writing it
@@ -661,10 +672,9 @@ bool Reindex::settlementCopy() {
 }
 
 bool Reindex::accounts() {
-  std::string path;
-  if (!open("pk", kTableWait, &path)) return unavailable(s_, path);
-  if (!upgrade("pk")) return false;
-  WorkArea& a = s_.areas().current();
+  WorkArea* table = required("pk");
+  if (!table) return false;
+  WorkArea& a = *table;
   if (a.lastRec() == 0) {
     (void)a.appendBlank();
     (void)a.commit();
@@ -703,11 +713,16 @@ bool Reindex::run() {
     if (auto bmr = firma.get("BMR"); bmr.ok())
       if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
   s_.term().screen().setCursorVisible(false);
-  showMessage(s_, "Indeksowanie - prosze czekac", 1);
+  // Left standing while the work goes on rather than held for a second:
+  // a key typed ahead for the next screen is not swallowed by it.
+  showMessage(s_, "Indeksowanie - prosze czekac", -1);
   for (std::string_view n : {"KONIEC.TXT", "koniec.txt"})
     if (s_.paths().exists(n)) (void)s_.fs().remove(s_.path(n));
 
   reindex::findPeriod(s_);
+  // A new installation has no month yet: its first one is made empty, as
+  // opening a period would make it, and re-indexed with the rest.
+  if (!preparePeriod(s_)) return false;
   reindex::pruneOutput(s_);
   reindex::moveParked(s_);
   reindex::deletePeriodIndexes(s_);

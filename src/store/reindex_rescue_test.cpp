@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "rt/core/xtext.h"
 #include "store/reindex.h"
@@ -95,22 +96,14 @@ TEST(Reorganisation, AnsweringNoOrAnotherStationWorkingChangesNothing) {
   EXPECT_FALSE(REORGANIZACJA(t.session));
   EXPECT_TRUE(t.session.fs().exists(t.dir.file("tylko.fan")));
 
-  testing::Child other([&](testing::Child& c) {
-    rt::table::WorkArea firma;
-    if (!firma.open(t.dir.file("firma.dbf")).ok()) return 1;
-    c.send('r');
-    c.receive();
-    return 0;
-  });
-  ASSERT_EQ(other.receive(), 'r');
+  std::optional<testing::OtherStation> other(std::in_place, t.dir);
   t.term.pushKey('T');
   EXPECT_FALSE(REORGANIZACJA(t.session));
   EXPECT_TRUE(messages.has("Wszyscy musza wyjsc z programu"));
   EXPECT_TRUE(t.session.areas().area(1).used()) << "the company table is open shared again";
   EXPECT_FALSE(t.session.areas().area(1).exclusive());
   EXPECT_FALSE(t.session.fs().exists(t.dir.file("koniec.txt")));
-  other.send('q');
-  EXPECT_EQ(other.wait(), 0);
+  other.reset();
   t.session.areas().closeAll();
   EXPECT_DOUBLE_EQ(t.rows("as", {"ILOSC"})[0].at("ILOSC").num(), 13);
 }

@@ -15,7 +15,6 @@
 namespace store {
 namespace {
 
-using testing::Child;
 using testing::indexesConsistent;
 using testing::Messages;
 using testing::Row;
@@ -69,12 +68,8 @@ TEST(Reindex, AfterAnUncleanExitTheNextStartRebuildsEveryIndexToMatchItsTable) {
   smallMonth(t);
   // Stale indexes as a crashed station leaves them: built, then records
   // added behind their back.
-  {
-    (void)t.session.areas().select(2);
-    ASSERT_TRUE(NET_USE(t.session, tablePath(t.session, "as"), "as", true, 0.5));
-    ASSERT_TRUE(buildIndexes(t.session, "as").ok());
-    t.session.areas().closeAll();
-  }
+  t.openIndexed("as");
+  t.session.areas().closeAll();
   t.put("as", {{{"MAG", C("1")}, {"INDEKS", C("0001")}, {"NAZWA", C("Dodany")}}});
   rt::table::WorkArea firma;
   ASSERT_TRUE(firma.open(t.dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
@@ -100,12 +95,8 @@ TEST(Reindex, AfterAnUncleanExitTheNextStartRebuildsEveryIndexToMatchItsTable) {
 TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {
   Tree t;
   smallMonth(t);
-  {
-    (void)t.session.areas().select(2);
-    ASSERT_TRUE(NET_USE(t.session, tablePath(t.session, "as"), "as", true, 0.5));
-    ASSERT_TRUE(buildIndexes(t.session, "as").ok());
-    t.session.areas().closeAll();
-  }
+  t.openIndexed("as");
+  t.session.areas().closeAll();
   (void)t.session.fs().makeDirs(t.dir.file("rob"));
   testing::spit(t.dir.file("rob/d02.dbf"), "another station's working table");
   testing::spit(t.dir.file("rob/wydruk02.prn"), "print");
@@ -113,22 +104,13 @@ TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {
   const std::string as_ntx = t.file("14\\03\\as.ntx");
   ASSERT_TRUE(t.session.fs().exists(as_ntx));
 
-  Child other([&](Child& c) {
-    rt::table::WorkArea firma;
-    if (!firma.open(t.dir.file("firma.dbf")).ok()) return 1;
-    c.send('r');
-    c.receive();
-    return 0;
-  });
-  ASSERT_EQ(other.receive(), 'r');
+  testing::OtherStation other(t.dir);
   Messages messages;
   EXPECT_FALSE(INIT_NTX(t.session));
   EXPECT_TRUE(messages.has("Wszyscy musza wyjsc z programu"));
   for (const std::string& kept :
        {as_ntx, t.dir.file("rob/d02.dbf"), t.dir.file("rob/wydruk02.prn"), t.dir.file("xxx")})
     EXPECT_TRUE(t.session.fs().exists(kept)) << kept;
-  other.send('q');
-  EXPECT_EQ(other.wait(), 0);
 }
 
 TEST(Reindex, UnclosedMonthIsShownAndReindexingGoesOnAfterTenSeconds) {

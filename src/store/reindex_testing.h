@@ -61,6 +61,14 @@ struct Tree {
     EXPECT_TRUE(NET_USE(session, "firma", "firma", true, 0.5));
   }
   std::string file(const std::string& system_name) { return session.path(system_name); }
+  // The table open exclusively in its catalogue area with its indexes built.
+  void openIndexed(const std::string& table) {
+    const TableEntry* e = findTable(table);
+    ASSERT_NE(e, nullptr) << table;
+    (void)session.areas().select(e->area);
+    ASSERT_TRUE(NET_USE(session, tablePath(session, table), e->alias, true, 0.5)) << table;
+    ASSERT_TRUE(buildIndexes(session, table).ok()) << table;
+  }
 
   void put(const std::string& table, const std::vector<Row>& rows) {
     rt::table::WorkArea a;
@@ -90,6 +98,29 @@ struct Tree {
   rt::term::HeadlessTerminal term;
   rt::io::FixedClock clock;
   shell::Session session;
+};
+
+// Another copy of the program, in a child process, holding the company
+// table shared (as every running station does) until it is destroyed.
+class OtherStation {
+ public:
+  explicit OtherStation(const TempDir& dir)
+      : child_([path = dir.file("firma.dbf")](Child& c) {
+          rt::table::WorkArea firma;
+          if (!firma.open(path).ok()) return 1;
+          c.send('r');
+          c.receive();
+          return 0;
+        }) {
+    EXPECT_EQ(child_.receive(), 'r');
+  }
+  ~OtherStation() {
+    child_.send('q');
+    EXPECT_EQ(child_.wait(), 0);
+  }
+
+ private:
+  Child child_;
 };
 
 // Every index file of the catalogue for `table`, checked against the table

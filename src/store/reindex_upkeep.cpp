@@ -133,7 +133,7 @@ void findPeriod(shell::Session& s) {
   const int year = today.year() % 100, month = today.month();
   const std::string current = twoDigits(year) + "\\" + twoDigits(month);
   if (hasStockTable(s, current)) return setPeriod(s, current);
-  showMessage(s, "szukam danych", 1);
+  showMessage(s, "szukam danych", -1);
   for (int y = year; y >= 1; --y)
     for (int m = y == year ? month : 12; m >= 1; --m) {
       const std::string dir = twoDigits(y) + "\\" + twoDigits(m);
