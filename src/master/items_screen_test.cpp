@@ -371,7 +371,9 @@ TEST(ItemPicker, IssueDocumentsSeeOnlyStockAndEnterHandsTheItemBack) {
   // A receipt sees everything; Esc chooses nothing.
   st.term.pushAction([&] { list = st.term.screenText(); });
   st.term.pushKey(k::K_ESC);
-  EXPECT_FALSE(AS_HELP(s, AsHelpContext{.r_p = "P"}));
+  AsHelpContext receipt;
+  receipt.r_p = "P";
+  EXPECT_FALSE(AS_HELP(s, receipt));
   EXPECT_NE(list.find("CHLEB"), std::string::npos) << list;
 }
 
