@@ -38,8 +38,9 @@ TEST(DemoStart, TheProgramStartsOnTheGeneratedDirectory) {
   ASSERT_TRUE(p.waitFor("Rozrachunki z odbiorcami")) << p.screenText();
   p.send("\r");
   ASSERT_TRUE(p.waitFor("ROZRACHUNKI Z ODBIORCAMI")) << p.screenText();
-  EXPECT_TRUE(p.contains("  Saldo Wn")) << p.screenText();
-  EXPECT_TRUE(p.contains("SKLEP SPOŻYWCZY")) << p.screenText();
+  // The form comes before the list; wait for its heading and rows.
+  EXPECT_TRUE(p.waitFor("  Saldo Wn")) << p.screenText();
+  EXPECT_TRUE(p.waitFor("SKLEP SPOŻYWCZY")) << p.screenText();
   p.send("\x1b");
   p.pump(1);
   p.send("\x1b");
