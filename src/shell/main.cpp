@@ -2,13 +2,13 @@
 
 #include <ctime>
 
+#include "master/items.h"
+#include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/expr/expr.h"
 #include "rt/term/color.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
-#include "master/items.h"
-#include "master/parties.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -16,6 +16,7 @@
 #include "shell/base/params.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "shell/menus.h"
 #include "shell/params/parametry.h"
 #include "shell/startup_hooks.h"
 #include "store/net.h"
@@ -147,6 +148,7 @@ void applyEnvironment(Session& s) {
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   registerParams(s.routines());
+  registerMenus(s);
   registerRoutines(s);
   store::StoreHooks& sh = store::storeHooks();
   sh.message = [](Session& s, std::string_view text, double seconds) {
@@ -235,7 +237,20 @@ void mainLoop(Session& s) {
   Vars& v = s.vars();
   StartupHooks& h = startupHooks();
   rt::term::Terminal& t = s.term();
-  const rt::term::Region main_screen = t.screen().saveAll();
+  rt::term::Region main_screen = t.screen().saveAll();
+  // What the main screen shows of the company and the period: a routine
+  // that changes either (the company editor, a change of period) gets the
+  // screen drawn anew instead of the saved one.
+  auto shown = [&s, &v] {
+    rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+    std::string now = v[HH];
+    for (const char* f : {"NODB", "NODB1", "BMR"}) {
+      auto val = firma.used() ? firma.get(f) : rt::Result<rt::Value>(rt::Status::NotFound(f));
+      now += '|' + (val.ok() ? val->text() : std::string());
+    }
+    return now;
+  };
+  std::string main_shows = shown();
   while (v[K_GLOWNE] != 0) {
     v.set(PLIK_PEN, v[J_NAPED] + ":\\pen.txt");
     v.set(KLUCZ, 0);
@@ -307,7 +322,13 @@ void mainLoop(Session& s) {
     // Lines of a document left half-entered never outlive a return here.
     rt::table::WorkArea& dd = s.areas().area(kWorkArea);
     if (dd.used() && dd.lastRec() > 0) h.NOWE_DD(s);
-    t.screen().restore(main_screen);
+    if (std::string now = shown(); now != main_shows) {
+      main_shows = now;
+      h.EKRAN_GLOWNY(s);
+      main_screen = t.screen().saveAll();
+    } else {
+      t.screen().restore(main_screen);
+    }
   }
 }
 

@@ -228,6 +228,27 @@ TEST_F(FromStart, EntryOfAPartNotBuiltSaysSoAndReturns) {
   EXPECT_TRUE(saw("menu", " Edycja                 ")) << seen["menu"];
 }
 
+// A routine that renames the company (as the company editor does) leaves
+// the main screen showing the new name, not the one saved before it ran.
+TEST_F(FromStart, MainScreenFollowsACompanyRenamedByARoutine) {
+  prepare("", std::string(20, 'N'), "");
+  startupHooks().DOWODY = [](Session& s) {
+    (void)s.areas().select(1);
+    EXPECT_TRUE(store::REC_LOCK(s, 1));
+    rt::table::WorkArea& f = s.areas().area(1);
+    EXPECT_TRUE(f.put("NODB", rt::Value("Nowa Nazwa")).ok());
+    EXPECT_TRUE(f.commit().ok());
+    (void)f.unlock();
+    return true;
+  };
+  t.term.pushWait(1);
+  keys({K_ENTER, K_ENTER});
+  look("main");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row("main", 23).substr(0, 32), "           Nowa Nazwa           ") << seen["main"];
+}
+
 TEST(MainScreen, TwoNameLinesLeaveTheBarBlankAndAnArchiveSaysSo) {
   testing::TempSession t;
   Session& s = *t.s;
