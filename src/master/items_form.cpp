@@ -92,21 +92,7 @@ void ItemForm::load(bool blank) {
       auto r = a_.get(i);
       if (r.ok()) v = *r;
     }
-    if (v.isNil() || blank) {
-      switch (fd.type) {
-        case rt::Type::kNum:
-          v = Value(0.0);
-          break;
-        case rt::Type::kDate:
-          v = Value(rt::Date());
-          break;
-        case rt::Type::kLogic:
-          v = Value(false);
-          break;
-        default:
-          v = Value(std::string(static_cast<size_t>(fd.len), ' '));
-      }
-    }
+    if (v.isNil() || blank) v = blankValue(fd);
     draft_[name] = v;
     fields_.insert(name);
   }

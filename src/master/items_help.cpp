@@ -19,9 +19,7 @@ namespace master {
 namespace {
 
 namespace k = rt::term;
-using items::has;
 using items::num;
-using items::text;
 using rt::Value;
 
 // The condition on the items a document that moves goods out may take; the

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "master/fields.h"
 #include "rt/core/value.h"
 #include "rt/table/workarea.h"
 #include "shell/base/session.h"
@@ -24,11 +25,7 @@ using shell::Session;
 inline constexpr int kAsArea = 2;
 
 WorkArea& area(Session& s);
-bool has(const WorkArea& a, std::string_view field);
-std::string text(const WorkArea& a, std::string_view field);
 double num(const WorkArea& a, std::string_view field);
-// Width of a field, 0 when the table has none.
-int width(const WorkArea& a, std::string_view field);
 std::string cp(std::string_view utf8);  // CP852 of a literal written in UTF-8
 
 // The orders of the register, by their keys (0 when there is none).

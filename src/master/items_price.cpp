@@ -73,24 +73,7 @@ namespace items {
 
 WorkArea& area(Session& s) { return s.areas().area(kAsArea); }
 
-bool has(const WorkArea& a, std::string_view field) { return a.used() && a.fieldIndex(field) >= 0; }
-
-std::string text(const WorkArea& a, std::string_view field) {
-  if (!has(a, field) || a.eof()) return {};
-  auto v = a.get(field);
-  return v.ok() && v->isText() ? v->text() : std::string();
-}
-
-double num(const WorkArea& a, std::string_view field) {
-  if (!has(a, field) || a.eof()) return 0;
-  auto v = a.get(field);
-  return v.ok() ? v->num() : 0;
-}
-
-int width(const WorkArea& a, std::string_view field) {
-  if (!has(a, field)) return 0;
-  return a.field(a.fieldIndex(field)).len;
-}
+double num(const WorkArea& a, std::string_view field) { return number(a, field); }
 
 std::string cp(std::string_view utf8) { return rt::fromUtf8(utf8); }
 

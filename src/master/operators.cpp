@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "master/fields.h"
 #include "rt/core/xtext.h"
 #include "rt/table/structure.h"
 #include "rt/table/workarea.h"
@@ -65,21 +66,6 @@ void logEvent(Session& s, std::string_view what) {
 }
 
 WorkArea& table(Session& s) { return s.areas().area(kArea); }
-bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldIndex(f) >= 0; }
-int width(const WorkArea& a, std::string_view f) {
-  const int i = a.used() ? a.fieldIndex(f) : -1;
-  return i < 0 ? 0 : a.field(i).len;
-}
-std::string text(const WorkArea& a, std::string_view f) {
-  if (!has(a, f) || a.eof()) return "";
-  auto v = a.get(f);
-  return v.ok() && v->isText() ? v->text() : "";
-}
-double number(const WorkArea& a, std::string_view f) {
-  if (!has(a, f) || a.eof()) return 0;
-  auto v = a.get(f);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
 char at(std::string_view str, int n) {
   return n >= 1 && static_cast<size_t>(n) <= str.size() ? str[static_cast<size_t>(n - 1)] : ' ';
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "master/fields.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
@@ -54,17 +55,6 @@ void say(Session& s, std::string_view text, double seconds = 1) {
   store::showMessage(s, text, seconds);
 }
 
-bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldIndex(f) >= 0; }
-std::string text(const WorkArea& a, std::string_view f) {
-  if (!has(a, f) || a.eof()) return "";
-  auto v = a.get(f);
-  return v.ok() && v->isText() ? v->text() : "";
-}
-double number(const WorkArea& a, std::string_view f) {
-  if (!has(a, f) || a.eof()) return 0;
-  auto v = a.get(f);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
 bool contains(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
@@ -312,21 +302,7 @@ Values load(const WorkArea& a) {
       auto r = a.get(i);
       if (r.ok()) v = *r;
     }
-    if (v.isNil()) {
-      switch (f.type) {
-        case rt::Type::kNum:
-          v = Value(0);
-          break;
-        case rt::Type::kDate:
-          v = Value(rt::Date());
-          break;
-        case rt::Type::kLogic:
-          v = Value(false);
-          break;
-        default:
-          v = Value(std::string());
-      }
-    }
+    if (v.isNil()) v = blankValue(f);
     if (v.isText()) v = Value(rt::padRight(v.text(), static_cast<size_t>(f.len)));
     out[f.name] = v;
   }
