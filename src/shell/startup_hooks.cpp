@@ -46,6 +46,12 @@ StartupHooks defaults() {
   h.ZMIANAOPERATORA = master::ZMIANAOPERATORA;
   h.PRAWA1 = master::PRAWA1;
   hooks::PRAWA = master::PRAWA;
+  hooks::HASLO = [](Session& s, std::string_view stored, std::string_view title) {
+    return master::HASLO(s, stored, title);
+  };
+  store::reindexHooks().bossPassword = [](Session& s, const std::string&) {
+    return master::bossPassword(s);
+  };
   h.ED_FIRMY = master::ED_FIRMY;
   h.CZYT_KP_KW = CZYT_KP_KW;
   h.ARC_DBF = [](Session& s, std::string_view) {
