@@ -12,6 +12,7 @@
 #include "rt/term/color.h"
 #include "rt/term/exit.h"
 #include "rt/text/codepage.h"
+#include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
@@ -355,6 +356,33 @@ bool ASORTYMENT(Session& s) {
   return runSubmenu(s, m);
 }
 
+// Settlements carrying rates, at an installation that works in foreign
+// currencies, are listed in currencies when the operator says so.
+bool inCurrencies(Session& s) {
+  return areaHas(s, kItemArea, "KURS") && areaHas(s, kItemArea, "WALUTA") &&
+         FILE_X(s, "DOLAR.TXT") && OKNO(s, "W walutach ?", "N");
+}
+
+// The due-date schedule's narrowing by salesperson, route and country
+// mark, each of which may be left blank. False on Esc: nothing is listed.
+bool scheduleFilter(Session& s, std::vector<Value>& args) {
+  k::Terminal& t = s.term();
+  const k::Region under = t.screen().save(11, 41, 15, 79);
+  t.screen().box(11, 41, 15, 79, k::kBoxSingle, t.colors().standard);
+  t.screen().fill(12, 42, 14, 78, ' ', t.colors().standard);
+  Value komu(std::string(8, ' ')), kier(std::string(3, ' ')), k_e(" ");
+  rt::ui::Form f(t);
+  f.sayGet(12, 42, "Kod opiekuna:", komu);
+  f.sayGet(13, 42, "Tel. kier.  :", kier);
+  f.sayGet(14, 42, "Kraj/Export :", k_e, "!");
+  for (int row = 12; row <= 14; ++row) f.say(row, 65, "mozna pominac");
+  f.read();
+  t.screen().restore(under);
+  if (f.abandoned()) return false;
+  args.insert(args.end(), {komu, kier, k_e});
+  return true;
+}
+
 bool KONTRAHENCI(Session& s) {
   const bool pp = FILE_X(s, "PP.DBF") && !rt::beginsEq(param(s, "J_PP_PLIK"), "PACZKA");
   const bool stopa = areaHas(s, kCustomerArea, "STOPA");
@@ -389,10 +417,16 @@ bool KONTRAHENCI(Session& s) {
                              : " Pobranie rozrachunkow      ",
                        all, guarded([&s, ff2, mag] {
                          if (ff2) return call(s, "POBIERZ_FK");
-                         if (mag) call(s, "TERMINARZ");
+                         if (!mag) return;
+                         // TERMINARZ(in currencies [, salesperson, route, country mark])
+                         std::vector<Value> args{Value(inCurrencies(s))};
+                         if (areaHas(s, kCustomerArea, "KOMU") &&
+                             areaHas(s, kCustomerArea, "KIER") && !scheduleFilter(s, args))
+                           return;
+                         call(s, "TERMINARZ", args);
                        })});
-  m.entries.push_back(
-      {13, pl(" Faktury niezapłacone       "), all, guarded([&s] { call(s, "FA_NIEZAPLACONE"); })});
+  m.entries.push_back({13, pl(" Faktury niezapłacone       "), all,
+                       guarded([&s] { call(s, "FA_NIEZAPLACONE", {Value(inCurrencies(s))}); })});
   auto stopki = [&s] {
     (void)s.fs().makeDirs(s.path("STOPA"));
     NORTON(s, "STOPA", "*.txt");

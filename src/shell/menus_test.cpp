@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "master/operators.h"
@@ -247,6 +249,42 @@ TEST_F(FromStart, MainScreenFollowsACompanyRenamedByARoutine) {
   leave();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(row("main", 23).substr(0, 32), "           Nowa Nazwa           ") << seen["main"];
+}
+
+// The due-date schedule asks about currencies (with DOLAR.TXT) and for its
+// filter first, and hands both to its program; Esc in the filter lists nothing.
+TEST_F(FromStart, ScheduleAsksCurrenciesAndFilterFirst) {
+  prepare("", std::string(20, 'N'), "");
+  std::ofstream(t.dir / "dolar.txt") << "";
+  std::vector<std::vector<rt::Value>> calls;
+  t.s->routines().add("TERMINARZ", [&calls](Session&, std::span<const rt::Value> a) {
+    calls.emplace_back(a.begin(), a.end());
+    return rt::Value(true);
+  });
+  t.term.pushWait(1);
+  keys({K_ENTER, rt::term::K_LEFT});
+  for (int i = 0; i < 6; ++i) keys({K_DOWN});
+  keys({K_ENTER});
+  look("question");
+  text("T");
+  look("filter");
+  text("JAN");
+  keys({K_ENTER, K_ENTER});
+  text("E");
+  keys({K_ENTER});
+  // Again, leaving the filter with Esc.
+  keys({K_ENTER, 'N', K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("question", "W walutach ?")) << seen["question"];
+  EXPECT_TRUE(saw("filter", "Kod opiekuna:")) << seen["filter"];
+  EXPECT_TRUE(saw("filter", "mozna pominac")) << seen["filter"];
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 4u);
+  EXPECT_TRUE(calls[0][0].logic());
+  EXPECT_EQ(calls[0][1].text(), "JAN     ");
+  EXPECT_EQ(calls[0][2].text(), "   ");
+  EXPECT_EQ(calls[0][3].text(), "E");
 }
 
 TEST(MainScreen, TwoNameLinesLeaveTheBarBlankAndAnArchiveSaysSo) {
