@@ -12,12 +12,8 @@ namespace store {
 
 namespace {
 
-using Args = std::span<const rt::Value>;
-
-const rt::Value& arg(Args a, size_t i) {
-  static const rt::Value nil;
-  return i < a.size() ? a[i] : nil;
-}
+using shell::arg;
+using shell::Args;
 std::string text(Args a, size_t i) { return arg(a, i).text(); }
 double num(Args a, size_t i, double dflt) { return arg(a, i).isNum() ? arg(a, i).num() : dflt; }
 int area(Args a, size_t i) { return static_cast<int>(num(a, i, 0)); }

@@ -166,12 +166,6 @@ namespace shell {
 
 namespace {
 
-using Args = std::span<const rt::Value>;
-
-const rt::Value& arg(Args a, size_t i) {
-  static const rt::Value nil;
-  return i < a.size() ? a[i] : nil;
-}
 std::string text(Args a, size_t i) { return arg(a, i).text(); }
 // A month or year given as a number where the routine wants text.
 std::string textOrNum(Args a, size_t i) {

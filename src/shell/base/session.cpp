@@ -51,4 +51,9 @@ Session::~Session() {
   }
 }
 
+const rt::Value& arg(Args a, size_t i) {
+  static const rt::Value nil;
+  return i < a.size() ? a[i] : nil;
+}
+
 }  // namespace shell

@@ -27,6 +27,9 @@ class Session;
 // A routine of the system called by its name (menus, table initialisation,
 // the variable DBF holding a routine's name).
 using Routine = std::function<rt::Value(Session&, std::span<const rt::Value>)>;
+using Args = std::span<const rt::Value>;
+// The i-th argument of a routine called by name; NIL when it was not given.
+const rt::Value& arg(Args a, size_t i);
 
 class Routines {
  public:

@@ -523,16 +523,7 @@ bool PARAMETRY_PROGRAMU(Session& s, int) {
 
 namespace shell {
 
-namespace {
-
-using Args = std::span<const rt::Value>;
-
-const rt::Value& arg(Args a, size_t i) {
-  static const rt::Value nil;
-  return i < a.size() ? a[i] : nil;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void registerParams(Routines& r) {
   r.add("PARAMETRY_PROGRAMU", [](Session& s, Args a) {
