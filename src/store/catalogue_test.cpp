@@ -165,6 +165,8 @@ TEST(Catalogue, MarkersSwitchFieldsAndWidths) {
       {{"NODB2.TXT"}, nullptr, "zo", "NODB2", 50, "NODB1"},
       {{"WZ_LONG.TXT"}, nullptr, "dowod", "ODBIO___", 254, "ODBIOR__"},
       {{"WAL.DBF"}, nullptr, "dowod", "WAGA", 12},
+      {{}, nullptr, "dowod", "ADRES", 0},
+      {{"ADRESPLA.TXT"}, nullptr, "dowod", "NR_ZAM", 30, "ADRES"},
       {{}, nullptr, "dow", "KOD13", 0},
       {{}, "14\\03\\as,KOD13,C,16,0", "dow", "KOD13", 13, "NR"},
       {{"KOD16.TXT"}, "14\\03\\as,KOD13,C,16,0", "dow", "KOD13", 16, "NR"},
