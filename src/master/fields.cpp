@@ -1,5 +1,14 @@
 #include "master/fields.h"
 
+#include <vector>
+
+#include "rt/core/xtext.h"
+#include "rt/text/codepage.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/session.h"
+#include "store/net.h"
+#include "store/store_hooks.h"
+
 namespace master {
 
 bool has(const rt::table::WorkArea& a, std::string_view field) {
@@ -33,6 +42,56 @@ rt::Value blankValue(const rt::table::FieldDef& f) {
     default:
       return rt::Value(std::string(static_cast<size_t>(f.len), ' '));
   }
+}
+
+void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
+                        std::initializer_list<std::string_view> fields) {
+  if (!a.used() || !shell::OKNO(s, "Konwertowac polskie znaki w nazwach ?", "N")) return;
+  const int before = s.areas().selected();
+  const int n = s.areas().find(a.alias());
+  if (n == 0 || &s.areas().area(n) != &a) return;
+  (void)s.areas().select(n);
+  const int order = a.order();
+  const uint32_t back = a.eof() ? 0 : a.recno();
+  std::vector<std::string> busy;
+  (void)a.setOrder(0);
+  for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) {
+    bool differs = false;
+    for (std::string_view f : fields)
+      if (has(a, f) && rt::mazoviaToCp852(text(a, f)) != text(a, f)) differs = true;
+    if (!differs) continue;
+    if (!store::REC_LOCK(s, 10)) {
+      std::string key;
+      if (a.orderCount() > 0) {
+        auto v = a.orderKey(1).eval();
+        if (v.ok() && v->isText()) key = rt::trimAll(v->text());
+      }
+      busy.push_back(key.empty() ? "rec. " + std::to_string(a.recno()) : key);
+      continue;
+    }
+    // Read again under the lock: the other station may have changed it.
+    for (std::string_view f : fields)
+      if (has(a, f)) (void)a.put(f, rt::Value(rt::mazoviaToCp852(text(a, f))));
+    (void)a.commit();
+    (void)a.unlock();
+  }
+  (void)a.setOrder(order);
+  if (back)
+    (void)a.goTo(back);
+  else
+    (void)a.goTop();
+  (void)s.areas().select(before);
+  if (busy.empty()) return;
+  std::string list;
+  for (size_t i = 0; i < busy.size(); ++i) {
+    if (i == 3) {
+      list += " i " + std::to_string(busy.size() - 3) + " innych";
+      break;
+    }
+    list += (i ? ", " : "") + busy[i];
+  }
+  store::showMessage(s, rt::fromUtf8("Zajęte na innym stanowisku, nie przekonwertowane: ") + list,
+                     3);
 }
 
 }  // namespace master

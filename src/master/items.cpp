@@ -562,25 +562,8 @@ void Register::autoBarcodes() {
 }
 
 void Register::polishNames() {
-  if (past_ || !shell::OKNO(s_, "Konwertowac polskie znaki w nazwach ?", "N")) return;
-  const uint32_t back = a_.eof() ? 0 : a_.recno();
-  (void)s_.areas().select(kAsArea);
-  (void)a_.setOrder(0);
-  for ((void)a_.goTop(); !a_.eof(); (void)a_.skip(1)) {
-    const std::string n0 = text(a_, "NAZWA"), n1 = text(a_, "NAZWA1");
-    const std::string c0 = rt::mazoviaToCp852(n0), c1 = rt::mazoviaToCp852(n1);
-    if (c0 == n0 && c1 == n1) continue;
-    if (!store::REC_LOCK(s_, 10)) {
-      store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku - pominięta"), 2);
-      continue;
-    }
-    (void)a_.put("NAZWA", Value(c0));
-    if (has(a_, "NAZWA1")) (void)a_.put("NAZWA1", Value(c1));
-    (void)a_.commit();
-    (void)a_.unlock();
-  }
-  (void)a_.setOrder(cycle_.empty() ? 0 : cycle_[at_]);
-  if (back) (void)a_.goTo(back);
+  if (past_) return;
+  convertPolishNames(s_, a_, {"NAZWA", "NAZWA1"});
   (void)br_->refreshAll();
 }
 
