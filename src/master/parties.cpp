@@ -211,6 +211,28 @@ rt::ui::BrowseOptions listOptions(k::Terminal& t, int top, int bottom, int left 
   return o;
 }
 
+// A row of keys and what they do, the key names standing out: "F4-Edycja",
+// "Enter - wybor".
+void sayKeys(k::Terminal& t, int row, std::string_view line) {
+  t.say(row, 0, line, t.colors().standard);
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(line.find(' ', i), line.size());
+    const std::string_view word = line.substr(i, end - i);
+    const size_t dash = word.find('-');
+    size_t name = 0;
+    if (dash != std::string_view::npos)
+      name = dash;
+    else if (line.substr(end, 3) == " - ")
+      name = word.size();
+    if (name > 0) t.say(row, static_cast<int>(i), word.substr(0, name), t.colors().enhanced);
+    i = end;
+  }
+}
+
 // A column of a list built in memory.
 rt::ui::BrowseColumn::Getter cellOf(const rt::ui::MemorySource& list, size_t i) {
   return [&list, i]() -> rt::Result<Value> { return list.value(i); };
@@ -364,9 +386,10 @@ void Screen::drawFrame() {
   t.screen().clearAll(t.colors().standard);
   t.say(title_row_, 0, rt::padRight(pl(r_.title), 72) + "F1-pomoc", t.colors().enhanced);
   if (r_.kto != 'N')
-    t.say(23, 0,
-          "F2-Faktury nierozliczone  F3-Ewidencja KP,KW,PP  F10-Druk faktur nierozliczonych");
-  t.say(24, 0, "F4-Edycja    F5-Dopisanie    F6-Filtr    F7-Szukanie    F8-Kasowanie     F9-Druk");
+    sayKeys(t, 23,
+            "F2-Faktury nierozliczone  F3-Ewidencja KP,KW,PP  F10-Druk faktur nierozliczonych");
+  sayKeys(t, 24,
+          "F4-Edycja    F5-Dopisanie    F6-Filtr    F7-Szukanie    F8-Kasowanie     F9-Druk");
   if (filtered_) t.say(24, 32, "Filtr", t.colors().enhanced);
 }
 
@@ -394,8 +417,12 @@ void Screen::drawForm(const Values& vals) {
 
 void Screen::drawPrefix() {
   k::Terminal& t = s_.term();
-  t.say(24, 0, rt::padRight(prefix_, 8));
-  if (!prefix_.empty()) t.say(24, static_cast<int>(prefix_.size()), "_", {15, 0, true});
+  // The key row stays in sight until something is typed.
+  if (prefix_.empty()) return;
+  t.screen().clear(24, 0, 24, 79, t.colors().standard);
+  t.say(24, 0, prefix_);
+  t.say(24, static_cast<int>(prefix_.size()), "_", {15, 0, true});
+  if (filtered_) t.say(24, 32, "Filtr", t.colors().enhanced);
 }
 
 bool Screen::codeTaken(std::string_view code, uint32_t except) {
@@ -1310,7 +1337,8 @@ bool ZO_HELP(Session& s, char kto) {
     return A::kDefault;
   });
   t.screen().clearAll(t.colors().standard);
-  t.say(24, 0, "Enter - wybor                                                       ESC - powrot");
+  sayKeys(t, 24,
+          "Enter - wybor                                                       ESC - powrot");
   (void)br.goTop();
   auto res = br.run(t);
   if (!res.ok()) say(s, res.status().message(), 3);

@@ -6,6 +6,7 @@
 
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
+#include "rt/term/headless.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
 #include "shell/base/globals.h"
@@ -377,6 +378,48 @@ TEST(PartyRegister, PickerFillsTheHeaderVariables) {
   EXPECT_EQ(p.s.vars()[shell::M_RABAT], 3.5);
   p.keys({k::K_ESC});
   EXPECT_FALSE(ZO_HELP(p.s, 'O'));
+}
+
+// Which cells of a row are in the highlight colour: "^" for those, "." else.
+std::string lit(const k::HeadlessTerminal& t, int row) {
+  std::string out;
+  for (int c = 0; c < 80; ++c) out += t.attrAt(row, c) == t.colors().enhanced ? '^' : '.';
+  return out;
+}
+
+TEST(PartyRegister, KeyNamesStandOutInTheKeyRows) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  std::string row23, row24, lit23, lit24, picker, lit_picker;
+  p.at([&] {
+    row23 = p.st.term.rowText(23);
+    row24 = p.st.term.rowText(24);
+    lit23 = lit(p.st.term, 23);
+    lit24 = lit(p.st.term, 24);
+  });
+  p.keys({k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  p.at([&] {
+    picker = p.st.term.rowText(24);
+    lit_picker = lit(p.st.term, 24);
+  });
+  p.keys({k::K_ESC});
+  EXPECT_FALSE(ZO_HELP(p.s, 'O'));
+
+  EXPECT_EQ(row23.substr(0, 28), "F2-Faktury nierozliczone  F3") << row23;
+  EXPECT_EQ(row24.substr(0, 15), "F4-Edycja    F5") << "no typed code covers the keys";
+  // Each key name, F10 whole, and nothing of the descriptions.
+  const size_t f10 = row23.find("F10-");
+  ASSERT_NE(f10, std::string::npos);
+  EXPECT_EQ(lit23.substr(f10, 4), "^^^.") << lit23;
+  EXPECT_EQ(lit23.substr(0, 4), "^^..") << lit23;
+  EXPECT_EQ(std::count(lit23.begin(), lit23.end(), '^'), 7) << lit23;
+  EXPECT_EQ(std::count(lit24.begin(), lit24.end(), '^'), 12) << lit24;
+  EXPECT_EQ(lit24.substr(row24.find("F9-"), 3), "^^.") << lit24;
+  EXPECT_EQ(picker.substr(0, 13), "Enter - wybor") << picker;
+  EXPECT_EQ(lit_picker.substr(0, 6), "^^^^^.") << lit_picker;
+  EXPECT_EQ(lit_picker.substr(picker.find("ESC"), 4), "^^^.") << lit_picker;
 }
 
 TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
