@@ -626,7 +626,7 @@ rt::Status writeRebuilt(shell::Session& s, const Table& t, const std::vector<Fie
 
 }  // namespace
 
-rt::Status upgradeTable(shell::Session& s, std::string_view name) {
+rt::Status upgradeTable(shell::Session& s, std::string_view name, std::source_location where) {
   const Table* t = table(name);
   rt::table::WorkArea& area = s.areas().current();
   if (!t || t->fields.empty())
@@ -686,7 +686,7 @@ rt::Status upgradeTable(shell::Session& s, std::string_view name) {
   else if (fs.exists(old_memo))
     (void)fs.remove(old_memo);
   (void)fs.remove(keep);
-  noteCreated(s, system);
+  noteCreated(s, system, where);
   if (!merge.empty()) (void)fs.rename(merge, stem(merge) + ".db_");
   rt::Status st = area.open(old, alias, rt::table::Share::kExclusive);
   if (!st.ok()) showMessage(s, "Plik " + system + " niedostepny", 3);

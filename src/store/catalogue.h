@@ -76,7 +76,9 @@ bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::Wo
 // saved as "slow_" in the working directory. A width switch never narrows
 // a field the table already has. Leaves the table open exclusively again in
 // the same area under the same alias, with no index attached.
-rt::Status upgradeTable(shell::Session& s, std::string_view name);
+// `where` names the caller in "DOWOD.LOG".
+rt::Status upgradeTable(shell::Session& s, std::string_view name,
+                        std::source_location where = std::source_location::current());
 
 struct IndexEntry {
   std::string file;  // system path without extension: "14\03\as2", "rob\d01"

@@ -20,6 +20,20 @@ std::string routineName(const char* signature) {
   return std::string(sig);
 }
 
+thread_local const RoutineFrame* innermost_frame = nullptr;
+
+// "INIT_NTX(812), REORGANIZACJA(230)": the routine running and its caller,
+// each with its line. A caller nothing names is written as the old system
+// wrote one beyond the top of its stack: no name, line 0.
+std::string callers(const std::source_location& where) {
+  const RoutineFrame* f = RoutineFrame::innermost();
+  if (!f) return routineName(where.function_name()) + "(" + std::to_string(where.line()) + "), (0)";
+  const std::string caller =
+      f->caller() ? std::string(f->caller()->name()) : routineName(f->from().function_name());
+  return std::string(f->name()) + "(" + std::to_string(where.line()) + "), " + caller + "(" +
+         std::to_string(f->from().line()) + ")";
+}
+
 // The newest line first, then at most ten lines of the log before it, so
 // the log stays small however often the table is recreated.
 void logDowod(shell::Session& s, std::string_view name, const std::source_location& where) {
@@ -33,8 +47,7 @@ void logDowod(shell::Session& s, std::string_view name, const std::source_locati
     (void)fs.rename(log, old);
   }
   std::string text = s.today().dtoc() + "," + s.clock().time() + ", plik: " + std::string(name) +
-                     ", " + routineName(where.function_name()) + "(" +
-                     std::to_string(where.line()) + ")\r\n\r\n";
+                     ", " + callers(where) + "\r\n\r\n";
   int kept = 0;
   size_t pos = 0;
   while (pos < previous.size() && kept < 10) {
@@ -86,6 +99,15 @@ void noteCreated(shell::Session& s, std::string_view name, std::source_location 
   if (up.find("\\DOWOD") != std::string::npos && up.find("ROB\\DOWOD") == std::string::npos)
     logDowod(s, name, where);
 }
+
+RoutineFrame::RoutineFrame(std::string_view name, std::source_location from)
+    : name_(name), from_(from), caller_(innermost_frame) {
+  innermost_frame = this;
+}
+
+RoutineFrame::~RoutineFrame() { innermost_frame = caller_; }
+
+const RoutineFrame* RoutineFrame::innermost() { return innermost_frame; }
 
 int stationWidth(shell::Session& s) { return shell::FILE_X(s, "ST99.TXT") ? 99 : 30; }
 

@@ -26,9 +26,34 @@ bool TWORZ(shell::Session& s, std::string_view layout, bool replace = true, int 
 
 // Logs in "DOWOD.LOG" that the table of system name `name` was (re)created
 // when it is a document-header table of a period or of the orders (not
-// "rob\dowod"): the newest line first, then at most ten before it.
+// "rob\dowod"): the newest line first, then at most ten before it. The
+// line names the routine running (the innermost RoutineFrame, else the
+// function of `where`) with the line of `where`, and that routine's caller
+// with the line it was called from.
 void noteCreated(shell::Session& s, std::string_view name,
                  std::source_location where = std::source_location::current());
+
+// A routine that may recreate a document-header table names itself, and
+// the place it was called from, for as long as it runs, so that the log of
+// recreated tables can tell who did it and on whose behalf.
+class RoutineFrame {
+ public:
+  RoutineFrame(std::string_view name, std::source_location from);
+  ~RoutineFrame();
+  RoutineFrame(const RoutineFrame&) = delete;
+  RoutineFrame& operator=(const RoutineFrame&) = delete;
+
+  // The innermost routine running in this thread, or null.
+  static const RoutineFrame* innermost();
+  std::string_view name() const { return name_; }
+  const std::source_location& from() const { return from_; }
+  const RoutineFrame* caller() const { return caller_; }
+
+ private:
+  std::string_view name_;
+  std::source_location from_;
+  const RoutineFrame* caller_;
+};
 
 // Station positions the station string holds: 30, or 99 with "ST99.TXT".
 int stationWidth(shell::Session& s);

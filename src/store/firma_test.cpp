@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
 #include "rt/table/workarea.h"
+#include "store/init_dbf.h"
+#include "store/reindex_testing.h"
 #include "store/store_testing.h"
 
 namespace store {
@@ -121,6 +125,53 @@ TEST(Tworz, DocumentHeaderTablesOfPeriodsAreLogged) {
   EXPECT_TRUE(lines[2].starts_with("17.03.2014,09:15:30"));
   EXPECT_TRUE(lines[11].starts_with("17.03.2014,09:06:30"));
   EXPECT_TRUE(slurp(dir.file("dowod_.txt")).starts_with("17.03.2014,09:15:30"));
+}
+
+// The lines of DOWOD.LOG, newest first, without the empty one after it.
+std::vector<std::string> logLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::string log = slurp(path);
+  for (size_t p = 0; p < log.size();) {
+    const size_t e = log.find("\r\n", p);
+    if (e == std::string::npos) break;
+    if (e > p) lines.push_back(log.substr(p, e - p));
+    p = e + 2;
+  }
+  return lines;
+}
+
+TEST(Tworz, TheLogNamesTheRoutineThatRecreatedTheHeadersAndItsCaller) {
+  testing::Tree t;
+  testing::Messages messages;
+  ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("14/03")).ok());
+  // A new installation's month is made by opening it.
+  ASSERT_TRUE(INIT_DBF(t.session)) << ::testing::PrintToString(messages.shown);
+  const std::string log = t.dir.file("dowod.log");
+  const std::string stamp = R"(17\.03\.2014,09:05:30, plik: 14\\03\\dowod, )";
+  auto matches = [](const std::string& line, const std::string& re) {
+    return std::regex_match(line, std::regex(re));
+  };
+  ASSERT_EQ(logLines(log).size(), 1u);
+  EXPECT_TRUE(matches(logLines(log)[0], stamp + R"(preparePeriod\(\d+\), INIT_DBF\(\d+\))"))
+      << logLines(log)[0];
+
+  // An empty header table is rebuilt by every re-indexing.
+  t.session.areas().closeAll();
+  t.holdCompany();
+  const int called = __LINE__ + 1;
+  ASSERT_TRUE(INIT_NTX(t.session)) << ::testing::PrintToString(messages.shown);
+  EXPECT_TRUE(matches(logLines(log)[0],
+                      stamp + R"(INIT_NTX\(\d+\), TestBody\()" + std::to_string(called) + R"(\))"))
+      << logLines(log)[0];
+
+  ASSERT_TRUE(RATUNEK(t.session)) << ::testing::PrintToString(messages.shown);
+  const auto lines = logLines(log);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(matches(lines[0], stamp + R"(INIT_NTX\(\d+\), RATUNEK\(\d+\))")) << lines[0];
+  EXPECT_TRUE(matches(lines[1], stamp + R"(ODSWIEZ\(\d+\), RATUNEK\(\d+\))")) << lines[1];
+  EXPECT_TRUE(lines[2].find("TestBody") != std::string::npos) << lines[2];
+  EXPECT_TRUE(lines[3].find("preparePeriod") != std::string::npos) << lines[3];
+  EXPECT_EQ(RoutineFrame::innermost(), nullptr) << "every routine took its name back";
 }
 
 TEST(TworzFirma, StructureAndStationWidth) {

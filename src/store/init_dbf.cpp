@@ -4,6 +4,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/firma.h"
 #include "store/net.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -262,7 +263,8 @@ InitDbfHooks& initDbfHooks() {
   return hooks;
 }
 
-bool preparePeriod(shell::Session& s) {
+bool preparePeriod(shell::Session& s, std::source_location from) {
+  const RoutineFrame frame("preparePeriod", from);
   // Without a period there is no directory to fill (never the working one).
   if (s.vars()[shell::HH].empty()) return true;
   if (s.paths().exists(tablePath(s, "as") + ".dbf")) return true;
@@ -307,7 +309,8 @@ bool NOWE_DD(shell::Session& s, bool clear_relation) {
   return true;
 }
 
-bool INIT_DBF(shell::Session& s, std::string_view period) {
+bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location from) {
+  const RoutineFrame frame("INIT_DBF", from);
   shell::Vars& v = s.vars();
   v.set(shell::M_DBF, "");
   if (!openFirma(s, false)) return giveUp(s, "Musisz zaczekac");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <string_view>
 
 #include "shell/base/session.h"
@@ -18,7 +19,9 @@ namespace store {
 // message when a table cannot be opened; when even the company table
 // cannot be had ("Musisz zaczekac", "Mam problemy z wejsciem") the station
 // is released and all tables are closed as well, and the caller ends.
-bool INIT_DBF(shell::Session& s, std::string_view period = "");
+// `from` names the caller in "DOWOD.LOG".
+bool INIT_DBF(shell::Session& s, std::string_view period = "",
+              std::source_location from = std::source_location::current());
 
 // Recreates this station's working table empty, opens it exclusively in
 // area 4 under alias DD with its index attached but not selected, and sets
@@ -29,7 +32,7 @@ bool NOWE_DD(shell::Session& s, bool clear_relation = false);
 // A period directory without a stock table (a new installation) receives
 // every period table, and the working directory the address book, empty
 // with its indexes. True when nothing was missing or all was created.
-bool preparePeriod(shell::Session& s);
+bool preparePeriod(shell::Session& s, std::source_location from = std::source_location::current());
 
 // The steps of INIT_DBF that other parts of the program provide. Each empty
 // member has the default documented beside it.

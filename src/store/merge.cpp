@@ -6,6 +6,7 @@
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
 #include "store/net.h"
+#include "store/output_copy.h"
 #include "store/reindex.h"
 #include "store/reindex_steps.h"
 #include "store/store_hooks.h"
@@ -68,7 +69,9 @@ bool AS_DUBLOWANE(shell::Session& s) {
       continue;
     }
     const uint32_t dup = as.recno();
-    s.term().say(5 + row, 5, text(as, "MAG") + " " + text(as, "INDEKS") + " " + text(as, "NAZWA"));
+    const std::string shown = text(as, "MAG") + " " + text(as, "INDEKS") + " " + text(as, "NAZWA");
+    s.term().say(5 + row, 5, shown);
+    copyLine(s, shown);
     row = (row + 1) % 15;
     std::map<std::string, double> add;
     for (const auto& f : summed) add[f] = num(as, f);

@@ -8,6 +8,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/firma.h"
 #include "store/init_dbf.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
@@ -767,7 +768,8 @@ ReindexHooks& reindexHooks() {
   return hooks;
 }
 
-bool INIT_NTX(shell::Session& s, std::string_view mode) {
+bool INIT_NTX(shell::Session& s, std::string_view mode, std::source_location from) {
+  const RoutineFrame frame("INIT_NTX", from);
   const int keep = s.areas().selected();
   const bool ok = Reindex(s, mode).run();
   if (!ok && s.areas().area(keep).used()) (void)s.areas().select(keep);

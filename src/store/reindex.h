@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -26,22 +27,25 @@ namespace store {
 // reorganisation). False when a table cannot be had, or when another
 // station works ("Wszyscy musza wyjsc z programu", nothing touched); the
 // reason was shown.
-bool INIT_NTX(shell::Session& s, std::string_view mode = "");
+// `from` names the caller in "DOWOD.LOG", as in the other routines below.
+bool INIT_NTX(shell::Session& s, std::string_view mode = "",
+              std::source_location from = std::source_location::current());
 
 // The rescue start: every table of the period rebuilt from its own
 // structure, then a full re-indexing. False when refused.
-bool RATUNEK(shell::Session& s);
+bool RATUNEK(shell::Session& s, std::source_location from = std::source_location::current());
 
 // The special function "Reorganizacja zbiorow /uzgodnienia/": asks
 // "Czy masz na to czas ?", takes the company table exclusively and
 // re-indexes with the stock reconciliation. False when refused or failed.
-bool REORGANIZACJA(shell::Session& s);
+bool REORGANIZACJA(shell::Session& s, std::source_location from = std::source_location::current());
 
 // Rebuilds every table of a directory ("14\03") from its own structure,
 // keeping the records not marked deleted. Each table is copied to "xxx",
 // recreated beside the old file and renamed over it once the records are
 // back in, so an interruption leaves either table whole.
-bool ODSWIEZ(shell::Session& s, std::string_view dir);
+bool ODSWIEZ(shell::Session& s, std::string_view dir,
+             std::source_location from = std::source_location::current());
 
 // Merges the records of a party register ("zo", "zd", "zp", "zf", open
 // exclusively in its area) that share a code: the balance fields summed,

@@ -7,7 +7,9 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/firma.h"
 #include "store/net.h"
+#include "store/output_copy.h"
 #include "store/reindex.h"
 #include "store/reindex_steps.h"
 #include "store/station.h"
@@ -24,6 +26,14 @@ constexpr int kFirmaArea = 1, kGuardArea = 149, kRebuildArea = 88;
 constexpr size_t kMaxTables = 30;
 constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
 constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
+// Empty lines after the reorganisation's output, before its form feed.
+constexpr int kReportFeed = 15;
+
+// The station's print file (PLIK), or its usual name before it was set.
+std::string printFile(shell::Session& s) {
+  const std::string plik = rt::trimAll(s.vars()[shell::PLIK]);
+  return plik.empty() ? "rob\\wydruk" + shell::STR2(s.vars()[shell::STACJA]) + ".prn" : plik;
+}
 
 // "KONIEC.TXT" tells the other copies' start scripts that all must leave;
 // it holds a copy of the parameter file.
@@ -129,6 +139,7 @@ rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool 
   if (st.ok() && memo)
     st = s.fs().rename(rt::table::siblingPath(fresh, ".dbt"), rt::table::siblingPath(file, ".dbt"));
   if (st.ok()) st = s.fs().rename(fresh, file);
+  if (st.ok()) noteCreated(s, system_path);
   if (!st.ok()) {
     (void)s.fs().remove(fresh);
     (void)s.fs().remove(rt::table::siblingPath(fresh, ".dbt"));
@@ -140,7 +151,8 @@ rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool 
 
 }  // namespace
 
-bool ODSWIEZ(shell::Session& s, std::string_view dir) {
+bool ODSWIEZ(shell::Session& s, std::string_view dir, std::source_location from) {
+  const RoutineFrame frame("ODSWIEZ", from);
   auto list = s.fs().list(s.path(dir));
   if (!list.ok()) return false;
   std::vector<std::string> names;
@@ -171,7 +183,8 @@ bool ODSWIEZ(shell::Session& s, std::string_view dir) {
   return ok;
 }
 
-bool RATUNEK(shell::Session& s) {
+bool RATUNEK(shell::Session& s, std::source_location from) {
+  const RoutineFrame frame("RATUNEK", from);
   shell::Vars& v = s.vars();
   if (!v[shell::HH_ARC].empty()) {
     showMessage(s, "Praca w archiwum - blokada", 2);
@@ -197,7 +210,8 @@ bool RATUNEK(shell::Session& s) {
   return INIT_NTX(s);
 }
 
-bool REORGANIZACJA(shell::Session& s) {
+bool REORGANIZACJA(shell::Session& s, std::source_location from) {
+  const RoutineFrame frame("REORGANIZACJA", from);
   if (!shell::OKNO(s, "Czy masz na to czas ?", "N")) return false;
   for (std::string_view n : {"tylko.fan", "TYLKO.FAN"})
     if (s.paths().exists(n)) (void)s.fs().remove(s.path(n));
@@ -207,13 +221,25 @@ bool REORGANIZACJA(shell::Session& s) {
     return false;
   }
   s.vars().set(shell::KOREKTA__AS, true);
-  const bool ok = INIT_NTX(s, "z korekta As");
+  bool ok;
   if (shell::FILE_X(s, "AAA_KOR.TXT")) {
-    const std::string& plik = s.vars()[shell::PLIK];
-    if (reindexHooks().showReport)
+    const std::string plik = printFile(s);
+    rt::Status written;
+    {
+      OutputCopy copy(s, plik);
+      ok = INIT_NTX(s, "z korekta As");
+      std::string tail;
+      for (int i = 0; i < kReportFeed; ++i) tail += "\r\n";
+      written = copy.finish(tail + "\f");
+    }
+    if (!written.ok())
+      showMessage(s, "Wydruk nie zapisany w pliku " + plik + ": " + written.message(), 3);
+    else if (reindexHooks().showReport)
       reindexHooks().showReport(s, plik);
     else
-      showMessage(s, "Wydruk uzgodnienia w " + plik, 2);
+      showMessage(s, "Wydruk w pliku " + plik, 3);
+  } else {
+    ok = INIT_NTX(s, "z korekta As");
   }
   s.vars().set(shell::KOREKTA__AS, false);
   deleteKoniec(s);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "rt/core/xtext.h"
+#include "store/output_copy.h"
 #include "store/reindex.h"
 #include "store/reindex_testing.h"
 
@@ -106,6 +107,77 @@ TEST(Reorganisation, AnsweringNoOrAnotherStationWorkingChangesNothing) {
   other.reset();
   t.session.areas().closeAll();
   EXPECT_DOUBLE_EQ(t.rows("as", {"ILOSC"})[0].at("ILOSC").num(), 13);
+}
+
+// The print file of the reorganisation: lines, then 15 empty ones and a
+// form feed.
+std::string reportTail() {
+  std::string tail;
+  for (int i = 0; i < 15; ++i) tail += "\r\n";
+  return tail + "\f";
+}
+
+TEST(Reorganisation, WithAAA_KORItsOutputAndTheTraceGoToThePrintFileAndTheViewer) {
+  for (bool marker : {true, false}) {
+    SCOPED_TRACE(marker ? "AAA_KOR.TXT" : "no marker");
+    Tree t;
+    Messages messages;
+    stockWithMovements(t);
+    if (marker) testing::spit(t.dir.file("aaa_kor.txt"), "");
+    reindexHooks().KOREKTA_AS = [](shell::Session& s, std::optional<std::string>, bool) {
+      outputLine(s, "   1| FV        1, 1 A       , dow_ilosc:");
+      return true;
+    };
+    std::vector<std::string> viewed;
+    reindexHooks().showReport = [&](shell::Session&, const std::string& f) { viewed.push_back(f); };
+    t.term.pushKey('T');
+    EXPECT_TRUE(REORGANIZACJA(t.session)) << ::testing::PrintToString(messages.shown);
+    const std::string prn = t.dir.file("rob/wydruk01.prn");
+    if (!marker) {
+      EXPECT_FALSE(rt::io::Fs::real().exists(prn));
+      EXPECT_TRUE(viewed.empty());
+      continue;
+    }
+    EXPECT_EQ(viewed, std::vector<std::string>{"rob\\wydruk01.prn"});
+    const std::string text = testing::slurp(prn);
+    EXPECT_TRUE(text.starts_with("Indeksowanie - prosze czekac\r\n")) << text;
+    EXPECT_NE(text.find("\r\nBO miesiaca na as\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n   1| FV        1, 1 A       , dow_ilosc:\r\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with(":\r\n" + reportTail())) << text;
+    EXPECT_EQ(text.find('\f'), text.size() - 1);
+  }
+}
+
+TEST(Reorganisation, APrintFileThatCannotBeWrittenIsReportedAndTheWorkCompletes) {
+  rt::io::FaultFs full(rt::io::Fs::real());
+  full.on_write = [](const std::string& path, int) {
+    return path.ends_with(".prn") ? rt::Status::Io("No space left on device") : rt::Status::Ok();
+  };
+  Tree t(17, "03.14", &full);
+  Messages messages;
+  stockWithMovements(t);
+  testing::spit(t.dir.file("aaa_kor.txt"), "");
+  int reconciled = 0;
+  reindexHooks().KOREKTA_AS = [&](shell::Session& s, std::optional<std::string>, bool) {
+    outputLine(s, "trace");
+    return ++reconciled > 0;
+  };
+  bool viewed = false;
+  reindexHooks().showReport = [&](shell::Session&, const std::string&) { viewed = true; };
+  t.term.pushKey('T');
+  EXPECT_TRUE(REORGANIZACJA(t.session));
+  EXPECT_EQ(reconciled, 1);
+  EXPECT_FALSE(viewed) << "an empty print is not shown as if it were the report";
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_TRUE(messages.shown.back().starts_with("Wydruk nie zapisany w pliku rob\\wydruk01.prn: "))
+      << messages.shown.back();
+  EXPECT_NE(messages.shown.back().find("No space left on device"), std::string::npos);
+  EXPECT_FALSE(t.session.vars()[shell::KOREKTA__AS]);
+  EXPECT_FALSE(t.session.areas().area(1).exclusive());
+  t.session.areas().closeAll();
+  EXPECT_DOUBLE_EQ(t.rows("as", {"B_P_I"})[0].at("B_P_I").num(), 0) << "the month was reset";
+  EXPECT_TRUE(testing::indexesConsistent(t, "as"));
 }
 
 TEST(Rescue, RebuildsThePeriodsTablesAndReindexesThem) {

@@ -28,9 +28,9 @@ inline const std::vector<std::string>& periodTables() {
 }
 
 struct Tree {
-  explicit Tree(int day = 17, const std::string& bmr = "03.14")
+  explicit Tree(int day = 17, const std::string& bmr = "03.14", rt::io::Fs* fs = nullptr)
       : clock(rt::io::FixedClock::at(2014, 3, day, 9, 5, 30)),
-        session({.root = dir.path(), .term = &term, .clock = &clock}) {
+        session({.root = dir.path(), .term = &term, .fs = fs, .clock = &clock}) {
     reindexHooks() = {};
     EXPECT_TRUE(TWORZ_FIRMA(session));
     rt::table::WorkArea firma;

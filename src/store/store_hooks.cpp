@@ -3,6 +3,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
+#include "store/output_copy.h"
 
 namespace store {
 
@@ -12,6 +13,7 @@ StoreHooks& storeHooks() {
 }
 
 void showMessage(shell::Session& s, std::string_view text, double seconds) {
+  copyLine(s, text);
   if (storeHooks().message) return storeHooks().message(s, text, seconds);
   if (seconds < 0)
     (void)shell::u_OKNO_(s, text, "...");
