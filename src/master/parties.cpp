@@ -1096,6 +1096,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     findInvoice(br);
     return A::kRefreshAll;
   }
+  if (key == k::altKey('p')) {
+    convertPolishNames(s_, a_, {"NODB", "NODB1", "NODB2"});
+    return A::kRefreshAll;
+  }
   if (key == k::altKey('b')) {
     paymentList();
     return A::kContinue;
@@ -1107,8 +1111,7 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::ctrlF(1) ||
       key == k::ctrlF(2) || key == k::altF(8) || key == k::altF(10) || key == k::K_F11 ||
       key == k::K_F12 || key == k::ctrlF(12) || key == k::altF(4) || key == k::altKey('h') ||
-      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o') ||
-      key == k::altKey('p'))
+      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o'))
     return notHere();
   return A::kDefault;
 }

@@ -422,6 +422,26 @@ TEST(PartyRegister, KeyNamesStandOutInTheKeyRows) {
   EXPECT_EQ(lit_picker.substr(picker.find("ESC"), 4), "^^^.") << lit_picker;
 }
 
+TEST(PartyRegister, PolishLettersOfTheNamesConverted) {
+  Period p;
+  // "ŁÓDŹ" in the Mazovia code page of old installations.
+  const std::string mazovia =
+      "\x9C\xA3"
+      "D\xA0";
+  Fields f = party("LODZ", "");
+  f["NODB"] = Value("FIRMA " + mazovia);
+  f["NODB1"] = Value(mazovia);
+  f["MODB"] = Value(mazovia);
+  p.add("zo", f);
+  p.index("zo");
+  p.keys({k::altKey('p'), 'T', k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  const Fields r = p.records("zo").at("LODZ");
+  EXPECT_EQ(rt::trimRight(r.at("NODB").text()), rt::fromUtf8("FIRMA ŁÓDŹ"));
+  EXPECT_EQ(rt::trimRight(r.at("NODB1").text()), rt::fromUtf8("ŁÓDŹ"));
+  EXPECT_EQ(rt::trimRight(r.at("MODB").text()), mazovia) << "only the names";
+}
+
 TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
   Period p;
   // The previous period's customers.
