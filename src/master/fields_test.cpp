@@ -16,7 +16,7 @@ using store::testing::Child;
 std::string mazovia(std::string_view utf8) { return rt::fromUtf8(utf8, rt::CodePage::kMazovia); }
 
 TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
-  testing::ItemStation st;
+  testing::ItemStation st({"KOD13.TXT", "NAZWA1.AS"});
   shell::Session& s = *st.s;
   rt::table::WorkArea& a = st.as();
   const struct {
@@ -29,7 +29,7 @@ TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
     (void)a.put("MAG", Value("1"));
     (void)a.put("INDEKS", Value(r.indeks));
     (void)a.put("NAZWA", Value(mazovia(r.nazwa)));
-    if (has(a, "NAZWA1")) (void)a.put("NAZWA1", Value(mazovia(r.nazwa1)));
+    (void)a.put("NAZWA1", Value(mazovia(r.nazwa1)));
     ASSERT_TRUE(a.commit().ok());
     (void)a.unlock();
   }
@@ -54,7 +54,7 @@ TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
   EXPECT_EQ(a.order(), 1);
   EXPECT_EQ(a.recno(), 3u);
   EXPECT_EQ(st.read("1", "A")["NAZWA"], "ŁÓDŹ ŻÓŁW");
-  if (has(a, "NAZWA1")) EXPECT_EQ(st.read("1", "A")["NAZWA1"], "gęś");
+  EXPECT_EQ(st.read("1", "A")["NAZWA1"], "gęś");
   EXPECT_EQ(st.field("14/03/as.dbf", "NAZWA", 2).substr(0, 5), mazovia("ŚLĄSK"))
       << "the held record is not touched";
   EXPECT_EQ(st.read("1", "C")["NAZWA"], "PLAIN");

@@ -59,6 +59,8 @@ class ItemForm {
              std::function<bool(Value&)> valid = {});
   void drawStatic();
   void lastReceipt();
+  bool filled(const Value& x, const std::string& name, std::string_view message);
+  bool complete();
 
   double rate() { return vatRate(str("PODATEK0")); }
   double base() { return shell::MOJMAX(s_, n("CENA0"), n("CENA_PZ")); }
@@ -80,6 +82,8 @@ class ItemForm {
   std::set<std::string> fields_;  // the table's fields the form holds
   uint32_t recno_ = 0;
   double margin_left_ = 0;  // the margin when its field was entered
+  // The site lists items by group: an item needs one.
+  bool group_ordered_ = false;
   rt::ui::Form* form_ = nullptr;
 };
 
@@ -176,7 +180,13 @@ void ItemForm::build(rt::ui::Form& f) {
     const int w1 = width(a_, "NAZWA1");
     field(f, 2, 20, "", "NAZWA1", "@S30 " + bang(w1), rest);
   }
-  field(f, 3, 0, "Jednostka miary", "JM", bang(width(a_, "JM")), rest);
+  auto unit = [this](Value& x) { return filled(x, "JM", "Podaj jednostkę miary"); };
+  if (has(a_, "SWW") && rt::upperAscii(v[shell::M_DRUKARKA]).find("SWW") != std::string::npos) {
+    field(f, 3, 0, "JM", "JM", bang(width(a_, "JM")), rest, unit);
+    field(f, 3, 7, "sww", "SWW", bang(width(a_, "SWW")), rest);
+  } else {
+    field(f, 3, 0, "Jednostka miary", "JM", bang(width(a_, "JM")), rest, unit);
+  }
   field(f, 3, 20, "PKWiU:", "PKWIU", bang(width(a_, "PKWIU")), rest);
   if (prices_) {
     const int wv = width(a_, "PODATEK0");
@@ -198,7 +208,13 @@ void ItemForm::build(rt::ui::Form& f) {
             if (form_) form_->display();
             return true;
           });
-    field(f, 4, 33, "Gr", "T_W_O_K", bang(width(a_, "T_W_O_K")), rest);
+    field(f, 4, 33, "Gr", "T_W_O_K", bang(width(a_, "T_W_O_K")), rest, [this](Value& x) {
+      // The group leads the key of the group order: kept left-aligned.
+      x = Value(rt::padRight(rt::trimAll(x.isText() ? x.text() : ""),
+                             static_cast<size_t>(width(a_, "T_W_O_K"))));
+      d("T_W_O_K") = x;
+      return !group_ordered_ || filled(x, "T_W_O_K", "Podaj grupę towaru");
+    });
     field(f, 5, 0, "Cena zakupu (PZ)  :", "CENA_PZ", "9999 999.9999", with(r11), [this](Value&) {
       margins();
       if (form_) form_->display();
@@ -268,6 +284,25 @@ void ItemForm::build(rt::ui::Form& f) {
   }
   field(f, 13, 53, "Rabat_SD  : ", "RABAT_SD", "@Z 999.99", rest,
         [this](Value& x) { return x.num() == 0 || x.num() < n("CENA2"); });
+}
+
+// A new item must have the value; an item that had it may not lose it, but
+// an old one stored without it is not held up by the rule.
+bool ItemForm::filled(const Value& x, const std::string& name, std::string_view message) {
+  if (!rt::trimAll(x.isText() ? x.text() : "").empty()) return true;
+  if (mode_ != FormMode::kAdd && rt::trimAll(original_[name].text()).empty()) return true;
+  store::showMessage(s_, cp(message), 2);
+  return false;
+}
+
+// The checks of the fields again, for those PgDn passed over.
+bool ItemForm::complete() {
+  if (!right(7) && !right(8)) return true;
+  if (fields_.count("JM") && !filled(d("JM"), "JM", "Podaj jednostkę miary")) return false;
+  if (prices_ && group_ordered_ && fields_.count("T_W_O_K") &&
+      !filled(d("T_W_O_K"), "T_W_O_K", "Podaj grupę towaru"))
+    return false;
+  return true;
 }
 
 void ItemForm::drawStatic() {
@@ -417,6 +452,7 @@ void ItemForm::afterWrite() {
 
 bool ItemForm::run() {
   const rt::term::Colors saved = t_.colors();
+  group_ordered_ = findOrders(a_).group != 0;
   load(mode_ == FormMode::kAdd);
   if (mode_ == FormMode::kCopy) {
     // A copy is a new item: it has no key, no movement and no bar code of
@@ -462,6 +498,7 @@ bool ItemForm::run() {
     form_ = nullptr;
     if (f.abandoned()) break;
     if (adding && rt::trimAll(str("NAZWA")).empty()) break;
+    if (!complete()) continue;
     if (write()) {
       afterWrite();
       t_.setColors(saved);

@@ -32,7 +32,9 @@ TEST(ItemRegister, NewItemPricedFromNetThenGrossThenMargin) {
   st.term.pushText("a1");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("Mleko 2%");
-  enters(st, 6);
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("szt");
+  enters(st, 5);
   st.term.pushText("8");
   enters(st, 4);
   st.term.pushText("10");
