@@ -247,6 +247,7 @@ struct Slot {
   std::string picture;
   bool customers_only = false;
   bool right1 = false;  // editable with right 1, else only shown
+  bool permit = false;  // editable on a new account or with right 1
 };
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
@@ -306,6 +307,12 @@ std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& 
   add(b + 9, 0, "Uwagi  :", "NOTES", b + 9, 9, rep('X', 60));
   add(b + 10, 0, "ODBIORCA m.dostawy:", "MIEJSCE", b + 10, 20, rep('!', 60));
   if (miejsce2) add(b + 11, 0, "", "MIEJSCE2", b + 11, 20, rep('!', 60));
+  // Sites selling goods that need a trade permit keep its expiry dates
+  // between the code and the change mark; they are read last.
+  if (shell::FILE_X(s, "KONCESJA.TXT")) {
+    if (Slot* x = add(0, 30, "Koncesje:", "DATA_KON", 0, 40, "")) x->permit = true;
+    if (Slot* x = add(0, 30, "", "DATA_KO2", 0, 51, "")) x->permit = true;
+  }
   int last = 0;
   for (const Slot& x : v) last = std::max(last, x.frow);
   if (rows) *rows = last + 1;
@@ -462,6 +469,7 @@ bool Screen::readForm(Values& vals, bool adding, bool query) {
   for (const Slot& x : slots_) {
     if (!x.label.empty()) f.say(x.row, x.col, x.label);
     if (x.customers_only && !customers) continue;
+    if (x.permit && query) continue;
     rt::ui::Field& fl = f.get(x.frow, x.fcol, vals[x.field], x.picture);
     if (x.field == "ODB") {
       fl.when([code_free] { return code_free; });
@@ -478,6 +486,8 @@ bool Screen::readForm(Values& vals, bool adding, bool query) {
         });
     } else if (x.right1 && !query) {
       fl.when([right1] { return right1; });
+    } else if (x.permit) {
+      fl.when([right1, adding] { return adding || right1; });
     }
     if (query) continue;
     if (x.field == "SPZ")

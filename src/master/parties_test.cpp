@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "rt/core/xtext.h"
@@ -442,6 +443,49 @@ TEST(PartyRegister, PolishLettersOfTheNamesConverted) {
   EXPECT_EQ(rt::trimRight(r.at("MODB").text()), mazovia) << "only the names";
 }
 
+TEST(PartyRegister, PermitDatesWrittenOnANewAccountOrWithRightOne) {
+  struct Case {
+    bool adding, right1;
+    const char* kon;  // DATA_KON afterwards
+  };
+  const Case cases[] = {
+      {false, true, "20151231"},
+      {false, false, "20140630"},
+      {true, false, "20151231"},
+  };
+  for (const Case& c : cases) {
+    Period p;
+    std::ofstream(p.s.path("KONCESJA.TXT")) << "";
+    Fields f = party("KOWAL", "Sklep Kowalski");
+    f["DATA_KON"] = Value(rt::Date::fromYmd(2014, 6, 30));
+    p.add("zo", f);
+    p.index("zo");
+    p.s.vars().set(shell::M_PRAWA, std::string(c.right1 ? "T" : "N") + std::string(19, 'T'));
+    std::string form;
+    if (c.adding) {
+      p.keys({k::K_F5});
+      p.type("NOWY");
+      p.keys({k::K_ENTER});
+      p.type("Nowy klient");
+    } else {
+      p.at([&] { form = p.st.term.rowText(0); });
+      p.keys({k::K_F4});
+    }
+    // The dates are the last fields: Down stays on the last one.
+    for (int i = 0; i < 40; ++i) p.keys({k::K_DOWN});
+    p.keys({k::K_UP});
+    p.type("31122015");
+    p.keys({k::K_CTRL_W, k::K_ESC});
+    EXPECT_TRUE(DBU_ZO(p.s, 1));
+    const auto r = p.records("zo");
+    const Fields& got = r.at(c.adding ? "NOWY" : "KOWAL");
+    EXPECT_EQ(got.at("DATA_KON").date().dtos(), c.kon) << c.adding << c.right1 << p.screen();
+    if (!c.adding) {
+      EXPECT_EQ(form.substr(30, 20), "Koncesje: 30.06.2014") << form;
+    }
+  }
+}
+
 TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
   Period p;
   // The previous period's customers.
@@ -451,11 +495,14 @@ TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
   old["TEL"] = Value("22 111 22 33");
   old["MODB"] = Value("WARSZAWA");
   old["OBWN"] = Value(500);
+  old["DATA_KON"] = Value(rt::Date::fromYmd(2014, 12, 31));
+  old["DATA_KO2"] = Value(rt::Date::fromYmd(2014, 11, 30));
   p.add("zo", old);
   p.add("zo", party("NOWY", "Tylko w lutym"));
   p.s.vars().set(shell::HH, "14\\03");
   Fields cur = party("KOWAL", "Nowa nazwa");
   cur["OBWN"] = Value(20);
+  cur["DATA_KO2"] = Value(rt::Date::fromYmd(2015, 1, 31));
   p.add("zo", cur);
   p.index("zo");
   p.keys({k::altKey('u'), 'T', k::K_ENTER, k::K_ESC});
@@ -467,6 +514,9 @@ TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
   EXPECT_EQ(rt::trimRight(k.at("TEL").text()), "22 111 22 33");
   EXPECT_EQ(rt::trimRight(k.at("MODB").text()), "WARSZAWA");
   EXPECT_EQ(k.at("OBWN").num(), 20);
+  // The permit dates are text fields of the take-over too.
+  EXPECT_EQ(k.at("DATA_KON").date().dtos(), "20141231");
+  EXPECT_EQ(k.at("DATA_KO2").date().dtos(), "20150131");
   EXPECT_EQ(rt::trimRight(r.at("NOWY").at("NODB").text()), "TYLKO W LUTYM");
   EXPECT_EQ(r.at("NOWY").at("OBWN").num(), 0);
 }
