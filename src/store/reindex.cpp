@@ -218,7 +218,10 @@ void Reindex::transferOrders() {
     st = a.copyTo(s_.paths().lower(archive), leaving);
   } else {
     st = a.copyTo(xxx, leaving);
-    WorkArea& arc = s_.areas().area(kScratchArea);
+    // Deleted orders reach an existing archive as they reach a new one,
+    // still marked, instead of being lost on the way.
+    WorkArea arc(s_.fs());
+    arc.setShowDeleted(true);
     if (st.ok()) st = arc.open(s_.path(archive + ".dbf"), "pp_arc", rt::table::Share::kExclusive);
     if (st.ok()) st = arc.appendFrom(xxx + ".dbf");
     (void)arc.close();
