@@ -171,8 +171,11 @@ TEST(ReindexSteps, OldTransferOrdersGoToTheYearsArchive) {
         ASSERT_TRUE(pp.goTo(3).ok());
         ASSERT_TRUE(pp.deleteRecord().ok());
       }
-      if (c.archive_exists)
-        ASSERT_TRUE(pp.copyTo(t.file("pp2014.dbf"), {.for_cond = "RECNO()=5"}).ok());
+      rt::table::CopyOptions fifth;
+      fifth.for_cond = "RECNO()=5";
+      if (c.archive_exists) {
+        ASSERT_TRUE(pp.copyTo(t.file("pp2014.dbf"), fifth).ok());
+      }
       ASSERT_TRUE(pp.close().ok());
     }
     ASSERT_TRUE(reindexed(t, messages));
@@ -219,10 +222,14 @@ TEST(ReindexSteps, TablesFromAPortableComputerReplaceThePeriodsOwn) {
     {
       rt::table::WorkArea a;
       ASSERT_TRUE(a.open(note, {}, rt::table::Share::kExclusive).ok());
-      if (c.has_kto) ASSERT_TRUE(a.zap().ok());
+      if (c.has_kto) {
+        ASSERT_TRUE(a.zap().ok());
+      }
       ASSERT_TRUE(a.appendBlank().ok());
       ASSERT_TRUE(a.put(c.field, C("NOTE")).ok());
-      if (table == "as") ASSERT_TRUE(a.put("MAG", C("1")).ok());
+      if (table == "as") {
+        ASSERT_TRUE(a.put("MAG", C("1")).ok());
+      }
       ASSERT_TRUE(a.close().ok());
     }
     ASSERT_TRUE(reindexed(t, messages));
