@@ -93,6 +93,7 @@ class Reindex {
   void packaging();
   bool smallTables();
   bool stock();
+  void replaceKeyFields(WorkArea& as);
   void foreignNames();
   void batches();
   bool rates();
@@ -315,6 +316,7 @@ bool Reindex::stock() {
     return false;
   }
   if (reset) showMessage(s_, "Indeksowanie pliku as.dbf", -1);
+  replaceKeyFields(as);
   if (!index("as")) return false;
   if (arg3_) {
     if (rt::Status merged = reindex::mergeStockTotals(s_); !merged.ok())
@@ -327,6 +329,25 @@ bool Reindex::stock() {
   s_.vars().set(shell::I_SUR, raw_material);
   if (!closing_) (void)AS_DUBLOWANE(s_);
   return true;
+}
+
+// Key fields the stock indexes are to be built on, filled once from
+// another field when a marker asks for it; the marker goes when done.
+void Reindex::replaceKeyFields(WorkArea& as) {
+  auto once = [&](std::string_view marker, std::string_view to, std::string_view from) {
+    if (!FILE_X(s_, marker) || !has(as, to) || !has(as, from)) return;
+    const int i_to = as.fieldIndex(to), i_from = as.fieldIndex(from);
+    rt::Status st = reindex::forEachRecord(s_, as, false, [&]() -> rt::Status {
+      const std::string_view value = as.table()->raw(i_from);
+      if (as.table()->raw(i_to) == value) return rt::Status::Ok();
+      return as.put(i_to, rt::Value(std::string(value)));
+    });
+    if (!st.ok()) return showMessage(s_, st.message(), 2);
+    (void)s_.fs().remove(s_.path(marker));
+  };
+  if (rt::upperAscii(param(s_, "J_NAZWA")).find("KOD13") != std::string::npos)
+    once("KOD13REP.TXT", "KOD13", "KOD13DISP");
+  if (FILE_X(s_, "SUR.TXT") && FILE_X(s_, "SUR_MAG.TXT")) once("SUR_REP.TXT", "SUR", "INDEKS");
 }
 
 void Reindex::foreignNames() {

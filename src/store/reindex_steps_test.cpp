@@ -241,6 +241,78 @@ TEST(ReindexSteps, TablesFromAPortableComputerReplaceThePeriodsOwn) {
   }
 }
 
+TEST(ReindexSteps, StockKeyFieldsAreReplacedOnceWhenTheirMarkerAsks) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> markers;
+    const char* j_nazwa;
+    const char* field;  // replaced
+    const char* from;
+    const char* marker;  // deleted when done
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"bar codes shown",
+       {"KOD13.TXT", "KOD13DIS.TXT", "KOD13REP.TXT"},
+       "KOD13 NAZWA",
+       "KOD13",
+       "KOD13DISP",
+       "KOD13REP.TXT",
+       true},
+      {"bar codes without the bar-code key",
+       {"KOD13.TXT", "KOD13DIS.TXT", "KOD13REP.TXT"},
+       "NAZWA",
+       "KOD13",
+       "KOD13DISP",
+       "KOD13REP.TXT",
+       false},
+      {"raw materials",
+       {"SUR.TXT", "SUR_MAG.TXT", "SUR_REP.TXT"},
+       "",
+       "SUR",
+       "INDEKS",
+       "SUR_REP.TXT",
+       true},
+      {"raw materials by date",
+       {"SUR.TXT", "SUR_REP.TXT"},
+       "",
+       "SUR",
+       "INDEKS",
+       "SUR_REP.TXT",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    Messages messages;
+    for (const char* m : c.markers) testing::spit(t.dir.file(m), "");
+    t.session.vars().assign("J_NAZWA", rt::Value(std::string(c.j_nazwa)));
+    t.period();
+    t.put("as", {{{"MAG", C("1")}, {"INDEKS", C("A1")}, {c.field, C("OLD")}},
+                 {{"MAG", C("1")}, {"INDEKS", C("B2")}, {c.field, C("OLD")}}});
+    {
+      rt::table::WorkArea as;
+      ASSERT_TRUE(as.open(t.file("14\\03\\as.dbf"), {}, rt::table::Share::kExclusive).ok());
+      for (uint32_t r : {1u, 2u}) {
+        ASSERT_TRUE(as.goTo(r).ok());
+        if (std::string(c.from) != "INDEKS") {
+          ASSERT_TRUE(as.put(c.from, C(r == 1 ? "590001" : "590002")).ok());
+        }
+      }
+      ASSERT_TRUE(as.close().ok());
+    }
+    ASSERT_TRUE(reindexed(t, messages));
+    t.session.areas().closeAll();
+    std::vector<std::string> expected = {"OLD", "OLD"};
+    if (c.replaced)
+      expected = std::string(c.from) == "INDEKS" ? std::vector<std::string>{"A1", "B2"}
+                                                 : std::vector<std::string>{"590001", "590002"};
+    EXPECT_EQ(records(t.file("14\\03\\as.dbf"), {c.field}), expected);
+    EXPECT_EQ(exists(t.dir.file(c.marker)), !c.replaced);
+    EXPECT_TRUE(testing::indexesConsistent(t, "as"));
+  }
+}
+
 // Gives a file the modification time of noon, `days` before the tree's
 // today (17.03.2014), local time.
 void age(const std::string& path, int days) {
