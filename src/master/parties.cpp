@@ -252,6 +252,13 @@ struct Slot {
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
+// The text in the middle of `width` characters of `fill`.
+std::string centred(std::string_view text, int width, char fill) {
+  const int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
+  std::string out = rep(fill, left) + std::string(text);
+  return out + rep(fill, std::max(0, width - static_cast<int>(out.size())));
+}
+
 // The form of a register; fields the table lacks are left out and every
 // field is as wide as the table's.
 std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& a, int* rows) {
@@ -356,6 +363,8 @@ class Screen {
   void drawFrame();
   void drawForm(const Values& vals);
   void drawPrefix();
+  // The heading and footing lines meet the column lines.
+  void drawJoints();
   rt::ui::BrowseAction key(rt::ui::Browser& br, int key);
   bool typed(rt::ui::Browser& br, int key);
   // Edits vals in the form until stored or abandoned; true when stored.
@@ -420,6 +429,18 @@ void Screen::drawForm(const Values& vals) {
     for (const Slot& x : slots_)
       if (x.field == "RABAT") t.say(x.frow, x.fcol + 6, "%");
   }
+}
+
+void Screen::drawJoints() {
+  k::Terminal& t = s_.term();
+  k::Screen& sc = t.screen();
+  const int heading = title_row_ + 1;
+  sc.hline(22, 0, 79, 0xC4, t.colors().standard);
+  for (int c = 0; c < 80; ++c)
+    if (sc.at(heading, c).ch == 0xB3) {
+      sc.put(heading + 1, c, "\xC2", t.colors().standard);
+      sc.put(22, c, "\xC1", t.colors().standard);
+    }
 }
 
 void Screen::drawPrefix() {
@@ -746,36 +767,76 @@ void Screen::search(rt::ui::Browser& br, bool filter) {
 }
 
 void Screen::help() {
-  static const char* const kHelp[] = {
-      "F1       - pomoc",
-      "F2       - faktury nierozliczone",
-      "Shift-F2 - szukanie faktury nierozliczonej",
-      "F3       - ewidencja KP, KW, PP, NO, BDW",
-      "F4       - edycja kartoteki",
-      "F5       - dopisywanie nowych kartotek",
-      "F6       - filtrowanie kartotek",
-      "F7       - szukanie kartoteki",
-      "F8       - kasowanie kartoteki",
-      "Ctrl-F8  - kasowanie zbednych kartotek (nierotujacych)",
-      "F9       - druk kartotek kontrahentow",
-      "Alt-F9   - adresowanie koperty",
-      "F10      - wydruk nierozliczonych operacji",
-      "F12      - co sprzedano kontrahentowi w biezacym miesiacu",
-      "Ctrl-F12 - co wydano na WZ i nie rozliczono",
-      "Alt-B    - lista z wyplatami dla BPH",
-      "Alt-K    - wywolanie kalkulatora",
-      "Alt-U    - dane kartotek z poprzedniego miesiaca",
-      "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.",
+  struct Line {
+    const char* key;
+    const char* text;
   };
+  static constexpr Line kHelp[] = {
+      {"F1", "pomoc"},
+      {"Alt-F1", "zestawienie operacji z kontrahentem (Enter - podglad faktury) !!!"},
+      {"F2", "faktury nierozliczone"},
+      {"Alt-F2", "potwierdzenie salda"},
+      {"F2 F2 F9", "wydruk kompensaty (zrobionej w biezacym miesiacu)"},
+      {"Shift-F2", "szukanie faktury nierozliczonej"},
+      {"Ctrl-F1", "raport o stanie rozrachunkow opakowaniami"},
+      {"Ctrl-F2", "zamkniecie rozrachunkow - rozliczenie saldem do dnia ..."},
+      {"F3", "ewidencja KP, KW, PP, NO, BDW"},
+      {"F4", "edycja kartoteki"},
+      {"F5", "dopisywanie nowych kartotek"},
+      {"F6", "filtrowanie kartotek"},
+      {"F7", "szukanie kartoteki"},
+      {"Alt-F7", "szukanie klienta o podanym NIPie, powtorzone NIPy"},
+      {"F8", "kasowanie kartoteki"},
+      {"Alt-F8", "kasowanie parowan w biezacym miesiacu, kasowanie kompensat dla wybranego odb"},
+      {"Ctrl-F8", "kasowanie zbednych kartotek (nierotujacych)"},
+      {"F9", "druk kartotek kontrahentow"},
+      {"Alt-F9", "adresowanie koperty"},
+      {"F10", "wydruk nierozliczonych operacji"},
+      {"Alt-F10", "faktury nierozliczone przy podanym sposobie zaplaty"},
+      {"F11", "przeterminowane naleznosci (analiza, przedzialy)"},
+      {"F12", "co sprzedano kontrahentowi w biezacym miesiacu"},
+      {"Ctrl-F12", "co wydano na WZ i nie rozliczono"},
+      {"Alt-F4", "kartoteki adresowe dla PBI, podglad przelewow dla PBI/BSK"},
+      {"Alt-B", "lista z wyplatami dla BPH"},
+      {"Alt-H", "cennik (Alt_F - zmiana bazy z cennikiem)"},
+      {"Alt-K", "wywolanie kalkulatora"},
+      {"Alt-P", "konwersja polskich znakow w nazwach"},
+      {"Alt-T", "terminarz platnosci !!!"},
+      {"Alt-U", ""},
+      {"Alt-O", ""},
+  };
+  // A text too long for the box goes on under itself.
+  constexpr size_t kWidth = 68;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const Line& l : kHelp) {
+    std::string_view rest = l.text;
+    std::string key = l.key;
+    do {
+      size_t cut = rest.size();
+      if (cut > kWidth) cut = rest.rfind(' ', kWidth);
+      rows.emplace_back(std::move(key), std::string(rest.substr(0, cut)));
+      key.clear();
+      rest = rest.substr(std::min(rest.size(), cut + 1));
+    } while (!rest.empty());
+  }
   k::Terminal& t = s_.term();
-  const k::Region saved = t.screen().saveAll();
-  const int top = 2, rows = static_cast<int>(std::size(kHelp));
-  t.screen().clear(top, 0, top + rows + 1, 79, t.colors().standard);
-  t.screen().box(top, 0, top + rows + 1, 79, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3",
-                 t.colors().standard);
-  for (int i = 0; i < rows; ++i) t.say(top + 1 + i, 1, kHelp[i]);
-  (void)t.inkey(0.0);
-  t.screen().restore(saved);
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  constexpr size_t kPerPage = 20;
+  for (size_t from = 0; from < rows.size(); from += kPerPage) {
+    sc.clear(0, 0, 23, 79, t.colors().standard);
+    sc.box(0, 0, 23, 79, k::kBoxSingle, t.colors().standard);
+    for (size_t i = from; i < rows.size() && i < from + kPerPage; ++i) {
+      const int row = 1 + static_cast<int>(i - from);
+      t.say(row, 1, rows[i].first, t.colors().enhanced);
+      t.say(row, 10, rows[i].second, t.colors().standard);
+    }
+    if (from + kPerPage >= rows.size())
+      t.say(22, 1,
+            "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.");
+    if (t.inkey(0.0) == k::K_ESC) break;
+  }
+  sc.restore(saved);
 }
 
 std::string printFile(Session& s) {
@@ -1129,7 +1190,7 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
 bool Screen::run() {
   k::Terminal& t = s_.term();
   layout();
-  rt::ui::BrowseOptions o = listOptions(t, title_row_ + 1, 22);
+  rt::ui::BrowseOptions o = listOptions(t, title_row_ + 1, 21);
   o.column_sep = "\xB3";
   rt::ui::Browser br(src_, o);
   auto col = [this](std::string_view f) {
@@ -1168,6 +1229,7 @@ bool Screen::run() {
     drawFrame();
     drawForm(src_.eof() ? Values{} : load(a_));
     br.draw(t.screen());
+    drawJoints();
     drawPrefix();
     const int key = t.inkey(0.0);
     auto go_on = br.handleKey(key);
@@ -1260,6 +1322,12 @@ bool DBU_ZO(Session& s, int nr) {
   k::Terminal& t = s.term();
   const k::Region saved = t.screen().saveAll();
   const bool cursor = t.screen().cursorVisible();
+  const k::Colors colors = t.colors();
+  // The colours of the registers: a cash desk's, a small site's, or blue.
+  t.setColors(k::colorsOr(s.vars()[shell::TOJESTKASA]     ? "W+/GR"
+                          : shell::FILE_X(s, "SMALL.TXT") ? "W+/G"
+                                                          : "W+/B",
+                          colors));
   s.vars().set(shell::M_KTO, std::string(1, r->kto));
   bool ok = false;
   {
@@ -1270,6 +1338,7 @@ bool DBU_ZO(Session& s, int nr) {
       ok = sc.run();
     }
   }
+  t.setColors(colors);
   t.screen().restore(saved);
   t.screen().setCursorVisible(cursor);
   return ok;
@@ -1458,8 +1527,10 @@ bool AKTUALIZUJ_ZO(Session& s) {
     if (!store::NET_USE(s, from, "zo_old", false, 1)) continue;
     WorkArea& old = s.areas().area(kScratch);
     const uint32_t total = std::max<uint32_t>(1, old.lastRec());
-    t.screen().box(11, 22, 14, 58, "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA", t.colors().standard);
-    t.say(11, 23, rt::padRight(" Aktualizacja zbioru " + upperText(table) + ".DBF ", 35));
+    t.screen().box(11, 22, 14, 58, k::kBoxDouble, t.colors().standard);
+    t.say(10, 23, centred(upperText(from) + ".DBF", 35, '\xC4'));
+    t.say(11, 23, centred(" Aktualizacja zbioru " + upperText(table) + ".DBF ", 35, '\xCD'));
+    t.say(13, 25, rep('\xB1', 31));
     uint32_t done = 0;
     for (Status st = old.goTop(); st.ok() && !old.eof(); st = old.skip(1)) {
       ++done;

@@ -423,6 +423,56 @@ TEST(PartyRegister, KeyNamesStandOutInTheKeyRows) {
   EXPECT_EQ(lit_picker.substr(picker.find("ESC"), 4), "^^^.") << lit_picker;
 }
 
+TEST(PartyRegister, ListFrameColoursAndTheFullKeyHelp) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  std::string list, page1, page2;
+  k::Attr form;
+  p.at([&] {
+    list = p.screen();
+    form = p.st.term.attrAt(0, 0);
+  });
+  p.keys({k::K_F1});
+  p.at([&] { page1 = p.screen(); });
+  p.keys({k::K_ENTER});
+  p.at([&] { page2 = p.screen(); });
+  p.keys({k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+
+  EXPECT_EQ(form, (k::Attr{15, 1})) << "white on blue";
+  std::vector<std::string> rows;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t nl = std::min(list.find('\n', at), list.size());
+    rows.push_back(list.substr(at, nl - at));
+    at = nl + 1;
+  }
+  ASSERT_GE(rows.size(), 23u) << list;
+  // Title 13, headings 14, their line 15; the footing line at 22.
+  EXPECT_NE(rows[14].find("Kod     \xE2\x94\x82Nazwa odbiorcy"), std::string::npos) << list;
+  // Eight dashes under the code (three bytes each), then the joint.
+  EXPECT_EQ(rows[15].find("\xE2\x94\xAC"), 24u) << rows[15];
+  EXPECT_NE(rows[22].find("\xE2\x94\xB4"), std::string::npos) << rows[22];
+  EXPECT_EQ(rows[22].find("\xE2\x94\xAC"), std::string::npos) << rows[22];
+
+  EXPECT_NE(
+      page1.find("Alt-F1   zestawienie operacji z kontrahentem (Enter - podglad faktury) !!!"),
+      std::string::npos)
+      << page1;
+  EXPECT_NE(page1.find("Alt-F7   szukanie klienta o podanym NIPie, powtorzone NIPy"),
+            std::string::npos)
+      << page1;
+  // The longest text goes on under itself.
+  EXPECT_NE(page1.find("Alt-F8   kasowanie parowan w biezacym miesiacu, kasowanie kompensat dla"),
+            std::string::npos)
+      << page1;
+  EXPECT_NE(page1.find("         wybranego odb"), std::string::npos) << page1;
+  EXPECT_NE(page2.find("Alt-T    terminarz platnosci !!!"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1"),
+            std::string::npos)
+      << page2;
+}
+
 TEST(PartyRegister, PolishLettersOfTheNamesConverted) {
   Period p;
   // "ŁÓDŹ" in the Mazovia code page of old installations.
