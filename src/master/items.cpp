@@ -150,7 +150,6 @@ class Register {
   void offerMark();
   void autoBarcodes();
   void polishNames();
-  std::string aging();
 
   Session& s_;
   k::Terminal& t_;
@@ -185,20 +184,6 @@ void Register::setup() {
     v_.assign("AS_FILTR", Value(own));
     own_filter_ = a_.setFilter("mag $ AS_FILTR").ok();
   }
-}
-
-std::string Register::aging() {
-  if (num(a_, "ILOSC") <= 0) return " ";
-  auto r = a_.get("DATA_SD");
-  const rt::Date sd = r.ok() ? r->date() : rt::Date();
-  auto p = a_.get("DATA_PZ");
-  const rt::Date pz = p.ok() ? p->date() : rt::Date();
-  const rt::Date today = s_.today();
-  const int days = sd.empty() ? 9999 : today - sd;
-  if (days > 60 || pz.empty()) return "\xB1";
-  if (days > 30) return "M";
-  if (days > 7) return "t";
-  return " ";
 }
 
 void Register::columns() {
@@ -242,7 +227,7 @@ void Register::columns() {
       "99999", 5));
   if (has(a_, "DATA_SD") && has(a_, "DATA_PZ"))
     br_->addColumn(rt::ui::BrowseColumn(
-        "D", [this] { return rt::Result<Value>(Value(aging())); }, "", 1));
+        "D", [this] { return rt::Result<Value>(Value(agingMark(s_, a_))); }, "", 1));
 }
 
 void Register::start() {
@@ -664,7 +649,10 @@ bool DBU_AS(Session& s) {
 
 void registerItems(shell::Routines& r) {
   r.add("DBU_AS", [](Session& s, std::span<const rt::Value>) { return rt::Value(DBU_AS(s)); });
-  r.add("AS_HELP", [](Session& s, std::span<const rt::Value>) { return rt::Value(AS_HELP(s)); });
+  r.add("AS_HELP", [](Session& s, std::span<const rt::Value>) {
+    return rt::Value(AS_HELP(s, documentContext(s)));
+  });
+  r.add("HELP", [](Session& s, std::span<const rt::Value>) { return rt::Value(HELP(s)); });
   r.add("VALID_13", [](Session&, std::span<const rt::Value> a) {
     return rt::Value(!a.empty() && a[0].isText() && VALID_13(a[0].text()));
   });

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/core/date.h"
+
 namespace shell {
 class Session;
 class Routines;
@@ -22,16 +24,32 @@ bool DBU_AS(Session& s);
 
 // What the picker needs to know of the document being entered.
 struct AsHelpContext {
-  std::string r_p;     // the kind's R_P: "R" and "M" move goods out
-  bool order = false;  // an order kind moves nothing
-  bool gross = false;  // the kind prices gross (NB "B")
-  std::string mag;     // the warehouse being entered
-  std::string indeks;  // the current line's item
+  std::string r_p;        // the kind's R_P: "R" and "M" move goods out
+  bool order = false;     // an order kind moves nothing
+  bool sale = false;      // a sale kind (S_Z "S")
+  bool gross = false;     // the kind prices gross (NB "B")
+  std::string mag;        // the warehouse being entered
+  std::string indeks;     // the current line's item
+  std::string kind_text;  // the kind's OPIS: " EUR " or "[EUR]" price in euro
+  rt::Date date;          // the document's date, for the euro rate
 };
+// The context of the document being entered, from the variables of entry
+// (M_RD with its record in the kind table, M_MAG, M_INDEKS, M_DATA).
+AsHelpContext documentContext(Session& s);
+// The euro rate of the rate table for a euro document on its date (the
+// newest rate not later than the date); 0 for another document, without
+// the table or without a rate.
+double euroRate(Session& s, const AsHelpContext& ctx);
 // The item picker: true when an item was chosen with Enter. The choice is
 // left in M_MAG and M_INDEKS; when a form field is being edited it takes
 // the item code and an Enter is placed in the keyboard so entry goes on.
 bool AS_HELP(Session& s, const AsHelpContext& ctx = {});
+
+// The context help of document entry by the context number POMOC: 1 and
+// 13 the item picker, 2 and 22 the party picker of the kind's register
+// (KTO "D" suppliers, "P" employees, "F" others, else customers). True
+// when something was chosen.
+bool HELP(Session& s);
 
 // EAN-13 check digit test of a 13-digit code.
 bool VALID_13(std::string_view code);
@@ -57,7 +75,7 @@ PriceLevel fromNet(double net, double rate);
 PriceLevel fromGross(double gross, double rate);
 PriceLevel fromMargin(double margin, double cost_base, double rate);
 
-// Registers DBU_AS, AS_HELP, VALID_13 and ZROB_KOD13 by their names.
+// Registers DBU_AS, AS_HELP, HELP, VALID_13 and ZROB_KOD13 by their names.
 void registerItems(shell::Routines& r);
 
 }  // namespace master

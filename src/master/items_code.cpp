@@ -45,6 +45,19 @@ bool scaleCode(Session& s, std::string_view code) {
 
 }  // namespace
 
+std::string agingMark(Session& s, const WorkArea& a) {
+  if (num(a, "ILOSC") <= 0) return " ";
+  auto r = a.get("DATA_SD");
+  const rt::Date sd = r.ok() ? r->date() : rt::Date();
+  auto p = a.get("DATA_PZ");
+  const rt::Date pz = p.ok() ? p->date() : rt::Date();
+  const int days = sd.empty() ? 9999 : s.today() - sd;
+  if (days > 60 || pz.empty()) return "\xB1";
+  if (days > 30) return "M";
+  if (days > 7) return "t";
+  return " ";
+}
+
 Orders findOrders(WorkArea& a) {
   Orders o;
   for (int n = 1; n <= a.orderCount(); ++n) {

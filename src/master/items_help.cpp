@@ -81,16 +81,39 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   };
   auto nr = [&a](const char* f) { return [&a, f] { return rt::Result<Value>(Value(num(a, f))); }; };
   const bool i3 = rt::beginsEq(v[shell::J_I3], "3");
+  if (has(a, "DATA_SD") && has(a, "DATA_PZ"))
+    br.addColumn(rt::ui::BrowseColumn(
+        "D", [&s, &a] { return rt::Result<Value>(Value(agingMark(s, a))); }, "", 1));
   if (o.group) br.addColumn(rt::ui::BrowseColumn("Grupa", txt("T_W_O_K"), "", 8));
   br.addColumn(rt::ui::BrowseColumn("M", txt("MAG"), "", 1));
   br.addColumn(rt::ui::BrowseColumn("Indeks", txt("INDEKS"), "", 8));
-  br.addColumn(rt::ui::BrowseColumn("Nazwa", txt("NAZWA"), "", 30));
+  if (has(a, "NAZWA1"))
+    br.addColumn(rt::ui::BrowseColumn(
+        "Nazwa",
+        [&a] {
+          const std::string both = text(a, "NAZWA") + " " + rt::trimRight(text(a, "NAZWA1"));
+          return rt::Result<Value>(Value(rt::padRight(both, 56).substr(0, 56)));
+        },
+        "", 56));
+  else
+    br.addColumn(rt::ui::BrowseColumn("Nazwa", txt("NAZWA"), "", 30));
+  // The columns up to the name stay when the list pans to the prices, so
+  // that the item of a price is always in sight (the marker and the group
+  // come before the warehouse at some sites).
+  const int frozen = static_cast<int>(br.columnCount());
   br.addColumn(rt::ui::BrowseColumn("Ilosc", nr("ILOSC"), i3 ? "99999.999" : "999999.99", 9));
-  const bool gross = ctx.gross || rt::beginsEq(v[shell::J_CENA_BRU], "T");
+  const bool gross = ctx.gross || (ctx.sale && rt::beginsEq(v[shell::J_CENA_BRU], "T"));
   if (gross)
     br.addColumn(rt::ui::BrowseColumn("Cena + VAT", nr("CENA2"), "9999999.99", 10));
   else
     br.addColumn(rt::ui::BrowseColumn("CENA NETTO", nr("CENA"), "9999999.99", 10));
+  if (const double eur = euroRate(s, ctx); eur > 0) {
+    auto inEuro = [&a, eur](const char* f) {
+      return [&a, eur, f] { return rt::Result<Value>(Value(shell::NEWROUND(num(a, f) / eur, 2))); };
+    };
+    br.addColumn(rt::ui::BrowseColumn("c.n.EUR", inEuro("CENA"), "9999999.99", 10));
+    br.addColumn(rt::ui::BrowseColumn("c.b.EUR", inEuro("CENA2"), "9999999.99", 10));
+  }
   br.addColumn(rt::ui::BrowseColumn("Jm", txt("JM"), "", 3));
   br.addColumn(rt::ui::BrowseColumn("p%", txt("PODATEK0"), "", 2));
   if (master::PRAWA(s, 9)) {
@@ -100,7 +123,7 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   br.addColumn(rt::ui::BrowseColumn("Dostawca", txt("ODB"), "", 8));
   br.addColumn(rt::ui::BrowseColumn(" Opak.", nr("OP"), "9999.99", 7));
   if (has(a, "KOD13")) br.addColumn(rt::ui::BrowseColumn("Kod13", txt("KOD13"), "", 0));
-  br.setFreeze(3);
+  br.setFreeze(frozen);
 
   t.screen().clearAll(colors.standard);
   (void)br.refreshAll();

@@ -36,6 +36,8 @@ Orders findOrders(WorkArea& a);
 
 // The item had movement in the period or has stock.
 bool moved(const WorkArea& a);
+// The aging marker of the lists: how long the stock has not sold.
+std::string agingMark(Session& s, const WorkArea& a);
 // The cost base of the item's margins.
 double costBase(Session& s, const WorkArea& a);
 
