@@ -18,6 +18,7 @@
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
+#include "rt/ui/menu.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -376,6 +377,8 @@ class Screen {
   std::function<bool()> query(const Values& q);
   void search(rt::ui::Browser& br, bool filter);
   void help();
+  // Alt-F7: the accounts of one tax number, or of the numbers used twice.
+  void taxNumbers(rt::ui::Browser& br);
   void envelope();
   void paymentList();
   void findInvoice(rt::ui::Browser& br);
@@ -766,6 +769,51 @@ void Screen::search(rt::ui::Browser& br, bool filter) {
   (void)br.jump({a_.recno(), {}});
 }
 
+void Screen::taxNumbers(rt::ui::Browser& br) {
+  k::Terminal& t = s_.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  sc.clear(9, 20, 12, 58, t.colors().standard);
+  sc.box(9, 20, 12, 58, k::kBoxSingle, t.colors().standard);
+  rt::ui::Menu m(t);
+  m.prompt(10, 21, "1. Szukanie klientow o podanym NIPie");
+  m.prompt(11, 21, "2. Szukanie powtorzonych NIPow      ");
+  const int choice = m.run(1);
+  WorkArea* a = &a_;
+  std::function<bool()> cond;
+  if (choice == 1) {
+    sc.clear(10, 21, 11, 57, t.colors().standard);
+    Value nip(std::string(13, ' '));
+    rt::ui::Form f(t);
+    f.sayGet(10, 22, "NIP:", nip, rep('X', 13));
+    f.read();
+    const std::string want = CYFRY(nip.text());
+    if (!f.abandoned() && !want.empty())
+      cond = [a, want] { return CYFRY(text(*a, "REGON")) == want; };
+  } else if (choice == 2) {
+    std::map<std::string, int> uses;
+    const uint32_t at = a_.recno();
+    for (Status st = a_.goTop(); st.ok() && !a_.eof(); st = a_.skip(1))
+      if (const std::string d = CYFRY(text(a_, "REGON")); !d.empty()) ++uses[d];
+    (void)a_.goTo(at);
+    std::set<std::string> twice;
+    for (const auto& [d, n] : uses)
+      if (n > 1) twice.insert(d);
+    cond = [a, twice] { return twice.count(CYFRY(text(*a, "REGON"))) > 0; };
+  }
+  sc.restore(saved);
+  if (!cond) return;
+  // Shown as a filter: the same keys take it away.
+  const rt::ui::Bookmark was = src_.bookmark();
+  src_.pass = cond;
+  filtered_ = true;
+  if (br.goTop().ok() && !src_.eof()) return;
+  src_.pass = nullptr;
+  filtered_ = false;
+  say(s_, pl("NIE ZNALAZŁEM"));
+  (void)br.jump(was);
+}
+
 void Screen::help() {
   struct Line {
     const char* key;
@@ -1143,6 +1191,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     src_.pass = nullptr;
     filtered_ = false;
     add(br, true);
+    return A::kRefreshAll;
+  }
+  if (key == k::altF(7)) {
+    taxNumbers(br);
     return A::kRefreshAll;
   }
   if (key == k::altF(9)) {

@@ -473,6 +473,39 @@ TEST(PartyRegister, ListFrameColoursAndTheFullKeyHelp) {
       << page2;
 }
 
+TEST(PartyRegister, AccountsOfATaxNumberAndOfRepeatedNumbers) {
+  Period p;
+  const std::pair<const char*, const char*> accounts[] = {{"ADAM", "526-000-12-46"},
+                                                          {"BOLEK", "5260001246"},
+                                                          {"CEZAR", "111-111-11-11"},
+                                                          {"DAREK", ""}};
+  for (const auto& [code, nip] : accounts) {
+    Fields f = party(code, std::string("Firma ") + code);
+    f["REGON"] = Value(nip);
+    p.add("zo", f);
+  }
+  p.index("zo");
+  std::string one, repeated;
+  p.keys({k::altF(7), '1'});
+  p.type("526-0001246");
+  p.keys({k::K_ENTER});
+  p.at([&] { one = p.screen(); });
+  p.keys({k::K_ESC, k::altF(7), '2'});
+  p.at([&] { repeated = p.screen(); });
+  p.keys({k::K_ESC, k::altF(7), '1'});
+  p.type("999");
+  p.keys({k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  for (const std::string* screen : {&one, &repeated}) {
+    EXPECT_NE(screen->find("FIRMA ADAM"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find("FIRMA BOLEK"), std::string::npos) << *screen;
+    EXPECT_EQ(screen->find("FIRMA CEZAR"), std::string::npos) << *screen;
+    EXPECT_EQ(screen->find("FIRMA DAREK"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find("Filtr"), std::string::npos) << *screen;
+  }
+  EXPECT_TRUE(p.msgs.has(rt::fromUtf8("NIE ZNALAZŁEM")));
+}
+
 TEST(PartyRegister, PolishLettersOfTheNamesConverted) {
   Period p;
   // "ŁÓDŹ" in the Mazovia code page of old installations.
