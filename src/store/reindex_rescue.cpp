@@ -35,8 +35,10 @@ std::string printFile(shell::Session& s) {
   return plik.empty() ? "rob\\wydruk" + shell::STR2(s.vars()[shell::STACJA]) + ".prn" : plik;
 }
 
-// "KONIEC.TXT" tells the other copies' start scripts that all must leave;
-// it holds a copy of the parameter file.
+// "KONIEC.TXT" stops the unattended loops of the other copies (order
+// imports) while the data is being rewritten; it holds a copy of the
+// parameter file. A refused reorganisation takes it back, or those loops
+// would wait for a re-indexing that nobody started.
 void writeKoniec(shell::Session& s) {
   std::string params;
   if (s.paths().exists("parametr.mem")) {
