@@ -61,6 +61,11 @@ namespace {
 
 namespace k = rt::term;
 
+// The stock list print (its parameter screen first) and the price list
+// editor of sites with HLP\RABAT.DBF.
+constexpr const char* kStockList = "DRUK_AS";
+constexpr const char* kPriceList = "DBU_RABAT";
+
 // The program-wide switch of Alt-V, created on first use and kept for the run.
 constexpr const char* kPriceDisplay = "CENY_ZAKUPU";
 
@@ -142,6 +147,7 @@ class Register {
   void scan(int key);
   void help();
   void notYet();
+  void byName(std::string_view name, std::vector<Value> args = {});
   void edit();
   void add(bool copy);
   void remove();
@@ -370,6 +376,20 @@ void Register::help() {
 
 void Register::notYet() { store::showMessage(s_, cp("Funkcja jeszcze niedostępna"), 2); }
 
+// The prints and charts of the register are routines of their own, reached
+// by name; until one is there the operator hears so once and stays here.
+void Register::byName(std::string_view name, std::vector<Value> args) {
+  if (!s_.routines().has(name)) {
+    notYet();
+    return;
+  }
+  auto r = s_.routines().call(s_, name, args);
+  if (!r.ok()) store::showMessage(s_, r.status().message(), 3);
+  (void)s_.areas().select(kAsArea);
+  t_.setColors(colors_);
+  (void)br_->refreshAll();
+}
+
 void Register::dropFilter() {
   if (!filter_) return;
   filter_ = false;
@@ -484,6 +504,10 @@ void Register::query(bool as_filter) {
       if (back) (void)a_.goTo(back);
     } else {
       filter_ = true;
+      // The filtered items go to the stock list, unless the site wants to
+      // browse them.
+      if (!shell::FILE_X(s_, "FILTR.TXT")) byName(kStockList);
+      (void)a_.goTop();
     }
     (void)br_->follow();
     return;
@@ -614,14 +638,24 @@ bool Register::run() {
       shell::KALK(s_);
     } else if (key == k::K_F3) {
       if (master::PRAWA(s_, 8)) notYet();
-    } else if (key == k::K_F2 || key == k::altF(3) || key == k::ctrlF(8) || key == k::K_F9 ||
-               key == k::K_F10 || key == k::K_F11 || key == k::altKey('B') ||
-               key == k::altKey('G') || key == k::altKey('H') || key == k::altKey('M') ||
-               key == k::altKey('Q') || key == k::altKey('W') || key == k::K_F12 ||
-               key == k::ctrlF(12) || key == k::altF(12) || key == k::shiftF(12) ||
-               key == k::altF(2) || key == k::ctrlF(3) || key == k::altF(6) ||
-               key == k::altKey('U') || key == k::altKey('R') || key == '@' ||
-               (key == '$' && has(a_, "CENA3"))) {
+    } else if (key == k::K_F9) {
+      dropFilter();
+      byName(kStockList);
+    } else if (key == k::altKey('B')) {
+      byName("BRAK__ROTACJI");
+    } else if (key == k::altKey('G')) {
+      if (!a_.eof()) byName("DRUK12");
+    } else if (key == k::altKey('H')) {
+      if (shell::FILE_X(s_, "HLP\\RABAT.DBF"))
+        byName(kPriceList);
+      else if (!a_.eof())
+        byName("DRUK12", {Value(1.0)});
+    } else if (key == k::K_F2 || key == k::altF(3) || key == k::ctrlF(8) || key == k::K_F10 ||
+               key == k::K_F11 || key == k::altKey('M') || key == k::altKey('Q') ||
+               key == k::altKey('W') || key == k::K_F12 || key == k::ctrlF(12) ||
+               key == k::altF(12) || key == k::shiftF(12) || key == k::altF(2) ||
+               key == k::ctrlF(3) || key == k::altF(6) || key == k::altKey('U') ||
+               key == k::altKey('R') || key == '@' || (key == '$' && has(a_, "CENA3"))) {
       notYet();
     } else {
       auto r = br_->handleKey(key);

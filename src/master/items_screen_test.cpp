@@ -381,3 +381,105 @@ TEST(ItemPicker, IssueDocumentsSeeOnlyStockAndEnterHandsTheItemBack) {
 
 }  // namespace
 }  // namespace master
+
+namespace master {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+using testing::ItemStation;
+
+// What a routine called by name saw: the items its list would show.
+struct Called {
+  std::string name;
+  std::vector<Value> args;
+  std::vector<std::string> items;
+};
+
+void record(shell::Session& s, const char* name, std::vector<Called>& calls) {
+  s.routines().add(name, [name, &calls](shell::Session& ss, shell::Args a) {
+    Called c{name, {a.begin(), a.end()}, {}};
+    rt::table::WorkArea& as = ss.areas().area(2);
+    for ((void)as.goTop(); !as.eof(); (void)as.skip(1))
+      c.items.push_back(rt::trimRight(as.get("INDEKS")->text()));
+    calls.push_back(c);
+    return Value(true);
+  });
+}
+
+TEST(ItemRegister, FilterLeadsToTheStockListUnlessTheSiteBrowsesIt) {
+  struct Case {
+    bool list_built;
+    bool filtr_txt;
+    bool listed;   // the stock list ran over the filtered items
+    bool not_yet;  // the message of a function not there yet
+  };
+  const Case cases[] = {
+      {true, false, true, false},
+      {false, false, false, true},
+      {true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list_built ? "list" : "no list") +
+                 (c.filtr_txt ? " FILTR.TXT" : ""));
+    ItemStation st;
+    shell::Session& s = *st.s;
+    if (c.filtr_txt) st.write("FILTR.TXT", "");
+    std::vector<Called> calls;
+    if (c.list_built) record(s, "DRUK_AS", calls);
+    st.item({{"MAG", Value("1")}, {"INDEKS", Value("A")}, {"NAZWA", Value("MLEKO")}});
+    st.item({{"MAG", Value("1")}, {"INDEKS", Value("B")}, {"NAZWA", Value("CHLEB")}});
+    st.item({{"MAG", Value("1")}, {"INDEKS", Value("C")}, {"NAZWA", Value("MLEKO 2%")}});
+    // Standing on C, the filter on the name "mleko".
+    st.term.pushKeys({k::K_CTRL_PGDN, k::K_F6, k::K_ENTER, k::K_ENTER});
+    st.term.pushText("mleko");
+    st.term.pushKey(k::K_PGDN);
+    std::string screen;
+    st.term.pushAction([&] { screen = st.term.screenText(); });
+    st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(DBU_AS(s));
+
+    ASSERT_EQ(calls.size(), c.listed ? 1u : 0u);
+    if (c.listed) {
+      EXPECT_EQ(calls[0].items, (std::vector<std::string>{"A", "C"}));
+    }
+    EXPECT_EQ(st.messages.has(rt::fromUtf8("Funkcja jeszcze niedostępna")), c.not_yet);
+    // Afterwards the filtered browse, from its top.
+    EXPECT_EQ(screen.find("CHLEB"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Indeks : A "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Filtr"), std::string::npos) << screen;
+  }
+}
+
+TEST(ItemRegister, PrintsAndChartsAreReachedByName) {
+  struct Case {
+    int key;
+    bool price_list_table;
+    const char* name;
+    std::vector<Value> args;
+  };
+  const Case cases[] = {
+      {k::K_F9, false, "DRUK_AS", {}},         {k::altKey('B'), false, "BRAK__ROTACJI", {}},
+      {k::altKey('G'), false, "DRUK12", {}},   {k::altKey('H'), false, "DRUK12", {Value(1.0)}},
+      {k::altKey('H'), true, "DBU_RABAT", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemStation st;
+    shell::Session& s = *st.s;
+    if (c.price_list_table) st.write("hlp/rabat.dbf", "");
+    std::vector<Called> calls;
+    for (const char* n : {"DRUK_AS", "BRAK__ROTACJI", "DRUK12", "DBU_RABAT"}) record(s, n, calls);
+    st.item({{"MAG", Value("1")}, {"INDEKS", Value("A")}, {"NAZWA", Value("MLEKO")}});
+    st.term.pushKeys({c.key, k::K_ESC});
+    EXPECT_TRUE(DBU_AS(s));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, c.name);
+    ASSERT_EQ(calls[0].args.size(), c.args.size());
+    for (size_t i = 0; i < c.args.size(); ++i)
+      EXPECT_TRUE(rt::identical(calls[0].args[i], c.args[i]));
+  }
+}
+
+}  // namespace
+}  // namespace master
