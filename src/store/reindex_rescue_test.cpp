@@ -180,6 +180,57 @@ TEST(Reorganisation, APrintFileThatCannotBeWrittenIsReportedAndTheWorkCompletes)
   EXPECT_TRUE(testing::indexesConsistent(t, "as"));
 }
 
+// Records of a table file: live ones and all (deleted included).
+std::pair<uint32_t, uint32_t> counts(const std::string& file) {
+  rt::table::WorkArea a;
+  if (!a.open(file).ok()) return {0, 0};
+  uint32_t live = 0;
+  for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) ++live;
+  return {live, a.lastRec()};
+}
+
+TEST(Rescue, ATablesRebuildFollowsItsNameAndDirectory) {
+  struct Case {
+    const char* table;   // system name
+    uint32_t live, all;  // records afterwards (two were written, one deleted)
+  };
+  const Case cases[] = {
+      {"14\\03\\kon", 1, 1},   // rebuilt: the deleted record is gone
+      {"14\\03\\ab-c", 1, 2},  // a "-" in the name: left alone
+      {"14\\03\\a_b", 1, 2},   // a "_": left alone
+      {"14\\03\\t", 1, 2},     // "t.dbf" is too short a name
+      {"14\\03\\d1", 0, 0},    // an old working table: recreated empty
+      {"rob\\tab", 0, 0},      // station files keep no records
+  };
+  Tree t;
+  Messages messages;
+  ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("14/03")).ok());
+  ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("rob")).ok());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(TWORZ(t.session, std::string(c.table) + ",NAZWA,C,10,0")) << c.table;
+    rt::table::WorkArea a;
+    ASSERT_TRUE(
+        a.open(t.file(std::string(c.table) + ".dbf"), {}, rt::table::Share::kExclusive).ok());
+    for (const char* n : {"first", "second"}) {
+      ASSERT_TRUE(a.appendBlank().ok());
+      ASSERT_TRUE(a.put("NAZWA", C(n)).ok());
+    }
+    ASSERT_TRUE(a.deleteRecord().ok());
+    ASSERT_TRUE(a.close().ok());
+  }
+  EXPECT_TRUE(ODSWIEZ(t.session, "14\\03")) << ::testing::PrintToString(messages.shown);
+  EXPECT_TRUE(ODSWIEZ(t.session, "rob")) << ::testing::PrintToString(messages.shown);
+  for (const Case& c : cases)
+    EXPECT_EQ(counts(t.file(std::string(c.table) + ".dbf")), std::make_pair(c.live, c.all))
+        << c.table;
+  rt::table::WorkArea d1;
+  ASSERT_TRUE(d1.open(t.file("14\\03\\d1.dbf")).ok());
+  EXPECT_EQ(d1.fieldCount(), 24);
+  EXPECT_EQ(d1.field(23).name, "CENA_N");
+  EXPECT_TRUE(t.term.contains("Rekonstrukcja zbioru rob\\tab.DBF"));
+  EXPECT_FALSE(rt::io::Fs::real().exists(t.dir.file("xxx.dbf")));
+}
+
 TEST(Rescue, RebuildsThePeriodsTablesAndReindexesThem) {
   Tree t;
   Messages messages;
