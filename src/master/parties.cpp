@@ -1120,6 +1120,8 @@ bool Screen::typed(rt::ui::Browser& br, int key) {
     return true;
   }
   if (key < 32 || key > 255) return false;
+  // A star that starts nothing is the customers' dormant-account key.
+  if (key == '*' && prefix_.empty() && r_.kto == 'O') return false;
   const unsigned char c = rt::upperPicture(static_cast<unsigned char>(key));
   const bool sign = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
                     contains(s_.vars()[shell::ZNAKI], std::string(1, static_cast<char>(key)));
@@ -1411,7 +1413,7 @@ bool ZO_HELP(Session& s, char kto) {
   const uint32_t was = a.recno();
   (void)a.setOrder(1);
   PartySource src(a);
-  rt::ui::Browser br(src, listOptions(t, 1, 23));
+  rt::ui::Browser br(src, listOptions(t, 2, 23));
   auto col = [&a, &src](std::string_view f) {
     return [&a, &src, f = std::string(f)]() -> rt::Result<Value> {
       if (src.eof() || a.fieldIndex(f) < 0) return Value(std::string());

@@ -640,6 +640,20 @@ TEST(PartyRegister, DormantCustomersAndThePaymentList) {
   EXPECT_TRUE(p.msgs.has("Skasowalem    2 pozycji"));
 }
 
+TEST(PartyRegister, AStarAsksAboutDormantCustomersInsteadOfSearching) {
+  Period p;
+  p.s.vars().set(shell::ZNAKI, "@#^*+-_");
+  p.add("zo", party("PUSTY", "Nic"));
+  p.index("zo");
+  std::string asked;
+  p.keys({'*'});
+  p.at([&] { asked = p.screen(); });
+  p.keys({k::K_ENTER, k::K_ESC});  // the proposed "N"
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_NE(asked.find("Skasowac zbedne kartoteki ?"), std::string::npos) << asked;
+  EXPECT_FALSE(p.records("zo").at("PUSTY").at("*").logic());
+}
+
 TEST(PartyRegister, FindingAnUnsettledInvoiceMovesToItsParty) {
   Period p;
   for (const char* c : {"ADAM", "BOLEK", "CEZAR"}) p.add("zo", party(c, c));
