@@ -15,6 +15,7 @@
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
+#include "rt/ui/menu.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/kalk.h"
@@ -154,6 +155,8 @@ class Register {
   void query(bool as_filter);
   void dropFilter();
   void offerMark();
+  void settlementMenu();
+  void drawJoints();
   void autoBarcodes();
   void polishNames();
 
@@ -195,7 +198,7 @@ void Register::setup() {
 void Register::columns() {
   rt::ui::BrowseOptions o;
   o.top = 15;
-  o.bottom = 23;
+  o.bottom = 22;  // row 23 is the footing line
   o.left = 0;
   o.right = 79;
   o.column_sep = "\xB3";
@@ -291,7 +294,9 @@ void Register::draw() {
   const int order = cycle_.empty() ? 0 : cycle_[at_];
   std::string key;
   if (order == orders_.group && order)
-    key = "grupa";
+    key = rt::lowerAscii(a_.orderFile(order)->def().key_expr).starts_with("t_w_o_k+nazwa")
+              ? "grupa+nazwa"
+              : "grupa";
   else if (order && a_.orderFile(order))
     key = a_.orderFile(order)->def().key_expr;
   sc.put(14, 33, key.substr(0, 30), colors_.standard);
@@ -305,6 +310,7 @@ void Register::draw() {
   }
   if (scanner_) sc.put(14, 66, "scaner", colors_.enhanced);
   br_->draw(sc);
+  drawJoints();
   drawKeyLine();
 }
 
@@ -530,6 +536,40 @@ void Register::query(bool as_filter) {
   (void)br_->follow();
 }
 
+// The heading and footing lines meet the column lines.
+void Register::drawJoints() {
+  k::Screen& sc = t_.screen();
+  sc.hline(23, 0, 79, 0xC4, colors_.standard);
+  for (int c = 0; c < 80; ++c)
+    if (sc.at(15, c).ch == 0xB3) {
+      sc.put(16, c, "\xC5", colors_.standard);
+      sc.put(23, c, "\xC1", colors_.standard);
+    }
+}
+
+void Register::settlementMenu() {
+  if (a_.eof()) return;
+  const std::string mag = text(a_, "MAG"), indeks = rt::trimRight(text(a_, "INDEKS"));
+  k::Screen& sc = t_.screen();
+  const k::Region saved = sc.saveAll();
+  sc.clear(9, 20, 15, 62, colors_.standard);
+  sc.box(9, 20, 15, 62, k::kBoxSingle, colors_.standard);
+  sc.put(9, 29, "   ROZLICZENIE TOWARU  ", colors_.enhanced);
+  rt::ui::Menu m(t_);
+  m.setColors(colors_);
+  m.prompt(10, 21, "1. Rotacja na " + mag + " + " + indeks);
+  m.prompt(11, 21, "2. Stan rozrachunkow na " + indeks);
+  m.prompt(12, 21, "3. Stan rozrachunkow na " + indeks + " z dowodami");
+  m.prompt(13, 21, "4. Gdzie jest towar gr. " + mag);
+  const int choice = m.run(1);
+  sc.restore(saved);
+  // The movement list of the item, in the order of document dates.
+  if (choice == 1)
+    byName("RAP_AS", {Value(1.0)});
+  else if (choice > 1)
+    notYet();
+}
+
 void Register::offerMark() {
   if (past_ || a_.eof() || !has(a_, "OFERTA") || !shell::FILE_X(s_, "OFERTA.XXX")) return;
   (void)s_.areas().select(kAsArea);
@@ -654,9 +694,11 @@ bool Register::run() {
                key == k::K_F11 || key == k::altKey('M') || key == k::altKey('Q') ||
                key == k::altKey('W') || key == k::K_F12 || key == k::ctrlF(12) ||
                key == k::altF(12) || key == k::shiftF(12) || key == k::altF(2) ||
-               key == k::ctrlF(3) || key == k::altF(6) || key == k::altKey('U') ||
-               key == k::altKey('R') || key == '@' || (key == '$' && has(a_, "CENA3"))) {
+               key == k::ctrlF(3) || key == k::altF(6) || key == k::altKey('U') || key == '@' ||
+               (key == '$' && has(a_, "CENA3"))) {
       notYet();
+    } else if (key == k::altKey('R')) {
+      settlementMenu();
     } else {
       auto r = br_->handleKey(key);
       if (!r.ok()) {

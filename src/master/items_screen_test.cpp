@@ -453,15 +453,19 @@ TEST(ItemRegister, FilterLeadsToTheStockListUnlessTheSiteBrowsesIt) {
 
 TEST(ItemRegister, PrintsAndChartsAreReachedByName) {
   struct Case {
-    int key;
+    std::vector<int> keys;
     bool price_list_table;
     const char* name;
     std::vector<Value> args;
   };
   const Case cases[] = {
-      {k::K_F9, false, "DRUK_AS", {}},         {k::altKey('B'), false, "BRAK__ROTACJI", {}},
-      {k::altKey('G'), false, "DRUK12", {}},   {k::altKey('H'), false, "DRUK12", {Value(1.0)}},
-      {k::altKey('H'), true, "DBU_RABAT", {}},
+      {{k::K_F9}, false, "DRUK_AS", {}},
+      {{k::altKey('B')}, false, "BRAK__ROTACJI", {}},
+      {{k::altKey('G')}, false, "DRUK12", {}},
+      {{k::altKey('H')}, false, "DRUK12", {Value(1.0)}},
+      {{k::altKey('H')}, true, "DBU_RABAT", {}},
+      // The first entry of the item's settlement menu.
+      {{k::altKey('R'), '1'}, false, "RAP_AS", {Value(1.0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,9 +473,11 @@ TEST(ItemRegister, PrintsAndChartsAreReachedByName) {
     shell::Session& s = *st.s;
     if (c.price_list_table) st.write("hlp/rabat.dbf", "");
     std::vector<Called> calls;
-    for (const char* n : {"DRUK_AS", "BRAK__ROTACJI", "DRUK12", "DBU_RABAT"}) record(s, n, calls);
+    for (const char* n : {"DRUK_AS", "BRAK__ROTACJI", "DRUK12", "DBU_RABAT", "RAP_AS"})
+      record(s, n, calls);
     st.item({{"MAG", Value("1")}, {"INDEKS", Value("A")}, {"NAZWA", Value("MLEKO")}});
-    st.term.pushKeys({c.key, k::K_ESC});
+    st.term.pushKeys(c.keys);
+    st.term.pushKey(k::K_ESC);
     EXPECT_TRUE(DBU_AS(s));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, c.name);
@@ -479,6 +485,32 @@ TEST(ItemRegister, PrintsAndChartsAreReachedByName) {
     for (size_t i = 0; i < c.args.size(); ++i)
       EXPECT_TRUE(rt::identical(calls[0].args[i], c.args[i]));
   }
+}
+
+TEST(ItemRegister, SettlementMenuNamesTheItemAndTheListLinesMeetTheColumns) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("A100")}, {"NAZWA", Value("MLEKO")}});
+  std::string menu, list;
+  st.term.pushAction([&] { list = st.term.screenText(); });
+  st.term.pushKey(k::altKey('R'));
+  st.term.pushAction([&] { menu = st.term.screenText(); });
+  st.term.pushKeys({'3', k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_NE(menu.find("ROZLICZENIE TOWARU"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("1. Rotacja na 1 + A100"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("3. Stan rozrachunkow na A100 z dowodami"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("4. Gdzie jest towar gr. 1"), std::string::npos) << menu;
+  EXPECT_TRUE(st.messages.has(rt::fromUtf8("Funkcja jeszcze niedostępna")));
+  // Row 15 the headings, 16 their rule, 23 the footing rule.
+  auto line = [&](int row) {
+    size_t at = 0;
+    for (int r = 0; r < row; ++r) at = list.find('\n', at) + 1;
+    return list.substr(at, list.find('\n', at) - at);
+  };
+  EXPECT_EQ(line(15).rfind("M│Indeks  │Nazwa", 0), 0u) << list;
+  EXPECT_EQ(line(16).rfind("─┼────────┼──", 0), 0u) << list;
+  EXPECT_EQ(line(23).rfind("─┴────────┴──", 0), 0u) << list;
 }
 
 }  // namespace
