@@ -313,6 +313,23 @@ TEST(ReindexSteps, StockKeyFieldsAreReplacedOnceWhenTheirMarkerAsks) {
   }
 }
 
+TEST(ReindexSteps, ProgressShowsThePercentageAndABarOf35Blocks) {
+  Tree t;
+  reindex::Progress bar(t.session, 200);
+  struct Step {
+    uint32_t done;
+    const char* percent;
+    size_t blocks;
+  };
+  for (const Step& step : {Step{1, "0%  ", 0}, Step{100, "50% ", 17}, Step{200, "100%", 35}}) {
+    bar.show(step.done);
+    EXPECT_EQ(t.term.text(17, 33, 4), step.percent) << step.done;
+    size_t blocks = 0;
+    while (blocks < 40 && t.term.byteAt(18, 33 + static_cast<int>(blocks)) == 0xDB) ++blocks;
+    EXPECT_EQ(blocks, step.blocks) << step.done;
+  }
+}
+
 // Gives a file the modification time of noon, `days` before the tree's
 // today (17.03.2014), local time.
 void age(const std::string& path, int days) {
