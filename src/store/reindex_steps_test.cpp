@@ -1,7 +1,8 @@
 // The upkeep steps of re-indexing: the price lists with the start argument
 // "3", the advance invoices' split at the rates of 2011, the archive of old
 // transfer orders, the tables taken over from a portable computer, the
-// pruning of old output and the move of parked documents.
+// stock key fields filled by a marker, the progress display, the pruning
+// of old output and the move of parked documents.
 #include "store/reindex_steps.h"
 
 #include <gtest/gtest.h>
