@@ -185,5 +185,35 @@ TEST(ContextHelp, PartyPickerOfTheKindsRegister) {
   EXPECT_EQ(rt::trimRight(s.vars()[shell::M_ODB]), "HURT");
 }
 
+TEST(ItemPicker, SitesWithTheGroupOrderPickByGroupFromTheLinesItem) {
+  ItemStation st({"KOD13.TXT", "AS_GRUPA.TXT"});
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A")},
+           {"NAZWA", Value("ZUPA")},
+           {"T_W_O_K", Value("Z")}});
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("B")},
+           {"NAZWA", Value("CHLEB")},
+           {"T_W_O_K", Value("P")}});
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("C")},
+           {"NAZWA", Value("BULKA")},
+           {"T_W_O_K", Value("P")}});
+  std::string list;
+  st.term.pushAction([&] { list = st.term.screenText(); });
+  // Down from the line's item C in group order is the soup.
+  st.term.pushKeys({k::K_DOWN, k::K_ENTER});
+  AsHelpContext ctx;
+  ctx.r_p = "P";
+  ctx.mag = "1";
+  ctx.indeks = "C";
+  EXPECT_TRUE(AS_HELP(s, ctx));
+  EXPECT_NE(list.find("Klucz : t_w_o_k+mag+indeks"), std::string::npos) << list;
+  EXPECT_LT(list.find("BULKA"), list.find("ZUPA")) << list;
+  EXPECT_EQ(s.vars()[shell::M_INDEKS], "A       ");
+  EXPECT_EQ(st.as().order(), 1) << "order 1 again on leaving";
+}
+
 }  // namespace
 }  // namespace master

@@ -664,7 +664,8 @@ bool Register::run() {
     } else if (key == k::K_F8) {
       remove();
     } else if (key == k::altF(1)) {
-      if (kod13) scanner_ = !scanner_;
+      // A scanned code is stored on the item: not in a closed period.
+      if (kod13 && !past_) scanner_ = !scanner_;
     } else if (key == k::altKey('V')) {
       if (master::PRAWA(s_, 9)) v_.assign(kPriceDisplay, Value(!priceDisplay(s_)));
       (void)br_->refreshAll();

@@ -53,19 +53,27 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   std::vector<int> cycle;
   for (int n : {o.code, o.barcode, o.name, o.group})
     if (n) cycle.push_back(n);
+  // Sites that keep their items by group pick them by group.
   size_t at = 0;
-  if (!cycle.empty()) (void)a.setOrder(cycle[0]);
+  if (o.group) at = cycle.size() - 1;
   const bool issue = (ctx.r_p == "R" || ctx.r_p == "M") && !ctx.order;
   const std::string cond = issue ? issueCondition(s) : std::string();
   if (!cond.empty()) (void)a.setFilter(cond);
 
-  bool placed = false;
+  // The line's item (or the first of the warehouse) is found by its key
+  // and stood on in whatever order the list is in.
+  uint32_t place = 0;
   if (o.code && !ctx.mag.empty()) {
+    (void)a.setOrder(o.code);
     const std::string key =
         ctx.indeks.empty() ? ctx.mag : ctx.mag + rt::padRight(ctx.indeks, 8).substr(0, 8);
-    placed = a.seek(Value(key), true).ok() && !a.eof();
+    if (a.seek(Value(key), true).ok() && !a.eof()) place = a.recno();
   }
-  if (!placed) (void)a.goTop();
+  if (!cycle.empty()) (void)a.setOrder(cycle[at]);
+  if (place)
+    (void)a.goTo(place);
+  else
+    (void)a.goTop();
 
   rt::ui::WorkAreaSource src(a);
   rt::ui::BrowseOptions opt;

@@ -342,13 +342,19 @@ TEST(ItemRegister, PastPeriodAndMissingRightsLeaveTheItemAsItWas) {
   std::string past;
   st.term.pushKeys({k::K_F8, k::K_F5, k::K_F4, k::K_F4});
   st.term.pushAction([&] { past = st.term.screenText(); });
-  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  st.term.pushKey(k::K_PGDN);
+  // Nor does a scanned code reach the items.
+  st.term.pushKey(k::altF(1));
+  st.term.pushText("777777");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC});
   EXPECT_TRUE(DBU_AS(s));
   EXPECT_EQ(st.live(), 3);
   EXPECT_EQ(st.read("1", "A100")["NAZWA"], "MLEKO");
   EXPECT_NE(past.find("                            F6-Filtr    F7-Szukanie"), std::string::npos)
       << past;
   EXPECT_NE(past.find("Marzec '14"), std::string::npos) << past;
+  for (const char* indeks : {"A100", "B200", "C300"})
+    EXPECT_NE(st.read(indeks[0] == 'C' ? "2" : "1", indeks)["KOD13"], "777777") << indeks;
 }
 
 TEST(ItemPicker, IssueDocumentsSeeOnlyStockAndEnterHandsTheItemBack) {
