@@ -22,11 +22,51 @@ using rt::Value;
 using rt::table::WorkArea;
 using Fields = std::map<std::string, Value>;
 
+// The real file system that can refuse every lock and, once `full` is
+// set, every write that would make a file longer.
+class FullFs : public store::testing::LockCountingFs {
+ public:
+  bool full = false;
+  rt::Result<std::unique_ptr<rt::io::File>> open(const std::string& path,
+                                                 rt::io::Open mode) override {
+    auto f = LockCountingFs::open(path, mode);
+    if (!f.ok()) return f.status();
+    return std::unique_ptr<rt::io::File>(std::make_unique<File>(std::move(*f), full));
+  }
+
+ private:
+  class File : public rt::io::File {
+   public:
+    File(std::unique_ptr<rt::io::File> f, const bool& full)
+        : rt::io::File(f->path()), f_(std::move(f)), full_(full) {}
+    rt::Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+      return f_->read(off, buf, n, got);
+    }
+    rt::Status write(uint64_t off, const void* buf, size_t n) override {
+      auto size = f_->size();
+      if (full_ && size.ok() && off + n > *size) return rt::Status::Io("No space left on device");
+      return f_->write(off, buf, n);
+    }
+    rt::Result<uint64_t> size() override { return f_->size(); }
+    rt::Status truncate(uint64_t len) override { return f_->truncate(len); }
+    rt::Status sync() override { return f_->sync(); }
+    rt::Status lock(uint64_t off, uint64_t len, bool exclusive) override {
+      return f_->lock(off, len, exclusive);
+    }
+    rt::Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }
+    std::pair<uint64_t, uint64_t> identity() override { return f_->identity(); }
+
+   private:
+    std::unique_ptr<rt::io::File> f_;
+    const bool& full_;
+  };
+};
+
 // A period 14\03 with the party registers and the settlement items, on a
-// file system that can refuse every lock.
+// file system that can refuse every lock and run out of space.
 struct Period {
   store::testing::TempDir dir;
-  store::testing::LockCountingFs fs;
+  FullFs fs;
   store::testing::Station st{dir.path(), &fs};
   store::testing::Messages msgs;
   shell::Session& s = st.session;
@@ -271,6 +311,24 @@ TEST(PartyRegister, ALockHeldElsewhereKeepsTheFormAndWritesNothing) {
   EXPECT_NE(p.msgs.shown.back().find("zajeta"), std::string::npos) << p.msgs.shown.back();
   EXPECT_NE(again.find("NOWA NAZWA"), std::string::npos) << "the form stays with the input\n"
                                                          << again;
+}
+
+TEST(PartyRegister, ANewAccountThatCannotBeWrittenLeavesNoBlankRecord) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  p.keys({k::K_F5});
+  p.type("NOWY");
+  p.keys({k::K_ENTER});
+  p.type("Nowy klient");
+  p.at([&] { p.fs.full = true; });
+  p.keys({k::K_CTRL_W, k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  p.fs.full = false;
+  const auto r = p.records("zo");
+  for (const auto& [code, f] : r)
+    EXPECT_TRUE(code == "KOWAL" || f.at("*").logic()) << "[" << code << "]";
+  EXPECT_FALSE(p.msgs.shown.empty());
 }
 
 TEST(PartyRegister, TypingSearchFilterAndSearch) {
