@@ -305,11 +305,16 @@ std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& 
   if (Slot* x = add(b + 6, 66, "Poziom cen :", "POZIOM", b + 6, 79, "9")) x->right1 = true;
   if (customers) {
     if (Slot* x = add(b + 7, 66, "Kredyt:", "KREDYT", b + 7, 74, "999999")) x->right1 = true;
-    if (Slot* x = add(b + 8, 51, "Rabat:", "RABAT", b + 8, 58, "999.99")) x->right1 = true;
+    // A second discount stands above the first, under one label.
+    const bool two = has(a, "RABAT2");
+    if (Slot* x = add(b + 8, 51, two ? "RABATy:" : "Rabat:", "RABAT", b + 8, 58, "999.99"))
+      x->right1 = true;
+    if (Slot* x = add(b + 7, 51, "", "RABAT2", b + 7, 58, "999.99")) x->right1 = true;
     if (Slot* x = add(b + 8, 66, "Spz:", "SPZ", b + 8, 71, "!")) x->right1 = true;
     if (Slot* x = add(b + 8, 73, "Tez", "TEZ", b + 8, 77, "999")) x->right1 = true;
     for (Slot& x : v)
-      if (x.field == "KREDYT" || x.field == "RABAT" || x.field == "SPZ" || x.field == "TEZ")
+      if (x.field == "KREDYT" || x.field == "RABAT" || x.field == "RABAT2" || x.field == "SPZ" ||
+          x.field == "TEZ")
         x.customers_only = true;
   }
   add(b + 9, 0, "Uwagi  :", "NOTES", b + 9, 9, rep('X', 60));
@@ -428,10 +433,8 @@ void Screen::drawForm(const Values& vals) {
           "ini. " + (d != vals.end() ? d->second.date().dtoc() : std::string(10, ' ')) + " " +
               (m != vals.end() ? m->second.text() : std::string(" ")));
   }
-  if (has(a_, "RABAT")) {
-    for (const Slot& x : slots_)
-      if (x.field == "RABAT") t.say(x.frow, x.fcol + 6, "%");
-  }
+  for (const Slot& x : slots_)
+    if (x.field == "RABAT" || x.field == "RABAT2") t.say(x.frow, x.fcol + 6, "%");
 }
 
 void Screen::drawJoints() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -625,6 +626,33 @@ TEST(PartyRegister, PermitDatesWrittenOnANewAccountOrWithRightOne) {
       EXPECT_EQ(form.substr(30, 20), "Koncesje: 30.06.2014") << form;
     }
   }
+}
+
+TEST(PartyRegister, SecondDiscountOnTheFormWithItsMarker) {
+  Period p;
+  std::ofstream(p.s.path("RABAT2ZO.TXT")) << "";
+  std::filesystem::remove(p.file("zo"));
+  ASSERT_TRUE(store::createTable(p.s, "zo"));
+  Fields f = party("KOWAL", "Sklep Kowalski");
+  f["RABAT"] = Value(3.5);
+  f["RABAT2"] = Value(1.25);
+  p.add("zo", f);
+  p.index("zo");
+  std::string form;
+  p.at([&] { form = p.screen(); });
+  // From the last field up: delivery places, remarks, term, payment, then
+  // the second discount.
+  p.keys({k::K_F4});
+  for (int i = 0; i < 40; ++i) p.keys({k::K_DOWN});
+  p.keys({k::K_UP, k::K_UP, k::K_UP, k::K_UP, k::K_UP});
+  p.type("2.5");
+  p.keys({k::K_CTRL_W, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_NE(form.find("RABATy:  3.50%"), std::string::npos) << form;
+  EXPECT_NE(form.find("  1.25%"), std::string::npos) << form;
+  const Fields r = p.records("zo").at("KOWAL");
+  EXPECT_EQ(r.at("RABAT").num(), 3.5);
+  EXPECT_EQ(r.at("RABAT2").num(), 2.5);
 }
 
 TEST(PartyRegister, TakeOverFillsOnlyEmptyTextFieldsFromThePreviousPeriod) {
