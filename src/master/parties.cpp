@@ -403,6 +403,8 @@ class Screen {
 void Screen::layout() {
   slots_ = formSlots(s_, r_, a_, &form_rows_);
   title_row_ = std::max(12, form_rows_);
+  // Customers with e-mail keep the title a row lower, however their form runs.
+  if (r_.kto == 'O' && has(a_, "E_MAIL")) title_row_ = std::max(title_row_, 13);
 }
 
 void Screen::drawFrame() {

@@ -3,9 +3,10 @@
 // screen, DBU_ZO: the list with the settlement balance of each account,
 // the account form above it, editing and adding under the record lock with
 // the tax number and code rules, deleting only balanced accounts without
-// open items, filter and search, the register print-out and the envelope
-// into the station's print file, and the take-over of text fields from
-// the previous period. Also the picker ZO_HELP of document entry and CYFRY.
+// open items, filter and search (also by tax number), the register
+// print-out and the envelope into the station's print file, and the
+// take-over of text fields from the previous period. Also the picker
+// ZO_HELP of document entry and CYFRY.
 #pragma once
 
 #include <functional>
