@@ -946,6 +946,16 @@ void Screen::envelope() {
 }
 
 void Screen::findInvoice(rt::ui::Browser& br) {
+  WorkArea items(s_.fs());
+  WorkArea& open = s_.areas().area(kSettlementArea);
+  const std::string path =
+      open.used() ? open.path() : s_.path(store::tablePath(s_, "fa_n") + ".dbf");
+  if (Status st = items.open(path); !st.ok()) {
+    say(s_, st.message(), 3);
+    return;
+  }
+  // Items without a warehouse cannot be told from each other by number.
+  if (!has(items, "MAG")) return;
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
   t.screen().box(7, 19, 11, 50, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ", t.colors().standard);
@@ -966,22 +976,17 @@ void Screen::findInvoice(rt::ui::Browser& br) {
       kind == "F. " ? rt::padRight(nrd.text(), 8) : rt::padLeft(rt::trimAll(nrd.text()), 8);
   // The items of that document, in party and date order.
   std::vector<rt::ui::MemorySource::Row> rows;
-  WorkArea items(s_.fs());
-  WorkArea& open = s_.areas().area(kSettlementArea);
-  const std::string path =
-      open.used() ? open.path() : s_.path(store::tablePath(s_, "fa_n") + ".dbf");
-  if (items.open(path).ok())
-    for (Status st = items.goTop(); st.ok() && !items.eof(); st = items.skip(1)) {
-      if (!rt::exactEq(text(items, "RD"), kind) || !rt::exactEq(text(items, "NRD"), nr)) continue;
-      auto d = items.get("DATA");
-      const rt::Date date = d.ok() ? d->date() : rt::Date();
-      const double amount = std::abs(number(items, "OBWN") - number(items, "OBMA"));
-      const std::string odb = rt::padRight(text(items, "ODB"), 8);
-      rows.push_back({odb + date.dtos() + rt::strNum(items.recno(), 8, 0),
-                      {Value(kind + " " + nr), Value(odb), Value(date), Value(amount),
-                       Value(text(items, "TRESC")), Value(text(items, "KTO"))},
-                      items.recno()});
-    }
+  for (Status st = items.goTop(); st.ok() && !items.eof(); st = items.skip(1)) {
+    if (!rt::exactEq(text(items, "RD"), kind) || !rt::exactEq(text(items, "NRD"), nr)) continue;
+    auto d = items.get("DATA");
+    const rt::Date date = d.ok() ? d->date() : rt::Date();
+    const double amount = std::abs(number(items, "OBWN") - number(items, "OBMA"));
+    const std::string odb = rt::padRight(text(items, "ODB"), 8);
+    rows.push_back({odb + date.dtos() + rt::strNum(items.recno(), 8, 0),
+                    {Value(kind + " " + nr), Value(odb), Value(date), Value(amount),
+                     Value(text(items, "TRESC")), Value(text(items, "KTO"))},
+                    items.recno()});
+  }
   if (rows.empty()) {
     say(s_, pl("NIE znalazłem ") + kind + nr, 4);
     return;

@@ -771,6 +771,21 @@ TEST(PartyRegister, FindingAnUnsettledInvoiceMovesToItsParty) {
   EXPECT_EQ(after.substr(20, 8), "CEZAR   ") << after;
 }
 
+TEST(PartyRegister, ADamagedSettlementTableIsNamedWhenFindingAnInvoice) {
+  Period p;
+  p.add("zo", party("ADAM", "Adam"));
+  p.index("zo");
+  std::ofstream(p.file("fa_n"), std::ios::binary | std::ios::trunc) << "not a table";
+  std::string after;
+  p.keys({k::shiftF(2)});
+  p.at([&] { after = p.screen(); });
+  p.keys({k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_EQ(after.find("Szukam faktury nierozliczonej"), std::string::npos) << after;
+  ASSERT_EQ(p.msgs.shown.size(), 1u);
+  EXPECT_NE(p.msgs.shown[0].find("fa_n"), std::string::npos) << p.msgs.shown[0];
+}
+
 TEST(PartyRegister, WhatACustomerBoughtThisMonth) {
   Period p;
   p.add("zo", party("KOWAL", "Sklep Kowalski"));
