@@ -46,10 +46,11 @@ rt::Value blankValue(const rt::table::FieldDef& f) {
 
 void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
                         std::initializer_list<std::string_view> fields) {
-  if (!a.used() || !shell::OKNO(s, "Konwertowac polskie znaki w nazwach ?", "N")) return;
-  const int before = s.areas().selected();
-  const int n = s.areas().find(a.alias());
+  // Record locks are taken through the session: the area must be one of its.
+  const int n = a.used() ? s.areas().find(a.alias()) : 0;
   if (n == 0 || &s.areas().area(n) != &a) return;
+  if (!shell::OKNO(s, "Konwertowac polskie znaki w nazwach ?", "N")) return;
+  const int before = s.areas().selected();
   (void)s.areas().select(n);
   const int order = a.order();
   const uint32_t back = a.eof() ? 0 : a.recno();

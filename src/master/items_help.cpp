@@ -41,7 +41,10 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   k::Terminal& t = s.term();
   shell::Vars& v = s.vars();
   WorkArea& a = area(s);
-  if (!a.used()) return false;
+  if (!a.used()) {
+    store::showMessage(s, cp("Kartoteka magazynowa nie jest otwarta"), 3);
+    return false;
+  }
   const int before = s.areas().selected();
   (void)s.areas().select(kAsArea);
   const k::Region screen = t.screen().saveAll();
