@@ -1346,17 +1346,24 @@ bool hasSettlementItems(Session& s, char kto, std::string_view odb) {
   if (f.used() && f.orderCount() >= 2 && f.fieldIndex("KTO") >= 0) {
     const int order = f.order();
     const uint32_t at = f.recno();
-    bool found = f.setOrder(2).ok() && f.seek(Value(key)).ok() && f.found();
+    Status st = f.setOrder(2);
+    if (st.ok()) st = f.seek(Value(key));
+    const bool found = !st.ok() || f.found();
     (void)f.setOrder(order);
     (void)f.goTo(at);
     return found;
   }
-  // Not open (a test, a tool): read the period's table itself.
+  // Not open (a test, a tool): read the period's table itself. A period
+  // without the table has no items; a table that cannot be read may have
+  // some, and no account goes on a guess.
+  const std::string path = s.path(store::tablePath(s, "fa_n") + ".dbf");
+  if (!s.fs().exists(path)) return false;
   WorkArea scan(s.fs());
-  if (!scan.open(s.path(store::tablePath(s, "fa_n") + ".dbf")).ok()) return false;
-  for (Status st = scan.goTop(); st.ok() && !scan.eof(); st = scan.skip(1))
+  Status st = scan.open(path);
+  if (st.ok()) st = scan.goTop();
+  for (; st.ok() && !scan.eof(); st = scan.skip(1))
     if (rt::exactEq(text(scan, "KTO") + rt::padRight(text(scan, "ODB"), 8), key)) return true;
-  return false;
+  return !st.ok();
 }
 
 bool deletable(Session& s, const PartyRegister& r, const WorkArea& a) {
@@ -1644,13 +1651,21 @@ int KASUJ_ZBEDNE_ZO(Session& s) {
   // month up to the current one.
   std::set<std::string> buyers;
   for (int m = 1; m <= month; ++m) {
+    const std::string path = s.path(rr + "\\" + shell::STR2(m) + "\\dow.dbf");
+    if (!s.fs().exists(path)) continue;
+    // A month that cannot be read could hide a sale: nobody is deleted.
     WorkArea dow(s.fs());
-    if (!dow.open(s.path(rr + "\\" + shell::STR2(m) + "\\dow.dbf")).ok()) continue;
+    Status st = dow.open(path);
+    if (st.ok()) st = dow.goTop();
     long n = 0;
-    for (Status st = dow.goTop(); st.ok() && !dow.eof(); st = dow.skip(1)) {
+    for (; st.ok() && !dow.eof(); st = dow.skip(1)) {
       if (++n % 1000 == 0 && t.inkey() == k::K_ESC) return 0;
       if (rt::exactEq(text(dow, "S_Z"), "S") && rt::exactEq(text(dow, "KTO"), "O"))
         buyers.insert(rt::padRight(text(dow, "ODB"), 8));
+    }
+    if (!st.ok()) {
+      say(s, st.message(), 3);
+      return 0;
     }
   }
   const PartyRegister& r = *partyRegister(1);

@@ -51,7 +51,8 @@ Saldo saldo(const rt::table::WorkArea& a);
 // Whether the account may be deleted: balanced with the next period's
 // turnover, no turnover in this one, and no settlement item of the party.
 bool deletable(Session& s, const PartyRegister& r, const rt::table::WorkArea& a);
-// Whether the settlement table holds an item of the party.
+// Whether the settlement table holds an item of the party; a table that
+// cannot be read counts as holding one.
 bool hasSettlementItems(Session& s, char kto, std::string_view odb);
 
 // The register screen of `nr` (0: the variable K_KONTRAHENCI). False when

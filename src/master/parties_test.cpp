@@ -740,6 +740,35 @@ TEST(PartyRegister, AStarAsksAboutDormantCustomersInsteadOfSearching) {
   EXPECT_FALSE(p.records("zo").at("PUSTY").at("*").logic());
 }
 
+TEST(PartyRegister, NothingIsDeletedWhileItemsOrSalesCannotBeRead) {
+  struct Case {
+    const char* damaged;  // table of the period 14\\02 or 14\\03
+    const char* period;
+  };
+  for (const Case& c : {Case{"fa_n", "14\\03"}, Case{"dow", "14\\02"}}) {
+    Period p;
+    p.s.vars().set(shell::J_BOSS, "");
+    p.s.vars().set(shell::HH, "14\\02");
+    ASSERT_TRUE(store::createTable(p.s, "dow"));
+    p.s.vars().set(shell::HH, c.period);
+    const std::string damaged = p.file(c.damaged);
+    p.s.vars().set(shell::HH, "14\\03");
+    p.add("zo", party("PUSTY", "Nic"));
+    p.index("zo");
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "not a table";
+    if (std::string_view(c.damaged) == "fa_n") p.keys({k::K_F8});
+    p.keys({k::ctrlF(8), 'T', k::K_ENTER, k::K_ESC});
+    EXPECT_TRUE(DBU_ZO(p.s, 1));
+    EXPECT_FALSE(p.records("zo").at("PUSTY").at("*").logic()) << c.damaged;
+    if (std::string_view(c.damaged) == "fa_n") {
+      EXPECT_TRUE(p.msgs.has("NIE MASZ PRAWA"));
+    } else {
+      EXPECT_FALSE(p.msgs.shown.empty());
+      EXPECT_FALSE(p.msgs.has("Skasowalem    0 pozycji")) << "stopped before deleting";
+    }
+  }
+}
+
 TEST(PartyRegister, FindingAnUnsettledInvoiceMovesToItsParty) {
   Period p;
   for (const char* c : {"ADAM", "BOLEK", "CEZAR"}) p.add("zo", party(c, c));
