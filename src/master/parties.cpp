@@ -1043,23 +1043,29 @@ void Screen::whatBought(bool issues) {
   const std::string path =
       open.used() ? open.path() : s_.path(store::tablePath(s_, "dow") + ".dbf");
   WorkArea lines(s_.fs());
-  if (lines.open(path).ok())
-    for (Status st = lines.goTop(); st.ok() && !lines.eof(); st = lines.skip(1)) {
-      if (!rt::exactEq(text(lines, "KTO"), "O") ||
-          !rt::exactEq(rt::padRight(text(lines, "ODB"), 8), code))
-        continue;
-      const std::string sz = text(lines, "S_Z");
-      const bool take = issues ? rt::exactEq(sz, "D")
-                               : rt::exactEq(sz, "S") || rt::exactEq(text(lines, "RD"), "WT ");
-      if (!take) continue;
-      Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
-      x.name = text(lines, "NAZWA");
-      const double q = number(lines, "ILOSC");
-      x.qty += q;
-      x.net += number(lines, "WARTOSC");
-      x.vat += number(lines, "PODATEK");
-      x.cost += shell::NEWROUND(q * number(lines, "CENA0"), 2);
-    }
+  Status st = s_.fs().exists(path) ? lines.open(path) : Status::Ok();
+  if (st.ok() && lines.used()) st = lines.goTop();
+  for (; st.ok() && lines.used() && !lines.eof(); st = lines.skip(1)) {
+    if (!rt::exactEq(text(lines, "KTO"), "O") ||
+        !rt::exactEq(rt::padRight(text(lines, "ODB"), 8), code))
+      continue;
+    const std::string sz = text(lines, "S_Z");
+    const bool take = issues ? rt::exactEq(sz, "D")
+                             : rt::exactEq(sz, "S") || rt::exactEq(text(lines, "RD"), "WT ");
+    if (!take) continue;
+    Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
+    x.name = text(lines, "NAZWA");
+    const double q = number(lines, "ILOSC");
+    x.qty += q;
+    x.net += number(lines, "WARTOSC");
+    x.vat += number(lines, "PODATEK");
+    x.cost += shell::NEWROUND(q * number(lines, "CENA0"), 2);
+  }
+  // Half a month's lines would read as what the customer bought.
+  if (!st.ok()) {
+    say(s_, st.message(), 3);
+    return;
+  }
   std::vector<rt::ui::MemorySource::Row> rows;
   uint64_t id = 0;
   for (const auto& [key, x] : sums)
@@ -1595,7 +1601,10 @@ bool AKTUALIZUJ_ZO(Session& s) {
     const uint32_t at = cur.recno();
     constexpr int kScratch = 249;
     (void)s.areas().select(kScratch);
-    if (!store::NET_USE(s, from, "zo_old", false, 1)) continue;
+    if (rt::Status why; !store::NET_USE(s, from, "zo_old", false, 1, &why)) {
+      say(s, why.message(), 3);
+      continue;
+    }
     WorkArea& old = s.areas().area(kScratch);
     const uint32_t total = std::max<uint32_t>(1, old.lastRec());
     t.screen().box(11, 22, 14, 58, k::kBoxDouble, t.colors().standard);

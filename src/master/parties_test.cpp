@@ -815,6 +815,38 @@ TEST(PartyRegister, ADamagedSettlementTableIsNamedWhenFindingAnInvoice) {
   EXPECT_NE(p.msgs.shown[0].find("fa_n"), std::string::npos) << p.msgs.shown[0];
 }
 
+TEST(PartyRegister, DamagedSalesAndPreviousPeriodTablesAreNamed) {
+  struct Case {
+    const char* table;
+    const char* period;
+    std::initializer_list<int> keys;
+  };
+  const Case cases[] = {
+      {"dow", "14\\03", {k::K_F12}},
+      {"zo", "14\\02", {k::altKey('u'), 'T', k::K_ENTER}},
+  };
+  for (const Case& c : cases) {
+    Period p;
+    p.s.vars().set(shell::HH, c.period);
+    ASSERT_TRUE(store::createTable(p.s, c.table));
+    const std::string damaged = p.file(c.table);
+    p.s.vars().set(shell::HH, "14\\03");
+    p.add("zo", party("KOWAL", "Sklep Kowalski"));
+    p.index("zo");
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "not a table";
+    std::string after;
+    p.keys(c.keys);
+    p.at([&] { after = p.screen(); });
+    p.keys({k::K_ESC});
+    EXPECT_TRUE(DBU_ZO(p.s, 1));
+    EXPECT_EQ(after.find("CO KUPUJE"), std::string::npos) << after;
+    bool named = false;
+    for (const std::string& m : p.msgs.shown) named |= m.find(c.table) != std::string::npos;
+    EXPECT_TRUE(named) << c.table;
+    EXPECT_EQ(p.records("zo").size(), 1u);
+  }
+}
+
 TEST(PartyRegister, WhatACustomerBoughtThisMonth) {
   Period p;
   p.add("zo", party("KOWAL", "Sklep Kowalski"));
