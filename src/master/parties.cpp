@@ -1099,7 +1099,8 @@ void Screen::paymentList() {
   std::string out;
   double total = 0;
   const uint32_t at = a_.recno();
-  for (Status st = a_.goTop(); st.ok() && !a_.eof(); st = a_.skip(1)) {
+  Status st = a_.goTop();
+  for (; st.ok() && !a_.eof(); st = a_.skip(1)) {
     const std::string lead = rt::trimLeft(text(a_, "NOTES").substr(0, 15));
     const double amount = std::strtod(lead.c_str(), nullptr);
     if (!(amount > 0)) continue;
@@ -1108,6 +1109,10 @@ void Screen::paymentList() {
            text(a_, "NODB") + "\r\n";
   }
   (void)a_.goTo(at);
+  if (!st.ok()) {
+    say(s_, st.message(), 3);
+    return;
+  }
   out += "Razem   " + rt::transform(Value(total), "999999.99") + "\r\n";
   const std::string file = printFile(s_);
   if (!writePrint(s_, file, out)) return;
@@ -1124,7 +1129,7 @@ void Screen::paymentList() {
   const std::string to = s_.path(target);
   (void)s_.fs().makeDirs(to.substr(0, to.find_last_of('/')));
   auto body = rt::io::readWholeFile(s_.fs(), s_.path(file));
-  Status st = body.ok() ? rt::io::writeFileAtomic(s_.fs(), to, *body) : body.status();
+  st = body.ok() ? rt::io::writeFileAtomic(s_.fs(), to, *body) : body.status();
   if (!st.ok()) say(s_, st.message(), 3);
 }
 
@@ -1552,7 +1557,8 @@ std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool
   // The register's own order and filter: the screen's source is the area.
   const uint32_t at = a.recno();
   int n = 0;
-  for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+  Status st = a.goTop();
+  for (; st.ok() && !a.eof(); st = a.skip(1)) {
     if (pass && !pass()) continue;
     out += rt::strNum(++n, 4, 0) + " " + text(a, "ODB") + " " + text(a, "NODB") + " " +
            text(a, "KODB") + " " + text(a, "MODB") + " " + text(a, "UODB") + "\r\n";
@@ -1562,6 +1568,11 @@ std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool
            text(a, "BODB") + " " + text(a, "NRBO") + "\r\n";
   }
   (void)a.goTo(at);
+  // A list that stops half-way must not pass for the register.
+  if (!st.ok()) {
+    say(s, st.message(), 3);
+    return "";
+  }
   out += rule;
   out += "\r\n\r\n\r\n\r\n\r\n";
   if (pcl) out += "\f\r\n";
