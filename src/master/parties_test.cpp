@@ -482,6 +482,28 @@ TEST(PartyRegister, KeyNamesStandOutInTheKeyRows) {
   EXPECT_EQ(lit_picker.substr(picker.find("ESC"), 4), "^^^.") << lit_picker;
 }
 
+TEST(PartyRegister, TheNotesHaveNoBalancesAndNoSettlementKeys) {
+  Period p;
+  ASSERT_TRUE(store::createTable(p.s, "zn"));
+  p.add("zn", party("BIURO", "Biuro rachunkowe"));
+  p.index("zn");
+  std::string list, lit24;
+  p.at([&] {
+    list = p.screen();
+    lit24 = lit(p.st.term, 24);
+  });
+  p.keys({k::K_F2});
+  p.at([&] { list += "\n" + p.screen(); });
+  p.keys({k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 5));
+  EXPECT_NE(list.find("         NOTES"), std::string::npos) << list;
+  EXPECT_NE(list.find("BIURO RACHUNKOWE"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Saldo"), std::string::npos) << list;
+  EXPECT_EQ(list.find("F2-Faktury"), std::string::npos) << list;
+  EXPECT_EQ(lit24.substr(0, 3), "^^.") << lit24;
+  EXPECT_TRUE(p.msgs.shown.empty()) << "F2 is no key of the notes";
+}
+
 TEST(PartyRegister, ListFrameColoursAndTheFullKeyHelp) {
   Period p;
   p.add("zo", party("KOWAL", "Sklep Kowalski"));
