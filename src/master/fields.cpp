@@ -44,6 +44,27 @@ rt::Value blankValue(const rt::table::FieldDef& f) {
   }
 }
 
+namespace {
+
+bool polishLetter(char32_t c) {
+  return std::u32string_view(U"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ").find(c) != std::u32string_view::npos;
+}
+
+// A text holding a letter that only CP852 has where Mazovia has none is
+// converted already: converting it again would garble it (CP852 "ć" is
+// Mazovia "ą"), so a second Alt-P leaves such names alone.
+bool alreadyCp852(std::string_view t) {
+  for (char c : t) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 && polishLetter(rt::toUnicode(b, rt::CodePage::kCp852)) &&
+        !polishLetter(rt::toUnicode(b, rt::CodePage::kMazovia)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
                         std::initializer_list<std::string_view> fields) {
   // Record locks are taken through the session: the area must be one of its.
@@ -57,10 +78,14 @@ void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
   std::vector<std::string> busy;
   (void)a.setOrder(0);
   for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) {
-    bool differs = false;
-    for (std::string_view f : fields)
-      if (has(a, f) && rt::mazoviaToCp852(text(a, f)) != text(a, f)) differs = true;
-    if (!differs) continue;
+    bool differs = false, converted = false;
+    for (std::string_view f : fields) {
+      if (!has(a, f)) continue;
+      const std::string t = text(a, f);
+      differs = differs || rt::mazoviaToCp852(t) != t;
+      converted = converted || alreadyCp852(t);
+    }
+    if (!differs || converted) continue;
     if (!store::REC_LOCK(s, 10)) {
       std::string key;
       if (a.orderCount() > 0) {

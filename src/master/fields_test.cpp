@@ -33,6 +33,13 @@ TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
     ASSERT_TRUE(a.commit().ok());
     (void)a.unlock();
   }
+  // D was converted before (or typed in CP852): its "ć" would become "ą".
+  ASSERT_TRUE(a.appendBlank().ok());
+  (void)a.put("MAG", Value("1"));
+  (void)a.put("INDEKS", Value("D"));
+  (void)a.put("NAZWA", Value(rt::fromUtf8("ŻÓŁĆ PĆ")));
+  ASSERT_TRUE(a.commit().ok());
+  (void)a.unlock();
   // Another station holds item B.
   const std::string path = (st.dir / "14/03/as.dbf").string();
   Child other([&](Child& c) {
@@ -58,6 +65,7 @@ TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
   EXPECT_EQ(st.field("14/03/as.dbf", "NAZWA", 2).substr(0, 5), mazovia("ŚLĄSK"))
       << "the held record is not touched";
   EXPECT_EQ(st.read("1", "C")["NAZWA"], "PLAIN");
+  EXPECT_EQ(st.read("1", "D")["NAZWA"], "ŻÓŁĆ PĆ");
   ASSERT_EQ(st.messages.shown.size(), 1u);
   EXPECT_EQ(st.messages.shown[0],
             rt::fromUtf8("Zajęte na innym stanowisku, nie przekonwertowane: 1B"));
@@ -66,6 +74,7 @@ TEST(PolishNames, ConvertsFreeRecordsAndNamesTheBusyOne) {
   st.term.pushKey('t');
   convertPolishNames(s, a, {"NAZWA", "NAZWA1"});
   EXPECT_EQ(st.read("1", "B")["NAZWA"], "ŚLĄSK");
+  EXPECT_EQ(st.read("1", "A")["NAZWA"], "ŁÓDŹ ŻÓŁW") << "converted once only";
   EXPECT_EQ(st.messages.shown.size(), 1u);
 }
 
