@@ -388,6 +388,14 @@ class Screen {
   void paymentList();
   void findInvoice(rt::ui::Browser& br);
   void whatBought(bool issues);
+  // Ctrl-F1: the returnable packages the party holds from this period.
+  void packaging();
+  // Hands every line of this period's documents of the party to `take`;
+  // false (and said) when the lines cannot be read to their end.
+  bool partyLines(const std::function<void(const WorkArea&)>& take);
+  // A list of the party's items: warehouse, item, name and the numbers.
+  void showLines(std::string_view title, const std::vector<rt::ui::MemorySource::Row>& rows,
+                 const std::vector<std::pair<std::string, std::string>>& numbers);
   bool codeTaken(std::string_view code, uint32_t except);
 
   Session& s_;
@@ -1030,29 +1038,62 @@ void Screen::findInvoice(rt::ui::Browser& br) {
   }
 }
 
-void Screen::whatBought(bool issues) {
-  if (src_.eof()) return;
+bool Screen::partyLines(const std::function<void(const WorkArea&)>& take) {
   const std::string code = rt::padRight(text(a_, "ODB"), 8);
-  say(s_, (issues ? "Wz dla " : "Sprzedaz dla ") + code);
-  struct Sum {
-    std::string name;
-    double qty = 0, net = 0, vat = 0, cost = 0;
-  };
-  std::map<std::string, Sum> sums;  // warehouse + item
+  const std::string kto(1, r_.kto);
   WorkArea& open = s_.areas().area(5);
   const std::string path =
       open.used() ? open.path() : s_.path(store::tablePath(s_, "dow") + ".dbf");
   WorkArea lines(s_.fs());
   Status st = s_.fs().exists(path) ? lines.open(path) : Status::Ok();
   if (st.ok() && lines.used()) st = lines.goTop();
-  for (; st.ok() && lines.used() && !lines.eof(); st = lines.skip(1)) {
-    if (!rt::exactEq(text(lines, "KTO"), "O") ||
-        !rt::exactEq(rt::padRight(text(lines, "ODB"), 8), code))
-      continue;
+  for (; st.ok() && lines.used() && !lines.eof(); st = lines.skip(1))
+    if (rt::exactEq(text(lines, "KTO"), kto) &&
+        rt::exactEq(rt::padRight(text(lines, "ODB"), 8), code))
+      take(lines);
+  // Half a month's lines would read as the party's whole month.
+  if (!st.ok()) say(s_, st.message(), 3);
+  return st.ok();
+}
+
+void Screen::showLines(std::string_view title, const std::vector<rt::ui::MemorySource::Row>& rows,
+                       const std::vector<std::pair<std::string, std::string>>& numbers) {
+  rt::ui::MemorySource list(rows);
+  k::Terminal& t = s_.term();
+  const k::Region saved = t.screen().saveAll();
+  t.screen().clearAll(t.colors().standard);
+  t.say(0, 0,
+        rt::padRight(
+            std::string(title) + "  " + rt::padRight(text(a_, "ODB"), 8) + " " + text(a_, "NODB"),
+            80),
+        t.colors().enhanced);
+  t.say(24, 0, "Esc - powrot");
+  rt::ui::Browser lb(list, listOptions(t, 1, 23));
+  auto cell = [&list](size_t i) { return cellOf(list, i); };
+  lb.addColumn({"M", cell(0), "", 1});
+  lb.addColumn({"Indeks", cell(1), "", 8});
+  lb.addColumn({"Nazwa", cell(2), "", 24});
+  for (size_t i = 0; i < numbers.size(); ++i)
+    lb.addColumn({numbers[i].first, cell(3 + i), numbers[i].second,
+                  static_cast<int>(numbers[i].second.size())});
+  auto res = lb.run(t);
+  if (!res.ok()) say(s_, res.status().message(), 3);
+  t.screen().restore(saved);
+}
+
+void Screen::whatBought(bool issues) {
+  if (src_.eof()) return;
+  say(s_, (issues ? "Wz dla " : "Sprzedaz dla ") + rt::padRight(text(a_, "ODB"), 8));
+  struct Sum {
+    std::string name;
+    double qty = 0, net = 0, vat = 0, cost = 0;
+  };
+  std::map<std::string, Sum> sums;  // warehouse + item
+  const bool read = partyLines([&](const WorkArea& lines) {
     const std::string sz = text(lines, "S_Z");
     const bool take = issues ? rt::exactEq(sz, "D")
                              : rt::exactEq(sz, "S") || rt::exactEq(text(lines, "RD"), "WT ");
-    if (!take) continue;
+    if (!take) return;
     Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
     x.name = text(lines, "NAZWA");
     const double q = number(lines, "ILOSC");
@@ -1060,12 +1101,8 @@ void Screen::whatBought(bool issues) {
     x.net += number(lines, "WARTOSC");
     x.vat += number(lines, "PODATEK");
     x.cost += shell::NEWROUND(q * number(lines, "CENA0"), 2);
-  }
-  // Half a month's lines would read as what the customer bought.
-  if (!st.ok()) {
-    say(s_, st.message(), 3);
-    return;
-  }
+  });
+  if (!read) return;
   std::vector<rt::ui::MemorySource::Row> rows;
   uint64_t id = 0;
   for (const auto& [key, x] : sums)
@@ -1074,25 +1111,43 @@ void Screen::whatBought(bool issues) {
                      Value(shell::NEWROUND(x.net, 2)), Value(shell::NEWROUND(x.vat, 2)),
                      Value(shell::NEWROUND(x.cost, 2))},
                     ++id});
-  rt::ui::MemorySource list(rows);
-  k::Terminal& t = s_.term();
-  const k::Region saved = t.screen().saveAll();
-  t.screen().clearAll(t.colors().standard);
-  t.say(0, 0, rt::padRight("CO KUPUJE DANY ODBIORCA ?  " + code + " " + text(a_, "NODB"), 80),
-        t.colors().enhanced);
-  t.say(24, 0, "Esc - powrot");
-  rt::ui::Browser lb(list, listOptions(t, 1, 23));
-  auto cell = [&list](size_t i) { return cellOf(list, i); };
-  lb.addColumn({"M", cell(0), "", 1});
-  lb.addColumn({"Indeks", cell(1), "", 8});
-  lb.addColumn({"Nazwa", cell(2), "", 24});
-  lb.addColumn({"     Ilosc", cell(3), "9999999.99", 10});
-  lb.addColumn({"     Netto", cell(4), "9999999.99", 10});
-  lb.addColumn({"      VAT", cell(5), "999999.99", 9});
-  lb.addColumn({" Wart.zak.", cell(6), "9999999.99", 10});
-  auto res = lb.run(t);
-  if (!res.ok()) say(s_, res.status().message(), 3);
-  t.screen().restore(saved);
+  showLines("CO KUPUJE DANY ODBIORCA ?", rows,
+            {{"     Ilosc", "9999999.99"},
+             {"     Netto", "9999999.99"},
+             {"      VAT", "999999.99"},
+             {" Wart.zak.", "9999999.99"}});
+}
+
+void Screen::packaging() {
+  if (src_.eof()) return;
+  const std::string mark = rt::trimAll(s_.vars().get("J_OPA").text());
+  if (mark.empty()) return;
+  struct Sum {
+    std::string name;
+    double out = 0, back = 0;
+  };
+  std::map<std::string, Sum> sums;  // warehouse + item
+  // Packages go out on issues and come back on receipts; a negative
+  // quantity (a correction) moves the other way by itself.
+  const bool read = partyLines([&](const WorkArea& lines) {
+    if (!rt::beginsEq(text(lines, "INDEKS"), mark)) return;
+    const std::string rp = text(lines, "R_P");
+    if (!rt::exactEq(rp, "R") && !rt::exactEq(rp, "P")) return;
+    Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
+    x.name = text(lines, "NAZWA");
+    (rp == "R" ? x.out : x.back) += number(lines, "ILOSC");
+  });
+  if (!read) return;
+  std::vector<rt::ui::MemorySource::Row> rows;
+  uint64_t id = 0;
+  for (const auto& [key, x] : sums)
+    rows.push_back({key,
+                    {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name), Value(x.out),
+                     Value(x.back), Value(x.out - x.back)},
+                    ++id});
+  showLines(
+      "STAN ROZRACHUNKOW OPAKOWANIAMI", rows,
+      {{"    Wydano", "9999999.99"}, {"  Zwrocono", "9999999.99"}, {" Do zwrotu", "9999999.99"}});
 }
 
 void Screen::paymentList() {
@@ -1238,6 +1293,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     whatBought(key == k::ctrlF(12));
     return A::kContinue;
   }
+  if (key == k::ctrlF(1)) {
+    packaging();
+    return A::kContinue;
+  }
   if (key == k::shiftF(2) && !notes) {
     findInvoice(br);
     return A::kRefreshAll;
@@ -1254,10 +1313,10 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   // other parts of the program.
   const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
   if (settlement_key && notes) return A::kContinue;
-  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::ctrlF(1) ||
-      key == k::ctrlF(2) || key == k::altF(8) || key == k::altF(10) || key == k::K_F11 ||
-      key == k::K_F12 || key == k::ctrlF(12) || key == k::altF(4) || key == k::altKey('h') ||
-      key == k::altKey('t') || key == k::altKey('y') || key == k::altKey('o'))
+  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::ctrlF(2) ||
+      key == k::altF(8) || key == k::altF(10) || key == k::K_F11 || key == k::K_F12 ||
+      key == k::ctrlF(12) || key == k::altF(4) || key == k::altKey('h') || key == k::altKey('t') ||
+      key == k::altKey('y') || key == k::altKey('o'))
     return notHere();
   return A::kDefault;
 }

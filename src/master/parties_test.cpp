@@ -905,6 +905,37 @@ TEST(PartyRegister, WhatACustomerBoughtThisMonth) {
   EXPECT_NE(issues.find("      7.00      21.00"), std::string::npos) << issues;
 }
 
+TEST(PartyRegister, ReturnablePackagesOfTheParty) {
+  Period p;
+  p.s.vars().set(shell::J_OPA, "OPA");
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  ASSERT_TRUE(store::createTable(p.s, "dow"));
+  auto line = [&](const char* rp, const char* odb, const char* indeks, double qty) {
+    p.add("dow", {{"R_P", Value(rp)},
+                  {"KTO", Value("O")},
+                  {"ODB", Value(odb)},
+                  {"MAG", Value("1")},
+                  {"INDEKS", Value(indeks)},
+                  {"NAZWA", Value("Skrzynka")},
+                  {"ILOSC", Value(qty)}});
+  };
+  line("R", "KOWAL", "OPA00001", 10);
+  line("R", "KOWAL", "OPA00001", -1);  // a correction
+  line("P", "KOWAL", "OPA00001", 4);
+  line("R", "KOWAL", "SPO00001", 5);
+  line("R", "NOWAK", "OPA00001", 7);
+  std::string shown;
+  p.keys({k::ctrlF(1)});
+  p.at([&] { shown = p.screen(); });
+  p.keys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_NE(shown.find("STAN ROZRACHUNKOW OPAKOWANIAMI  KOWAL"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("OPA00001"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("      9.00       4.00       5.00"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("SPO00001"), std::string::npos) << shown;
+}
+
 TEST(PartyRegister, Cyfry) {
   const std::tuple<const char*, int, const char*> cases[] = {
       {"526-000-12-46", -1, "5260001246"}, {"PL 526 000", 4, "5260"}, {"brak", -1, ""}};
