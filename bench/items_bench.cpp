@@ -1,6 +1,7 @@
 // The stock item register over 100,000 items on the headless terminal: a
-// key stroke (typing search, paging) to a redrawn screen, and the opening
-// of the register.
+// key stroke (typing search, paging) to a redrawn screen, the opening of
+// the register, the item picker of a euro document over ten years of daily
+// rates, and a pass of the name conversion.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "master/fields.h"
 #include "master/items.h"
 #include "rt/core/xtext.h"
 #include "rt/io/clock.h"
@@ -114,5 +116,47 @@ void BM_ItemRegisterOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ItemRegisterOpen)->Unit(benchmark::kMicrosecond);
+
+// The picker of a euro document opened and left: the euro rate of the
+// document's date is sought among 3,650 daily rates of two currencies.
+void BM_ItemPickerEuroOpen(benchmark::State& state) {
+  Register& r = data();
+  static const bool rates = [&r] {
+    if (!store::createTable(*r.s, "wal")) std::abort();
+    rt::table::WorkArea w;
+    if (!w.open(r.s->path(store::tablePath(*r.s, "wal") + ".dbf")).ok()) std::abort();
+    const rt::Date first = rt::Date::fromYmd(2009, 3, 6);
+    for (int d = 0; d < 1825; ++d)
+      for (const char* cur : {"EUR", "USD"}) {
+        (void)w.appendBlank();
+        (void)w.put("WALUTA", rt::Value(cur));
+        (void)w.put("DATA", rt::Value(first + d));
+        (void)w.put("KURS", rt::Value(4.0 + d / 10000.0));
+        (void)w.commit();
+      }
+    return true;
+  }();
+  benchmark::DoNotOptimize(rates);
+  master::AsHelpContext ctx;
+  ctx.kind_text = "FAKTURA EKSPORTOWA [EUR]";
+  ctx.date = rt::Date::fromYmd(2014, 3, 5);
+  ctx.mag = "1";
+  for (auto _ : state) {
+    r.term.pushKey(k::K_ESC);
+    benchmark::DoNotOptimize(master::AS_HELP(*r.s, ctx));
+  }
+}
+BENCHMARK(BM_ItemPickerEuroOpen)->Unit(benchmark::kMicrosecond);
+
+// Alt-P over 100,000 names that need no change: a read of every record.
+void BM_PolishNamesPass(benchmark::State& state) {
+  Register& r = data();
+  for (auto _ : state) {
+    r.term.pushKey('t');
+    master::convertPolishNames(*r.s, r.s->areas().area(2), {"NAZWA", "NAZWA1"});
+  }
+  state.SetItemsProcessed(state.iterations() * r.s->areas().area(2).lastRec());
+}
+BENCHMARK(BM_PolishNamesPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
