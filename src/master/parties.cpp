@@ -393,8 +393,13 @@ class Screen {
   // Hands every line of this period's documents of the party to `take`;
   // false (and said) when the lines cannot be read to their end.
   bool partyLines(const std::function<void(const WorkArea&)>& take);
+  struct LineSum {
+    std::string name;
+    std::vector<double> v;
+  };
+  using LineSums = std::map<std::string, LineSum>;  // by warehouse + item
   // A list of the party's items: warehouse, item, name and the numbers.
-  void showLines(std::string_view title, const std::vector<rt::ui::MemorySource::Row>& rows,
+  void showLines(std::string_view title, const LineSums& sums,
                  const std::vector<std::pair<std::string, std::string>>& numbers);
   bool codeTaken(std::string_view code, uint32_t except);
 
@@ -1056,8 +1061,15 @@ bool Screen::partyLines(const std::function<void(const WorkArea&)>& take) {
   return st.ok();
 }
 
-void Screen::showLines(std::string_view title, const std::vector<rt::ui::MemorySource::Row>& rows,
+void Screen::showLines(std::string_view title, const LineSums& sums,
                        const std::vector<std::pair<std::string, std::string>>& numbers) {
+  std::vector<rt::ui::MemorySource::Row> rows;
+  uint64_t id = 0;
+  for (const auto& [key, x] : sums) {
+    std::vector<Value> cells = {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name)};
+    for (double v : x.v) cells.push_back(Value(shell::NEWROUND(v, 2)));
+    rows.push_back({key, std::move(cells), ++id});
+  }
   rt::ui::MemorySource list(rows);
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
@@ -1084,34 +1096,23 @@ void Screen::showLines(std::string_view title, const std::vector<rt::ui::MemoryS
 void Screen::whatBought(bool issues) {
   if (src_.eof()) return;
   say(s_, (issues ? "Wz dla " : "Sprzedaz dla ") + rt::padRight(text(a_, "ODB"), 8));
-  struct Sum {
-    std::string name;
-    double qty = 0, net = 0, vat = 0, cost = 0;
-  };
-  std::map<std::string, Sum> sums;  // warehouse + item
+  LineSums sums;
   const bool read = partyLines([&](const WorkArea& lines) {
     const std::string sz = text(lines, "S_Z");
     const bool take = issues ? rt::exactEq(sz, "D")
                              : rt::exactEq(sz, "S") || rt::exactEq(text(lines, "RD"), "WT ");
     if (!take) return;
-    Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
+    LineSum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
     x.name = text(lines, "NAZWA");
+    x.v.resize(4);
     const double q = number(lines, "ILOSC");
-    x.qty += q;
-    x.net += number(lines, "WARTOSC");
-    x.vat += number(lines, "PODATEK");
-    x.cost += shell::NEWROUND(q * number(lines, "CENA0"), 2);
+    x.v[0] += q;
+    x.v[1] += number(lines, "WARTOSC");
+    x.v[2] += number(lines, "PODATEK");
+    x.v[3] += shell::NEWROUND(q * number(lines, "CENA0"), 2);
   });
   if (!read) return;
-  std::vector<rt::ui::MemorySource::Row> rows;
-  uint64_t id = 0;
-  for (const auto& [key, x] : sums)
-    rows.push_back({key,
-                    {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name), Value(x.qty),
-                     Value(shell::NEWROUND(x.net, 2)), Value(shell::NEWROUND(x.vat, 2)),
-                     Value(shell::NEWROUND(x.cost, 2))},
-                    ++id});
-  showLines("CO KUPUJE DANY ODBIORCA ?", rows,
+  showLines("CO KUPUJE DANY ODBIORCA ?", sums,
             {{"     Ilosc", "9999999.99"},
              {"     Netto", "9999999.99"},
              {"      VAT", "999999.99"},
@@ -1122,31 +1123,22 @@ void Screen::packaging() {
   if (src_.eof()) return;
   const std::string mark = rt::trimAll(s_.vars().get("J_OPA").text());
   if (mark.empty()) return;
-  struct Sum {
-    std::string name;
-    double out = 0, back = 0;
-  };
-  std::map<std::string, Sum> sums;  // warehouse + item
+  LineSums sums;
   // Packages go out on issues and come back on receipts; a negative
   // quantity (a correction) moves the other way by itself.
   const bool read = partyLines([&](const WorkArea& lines) {
     if (!rt::beginsEq(text(lines, "INDEKS"), mark)) return;
     const std::string rp = text(lines, "R_P");
     if (!rt::exactEq(rp, "R") && !rt::exactEq(rp, "P")) return;
-    Sum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
+    LineSum& x = sums[text(lines, "MAG") + text(lines, "INDEKS")];
     x.name = text(lines, "NAZWA");
-    (rp == "R" ? x.out : x.back) += number(lines, "ILOSC");
+    x.v.resize(3);
+    x.v[rp == "R" ? 0 : 1] += number(lines, "ILOSC");
+    x.v[2] = x.v[0] - x.v[1];
   });
   if (!read) return;
-  std::vector<rt::ui::MemorySource::Row> rows;
-  uint64_t id = 0;
-  for (const auto& [key, x] : sums)
-    rows.push_back({key,
-                    {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name), Value(x.out),
-                     Value(x.back), Value(x.out - x.back)},
-                    ++id});
   showLines(
-      "STAN ROZRACHUNKOW OPAKOWANIAMI", rows,
+      "STAN ROZRACHUNKOW OPAKOWANIAMI", sums,
       {{"    Wydano", "9999999.99"}, {"  Zwrocono", "9999999.99"}, {" Do zwrotu", "9999999.99"}});
 }
 
