@@ -6,6 +6,7 @@
 #include "master/items.h"
 #include "master/items_testing.h"
 #include "rt/term/keys.h"
+#include "rt/ui/form.h"
 #include "store/catalogue.h"
 
 namespace master {
@@ -213,6 +214,34 @@ TEST(ItemPicker, SitesWithTheGroupOrderPickByGroupFromTheLinesItem) {
   EXPECT_LT(list.find("BULKA"), list.find("ZUPA")) << list;
   EXPECT_EQ(s.vars()[shell::M_INDEKS], "A       ");
   EXPECT_EQ(st.as().order(), 1) << "order 1 again on leaving";
+}
+
+TEST(ContextHelp, ChosenItemGoesIntoTheEntryFieldsAndEntryGoesOn) {
+  HelpStation st;
+  shell::Session& s = *st.s;
+  s.vars().set(shell::M_RD, Value("PZ "));
+  s.vars().set(shell::POMOC, Value(1.0));
+  st.term.setHotKey(k::K_F1, [&s] { (void)HELP(s); });
+  struct Case {
+    bool from_warehouse;  // F1 in the warehouse field, else in the code field
+  };
+  for (const Case& c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.from_warehouse ? "warehouse" : "code");
+    Value mag("7"), indeks("OLDCODE1"), after("");
+    rt::ui::Form f(st.term);
+    f.get(5, 0, mag, "!");
+    f.get(5, 4, indeks, "!!!!!!!!");
+    f.get(5, 14, after, "X");
+    if (!c.from_warehouse) st.term.pushKey(k::K_ENTER);
+    // The picker lists A then B: Down, Enter takes B.
+    st.term.pushKeys({k::K_F1, k::K_CTRL_PGUP, k::K_DOWN, k::K_ENTER});
+    st.term.pushText("x");
+    st.term.pushKey(k::K_ENTER);
+    (void)f.read();
+    EXPECT_EQ(mag.text(), c.from_warehouse ? "1" : "7");
+    EXPECT_EQ(indeks.text(), "B       ");
+    EXPECT_EQ(after.text(), "x") << "entry went on to the next field";
+  }
 }
 
 }  // namespace

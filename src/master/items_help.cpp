@@ -197,8 +197,19 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   v.set(shell::M_MAG, Value(mag));
   v.set(shell::M_INDEKS, Value(indeks));
   if (k::ActiveField* f = t.activeField()) {
-    f->setValue(Value(indeks));
-    t.stuffKeys({k::K_ENTER});
+    const Value was = f->value();
+    if (was.isText() && was.text().size() == 1) {
+      // Asked from the warehouse field: the warehouse goes there and the
+      // code is typed into the code field that follows.
+      f->setValue(Value(mag));
+      std::vector<int> keys = {k::K_ENTER, k::K_CTRL_Y};
+      for (char c : rt::trimRight(indeks)) keys.push_back(static_cast<unsigned char>(c));
+      keys.push_back(k::K_ENTER);
+      t.stuffKeys(keys);
+    } else {
+      f->setValue(Value(indeks));
+      t.stuffKeys({k::K_ENTER});
+    }
   }
   return true;
 }
