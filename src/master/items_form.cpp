@@ -408,8 +408,14 @@ bool ItemForm::write() {
     if (!ok) store::showMessage(s_, cp("Nie mogę zapisać kartoteki"), 3);
     return ok;
   }
-  if (!store::ADD_REC(s_, 15)) {
-    store::showMessage(s_, cp("Nie mogę dopisać kartoteki - spróbuj ponownie"), 3);
+  rt::Status why;
+  if (!store::ADD_REC(s_, 15, &why)) {
+    // A full disk or a damaged table is not another station's doing.
+    store::showMessage(s_,
+                       why.code() == rt::Code::kLocked
+                           ? cp("Nie mogę dopisać kartoteki - spróbuj ponownie")
+                           : cp("Nie mogę dopisać kartoteki: ") + why.message(),
+                       3);
     return false;
   }
   recno_ = a_.recno();

@@ -564,8 +564,13 @@ bool Screen::store(Values& vals, bool adding) {
   }
   const std::string code = vals["ODB"].text();
   if (adding) {
-    if (!store::ADD_REC(s_, 15)) {
-      say(s_, kBusy, 3);
+    rt::Status why;
+    if (!store::ADD_REC(s_, 15, &why)) {
+      // A full disk or a damaged table is not another station's doing.
+      say(s_,
+          why.code() == rt::Code::kLocked ? std::string(kBusy)
+                                          : "Zapis nie wykonany: " + why.message(),
+          3);
       return false;
     }
   } else if (!store::REC_LOCK(s_, 30)) {
@@ -1212,7 +1217,7 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   if (key != k::K_UP && key != k::K_DOWN) prefix_.clear();
   const bool notes = r_.kto == 'N';
   auto notHere = [&] {
-    say(s_, "Funkcja niedostepna w tej wersji", 2);
+    say(s_, pl("Funkcja jeszcze niedostępna"), 2);
     return A::kContinue;
   };
   switch (key) {

@@ -329,7 +329,10 @@ TEST(PartyRegister, ANewAccountThatCannotBeWrittenLeavesNoBlankRecord) {
   const auto r = p.records("zo");
   for (const auto& [code, f] : r)
     EXPECT_TRUE(code == "KOWAL" || f.at("*").logic()) << "[" << code << "]";
-  EXPECT_FALSE(p.msgs.shown.empty());
+  // The full disk is named, not blamed on another station.
+  ASSERT_FALSE(p.msgs.shown.empty());
+  EXPECT_NE(p.msgs.shown.back().find("Zapis nie wykonany"), std::string::npos)
+      << p.msgs.shown.back();
 }
 
 TEST(PartyRegister, TypingSearchFilterAndSearch) {

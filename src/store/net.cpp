@@ -19,8 +19,9 @@ bool retryable(const rt::Status& st) { return st.code() == rt::Code::kLocked; }
 // then attempt and pause while time remains. FIL_LOCK pauses before each
 // further attempt instead, which the classic routine does too.
 bool retry(shell::Session& s, double wait, bool pause_first,
-           const std::function<rt::Status()>& attempt) {
+           const std::function<rt::Status()>& attempt, rt::Status* why = nullptr) {
   rt::Status st = attempt();
+  if (why) *why = st;
   if (st.ok()) return true;
   if (!retryable(st)) return false;
   const bool forever = wait == 0;
@@ -31,6 +32,7 @@ bool retry(shell::Session& s, double wait, bool pause_first,
       left -= kLockPause;
     }
     st = attempt();
+    if (why) *why = st;
     if (st.ok()) return true;
     if (!retryable(st)) return false;
     if (!pause_first) {
@@ -79,8 +81,9 @@ bool FIL_LOCK(shell::Session& s, double wait) {
   return retry(s, wait, true, [&] { return s.areas().current().lockFile(); });
 }
 
-bool ADD_REC(shell::Session& s, double wait) {
-  return retry(s, wait, false, [&] { return s.areas().current().appendBlank(); });
+bool ADD_REC(shell::Session& s, double wait, rt::Status* why) {
+  return retry(
+      s, wait, false, [&] { return s.areas().current().appendBlank(); }, why);
 }
 
 }  // namespace store

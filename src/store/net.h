@@ -32,8 +32,9 @@ bool REC_LOCK(shell::Session& s, double wait);
 // Locks the whole table of the current work area, retrying as REC_LOCK.
 bool FIL_LOCK(shell::Session& s, double wait);
 // Appends a blank record to the current work area, retrying as REC_LOCK;
-// the new record is current and locked.
-bool ADD_REC(shell::Session& s, double wait);
+// the new record is current and locked. `why` receives the last failure,
+// so that a full disk is not reported as a record held elsewhere.
+bool ADD_REC(shell::Session& s, double wait, rt::Status* why = nullptr);
 
 // Seconds a pause of each routine lasts.
 inline constexpr double kOpenPause = 1.0;
