@@ -2,6 +2,7 @@
 // program starts on it without asking for the company, logs operator "0"
 // in without a password and shows the demo firm on the main screen.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -15,41 +16,98 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoStart, TheProgramStartsOnTheGeneratedDirectory) {
-  char tmpl[] = "/tmp/sklad-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl;
-  const std::string make = "'" SKLAD_BINARY "' db demo '" + (dir / "demo").string() + "'";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  ASSERT_NE(std::system(make.c_str()), 0) << "a second run leaves the directory alone";
+// A generated demo directory and the program started on it, logged in.
+class DemoStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/sklad-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    demo_ = dir_ / "demo";
+    const std::string make = "'" SKLAD_BINARY "' db demo '" + demo_.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_NE(std::system(make.c_str()), 0) << "a second run leaves the directory alone";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
 
-  e2e::PtyProgram p;
-  const std::string cmd = "cd '" + (dir / "demo").string() + "' && exec '" SKLAD_BINARY "'";
-  ASSERT_TRUE(
-      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
-  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
-  EXPECT_FALSE(p.contains("EDYCJA DANYCH O FIRMIE"));
-  EXPECT_TRUE(p.contains("Szef firmy")) << p.screenText();
-  p.send("\r");
-  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  void logIn() {
+    const std::string cmd = "cd '" + demo_.string() + "' && exec '" SKLAD_BINARY "'";
+    ASSERT_TRUE(
+        p_.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir_ / "guard").string()}));
+    ASSERT_TRUE(p_.waitFor("Enter-Zalogowanie", 20)) << p_.screenText();
+    EXPECT_FALSE(p_.contains("EDYCJA DANYCH O FIRMIE"));
+    EXPECT_TRUE(p_.contains("Szef firmy")) << p_.screenText();
+    p_.send("\r");
+    ASSERT_TRUE(p_.waitFor(" Zmiana operatora")) << p_.screenText();
+  }
+  // Esc out of a register and its menu, then the exit question.
+  void quit() {
+    p_.send("\x1b");
+    p_.pump(1);
+    p_.send("\x1b");
+    ASSERT_TRUE(p_.waitFor("CZY CHCESZ ZAKONCZYC PRACE ?")) << p_.screenText();
+    p_.send("T");
+    const int st = p_.wait(15);
+    ASSERT_TRUE(WIFEXITED(st)) << st << "\n" << p_.screenText();
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+  }
+  // `sklad db dump` of a table of the demo's period.
+  std::string dump(const std::string& table) {
+    std::string out;
+    for (const auto& e : fs::recursive_directory_iterator(demo_))
+      if (e.path().filename() == table + ".dbf") {
+        const std::string cmd = "'" SKLAD_BINARY "' db dump '" + e.path().string() + "'";
+        FILE* f = popen(cmd.c_str(), "r");
+        if (!f) break;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        pclose(f);
+        break;
+      }
+    return out;
+  }
+
+  fs::path dir_, demo_;
+  e2e::PtyProgram p_;
+};
+
+TEST_F(DemoStart, TheProgramStartsOnTheGeneratedDirectory) {
+  logIn();
   // Left to the counterparty menu, its first entry: the customers with
   // the balances their open invoices leave.
-  p.send("\x1b[D");
-  ASSERT_TRUE(p.waitFor("Rozrachunki z odbiorcami")) << p.screenText();
-  p.send("\r");
-  ASSERT_TRUE(p.waitFor("ROZRACHUNKI Z ODBIORCAMI")) << p.screenText();
+  p_.send("\x1b[D");
+  ASSERT_TRUE(p_.waitFor("Rozrachunki z odbiorcami")) << p_.screenText();
+  p_.send("\r");
+  ASSERT_TRUE(p_.waitFor("ROZRACHUNKI Z ODBIORCAMI")) << p_.screenText();
   // The form comes before the list; wait for its heading and rows.
-  EXPECT_TRUE(p.waitFor("  Saldo Wn")) << p.screenText();
-  EXPECT_TRUE(p.waitFor("SKLEP SPOŻYWCZY")) << p.screenText();
-  p.send("\x1b");
-  p.pump(1);
-  p.send("\x1b");
-  ASSERT_TRUE(p.waitFor("CZY CHCESZ ZAKONCZYC PRACE ?")) << p.screenText();
-  p.send("T");
-  const int st = p.wait(15);
-  ASSERT_TRUE(WIFEXITED(st)) << st << "\n" << p.screenText();
-  EXPECT_EQ(WEXITSTATUS(st), 0);
-  fs::remove_all(dir);
+  EXPECT_TRUE(p_.waitFor("  Saldo Wn")) << p_.screenText();
+  EXPECT_TRUE(p_.waitFor("SKLEP SPOŻYWCZY")) << p_.screenText();
+  quit();
+}
+
+TEST_F(DemoStart, AnItemFoundByTypingIsRenamedInTheSharedTable) {
+  logIn();
+  // Twice left: the stock menu, its first entry the item register.
+  p_.send("\x1b[D");
+  p_.pump(0.5);
+  p_.send("\x1b[D");
+  ASSERT_TRUE(p_.waitFor("Kartoteki magazynowe")) << p_.screenText();
+  p_.send("\r");
+  ASSERT_TRUE(p_.waitFor("KARTOTEKA MAGAZYNOWA")) << p_.screenText();
+  p_.send("1NAB00003");
+  ASSERT_TRUE(p_.waitFor("SER ŻÓŁTY GOUDA")) << p_.screenText();
+  // F4 on an item with stock starts at the name (its key stays): the name
+  // emptied and typed anew, PgDn.
+  p_.send("\x1bOS");
+  p_.pump(0.5);
+  p_.send("\x19");
+  p_.send("SER GOUDA Z E2E");
+  p_.send("\x1b[6~");
+  ASSERT_TRUE(p_.waitFor("SER GOUDA Z E2E")) << p_.screenText();
+  quit();
+  const std::string as = dump("as");
+  EXPECT_NE(as.find("1,NAB00003,SER GOUDA Z E2E,"), std::string::npos) << as.substr(0, 2000);
+  EXPECT_EQ(as.find("gouda Mazury"), std::string::npos) << "the old name is gone";
 }
 
 }  // namespace
