@@ -910,12 +910,6 @@ void Screen::help() {
   sc.restore(saved);
 }
 
-std::string printFile(Session& s) {
-  std::string f = s.vars()[shell::PLIK];
-  if (rt::trimAll(f).empty()) f = "rob\\wydruk" + shell::STR2(s.vars()[shell::STACJA]) + ".prn";
-  return rt::trimAll(f);
-}
-
 bool laser(Session& s) { return rt::beginsEq(upperText(s.vars()[shell::M_DRUKARKA]), "PACKARD"); }
 
 // Hands the print file on: the printer when a print channel exists, else
@@ -959,7 +953,7 @@ void Screen::envelope() {
     out += pad + lines[i] + "\r\n";
   }
   if (pcl) out += "\f";
-  const std::string file = printFile(s_);
+  const std::string file = shell::printFile(s_);
   if (writePrint(s_, file, out)) deliver(s_, file, !pcl);
 }
 
@@ -1166,7 +1160,7 @@ void Screen::paymentList() {
     return;
   }
   out += "Razem   " + rt::transform(Value(total), "999999.99") + "\r\n";
-  const std::string file = printFile(s_);
+  const std::string file = shell::printFile(s_);
   if (!writePrint(s_, file, out)) return;
   deliver(s_, file, false);
   std::string bmr;
@@ -1632,7 +1626,7 @@ std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool
   out += rule;
   out += "\r\n\r\n\r\n\r\n\r\n";
   if (pcl) out += "\f\r\n";
-  const std::string file = printFile(s);
+  const std::string file = shell::printFile(s);
   return writePrint(s, file, out) ? file : "";
 }
 

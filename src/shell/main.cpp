@@ -392,7 +392,7 @@ int MAIN(Session& s, std::optional<std::string_view> arg) {
 
   if (!a.given && !periodPrompt(s)) return 0;
 
-  v.set(PLIK, "rob\\wydruk" + STR2(v[STACJA]) + ".prn");
+  v.set(PLIK, defaultPrintFile(s));
   SLOWNIK(s);
   for (Var<'N'> k :
        {K_GLOWNE, K_ASORTYMENT, K_KONTRAHENCI, K_OBROTY, K_RAPORTY, K_SPECJALNE, LK_OPCJA})

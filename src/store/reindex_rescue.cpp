@@ -29,12 +29,6 @@ constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
 // Empty lines after the reorganisation's output, before its form feed.
 constexpr int kReportFeed = 15;
 
-// The station's print file (PLIK), or its usual name before it was set.
-std::string printFile(shell::Session& s) {
-  const std::string plik = rt::trimAll(s.vars()[shell::PLIK]);
-  return plik.empty() ? "rob\\wydruk" + shell::STR2(s.vars()[shell::STACJA]) + ".prn" : plik;
-}
-
 // "KONIEC.TXT" stops the unattended loops of the other copies (order
 // imports) while the data is being rewritten; it holds a copy of the
 // parameter file. A refused reorganisation takes it back, or those loops
@@ -225,7 +219,7 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
   s.vars().set(shell::KOREKTA__AS, true);
   bool ok;
   if (shell::FILE_X(s, "AAA_KOR.TXT")) {
-    const std::string plik = printFile(s);
+    const std::string plik = shell::printFile(s);
     rt::Status written;
     {
       OutputCopy copy(s, plik);

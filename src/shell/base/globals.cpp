@@ -119,10 +119,17 @@ std::string nameCharacters() {
   return set;
 }
 
+std::string defaultPrintFile(Session& s) { return "rob\\wydruk" + STR2(s.vars()[STACJA]) + ".prn"; }
+
+std::string printFile(Session& s) {
+  const std::string f = rt::trimAll(s.vars()[PLIK]);
+  return f.empty() ? defaultPrintFile(s) : f;
+}
+
 void deriveGlobals(Session& s) {
   Vars& v = s.vars();
   v.set(ZNAKI, nameCharacters());
-  v.set(PLIK, "rob\\wydruk" + STR2(v[STACJA]) + ".prn");
+  v.set(PLIK, defaultPrintFile(s));
   v.set(PLIK_PEN, v[J_NAPED] + ":\\pen.txt");
   v.set(L_TIME, s.clock().time().substr(0, 2));
   v.set(M_RD_POMIN, POMIN_RD(s));

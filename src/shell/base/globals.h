@@ -49,4 +49,9 @@ std::string nameCharacters();
 // (ZNAKI, the print file, L_TIME, M_RD_POMIN, M_BANKBOLD, M_DATA_RR).
 void deriveGlobals(Session& s);
 
+// The station's print file (`PLIK`, trimmed), or its usual name
+// "rob\wydrukNN.prn" while it is not set.
+std::string defaultPrintFile(Session& s);
+std::string printFile(Session& s);
+
 }  // namespace shell
