@@ -75,7 +75,7 @@ void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
   (void)s.areas().select(n);
   const int order = a.order();
   const uint32_t back = a.eof() ? 0 : a.recno();
-  std::vector<std::string> busy;
+  std::vector<std::string> busy, failed;
   (void)a.setOrder(0);
   for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) {
     bool differs = false, converted = false;
@@ -86,20 +86,30 @@ void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
       converted = converted || alreadyCp852(t);
     }
     if (!differs || converted) continue;
-    if (!store::REC_LOCK(s, 10)) {
+    auto keyOf = [&a] {
       std::string key;
       if (a.orderCount() > 0) {
         auto v = a.orderKey(1).eval();
         if (v.ok() && v->isText()) key = rt::trimAll(v->text());
       }
-      busy.push_back(key.empty() ? "rec. " + std::to_string(a.recno()) : key);
+      return key.empty() ? "rec. " + std::to_string(a.recno()) : key;
+    };
+    if (!store::REC_LOCK(s, 10)) {
+      busy.push_back(keyOf());
       continue;
     }
-    // Read again under the lock: the other station may have changed it.
-    for (std::string_view f : fields)
-      if (has(a, f)) (void)a.put(f, rt::Value(rt::mazoviaToCp852(text(a, f))));
-    (void)a.commit();
+    // The lock read the record again: another station may have converted
+    // it meanwhile, and a second conversion would garble it.
+    bool again = false;
+    for (std::string_view f : fields) again = again || (has(a, f) && alreadyCp852(text(a, f)));
+    rt::Status st;
+    if (!again) {
+      for (std::string_view f : fields)
+        if (has(a, f) && st.ok()) st = a.put(f, rt::Value(rt::mazoviaToCp852(text(a, f))));
+      if (st.ok()) st = a.commit();
+    }
     (void)a.unlock();
+    if (!st.ok()) failed.push_back(keyOf() + ": " + st.message());
   }
   (void)a.setOrder(order);
   if (back)
@@ -107,6 +117,10 @@ void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
   else
     (void)a.goTop();
   (void)s.areas().select(before);
+  // A write that failed (a full disk) is named with its reason; the record
+  // stays as it was.
+  for (const std::string& f : failed)
+    store::showMessage(s, rt::fromUtf8("Nie zapisano konwersji: ") + f, 3);
   if (busy.empty()) return;
   std::string list;
   for (size_t i = 0; i < busy.size(); ++i) {
