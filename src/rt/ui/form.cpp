@@ -90,6 +90,12 @@ class Form::Editor : public ActiveField {
   // One key; returns how the field is left, or kStay.
   Move key(int k) {
     if (k < 32 || k > 255) past_end_ = false;
+    // The cursor jumped over a literal after the last key: the same
+    // character typed now is the operator typing the literal ("12.26" into
+    // "!!.!!"), not the next character of the field.
+    const int skipped = skipped_literal_;
+    skipped_literal_ = -1;
+    if (skipped >= 0 && k == skipped) return Move::kStay;
     const bool num = m_.type() == Type::kNum;
     const bool text = m_.type() == Type::kChar || m_.type() == Type::kMemo;
     switch (k) {
@@ -181,6 +187,7 @@ class Form::Editor : public ActiveField {
     changed_ = true;
     int next = m_.nextEditable(pos_);
     if (next >= 0) {
+      if (next > pos_ + 1) skipped_literal_ = static_cast<unsigned char>(buffer_[static_cast<size_t>(next - 1)]);
       pos_ = next;
       return Move::kStay;
     }
@@ -272,6 +279,7 @@ class Form::Editor : public ActiveField {
   int pos_ = 0;
   int offset_ = 0;
   bool changed_ = false;
+  int skipped_literal_ = -1;  // the literal the last typed key jumped over
   bool typed_ = false;  // a key typed or a cursor movement since entering
   bool past_end_ = false;
 };

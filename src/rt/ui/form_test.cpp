@@ -136,6 +136,34 @@ TEST(Form, ConfirmDecidesWhetherTypingPastTheEndMovesOn) {
   }
 }
 
+// A literal typed where the cursor has just jumped over it is the operator
+// typing the literal, not the next character ("12.26" must not read "12..2").
+TEST(Form, ALiteralTypedAfterTheJumpOverItIsSwallowed) {
+  struct Case {
+    const char* picture;
+    const char* start;
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"!!.!!", "     ", "12.26", "12.26"},
+      {"!!.!!", "     ", "1226", "12.26"},
+      {"99-999", "      ", "00-950", "00-950"},
+      {"!!.!!", "     ", "1.2", "1..2 "},  // no jump yet: the point is a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    HeadlessTerminal t;
+    Value v{c.start};
+    Form f(t);
+    f.get(0, 0, v, c.picture);
+    t.pushText(c.typed);
+    t.pushKeys({K_ENTER});
+    f.read();
+    EXPECT_EQ(v.text(), c.stored);
+  }
+}
+
 TEST(Form, InsertShiftsAndOverwriteReplacesInsToggles) {
   HeadlessTerminal t;
   Value v{"ABCD  "};
