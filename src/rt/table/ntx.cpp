@@ -67,6 +67,10 @@ struct NtxFile::Page {
   uint16_t ksz = 0;
   bool dirty = false;
   bool ref = false;
+  // Passed the checks of a page inside the tree (treeFault). A page read
+  // through the free chain has not: Clipper leaves freed pages as they were,
+  // so only its link is trusted until the tree reaches it.
+  bool sound = false;
   uint8_t b[kPageSize];
 
   uint8_t* item(int i) { return b + base + size_t(i) * isz; }
@@ -514,19 +518,52 @@ void NtxFile::trimCache() {
 }
 
 Status NtxFile::fetch(uint32_t off, Page** out) {
+  RT_TRY(fetchFree(off, out));
+  Page* p = *out;
+  if (p->sound) return Status::Ok();
+  std::string fault = treeFault(p);
+  if (!fault.empty()) return corrupt(off, fault);
+  p->sound = true;
+  return Status::Ok();
+}
+
+Status NtxFile::fetchFree(uint32_t off, Page** out) {
   auto it = cache_.find(off);
   if (it != cache_.end()) {
     it->second->ref = true;
     *out = it->second.get();
     return Status::Ok();
   }
-  if (off == 0 || off % kPageSize || uint64_t(off) + kPageSize > file_size_)
-    return corrupt(off, "page pointer outside the file");
+  if (!pageInFile(off)) return corrupt(off, "page pointer outside the file");
   auto p = std::make_unique<Page>();
   RT_TRY(fetchFromDisk(off, p.get()));
   *out = p.get();
   cache_.emplace(off, std::move(p));
   return Status::Ok();
+}
+
+bool NtxFile::pageInFile(uint32_t off) const {
+  return off != 0 && off % kPageSize == 0 && uint64_t(off) + kPageSize <= file_size_;
+}
+
+// What a page must hold before the tree is walked through it or changed:
+// children that are pages of the file other than itself, all of them or
+// none (a leaf), keys in order. The empty page is only the empty root; the
+// caller knows whether this page is the root.
+std::string NtxFile::treeFault(Page* p) const {
+  const bool leaf = p->child(0) == 0;
+  if (p->n == 0 && !leaf) return "inner page without keys";
+  for (int i = 0; i <= p->n; ++i) {
+    uint32_t c = p->child(i);
+    if ((c == 0) != leaf) return "page mixes leaf and inner slots";
+    if (c == p->off) return "slot " + std::to_string(i) + " points to its own page";
+    if (c != 0 && !pageInFile(c))
+      return "slot " + std::to_string(i) + " points to " + std::to_string(c) + ", outside the file";
+  }
+  for (int i = 1; i < p->n; ++i)
+    if (std::memcmp(p->key(i - 1), p->key(i), p->ksz) > 0)
+      return "keys out of order at slot " + std::to_string(i);
+  return std::string();
 }
 
 Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
@@ -542,14 +579,27 @@ Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
   p->ksz = spec_.key_size;
   p->dirty = false;
   p->ref = true;
+  p->sound = false;
   p->clear();
   p->n = n;
+  // Slots may lie in any order but must not share bytes: two slots on one
+  // item would turn into two entries when the page is written back.
+  std::pair<uint16_t, int> at[kPageSize / 8 + 1];
   for (int i = 0; i <= n; ++i) {
-    uint16_t at = get16(raw + 2 + 2 * i);
+    uint16_t o = get16(raw + 2 + 2 * i);
     size_t len = i < n ? item_size_ : 4;
-    if (at < p->base || at + len > kPageSize)
+    if (o < p->base || o + len > kPageSize)
       return corrupt(off, "slot " + std::to_string(i) + " points outside the page");
-    std::memcpy(p->item(i), raw + at, len);
+    at[i] = {o, i};
+    std::memcpy(p->item(i), raw + o, len);
+  }
+  std::sort(at, at + n + 1);
+  for (int k = 1; k <= n; ++k) {
+    size_t len = at[k - 1].second < n ? item_size_ : 4;
+    if (at[k - 1].first + len > at[k].first)
+      return corrupt(off, "slots " + std::to_string(std::min(at[k - 1].second, at[k].second)) +
+                              " and " + std::to_string(std::max(at[k - 1].second, at[k].second)) +
+                              " overlap");
   }
   return Status::Ok();
 }
@@ -574,7 +624,7 @@ Status NtxFile::descendLower(std::string_view key, std::vector<Frame>* path) {
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return corrupt(off, "tree deeper than possible (pages form a cycle)");
     Page* p;
-    RT_TRY(fetch(off, &p));
+    RT_TRY(fetchBelow(off, depth, &p));
     int lo = 0, hi = p->n;
     while (lo < hi) {
       int mid = (lo + hi) / 2;
@@ -595,7 +645,7 @@ Status NtxFile::descendUpper(std::string_view key, std::vector<Frame>* path) {
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return corrupt(off, "tree deeper than possible (pages form a cycle)");
     Page* p;
-    RT_TRY(fetch(off, &p));
+    RT_TRY(fetchBelow(off, depth, &p));
     int lo = 0, hi = p->n;
     while (lo < hi) {
       int mid = (lo + hi) / 2;
@@ -608,6 +658,30 @@ Status NtxFile::descendUpper(std::string_view key, std::vector<Frame>* path) {
     off = p->child(lo);
     if (off == 0) return Status::Ok();
   }
+}
+
+// A page reached at `depth` below the root. An empty page there would be
+// walked past as if its subtree held nothing, hiding whatever hung from it.
+Status NtxFile::fetchBelow(uint32_t off, size_t depth, Page** out) {
+  RT_TRY(fetch(off, out));
+  if (depth > 0 && (*out)->n == 0) return corrupt(off, "empty page inside the tree");
+  return Status::Ok();
+}
+
+// One change touches each of these pages once; a page met twice (a child
+// pointer shared by two slots, a free page still in the tree) would be
+// changed under the feet of the step holding it, so it is damage.
+Status NtxFile::distinctPages(const std::vector<Frame>& path, const std::vector<uint32_t>& more) {
+  for (size_t a = 0; a < path.size(); ++a) {
+    for (size_t b = a + 1; b < path.size(); ++b)
+      if (path[a].page == path[b].page) return corrupt(path[a].page, "page reached twice");
+    for (uint32_t m : more)
+      if (m == path[a].page) return corrupt(m, "page reached twice");
+  }
+  for (size_t a = 0; a < more.size(); ++a)
+    for (size_t b = a + 1; b < more.size(); ++b)
+      if (more[a] == more[b]) return corrupt(more[a], "page reached twice");
+  return Status::Ok();
 }
 
 // A frame's idx names the entry it stands on (the top frame) or the child
@@ -639,7 +713,7 @@ Status NtxFile::leftmost(uint32_t off, std::vector<Frame>* path) {
   for (size_t depth = path->size();; ++depth) {
     if (depth > size_t(kMaxDepth)) return corrupt(off, "tree deeper than possible");
     Page* p;
-    RT_TRY(fetch(off, &p));
+    RT_TRY(fetchBelow(off, depth, &p));
     path->push_back({off, 0});
     off = p->child(0);
     if (off == 0) return Status::Ok();
@@ -650,7 +724,7 @@ Status NtxFile::rightmost(uint32_t off, std::vector<Frame>* path) {
   for (size_t depth = path->size();; ++depth) {
     if (depth > size_t(kMaxDepth)) return corrupt(off, "tree deeper than possible");
     Page* p;
-    RT_TRY(fetch(off, &p));
+    RT_TRY(fetchBelow(off, depth, &p));
     uint32_t c = p->child(p->n);
     if (c == 0) {
       path->push_back({off, p->n - 1});
@@ -927,16 +1001,19 @@ Status NtxFile::endUpdate() {
 }
 
 // Takes n pages from the free chain, then from the end of the file. All
-// reads happen before anything changes, so a damaged chain fails cleanly.
-Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
+// reads happen before anything changes, so a damaged chain fails cleanly;
+// a free page that is one of the pages on `path` is damage too.
+Status NtxFile::allocPages(size_t n, const std::vector<Frame>& path, std::vector<uint32_t>* out) {
   out->clear();
   uint32_t f = hdr_.free;
   std::vector<Page*> reused;
   while (reused.size() < n && f != 0) {
     for (Page* q : reused)
       if (q->off == f) return corrupt(f, "free page chain loops");
+    for (const Frame& fr : path)
+      if (fr.page == f) return corrupt(f, "free page is also in the tree");
     Page* p;
-    RT_TRY(fetch(f, &p));
+    RT_TRY(fetchFree(f, &p));
     uint32_t next = p->child(0);
     if (next % kPageSize || uint64_t(next) + kPageSize > file_size_)
       return corrupt(f, "free page chain points outside the file");
@@ -949,6 +1026,7 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
   hdr_.free = f;
   for (Page* p : reused) {
     p->clear();
+    p->sound = true;
     touch(p);
     out->push_back(p->off);
   }
@@ -960,6 +1038,7 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
     p->ksz = spec_.key_size;
     p->clear();
     p->ref = true;
+    p->sound = true;
     touch(p.get());
     out->push_back(p->off);
     cache_.emplace(p->off, std::move(p));
@@ -973,6 +1052,7 @@ Status NtxFile::allocPages(size_t n, std::vector<uint32_t>* out) {
 // pointer of its first slot, where other engines look for it.
 void NtxFile::freePage(Page* p) {
   p->n = 0;
+  p->sound = false;
   p->setChild(0, hdr_.free);
   touch(p);
   hdr_.free = p->off;
@@ -1058,6 +1138,7 @@ Status NtxFile::insert(std::string_view key, uint32_t recno) {
   }
   // After every equal key: the upper bound, which always ends in a leaf.
   RT_TRY(descendUpper(key, &path));
+  RT_TRY(distinctPages(path, {}));
   size_t splits = 0;
   for (size_t l = path.size(); l-- > 0;) {
     if (cached(path[l].page)->n < max_) break;
@@ -1065,7 +1146,7 @@ Status NtxFile::insert(std::string_view key, uint32_t recno) {
     if (l == 0) ++splits;  // a new root
   }
   std::vector<uint32_t>& spare = work_spare_;
-  RT_TRY(allocPages(splits, &spare));
+  RT_TRY(allocPages(splits, path, &spare));
   insertInto(path, path.size() - 1, path.back().idx, 0, recno,
              reinterpret_cast<const uint8_t*>(key.data()), 0, spare);
   changed_ = true;
@@ -1074,8 +1155,10 @@ Status NtxFile::insert(std::string_view key, uint32_t recno) {
 }
 
 // Reads every sibling that rebalancing after the removal will touch, before
-// anything changes, so the change itself cannot fail halfway.
+// anything changes, so the change itself cannot fail halfway; and checks
+// that those siblings and the path are distinct pages.
 Status NtxFile::prefetchForRemove(const std::vector<Frame>& path) {
+  std::vector<uint32_t> siblings;
   size_t level = path.size() - 1;
   int count = cached(path[level].page)->n - 1;
   while (level > 0 && count < half_) {
@@ -1084,18 +1167,20 @@ Status NtxFile::prefetchForRemove(const std::vector<Frame>& path) {
     int ln = -1, rn = -1;
     Page* s;
     if (i > 0) {
-      RT_TRY(fetch(parent->child(i - 1), &s));
+      RT_TRY(fetchBelow(parent->child(i - 1), level, &s));
       ln = s->n;
+      siblings.push_back(s->off);
     }
     if (i < parent->n) {
-      RT_TRY(fetch(parent->child(i + 1), &s));
+      RT_TRY(fetchBelow(parent->child(i + 1), level, &s));
       rn = s->n;
+      siblings.push_back(s->off);
     }
     if (ln > half_ || rn > half_ || (ln < 0 && rn < 0)) break;
     count = parent->n - 1;
     --level;
   }
-  return Status::Ok();
+  return distinctPages(path, siblings);
 }
 
 // Classic B-tree repair upward from path[level]: borrow through the parent
@@ -1263,7 +1348,7 @@ Status NtxFile::check() {
     if (seen.count(f)) return corrupt(f, "free page is also in the tree");
     if (!free_seen.insert(f).second) return corrupt(f, "free page chain loops");
     Page* p;
-    RT_TRY(fetch(f, &p));
+    RT_TRY(fetchFree(f, &p));
     f = p->child(0);
   }
   return Status::Ok();

@@ -125,6 +125,11 @@ class NtxFile {
   Status readHeader(Header* h);
   Status writeHeader();
   Status fetch(uint32_t off, Page** out);
+  Status fetchFree(uint32_t off, Page** out);
+  Status fetchBelow(uint32_t off, size_t depth, Page** out);
+  bool pageInFile(uint32_t off) const;
+  std::string treeFault(Page* p) const;
+  Status distinctPages(const std::vector<Frame>& path, const std::vector<uint32_t>& more);
   Page* cached(uint32_t off);
   Status fetchFromDisk(uint32_t off, Page* p);
   void dropCache();
@@ -142,7 +147,7 @@ class NtxFile {
   Status findExact(std::string_view key, uint32_t recno, std::vector<Frame>* path, bool* found);
   Status loadCurrent();
   Status setEnd();
-  Status allocPages(size_t n, std::vector<uint32_t>* out);
+  Status allocPages(size_t n, const std::vector<Frame>& path, std::vector<uint32_t>* out);
   void freePage(Page* p);
   void insertInto(std::vector<Frame>& path, size_t level, int pos, uint32_t child, uint32_t recno,
                   const uint8_t* key, uint32_t right, std::vector<uint32_t>& spare);

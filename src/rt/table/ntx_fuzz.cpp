@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rt/table/ntx.h"
 
@@ -22,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ntx.setCacheLimit(16);  // exercise eviction too
   const bool sound = ntx.check().ok();
   uint32_t walked = 0;
-  (void)ntx.walk([&](std::string_view, uint32_t) { return ++walked < 100000; });
+  std::vector<std::pair<std::string, uint32_t>> seen;  // entries spread over the tree
+  (void)ntx.walk([&](std::string_view k, uint32_t r) {
+    if (walked % 5 == 0 && seen.size() < 64) seen.emplace_back(std::string(k), r);
+    return ++walked < 100000;
+  });
 
   const std::string key(ntx.def().key_size, 'M');
   bool found = false;
@@ -37,14 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!ntx.prev().ok()) break;
 
   // Changes follow pointers the check did not vouch for only when it passed;
-  // either way they must fail cleanly.
+  // either way they must fail cleanly. Keys beside existing entries reach
+  // every leaf, not only the right edge, and fill pages until they split;
+  // removing existing entries takes inner entries out and makes pages
+  // borrow and merge.
   if (ntx.beginUpdate().ok()) {
-    for (uint32_t r = 1; r <= 40; ++r) {
+    for (uint32_t r = 1; r <= 60; ++r) {
       std::string k = key;
-      k[0] = static_cast<char>('A' + r % 26);
-      (void)ntx.insert(k, r);
-      if (r % 3 == 0) (void)ntx.remove(k, r);
+      if (r % 2 == 0 && !seen.empty()) {
+        k = seen[r % seen.size()].first;
+        k.back() = static_cast<char>(k.back() + r % 3);
+      } else {
+        k[0] = static_cast<char>('A' + r % 26);
+      }
+      (void)ntx.insert(k, 100000 + r);
+      if (r % 3 == 0) (void)ntx.remove(k, 100000 + r);
     }
+    for (size_t i = 0; i < seen.size(); i += 2) (void)ntx.remove(seen[i].first, seen[i].second);
     (void)ntx.endUpdate();
     if (sound && !ntx.check().ok()) __builtin_trap();  // a sound file must stay sound
   }

@@ -668,6 +668,152 @@ TEST_F(NtxTest, DamagedFilesAreReportedNotFollowed) {
   }
 }
 
+// The bytes of an index file with the page fields the damage cases need.
+struct RawNtx {
+  std::string b;
+  uint16_t u16(size_t off) const { return uint16_t(uint8_t(b[off]) | (uint8_t(b[off + 1]) << 8)); }
+  uint32_t u32(size_t off) const {
+    uint32_t v;
+    std::memcpy(&v, b.data() + off, 4);
+    return v;
+  }
+  void put16(size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); }
+  void put32(size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
+  uint32_t root() const { return u32(4); }
+  uint16_t maxItems() const { return u16(18); }
+  uint16_t count(uint32_t page) const { return u16(page); }
+  size_t slotField(uint32_t page, int i) const { return page + 2 + 2 * size_t(i); }
+  size_t item(uint32_t page, int i) const { return page + u16(slotField(page, i)); }
+  uint32_t child(uint32_t page, int i) const { return u32(item(page, i)); }
+};
+
+std::string readAll(const std::string& path) {
+  std::string bytes(fs::file_size(path), '\0');
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return std::string();
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  bytes.resize(got);
+  return bytes;
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(fp);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
+  std::fclose(fp);
+}
+
+// One damaged page in the middle of a three-level tree: seeking and
+// skipping onto it, and inserting or removing through it, each stop with
+// kCorrupt naming the file and the page; a refused change leaves every
+// byte of the file as it was.
+TEST_F(NtxTest, DamagedPageIsRefusedByReadsAndWrites) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(std::to_string(5000 + i) + std::string(96, ' '));
+  const std::string good = file("good.ntx");
+  ASSERT_TRUE(build(good, {"K", "", 100}, keys).ok());
+  RawNtx raw{readAll(good)};
+  ASSERT_EQ(raw.maxItems(), 8);
+  // The root's middle child and, below it, a middle leaf: pages that the
+  // cursor reaches from either end only by passing them.
+  const uint32_t inner = raw.child(raw.root(), 1);
+  const uint32_t leaf = raw.child(inner, 1);
+  ASSERT_NE(inner, 0u);
+  ASSERT_NE(leaf, 0u);
+  ASSERT_EQ(raw.child(leaf, 0), 0u) << "the tree is not three levels deep";
+  const std::string key = raw.b.substr(raw.item(leaf, 1) + 8, 100);
+  const uint32_t recno = raw.u32(raw.item(leaf, 1) + 4);
+
+  struct Case {
+    const char* name;
+    bool at_leaf;  // else the inner page above it
+    std::function<void(RawNtx&, uint32_t page)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"leaf claims more keys than fit", true,
+       [](RawNtx& r, uint32_t p) { r.put16(p, r.maxItems() + 1); }},
+      {"inner page claims more keys than fit", false,
+       [](RawNtx& r, uint32_t p) { r.put16(p, r.maxItems() + 1); }},
+      {"slot offset past the page", true,
+       [](RawNtx& r, uint32_t p) { r.put16(r.slotField(p, 2), 1000); }},
+      {"slot offset inside the offset table", false,
+       [](RawNtx& r, uint32_t p) { r.put16(r.slotField(p, 0), 4); }},
+      {"two slots on one item", true,
+       [](RawNtx& r, uint32_t p) { r.put16(r.slotField(p, 3), r.u16(r.slotField(p, 2))); }},
+      {"child offset past the end of the file", false,
+       [](RawNtx& r, uint32_t p) {
+         r.put32(r.item(p, 2), static_cast<uint32_t>(r.b.size() + 4 * 1024));
+       }},
+      {"child offset off a page boundary", false,
+       [](RawNtx& r, uint32_t p) { r.put32(r.item(p, 0), r.child(p, 0) + 100); }},
+      {"page without keys inside the tree", true, [](RawNtx& r, uint32_t p) { r.put16(p, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t page = c.at_leaf ? leaf : inner;
+    RawNtx damaged = raw;
+    c.damage(damaged, page);
+    const std::string path = file("bad.ntx");
+    writeAll(path, damaged.b);
+    auto f = open(path);
+    ASSERT_TRUE(f);
+    auto names = [&](const Status& s) {
+      return s.code() == Code::kCorrupt && s.message().find(path) != std::string::npos &&
+             s.message().find("offset " + std::to_string(page)) != std::string::npos;
+    };
+    bool found = false;
+    Status s = f->seek(key, &found);
+    EXPECT_TRUE(names(s)) << "seek: " << s.message();
+
+    // Skipping from either end stops at the damaged page, never past it.
+    ASSERT_TRUE(f->goFirst().ok());
+    for (s = Status::Ok(); s.ok() && !f->eof();) s = f->next();
+    EXPECT_TRUE(names(s)) << "next: " << s.message();
+    ASSERT_TRUE(f->goLast().ok());
+    for (s = Status::Ok(); s.ok() && !f->bof();) s = f->prev();
+    EXPECT_TRUE(names(s)) << "prev: " << s.message();
+
+    ASSERT_TRUE(f->beginUpdate().ok());
+    s = f->insert(key, 999);
+    EXPECT_TRUE(names(s)) << "insert: " << s.message();
+    s = f->remove(key, recno);
+    EXPECT_TRUE(names(s)) << "remove: " << s.message();
+    ASSERT_TRUE(f->endUpdate().ok());
+    EXPECT_TRUE(readAll(path) == damaged.b) << "a refused change wrote to the file";
+  }
+}
+
+// A page both on the free chain and in the tree: the split that would take
+// it for a new page while it still holds entries is refused, and the file
+// stays as it was.
+TEST_F(NtxTest, FreePageStillInTheTreeIsNotReused) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(std::to_string(5000 + i) + std::string(96, ' '));
+  const std::string path = file("free.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 100}, keys).ok());
+  RawNtx raw{readAll(path)};
+  const uint32_t leaf = raw.child(raw.child(raw.root(), 1), 1);
+  const std::string key = raw.b.substr(raw.item(leaf, 0) + 8, 100);
+  raw.put32(8, leaf);  // the free chain starts at the leaf, which ends it
+  writeAll(path, raw.b);
+
+  auto f = open(path);
+  ASSERT_TRUE(f);
+  // Fill the leaf without a split, then ask for one.
+  ASSERT_TRUE(f->beginUpdate().ok());
+  for (int n = raw.count(leaf); n < raw.maxItems(); ++n) ASSERT_TRUE(f->insert(key, 500 + n).ok());
+  ASSERT_TRUE(f->endUpdate().ok());
+  const std::string before = readAll(path);
+  ASSERT_TRUE(f->beginUpdate().ok());
+  Status s = f->insert(key, 999);
+  EXPECT_EQ(s.code(), Code::kCorrupt) << s.message();
+  EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("offset " + std::to_string(leaf)), std::string::npos) << s.message();
+  ASSERT_TRUE(f->endUpdate().ok());
+  EXPECT_TRUE(readAll(path) == before) << "a refused change wrote to the file";
+}
+
 // An independent reader (DBD::XBase's index_dump) must find in our file the
 // entries our own walk finds: Polish CP852 letters, STR() negatives, empty
 // dates and DESCEND()ed bytes, after a build and after changes in place.
