@@ -14,6 +14,7 @@
 #include "rt/table/dbf.h"
 #include "rt/table/table_testing.h"
 #include "rt/term/headless.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/session.h"
 #include "store/store_hooks.h"
 
@@ -29,8 +30,9 @@ using rt::table::testing::TempDir;
 class Messages {
  public:
   Messages() : old_(storeHooks()) {
-    storeHooks().message = [this](shell::Session&, std::string_view text, double seconds) {
+    storeHooks().message = [this](shell::Session& s, std::string_view text, double seconds) {
       (seconds < 0 ? standing : shown).emplace_back(text);
+      for (std::string& line : shell::messageWindowLines(s, text)) seen.push_back(std::move(line));
     };
     storeHooks().write_parameter_text = [](shell::Session&) { return true; };
   }
@@ -42,6 +44,7 @@ class Messages {
   }
   std::vector<std::string> shown;     // windows that wait
   std::vector<std::string> standing;  // left up while work goes on
+  std::vector<std::string> seen;      // the window rows the operator read (UTF-8)
 
  private:
   StoreHooks old_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "rt/core/xtext.h"
 #include "rt/term/screen.h"
@@ -43,28 +44,80 @@ struct Remembered {
   rt::term::Colors colors_;
 };
 
-// The framed window with its text centred on the text row. A text longer
-// than the window is cut, never written over the frame.
-void drawWindow(Screen& sc, std::string_view text, Attr frame, Attr text_attr) {
-  constexpr int kWidth = kOknoRight - kOknoLeft - 1;
-  sc.clear(kOknoTop, kOknoLeft, kOknoBottom, kOknoRight, frame);
-  sc.box(kOknoTop, kOknoLeft, kOknoBottom, kOknoRight, rt::term::kBoxDouble, frame);
-  const std::string_view shown = text.substr(0, std::min<size_t>(text.size(), kWidth));
-  const int col = (kWidth - static_cast<int>(shown.size())) / 2 + kOknoLeft + 1;
-  sc.put(kOknoTextRow, col, shown, text_attr);
+// Where a window stands and the lines of its text. A text that fits keeps
+// the fixed place; a longer one widens the window up to the screen and then
+// wraps at blanks, so that no reason added to a message is lost.
+struct WindowPlace {
+  int top = kOknoTop, left = kOknoLeft, bottom = kOknoBottom, right = kOknoRight;
+  int first_row = kOknoTextRow;
+  std::vector<std::string_view> lines;
+  // The area saved under the window: the yes/no answer box reaches one row below it.
+  int saveBottom() const { return std::min(bottom + 1, Screen::kRows - 1); }
+};
+
+std::vector<std::string_view> wrapText(std::string_view text, size_t width) {
+  std::vector<std::string_view> lines;
+  while (text.size() > width) {
+    size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    std::string_view line = text.substr(0, cut);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.push_back(line);
+    text = text.substr(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  lines.push_back(text);
+  return lines;
+}
+
+WindowPlace placeWindow(std::string_view text) {
+  constexpr size_t kWidth = kOknoRight - kOknoLeft - 1;
+  // One blank on each side inside the frame, the frame on columns 0 and 79.
+  constexpr size_t kWidest = Screen::kCols - 4;
+  WindowPlace w;
+  if (text.size() <= kWidth) {
+    w.lines = {text};
+    return w;
+  }
+  w.lines = wrapText(text, kWidest);
+  size_t longest = 0;
+  for (std::string_view l : w.lines) longest = std::max(longest, l.size());
+  const int inner = static_cast<int>(std::max(longest + 2, kWidth));
+  w.left = (Screen::kCols - inner - 2) / 2;
+  w.right = w.left + inner + 1;
+  const int n = static_cast<int>(w.lines.size());
+  w.first_row = std::max(kOknoTextRow - (n - 1) / 2, 2);
+  w.top = w.first_row - 2;
+  w.bottom = std::min(w.first_row + n + 1, Screen::kRows - 2);
+  return w;
+}
+
+// The framed window with its text centred on its rows.
+void drawWindow(Screen& sc, const WindowPlace& w, Attr frame, Attr text_attr) {
+  const int width = w.right - w.left - 1;
+  sc.clear(w.top, w.left, w.bottom, w.right, frame);
+  sc.box(w.top, w.left, w.bottom, w.right, rt::term::kBoxDouble, frame);
+  int row = w.first_row;
+  for (std::string_view line : w.lines) {
+    if (row >= w.bottom) break;
+    const std::string_view shown = line.substr(0, std::min<size_t>(line.size(), width));
+    const int col = (width - static_cast<int>(shown.size())) / 2 + w.left + 1;
+    sc.put(row++, col, shown, text_attr);
+  }
 }
 
 bool messageWindow(Session& s, std::string_view text, bool wait, double seconds) {
   auto& t = s.term();
   Remembered kept(t);
+  const WindowPlace w = placeWindow(text);
   rt::term::Region saved;
-  if (wait) saved = t.screen().save(kOknoTop, kOknoLeft, kOknoSaveBottom, kOknoRight);
+  if (wait) saved = t.screen().save(w.top, w.left, w.saveBottom(), w.right);
   Attr frame = attrOr("0/7"), text_attr = attrOr("W+/N");
   if (wait && seconds != 1) {
     frame = attrOr("W+/R");
     text_attr = attrOr(seconds == 0 ? "RG+/N" : "R+/N");
   }
-  drawWindow(t.screen(), text, frame, text_attr);
+  drawWindow(t.screen(), w, frame, text_attr);
   if (wait) {
     // A negative time would wait for ever; it means no time at all.
     if (seconds >= 0) t.pause(seconds);
@@ -75,6 +128,23 @@ bool messageWindow(Session& s, std::string_view text, bool wait, double seconds)
 }
 
 }  // namespace
+
+std::vector<std::string> messageWindowLines(Session& s, std::string_view text) {
+  Screen& sc = s.term().screen();
+  const WindowPlace w = placeWindow(text);
+  const rt::term::Region saved = sc.save(w.top, w.left, w.saveBottom(), w.right);
+  drawWindow(sc, w, attrOr("0/7"), attrOr("W+/N"));
+  std::vector<std::string> out;
+  for (int r = w.first_row; r < w.first_row + static_cast<int>(w.lines.size()) && r < w.bottom; ++r) {
+    std::string inside = sc.rowText(r);
+    // The row as the terminal shows it, without the frame and the padding.
+    const size_t l = inside.find("║"), rr = inside.rfind("║");
+    if (l != std::string::npos && rr != l) inside = inside.substr(l + 3, rr - l - 3);
+    out.push_back(rt::trimAll(inside));
+  }
+  sc.restore(saved);
+  return out;
+}
 
 bool u_OKNO_(Session& s, std::string_view text) { return messageWindow(s, text, true, 1); }
 
@@ -92,14 +162,18 @@ bool OKNO(Session& s, std::string_view question, std::string_view proposed,
   auto& t = s.term();
   Screen& sc = t.screen();
   Remembered kept(t);
-  const rt::term::Region saved = sc.save(kOknoTop, kOknoLeft, kOknoSaveBottom, kOknoRight);
+  WindowPlace w = placeWindow(question);
+  // The answer box sits on the window's last text row and below it.
+  const int box = w.bottom - 1;
+  const rt::term::Region saved = sc.save(w.top, w.left, std::max(w.saveBottom(), box + 2), w.right);
   const Attr frame = attrOr("0/7");
-  drawWindow(sc, question, frame, attrOr("W+/N"));
-  sc.box(18, 37, 20, 65, rt::term::kBoxSingle, frame);
-  const int col = sc.put(19, 38, "      [T/N]  ? ", frame);
+  drawWindow(sc, w, frame, attrOr("W+/N"));
+  sc.box(box, 37, box + 2, 65, rt::term::kBoxSingle, frame);
+  const int col = sc.put(box + 1, 38, "      [T/N]  ? ", frame);
   char answer = proposed.empty() ? ' ' : rt::upperAscii(proposed.substr(0, 1))[0];
-  sc.putChar(19, col, static_cast<uint8_t>(answer), attrOr(hooks::isColor(s) ? "W+/R" : "N/W"));
-  sc.setCursor(19, col);
+  sc.putChar(box + 1, col, static_cast<uint8_t>(answer),
+             attrOr(hooks::isColor(s) ? "W+/R" : "N/W"));
+  sc.setCursor(box + 1, col);
   sc.setCursorVisible(true);
   for (;;) {
     const int k = t.inkey(0.0);

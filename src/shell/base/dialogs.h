@@ -27,6 +27,12 @@ bool u_OKNO_(Session& s, std::string_view text, double seconds);
 // on the screen as a status line during a long operation; no wait.
 bool u_OKNO_(Session& s, std::string_view text, std::string_view standing);
 
+// What the operator reads in the message window for `text`: the window is
+// drawn as u_OKNO_ draws it, its text rows are read back (UTF-8, one line
+// each) and the screen is put back. For recorders of messages in tests and
+// for output copies that must show what the window showed.
+std::vector<std::string> messageWindowLines(Session& s, std::string_view text);
+
 // Yes/no question answered with T or N; Enter keeps the proposed answer
 // unless it is blank. A third argument "T" answers yes without showing anything.
 bool OKNO(Session& s, std::string_view question, std::string_view proposed,

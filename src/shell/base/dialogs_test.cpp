@@ -7,6 +7,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/clock.h"
 #include "rt/term/headless.h"
+#include "rt/text/codepage.h"
 #include "shell/base/hooks.h"
 #include "shell/base/session.h"
 
@@ -91,31 +92,88 @@ TEST(ShellDialogs, MessageWindowWaitsColoursAndRestores) {
   }
 }
 
-TEST(ShellDialogs, WindowTextIsCentredAndClippedInsideTheFrame) {
+TEST(ShellDialogs, WindowTextIsCentredInsideTheFrame) {
   struct Case {
     std::string text;
     int col;
-    std::string shown;
   };
-  const std::string long_text(60, 'X');
-  const std::vector<Case> cases = {
-      {"ABC", 50, "ABC"},
-      {"AB", 50, "AB"},
-      {std::string(41, 'Y'), 31, std::string(41, 'Y')},
-      {long_text, 31, std::string(41, 'X')},
-      {"", 51, ""},
-  };
+  const std::vector<Case> cases = {{"ABC", 50}, {"AB", 50}, {std::string(41, 'Y'), 31}, {"", 51}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Station st;
     u_OKNO_(st.s, c.text, "...");
-    EXPECT_EQ(st.t.text(17, c.col, static_cast<int>(c.shown.size())), c.shown);
+    EXPECT_EQ(st.t.text(17, c.col, static_cast<int>(c.text.size())), c.text);
     EXPECT_EQ(st.t.text(17, 30, 1), "║");
     EXPECT_EQ(st.t.text(17, 72, 1), "║");
     if (c.col > 31) {
       EXPECT_EQ(st.t.byteAt(17, c.col - 1), ' ');
     }
   }
+}
+
+// The text rows inside the window's frame, trimmed and joined by blanks:
+// what the operator reads.
+std::string windowText(const HeadlessTerminal& t) {
+  std::string out;
+  for (int r = 0; r < 25; ++r) {
+    const std::string row = t.rowText(r);
+    const size_t l = row.find("║"), rr = row.rfind("║");
+    if (l == std::string::npos || rr == l) continue;
+    const std::string inside = rt::trimAll(row.substr(l + 3, rr - l - 3));
+    if (inside.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += inside;
+  }
+  return out;
+}
+
+// The longest messages of the system are read whole: the window widens up
+// to the screen and then wraps, never cutting a reason off.
+TEST(ShellDialogs, LongMessagesAreShownWhole) {
+  const std::string reason = "/srv/sklad/dane/14/03/dowod.dbf: No space left on device";
+  const std::vector<std::string> texts = {
+      "Kartoteka zajęta na innym stanowisku - zapis nie wykonany",
+      "Zapis nie wykonany: " + reason,
+      "Nie przebudowano 14\\03\\dowod - zostaje jak byl: " + reason + " (zapis 4096 bajtow)",
+      "Wydruk nie zapisany w pliku rob\\wydruk01.prn: " + reason,
+      "FAKTURY_CYKLICZNE - funkcja jeszcze niedostepna",
+      std::string(100, 'X'),
+  };
+  for (const std::string& utf8 : texts) {
+    SCOPED_TRACE(utf8);
+    for (int form = 0; form < 3; ++form) {
+      Station st;
+      const std::string text = rt::fromUtf8(utf8);
+      std::string seen;
+      st.t.pushAction([&] { seen = windowText(st.t); });
+      if (form == 0) u_OKNO_(st.s, text);
+      if (form == 1) u_OKNO_(st.s, text, 0.0);
+      if (form == 2) {
+        u_OKNO_(st.s, text, "...");
+        seen = windowText(st.t);
+      }
+      if (utf8.size() > 76 && utf8.find(' ') == std::string::npos)
+        EXPECT_EQ(seen, utf8.substr(0, 76) + " " + utf8.substr(76)) << screenOf(st.t);
+      else
+        EXPECT_EQ(seen, utf8) << screenOf(st.t);
+      if (form < 2) {
+        EXPECT_EQ(windowText(st.t), "") << "the screen under the window comes back";
+      }
+    }
+  }
+}
+
+TEST(ShellDialogs, ALongQuestionKeepsItsAnswerBoxBelowTheText) {
+  Station st;
+  const std::string q = "Czy na pewno skasowac wszystkie zaznaczone kartoteki magazynowe wraz z "
+                        "ich historia w biezacym okresie ?";
+  std::string seen;
+  st.t.pushAction([&] { seen = st.t.screenText(); });
+  st.t.pushKey('T');
+  EXPECT_TRUE(OKNO(st.s, q, " "));
+  EXPECT_NE(seen.find("historia w biezacym okresie ?"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("[T/N]  ?"), std::string::npos) << seen;
+  EXPECT_EQ(st.t.screenText(), Station().t.screenText());
 }
 
 TEST(ShellDialogs, YesNoWindowAnswers) {
