@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rt/core/xtext.h"
+#include "rt/text/printer_text.h"
 
 namespace rt::ui {
 
@@ -53,16 +54,32 @@ void MemoEditor::draw() {
   if (cl_ < hscroll_) hscroll_ = cl_;
   if (cl_ >= hscroll_ + w) hscroll_ = cl_ - w + 1;
   Screen& s = term_.screen();
+  // Text columns as the screen shows them: print files hide their control
+  // sequences, so a column of the text need not be a column of the screen.
+  auto shownOf = [&](const std::string& l) {
+    if (opt_.hide_printer_controls) return showPrinterLine(l);
+    ShownLine out{l, {}};
+    out.col.resize(l.size() + 1);
+    for (size_t k = 0; k <= l.size(); ++k) out.col[k] = static_cast<int>(k);
+    return out;
+  };
+  auto at = [](const ShownLine& sl, int c) {
+    return c < static_cast<int>(sl.col.size()) ? sl.col[static_cast<size_t>(c)]
+                                               : sl.col.back() + c - static_cast<int>(sl.col.size()) + 1;
+  };
+  int cursor_col = cl_ - hscroll_;
   for (int r = 0; r < h; ++r) {
     const int i = first_ + r;
     std::string shown;
     if (i < static_cast<int>(lines_.size())) {
-      const std::string& l = lines_[static_cast<size_t>(i)];
-      if (static_cast<size_t>(hscroll_) < l.size()) shown = l.substr(static_cast<size_t>(hscroll_));
+      const ShownLine sl = shownOf(lines_[static_cast<size_t>(i)]);
+      const size_t from = static_cast<size_t>(at(sl, hscroll_));
+      if (from < sl.text.size()) shown = sl.text.substr(from);
+      if (i == ln_) cursor_col = at(sl, cl_) - at(sl, hscroll_);
     }
     s.put(top_ + r, left_, padRight(shown, static_cast<size_t>(w)), colors_.standard);
   }
-  s.setCursor(top_ + ln_ - first_, left_ + cl_ - hscroll_);
+  s.setCursor(top_ + ln_ - first_, left_ + cursor_col);
   s.setCursorVisible(true);
   s.setCursorShape(term_.settings().insert ? CursorShape::kInsert : CursorShape::kNormal);
 }

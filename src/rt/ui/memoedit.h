@@ -20,6 +20,8 @@ struct MemoOptions {
   int tab_size = 4;
   bool esc_saves = false;
   bool read_only = false;
+  // Printer control sequences take no place on the screen (print files).
+  bool hide_printer_controls = false;
 };
 
 enum class MemoAction {

@@ -70,6 +70,8 @@ bool MEDIT(Session& s, std::string_view file) {
   rt::ui::MemoOptions opt;
   opt.line_length = kMaxLine;
   opt.esc_saves = true;
+  // Print files carry the printer's control sequences; they are not text.
+  opt.hide_printer_controls = true;
   rt::ui::MemoEditor ed(t, 1, 1, 22, 78, opt);
   ed.setText(*text);
   ed.setStatus([&](int line, int col) {

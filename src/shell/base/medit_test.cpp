@@ -99,6 +99,25 @@ TEST_F(Medit, EditsAnExistingFileAndKeepsLongLines) {
   EXPECT_EQ(read("szeroki.txt").substr(0, 153), long_line + "y\r\n");
 }
 
+// A print file shows what the paper shows: the control sequences of both
+// printer languages take no place, and the bytes are saved untouched.
+TEST_F(Medit, PrinterControlSequencesAreHiddenAndKept) {
+  const std::string pcl = "\x1B&l0O\x1B(10U\x1B(s20H\x1B(s4101TFAKTURA";
+  const std::string escp = "\x1B!\x05\x1B" "3 \x0FRazem: 12,30";
+  write("wydruk01.prn", pcl + "\r\n" + escp + "\r\n\x0C\r\n");
+  Session s({.root = root_, .term = &t_, .clock = &clock_});
+  t_.pushKey(k::K_END);
+  t_.pushAction([&] {
+    EXPECT_EQ(rt::trimRight(t_.text(1, 1, 30)), "FAKTURA") << t_.screenText();
+    EXPECT_EQ(rt::trimRight(t_.text(2, 1, 30)), "Razem: 12,30") << t_.screenText();
+    EXPECT_EQ(rt::trimRight(t_.text(3, 1, 30)), "");
+    EXPECT_EQ(t_.screen().cursorCol(), 1 + 7) << "after FAKTURA";
+  });
+  t_.pushKey(k::K_ESC);
+  EXPECT_TRUE(MEDIT(s, "wydruk01.prn"));
+  EXPECT_EQ(read("wydruk01.prn").substr(0, pcl.size() + 2 + escp.size()), pcl + "\r\n" + escp);
+}
+
 TEST_F(Medit, F5PrintsTheSavedTextOrSaysThereIsNoPrinter) {
   Session s({.root = root_, .term = &t_, .clock = &clock_});
   write("wydruk.prn", "stary\r\n");
