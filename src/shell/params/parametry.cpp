@@ -91,17 +91,17 @@ void page1(Session& s, const Opening&) {
   t.screen().vline(49, 0, 24, 0xB3, standard);
   Page p(s);
   std::string df_prompt =
-      "Co wysy\x9D"
+      "Co wysy\x88"
       "ac do FISKALNEJ ?";
   std::string df_picture = "@!S22";
   if (rt::beginsEq(v[J_DF_NAZWA], "FP")) {
     df_prompt =
-        "Co wysy\x9D"
+        "Co wysy\x88"
         "ac do FP-600 ?";
     df_picture = "@!S25";
   } else if (rt::beginsEq(v[J_DF_NAZWA], "OR")) {
     df_prompt =
-        "Co wysy\x9D"
+        "Co wysy\x88"
         "ac do ORHMETa ";
     df_picture = "@!S25";
   }
@@ -290,6 +290,11 @@ void page3(Session& s, const Opening& o) {
     ++row;
   }
   p.ask(23, 0, J_FZ.id, "@!", beginsWith("F"));
+  // "No consignment warehouse" is kept as a character that is no warehouse
+  // letter; the operator sees it as nothing typed, and the normalisation
+  // after the pages puts it back when the field stays empty.
+  if (rt::trimAll(v[J_MAG_KOMI]).empty() || v[J_MAG_KOMI].starts_with(kNoWarehouse))
+    v.set(J_MAG_KOMI, std::string(10, ' '));
   p.ask(24, 0, J_MAG_KOMI.id, "@!");
   p.read(true);
 }

@@ -87,13 +87,18 @@ TEST(ParamScreens, PagesAreEditedSavedAndReadAfterARestart) {
   EXPECT_EQ(term.scriptLeft(), 0u);
   EXPECT_FALSE(term.exhausted());
 
-  EXPECT_NE(page1.find("Co wysyŁac do FISKALNEJ ?"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("Co wysyłac do FISKALNEJ ?"), std::string::npos) << page1;
   EXPECT_NE(page1.find("Czy chcesz zmieniac upust [%]               ? N"), std::string::npos);
   EXPECT_NE(page1.find("Licznik KP:      5"), std::string::npos) << page1;
   EXPECT_NE(page2.find("Stawki PTU A: 23,  B:  8,  C:  0,  D:  5,  E:  0,  F:  0"),
             std::string::npos)
       << page2;
   EXPECT_NE(page3.find("Pozwalasz poprawiac SD w czasie edycji ? T"), std::string::npos);
+  // No consignment warehouse reads as an empty field, not as a frame glyph.
+  const size_t komis = page3.find("wzietym w KOMIS");
+  ASSERT_NE(komis, std::string::npos) << page3;
+  EXPECT_EQ(page3.substr(komis, page3.find('\n', komis) - komis).find("│"), std::string::npos)
+      << page3;
   EXPECT_NE(page3.find("Uzywasz kasy fiskalnej TANGO           ? N   ( daj moze N )"),
             std::string::npos)
       << page3;
