@@ -240,6 +240,13 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
   s.vars().set(shell::KOREKTA__AS, false);
   deleteKoniec(s);
   shareCompany(s);
+  // Without the stock reconciliation the reorganisation only re-indexes:
+  // the operator must not take the stock and document totals as recounted.
+  if (ok && !reindexHooks().KOREKTA_AS)
+    showMessage(s,
+                "Indeksy przebudowane. Stany magazynowe NIE przeliczone - korekta stanow "
+                "jeszcze niedostepna",
+                3);
   return ok;
 }
 

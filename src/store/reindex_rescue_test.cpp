@@ -86,6 +86,13 @@ TEST(Reorganisation, WithoutAReconciliationTheFiguresStayAsTheyWere) {
   EXPECT_DOUBLE_EQ(as[0].at("B_P_I").num(), 5);
   EXPECT_DOUBLE_EQ(t.rows("dowod", {"NETTO"})[0].at("NETTO").num(), 100);
   EXPECT_TRUE(testing::indexesConsistent(t, "as"));
+  // The operator reads that only the indexes were rebuilt.
+  std::string read;
+  for (const std::string& line : messages.seen) read += line + " ";
+  EXPECT_NE(read.find("Indeksy przebudowane. Stany magazynowe NIE przeliczone - korekta stanow "
+                      "jeszcze niedostepna"),
+            std::string::npos)
+      << read;
 }
 
 TEST(Reorganisation, AnsweringNoOrAnotherStationWorkingChangesNothing) {
