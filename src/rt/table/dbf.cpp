@@ -199,9 +199,11 @@ Status DbfFile::init(bool read_only) {
   size_t got = 0;
   RT_TRY(file_->read(0, head32, 32, &got));
   if (got < 32) return Status::Corrupt(path_ + ": header cut short");
-  std::string head(getU16(head32 + 8), '\0');
-  if (head.size() < 32)
-    return Status::Corrupt(path_ + ": header length " + std::to_string(head.size()));
+  // The header as its length field gives it and the first record's flag
+  // byte, but never past the end of the file: a length that points there is
+  // damage to name, not a short read.
+  uint64_t want = std::max<uint64_t>(32, getU16(head32 + 8)) + 1;
+  std::string head(static_cast<size_t>(std::min(want, *size)), '\0');
   RT_TRY(file_->read(0, head.data(), head.size(), &got));
   if (got < head.size()) return Status::Corrupt(path_ + ": header cut short");
   RT_TRY(parseHeader(head, *size));
@@ -214,43 +216,23 @@ Status DbfFile::init(bool read_only) {
   return Status::Ok();
 }
 
-Status DbfFile::parseHeader(const std::string& h, uint64_t size) {
-  auto bad = [&](const std::string& why) { return Status::Corrupt(path_ + ": " + why); };
-  version_ = static_cast<uint8_t>(h[0]);
-  // dBASE III and later with or without memo share the low bits 011.
-  if ((version_ & 0x07) != 0x03) {
-    if (version_ == 0x30 || version_ == 0x31 || version_ == 0x32 || version_ == 0xF5 ||
-        version_ == 0xFB || version_ == 0x04)
-      return Status::Unsupported(path_ + ": a DBF variant this engine does not read (version 0x" +
-                                 [&] {
-                                   char b[4];
-                                   std::snprintf(b, sizeof b, "%02X", version_);
-                                   return std::string(b);
-                                 }() +
-                                 ")");
-    return bad("not a DBF file");
-  }
-  uint32_t hdr_count = getU32(&h[4]);
-  header_len_ = getU16(&h[8]);
-  record_len_ = getU16(&h[10]);
-  if (header_len_ < 32 + 32 + 1) return bad("header length " + std::to_string(header_len_));
-  if (record_len_ < 2) return bad("record length " + std::to_string(record_len_));
-  int pos = 32;
-  bool ended = false;
-  int offset = 1;
-  while (pos < header_len_) {
+Result<FieldDescriptors> readFieldDescriptors(std::string_view h, const std::string& path) {
+  auto bad = [&](const std::string& why) { return Status::Corrupt(path + ": " + why); };
+  FieldDescriptors out;
+  size_t pos = 32;
+  while (pos < h.size()) {
     // dBASE III+ ends the descriptors with 0x0D alone, others add 0x00;
     // some writers use 0x0A.
     if (h[pos] == 0x0D || h[pos] == 0x0A) {
-      ended = true;
-      break;
+      out.end = static_cast<int>(pos);
+      return out;
     }
-    if (pos + 32 > header_len_) break;
+    if (pos + 32 > h.size()) break;
     const char* d = &h[pos];
     size_t nlen = 0;
     while (nlen < 11 && d[nlen] != '\0') ++nlen;
     std::string name = trimRight(std::string_view(d, nlen));
-    std::string where = "field " + std::to_string(fields_.size() + 1);
+    std::string where = "field " + std::to_string(out.fields.size() + 1);
     if (name.empty()) return bad(where + " has no name");
     for (char c : name)
       if (static_cast<unsigned char>(c) < 0x20) return bad(where + " has a bad name");
@@ -289,29 +271,103 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t size) {
         break;
       default:
         if (static_cast<unsigned char>(type) >= 'A' && static_cast<unsigned char>(type) <= 'Z')
-          return Status::Unsupported(path_ + ": " + where + " has type " + std::string(1, type) +
+          return Status::Unsupported(path + ": " + where + " has type " + std::string(1, type) +
                                      ", which this engine does not read");
         return bad(where + " has no valid type");
     }
     if (f.len < 1) return bad(where + " has width 0");
-    offsets_.push_back(offset);
-    offset += f.len;
-    fields_.push_back(std::move(f));
+    out.record_len += f.len;
+    out.fields.push_back(std::move(f));
     pos += 32;
   }
-  if (!ended) return bad("field descriptors have no end mark");
-  if (fields_.empty()) return bad("no fields");
-  if (offset != record_len_)
+  return out;
+}
+
+std::string headerLengthFault(std::string_view head, const FieldDescriptors& d, uint64_t header_len,
+                              uint64_t size) {
+  const uint64_t end = static_cast<uint64_t>(d.end);
+  bool fits = header_len > end && header_len <= size;
+  // Between the end mark and the data only the 0x00 some writers add, or
+  // more zeros; anything else is the start of the first record.
+  for (uint64_t i = end + 1; fits && i < header_len; ++i) fits = i < head.size() && head[i] == '\0';
+  // A length that stops right after the end mark where a 0x00 follows and a
+  // whole record fits beyond it took that 0x00 for the first record's flag.
+  if (fits && header_len == end + 1 && head.size() > end + 1 && head[end + 1] == '\0' &&
+      size >= end + 2 + uint64_t(d.record_len))
+    fits = false;
+  if (fits) return std::string();
+  return "header length " + std::to_string(header_len) +
+         " does not match the field descriptors, which end at byte " + std::to_string(end);
+}
+
+std::string countFault(uint32_t header_count, uint64_t header_len, int record_len, uint64_t size) {
+  const uint64_t data = size > header_len ? size - header_len : 0;
+  const uint64_t whole = data / uint64_t(record_len);
+  const uint64_t rest = data % uint64_t(record_len);
+  if (header_count <= whole) return std::string();
+  std::string says = "record count " + std::to_string(header_count) +
+                     " in the header is more than the file holds (" + std::to_string(whole) +
+                     " whole records)";
+  // One byte past the records is the end-of-file mark.
+  if (rest > 1)
+    return "last record cut short (" + std::to_string(rest) + " of " + std::to_string(record_len) +
+           " bytes); " + says;
+  return says;
+}
+
+Status DbfFile::parseHeader(const std::string& h, uint64_t size) {
+  auto bad = [&](const std::string& why) { return Status::Corrupt(path_ + ": " + why); };
+  version_ = static_cast<uint8_t>(h[0]);
+  // dBASE III and later with or without memo share the low bits 011.
+  if ((version_ & 0x07) != 0x03) {
+    if (version_ == 0x30 || version_ == 0x31 || version_ == 0x32 || version_ == 0xF5 ||
+        version_ == 0xFB || version_ == 0x04)
+      return Status::Unsupported(path_ + ": a DBF variant this engine does not read (version 0x" +
+                                 [&] {
+                                   char b[4];
+                                   std::snprintf(b, sizeof b, "%02X", version_);
+                                   return std::string(b);
+                                 }() +
+                                 ")");
+    return bad("not a DBF file");
+  }
+  uint32_t hdr_count = getU32(&h[4]);
+  header_len_ = getU16(&h[8]);
+  record_len_ = getU16(&h[10]);
+  auto desc = readFieldDescriptors(h, path_);
+  if (!desc.ok()) return desc.status();
+  if (desc->end < 0) {
+    // The descriptors run past the header length: look further to name it.
+    if (h.size() < size && h.size() < kMaxHeaderBytes) {
+      std::string more(static_cast<size_t>(std::min<uint64_t>(size, kMaxHeaderBytes)), '\0');
+      size_t got = 0;
+      RT_TRY(file_->read(0, more.data(), more.size(), &got));
+      more.resize(got);
+      auto wider = readFieldDescriptors(more, path_);
+      if (wider.ok() && wider->end >= 0 && !wider->fields.empty())
+        return bad(headerLengthFault(more, *wider, header_len_, size));
+    }
+    return bad("field descriptors have no end mark");
+  }
+  if (desc->fields.empty()) return bad("no fields");
+  if (record_len_ < 2) return bad("record length " + std::to_string(record_len_));
+  if (desc->record_len != record_len_)
     return bad("record length " + std::to_string(record_len_) + " disagrees with the fields (" +
-               std::to_string(offset) + ")");
-  if (size < static_cast<uint64_t>(header_len_)) return bad("file shorter than its header");
+               std::to_string(desc->record_len) + ")");
+  std::string fault = headerLengthFault(h, *desc, header_len_, size);
+  if (!fault.empty()) return bad(fault);
+  fields_ = std::move(desc->fields);
+  int offset = 1;
+  for (const FieldDef& f : fields_) {
+    offsets_.push_back(offset);
+    offset += f.len;
+  }
   uint64_t by_size = (size - header_len_) / record_len_;
   if (by_size > 0xFFFFFFFFull) return bad("too many records");
   // A count beyond the data means the file was cut; whole records past the
   // count were appended by a writer that died before the header, and count.
-  if (hdr_count > by_size)
-    return bad("header counts " + std::to_string(hdr_count) + " records, the file holds " +
-               std::to_string(by_size));
+  fault = countFault(hdr_count, header_len_, record_len_, size);
+  if (!fault.empty()) return bad(fault);
   count_ = static_cast<uint32_t>(by_size);
   header_dirty_ = count_ != hdr_count;
   return Status::Ok();

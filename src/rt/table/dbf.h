@@ -182,6 +182,27 @@ class DbfFile {
   std::vector<uint32_t> rec_locks_;
 };
 
+// The field descriptors of a DBF header, read on their 32-byte grid from
+// byte 32 of `head` (the file's first bytes) up to the end mark, whatever the
+// header length says: the open and the repair judge the length against them.
+struct FieldDescriptors {
+  std::vector<FieldDef> fields;
+  int record_len = 1;  // the deletion flag and every field
+  int end = -1;        // offset of the end mark; -1: `head` ended first
+};
+// A header is at most this long (its length is 16 bits).
+constexpr size_t kMaxHeaderBytes = 65536;
+// kCorrupt (or kUnsupported) for the first descriptor that is not sound.
+Result<FieldDescriptors> readFieldDescriptors(std::string_view head, const std::string& path);
+// Empty when the header length fits the descriptors and the file (`head`
+// holds at least the header and the first record's flag where the file
+// has them), else what is wrong, for the operator.
+std::string headerLengthFault(std::string_view head, const FieldDescriptors& d, uint64_t header_len,
+                              uint64_t size);
+// Empty when the file holds every record the header counts, else what is
+// wrong: too high a count, or a last record cut short.
+std::string countFault(uint32_t header_count, uint64_t header_len, int record_len, uint64_t size);
+
 // The table file path for a name given with or without ".dbf", and the
 // memo or index file beside it (the extension keeps the case of the
 // table's).
