@@ -146,5 +146,23 @@ TEST_F(DbCommand, DumpDeletedAndUsage) {
   EXPECT_NE(missing.out.find("nothere"), std::string::npos);
 }
 
+// A key holding the text \x1C and one holding the byte 0x1C print apart.
+TEST_F(DbCommand, KeysShowABackslashApartFromAControlByte) {
+  ASSERT_EQ(db("create t \"K,C,4,0\"").code, 0);
+  {
+    rt::table::WorkArea wa;
+    ASSERT_TRUE(wa.open(path("t.dbf")).ok());
+    for (const char* k : {"\\x1C", "\x1C\\ab"}) {
+      ASSERT_TRUE(wa.appendBlank().ok());
+      ASSERT_TRUE(wa.put("K", rt::Value(k)).ok());
+    }
+    ASSERT_TRUE(wa.close().ok());
+  }
+  ASSERT_EQ(db("index t.dbf t.ntx K").code, 0);
+  Outcome keys = db("keys t.ntx");
+  EXPECT_EQ(keys.code, 0);
+  EXPECT_EQ(keys.out, "\\x1C\\\\ab\t2\n\\\\x1C\t1\n");
+}
+
 }  // namespace
 }  // namespace tools

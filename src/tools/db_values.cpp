@@ -89,7 +89,11 @@ std::string printableKey(std::string_view key) {
   std::string out;
   for (char c : key) {
     auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
+    // The backslash too, or a key holding the text "\x1C" would read like
+    // one holding that byte.
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 0x20 || b == 0x7F) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", b);
       out += buf;

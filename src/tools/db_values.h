@@ -19,7 +19,7 @@ namespace tools {
 rt::Result<rt::Value> valueFromText(const rt::table::FieldDef& f, std::string_view text);
 // A value as UTF-8 text: C trimmed on the right, N with its decimals.
 std::string valueToText(const rt::table::FieldDef& f, const rt::Value& v);
-// Key bytes as UTF-8 with control bytes shown as \xNN.
+// Key bytes as UTF-8 with control bytes shown as \xNN and a backslash as \\.
 std::string printableKey(std::string_view key);
 // The value to seek for a command-line key on an order with this key.
 rt::Result<rt::Value> seekValue(const rt::expr::Expr& key, std::string_view text);
