@@ -10,6 +10,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
 #include "rt/table/dbf.h"
+#include "rt/table/dbf_repair.h"
 #include "rt/table/ntx.h"
 #include "rt/table/structure.h"
 #include "rt/table/workarea.h"
@@ -34,6 +35,8 @@ const char kUsage[] =
     "  keys FILE.ntx                      keys with record numbers, in order\n"
     "  seek FILE.dbf FILE.ntx KEY         find a key\n"
     "  check FILE.dbf FILE.ntx…           exit 1 on a missing, extra or misordered key\n"
+    "  repair FILE                        mend a table header: record count, last record\n"
+    "                                     cut short, header length (original: FILE.dbf.bak)\n"
     "  mem FILE.mem                       variables of a MEM file\n"
     "  demo DIR [SIZE]                    a demo data directory (SIZE > 1: n stock items)\n";
 
@@ -229,6 +232,25 @@ int cmdCheck(const std::string& dbf, const std::vector<std::string>& ntxs) {
   return 0;
 }
 
+// The repair routine needs the table to itself and writes nothing it cannot
+// finish; here it only reports. Exit 0 means the table opens and kept every
+// whole record.
+int cmdRepair(const std::string& file) {
+  const std::string name = rt::table::withExtension(file, ".dbf");
+  auto rep = rt::table::repairDbf(rt::io::Fs::real(), name);
+  if (!rep.ok()) return fail(rep.status());
+  if (rep->faults.empty()) {
+    std::printf("%s: nothing to repair (%u records)\n", name.c_str(), rep->records);
+    return 0;
+  }
+  for (const std::string& f : rep->faults) std::printf("%s: %s\n", name.c_str(), f.c_str());
+  std::printf("repaired: %u records kept, the original is in %s\n", rep->records,
+              rep->backup.c_str());
+  if (!rep->partial.empty())
+    std::printf("the bytes of the record cut short are in %s\n", rep->partial.c_str());
+  return 0;
+}
+
 int cmdMem(const std::string& file) {
   auto vars = loadMemFile(file);
   if (!vars.ok()) return fail(vars.status());
@@ -257,6 +279,7 @@ int dbCommand(int argc, char** argv) {
   if (cmd == "keys" && need(2)) return cmdKeys(a[1]);
   if (cmd == "seek" && need(4)) return cmdSeek(a[1], a[2], a[3]);
   if (cmd == "check" && need(3)) return cmdCheck(a[1], {a.begin() + 2, a.end()});
+  if (cmd == "repair" && need(2)) return cmdRepair(a[1]);
   if (cmd == "mem" && need(2)) return cmdMem(a[1]);
   if (cmd == "demo" && need(2))
     return demoCommand(a[1], a.size() > 2 ? std::atoi(a[2].c_str()) : 1);

@@ -164,5 +164,68 @@ TEST_F(DbCommand, KeysShowABackslashApartFromAControlByte) {
   EXPECT_EQ(keys.out, "\\x1C\\\\ab\t2\n\\\\x1C\t1\n");
 }
 
+std::string slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const std::string& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A table whose header counts more records than the file holds, the last
+// one cut short: dump refuses it and names the damage, repair brings back
+// every whole record and says where the rest went.
+TEST_F(DbCommand, RepairBringsBackATableDumpRefuses) {
+  ASSERT_EQ(
+      db("create dok \"RD,C,3,0,NRD,C,8,0,ILOSC,N,12,3,DATA,D,8,0,OK,L,1,0,NAZWA,C,30,0\"").code,
+      0);
+  ASSERT_EQ(db("import dok", kCsv).code, 0);
+  const std::string dump = db("dump dok").out;
+  std::string bytes = slurp(path("dok.dbf"));
+  const size_t hl = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+  const size_t rl = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+  bytes[4] = 5;
+  bytes.resize(hl + 2 * rl + 7);
+  spit(path("dok.dbf"), bytes);
+
+  Outcome refused = db("dump dok");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find("dok.dbf: last record cut short (7 of 63 bytes)"), std::string::npos)
+      << refused.out;
+
+  Outcome rep = db("repair dok");
+  EXPECT_EQ(rep.code, 0) << rep.out;
+  EXPECT_NE(rep.out.find("record count 5 in the header is more than the file holds (2 whole"),
+            std::string::npos)
+      << rep.out;
+  EXPECT_NE(rep.out.find("2 records kept, the original is in dok.dbf.bak\n"), std::string::npos)
+      << rep.out;
+  EXPECT_NE(rep.out.find("cut short are in dok.dbf.partial\n"), std::string::npos) << rep.out;
+  EXPECT_EQ(slurp(path("dok.dbf.bak")), bytes);
+  EXPECT_EQ(slurp(path("dok.dbf.partial")), bytes.substr(hl + 2 * rl));
+  Outcome after = db("dump dok");
+  EXPECT_EQ(after.code, 0) << after.out;
+  EXPECT_EQ(after.out, dump.substr(0, dump.rfind('\n', dump.size() - 2) + 1));
+
+  Outcome again = db("repair dok.dbf");
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.out, "dok.dbf: nothing to repair (2 records)\n");
+  EXPECT_FALSE(std::ifstream(path("dok.dbf.bak.1")).good());
+
+  // Descriptors it cannot trust: exit 1, the reason, the table untouched.
+  bytes = slurp(path("dok.dbf"));
+  bytes[32 + 11] = '#';
+  spit(path("dok.dbf"), bytes);
+  Outcome no = db("repair dok");
+  EXPECT_EQ(no.code, 1);
+  EXPECT_NE(no.out.find("field RD has no valid type; the header cannot be rebuilt"),
+            std::string::npos)
+      << no.out;
+  EXPECT_EQ(slurp(path("dok.dbf")), bytes);
+}
+
 }  // namespace
 }  // namespace tools

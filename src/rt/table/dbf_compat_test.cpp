@@ -3,10 +3,12 @@
 // test: the check is the point.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
+#include "rt/table/dbf_repair.h"
 #include "rt/table/table_testing.h"
 #include "rt/text/codepage.h"
 
@@ -64,6 +66,29 @@ std::string canonical(const FieldDef& f, const Value& v) {
   }
 }
 
+// What the engine reads from a table (its first `limit` records), in the
+// form the script compares.
+std::string engineJson(const std::string& path, uint32_t limit = UINT32_MAX) {
+  auto t = DbfFile::open(io::Fs::real(), path, {Share::kShared});
+  EXPECT_TRUE(t.ok()) << t.status().message();
+  if (!t.ok()) return std::string();
+  std::string json = "[";
+  for (uint32_t r = 1; r <= (*t)->recCount() && r <= limit; ++r) {
+    EXPECT_OK((*t)->read(r));
+    json += std::string(r > 1 ? "," : "") + "{\"deleted\":" + ((*t)->deleted() ? "true" : "false") +
+            ",\"fields\":{";
+    for (int f = 0; f < (*t)->fieldCount(); ++f) {
+      auto v = (*t)->get(f);
+      EXPECT_TRUE(v.ok()) << v.status().message();
+      const FieldDef& fd = (*t)->fields()[f];
+      json += (f ? "," : "") + jsonString(fd.name) + ":" +
+              jsonString(v.ok() ? canonical(fd, *v) : std::string("?"));
+    }
+    json += "}}";
+  }
+  return json + "]";
+}
+
 TEST(DbfCompat, DbfreadReadsWhatTheEngineWrote) {
   TempDir dir;
   auto st = parseStructure(
@@ -106,24 +131,7 @@ TEST(DbfCompat, DbfreadReadsWhatTheEngineWrote) {
     }
     ASSERT_OK(dbf.close());
   }
-  // What the engine reads back, for the script to compare.
-  auto t = DbfFile::open(io::Fs::real(), path, {Share::kShared});
-  ASSERT_TRUE(t.ok());
-  std::string json = "[";
-  for (uint32_t r = 1; r <= (*t)->recCount(); ++r) {
-    ASSERT_OK((*t)->read(r));
-    json += std::string(r > 1 ? "," : "") + "{\"deleted\":" + ((*t)->deleted() ? "true" : "false") +
-            ",\"fields\":{";
-    for (int f = 0; f < (*t)->fieldCount(); ++f) {
-      auto v = (*t)->get(f);
-      ASSERT_TRUE(v.ok()) << v.status().message();
-      const FieldDef& fd = (*t)->fields()[f];
-      json += (f ? "," : "") + jsonString(fd.name) + ":" + jsonString(canonical(fd, *v));
-    }
-    json += "}}";
-  }
-  json += "]";
-  testing::spit(dir.file("engine.json"), json);
+  testing::spit(dir.file("engine.json"), engineJson(path));
   std::string out;
   int rc = run(
       kPython + " " + script("dbf_dbfread.py") + " " + path + " " + dir.file("engine.json"), &out);
@@ -189,6 +197,51 @@ TEST(DbfCompat, EngineReadsWhatPythonDbfWrote) {
       "print(len(t), r.name.strip(), r.qty, r.flag, r.note.strip())";
   ASSERT_EQ(run(kPython + " -c '" + check + "' " + path, &out), 0) << out;
   EXPECT_EQ(out, "4 dopisany ż -0.125 True nowa notatka\n");
+}
+
+// A table the engine refused (a count past the data, its last record cut
+// short) reads after the repair, in dbfread as in the engine, as every whole
+// record it held before the damage.
+TEST(DbfCompat, DbfreadReadsARepairedTable) {
+  TempDir dir;
+  auto st = parseStructure("napr,NAZWA,C,20,0,ILE,N,10,2,DATA,D,8,0,OK,L,1,0");
+  ASSERT_TRUE(st.ok());
+  std::string path = dir.file("napr.dbf");
+  ASSERT_OK(DbfFile::create(io::Fs::real(), path, st->fields));
+  const char* names[] = {"Zażółć", "gęślą jaźń", "Łódź", "ĆŃÓ ćńó", "ucięty"};
+  {
+    auto t = DbfFile::open(io::Fs::real(), path, {Share::kExclusive});
+    ASSERT_TRUE(t.ok());
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_OK((*t)->appendBlank());
+      ASSERT_OK((*t)->put(0, Value(fromUtf8(names[i]))));
+      ASSERT_OK((*t)->put(1, Value(-1.25 * i)));
+      ASSERT_OK((*t)->put(2, Value(Date::fromYmd(2023, 12, 27 + i))));
+      ASSERT_OK((*t)->put(3, Value(i % 2 == 1)));
+      (*t)->setDeleted(i == 2);
+      ASSERT_OK((*t)->flush());
+    }
+    ASSERT_OK((*t)->close());
+  }
+  const std::string want = engineJson(path, 4);  // what the cut will leave
+  std::string bytes = testing::slurp(path);
+  const size_t rl = 1 + 20 + 10 + 8 + 1, hl = bytes.size() - 5 * rl - 1;
+
+  bytes[4] = 7;
+  bytes.resize(hl + 4 * rl + 25);
+  testing::spit(path, bytes);
+  ASSERT_FALSE(DbfFile::open(io::Fs::real(), path, {Share::kShared}).ok());
+  auto rep = repairDbf(io::Fs::real(), path);
+  ASSERT_TRUE(rep.ok()) << rep.status().message();
+  const std::string json = engineJson(path);
+  EXPECT_EQ(json, want);
+  testing::spit(dir.file("engine.json"), json);
+  std::string out;
+  int rc = run(
+      kPython + " " + script("dbf_dbfread.py") + " " + path + " " + dir.file("engine.json"), &out);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("ĆŃÓ ćńó"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ucięty"), std::string::npos) << out;
 }
 
 }  // namespace
