@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "rt/core/xtext.h"
+#include "rt/text/picture.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -308,7 +309,7 @@ bool Reindex::stock() {
     if (has_sd) RT_TRY(as.put("B_R_I_SD", rt::Value(0.0)));
     RT_TRY(as.put("ILOSC", rt::Value(bo)));
     auto name = as.get("NAZWA");
-    if (name.ok()) RT_TRY(as.put("NAZWA", rt::Value(rt::upperAscii(name->text()))));
+    if (name.ok()) RT_TRY(as.put("NAZWA", rt::Value(rt::upperPolish(name->text()))));
     return rt::Status::Ok();
   });
   if (!st.ok()) {

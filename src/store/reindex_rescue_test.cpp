@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "rt/core/xtext.h"
+#include "rt/text/codepage.h"
 #include "store/output_copy.h"
 #include "store/reindex.h"
 #include "store/reindex_testing.h"
@@ -27,7 +28,8 @@ void stockWithMovements(Tree& t) {
                 {"B_R_I", N(2)},
                 {"ILOSC", N(13)},
                 {"CENA_01", N(2)},
-                {"CENA0", N(3)}}});
+                {"CENA0", N(3)},
+                {"NAZWA", rt::Value(rt::fromUtf8("Mydło w kostce ŻÓŁTE"))}}});
   t.put("dowod", {{{"RD", C("FV ")}, {"NRD", C("       1")}, {"NETTO", N(100)}}});
 }
 
@@ -64,8 +66,10 @@ TEST(Reorganisation, ResetsTheMonthAndRunsTheReconciliationOnceOrTwice) {
     EXPECT_FALSE(t.session.fs().exists(t.dir.file("koniec.txt")));
     EXPECT_FALSE(t.session.areas().area(1).exclusive()) << "other stations may start again";
     t.session.areas().closeAll();
-    const auto as = t.rows("as", {"ILOSC", "B_P_I", "CENA0", "B_BO_W"});
+    const auto as = t.rows("as", {"ILOSC", "B_P_I", "CENA0", "B_BO_W", "NAZWA"});
     EXPECT_DOUBLE_EQ(as[0].at("ILOSC").num(), 10);
+    // The reset stores names in upper case with the Polish letters folded too.
+    EXPECT_EQ(rt::toUtf8(rt::trimAll(as[0].at("NAZWA").text())), "MYDŁO W KOSTCE ŻÓŁTE");
     EXPECT_DOUBLE_EQ(as[0].at("B_P_I").num(), 0);
     // Book prices in March still take the month's opening price.
     EXPECT_DOUBLE_EQ(as[0].at("CENA0").num(), 2);

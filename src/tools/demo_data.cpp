@@ -14,6 +14,7 @@
 #include "rt/table/workarea.h"
 #include "rt/term/headless.h"
 #include "rt/text/codepage.h"
+#include "rt/text/picture.h"
 #include "shell/base/globals.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
@@ -31,46 +32,7 @@ using rt::table::WorkArea;
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
 // Upper case of the Polish text as the "!" masks of the registers store it.
-std::string upperPl(std::string_view utf8) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < utf8.size()) {
-    char32_t c = rt::nextUtf8(utf8, pos);
-    switch (c) {
-      case U'ą':
-        c = U'Ą';
-        break;
-      case U'ć':
-        c = U'Ć';
-        break;
-      case U'ę':
-        c = U'Ę';
-        break;
-      case U'ł':
-        c = U'Ł';
-        break;
-      case U'ń':
-        c = U'Ń';
-        break;
-      case U'ó':
-        c = U'Ó';
-        break;
-      case U'ś':
-        c = U'Ś';
-        break;
-      case U'ź':
-        c = U'Ź';
-        break;
-      case U'ż':
-        c = U'Ż';
-        break;
-      default:
-        if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
-    }
-    rt::appendUtf8(out, c);
-  }
-  return rt::fromUtf8(out);
-}
+std::string upperPl(std::string_view utf8) { return rt::upperPolish(pl(utf8)); }
 
 // ASCII letters of a name for a party code ("Wiśniewski" -> "WISNIEWS").
 std::string asciiCode(std::string_view utf8, size_t n) {
@@ -313,7 +275,8 @@ void Generator::makeItems() {
     Item it;
     it.p = &p;
     it.indeks = std::string(p.group) + num(++per_group[p.group], 5);
-    it.name = pl(name);
+    // Stored as the item form stores it ("!" mask): the searches rely on it.
+    it.name = rt::upperPolish(pl(name));
     it.vat = rates[p.rate == 'A' ? 0 : p.rate == 'B' ? 1 : p.rate == 'C' ? 2 : 3];
     it.rate = std::atof(rt::trimAll(it.vat).c_str());
     // Brands differ in price by a few per cent around the product's price.
@@ -553,7 +516,7 @@ Status Generator::run() {
     put(a, "MAG", Value(it.mag), st);
     put(a, "INDEKS", Value(it.indeks), st);
     put(a, "NAZWA", Value(it.name), st);
-    put(a, "JM", Value(it.p->unit), st);
+    put(a, "JM", Value(rt::upperPolish(it.p->unit)), st);
     put(a, "PKWIU", Value(it.p->pkwiu), st);
     put(a, "PODATEK0", Value(it.vat), st);
     put(a, "CENA_01", Value(it.cost), st);
@@ -637,7 +600,7 @@ Status Generator::run() {
     put(a, "ODB", Value(party(d).code), st);
     put(a, "INDEKS", Value(it.indeks), st);
     put(a, "NAZWA", Value(it.name), st);
-    put(a, "JM", Value(it.p->unit), st);
+    put(a, "JM", Value(rt::upperPolish(it.p->unit)), st);
     put(a, "CENA0", Value(it.cost), st);
     put(a, "CENA", Value(price), st);
     put(a, "NB", Value("N"), st);

@@ -9,6 +9,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "rt/text/codepage.h"
+#include "rt/text/picture.h"
 #include "shell/base/globals.h"
 #include "shell/base/shell_testing.h"
 #include "store/catalogue.h"
@@ -98,8 +99,12 @@ TEST(DemoData, ContentsHangTogether) {
   each(s, "as", [&](WorkArea& a) {
     EXPECT_TRUE(keys.insert(text(a, "MAG") + text(a, "INDEKS")).second);
     mags.insert(text(a, "MAG"));
+    // Stored as the item form stores it: upper case, Polish letters too,
+    // or the searches by name find nothing.
     polish |=
-        text(a, "NAZWA").find_first_of("\xA5\x86\xA9\x88\xE4\xA2\x98\xAB\xBE") != std::string::npos;
+        text(a, "NAZWA").find_first_of("\xA4\x8F\xA8\x9D\xE3\xE0\x97\x8D\xBD") != std::string::npos;
+    EXPECT_EQ(text(a, "NAZWA"), rt::upperPolish(text(a, "NAZWA")));
+    EXPECT_EQ(text(a, "JM"), rt::upperPolish(text(a, "JM")));
     EXPECT_TRUE(rates.count(text(a, "PODATEK0"))) << text(a, "PODATEK0");
     const double vat = std::atof(text(a, "PODATEK0").c_str());
     EXPECT_NEAR(number(a, "CENA2"), number(a, "CENA") * (1 + vat / 100), 0.006);

@@ -254,6 +254,8 @@ std::string formatLogic(bool b, std::string_view mask) {
 
 unsigned char upperPicture(unsigned char c) { return upperTable()[c]; }
 
+std::string upperPolish(std::string_view s) { return upperAll(s); }
+
 bool isLetterCp852(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   if (c < 0x80) return false;

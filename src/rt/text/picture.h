@@ -51,6 +51,10 @@ std::string transform(const Value& v, const Picture& picture, Shape shape = {});
 
 // The case folding of "!" and the letter test of "A" / "N" on CP852 bytes.
 unsigned char upperPicture(unsigned char c);
+// A whole CP852 text in upper case with the Polish letters folded too: the
+// one fold the system applies where it upper-cases names itself (stored
+// names, searches). UPPER() in expressions stays ASCII-only.
+std::string upperPolish(std::string_view s);
 bool isLetterCp852(unsigned char c);
 
 // Edit rules of one entry field. The buffer is the text the form edits: as
