@@ -451,8 +451,8 @@ Status Generator::run() {
     Status st = f.open(s_.path("firma.dbf"), {}, rt::table::Share::kExclusive);
     if (st.ok()) st = f.appendBlank();
     put(f, "ODB", Value("DEMO"), st);
-    put(f, "NODB", Value(upperPl("Hurtownia Spożywcza \"Demo\"")), st);
-    put(f, "NODB1", Value(upperPl("Sp. z o.o.")), st);
+    // One name line: the main screen shows the company only when it has no second one.
+    put(f, "NODB", Value(upperPl("Hurtownia \"Demo\" Sp. z o.o.")), st);
     put(f, "UODB", Value(upperPl("ul. Składowa 12")), st);
     put(f, "KODB", Value("00-950"), st);
     put(f, "MODB", Value("WARSZAWA"), st);
@@ -739,7 +739,11 @@ bool accountValid(std::string_view text) {
   return mod97(d.substr(2) + "2521" + d.substr(0, 2)) == 1;
 }
 
-rt::Status makeDemo(shell::Session& s, const DemoSize& z) { return Generator(s, z).run(); }
+// The tables it creates are logged in "DOWOD.LOG" under its own name.
+rt::Status makeDemo(shell::Session& s, const DemoSize& z, std::source_location from) {
+  const store::RoutineFrame frame("DEMO", from);
+  return Generator(s, z).run();
+}
 
 int demoCommand(const std::string& dir, int size) {
   if (size < 1) {

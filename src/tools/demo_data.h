@@ -9,6 +9,7 @@
 // have created, and its indexes are built from the same catalogue.
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "rt/core/status.h"
@@ -38,7 +39,8 @@ DemoSize demoSize(int size);
 // Fills the data root of `s` (which must hold no company table yet) for
 // the period of today's date: BMR "mm.rr", tables in "rr\mm". Leaves no
 // table open and HH set to the period.
-rt::Status makeDemo(shell::Session& s, const DemoSize& z);
+rt::Status makeDemo(shell::Session& s, const DemoSize& z,
+                    std::source_location from = std::source_location::current());
 
 // A Polish tax number (NIP) with its check digit, "123-456-32-18".
 std::string demoNip(unsigned seed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -18,6 +20,11 @@
 
 namespace tools {
 namespace {
+
+std::string slurpFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 using rt::table::WorkArea;
 
@@ -82,6 +89,8 @@ TEST(DemoData, ContentsHangTogether) {
 
   each(s, "firma", [&](WorkArea& a) {
     EXPECT_EQ(text(a, "BMR"), "03.14");
+    // A second name line would leave the main screen's company bar blank.
+    EXPECT_EQ(rt::trimAll(text(a, "NODB1")), "");
     EXPECT_TRUE(nipValid(text(a, "REGON")));
   });
   int operators = 0;
@@ -92,6 +101,10 @@ TEST(DemoData, ContentsHangTogether) {
     EXPECT_EQ(text(a, "PRAWA"), std::string(20, 'T'));
   });
   EXPECT_EQ(operators, 1);
+  // The tables it created are logged under the generator's name and its caller's.
+  const std::string log = slurpFile(s.path("DOWOD.LOG"));
+  EXPECT_NE(log.find("DEMO("), std::string::npos) << log;
+  EXPECT_EQ(log.find(", (0)"), std::string::npos) << log;
 
   std::set<std::string> keys, mags;
   bool polish = false;
