@@ -344,7 +344,9 @@ int exitSequence(Session& s) {
     // Only a copy alone on the data may copy it; another station at work
     // means no backup this time, without a word.
     if (store::NET_USE(s, "firma", "firma", true, 1)) {
-      if (h.ARC_DBF(s, "1")) {
+      if (!h.ARC_DBF_built) {
+        (void)h.ARC_DBF(s, "1");
+      } else if (h.ARC_DBF(s, "1")) {
         u_OKNO_(s, "Zrobiono kopie", 2);
       } else {
         s.term().screen().clearAll();

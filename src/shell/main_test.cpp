@@ -57,6 +57,7 @@ struct Start : ::testing::Test {
       calls.push_back("ARC_DBF " + std::string(arg));
       return arc_ok;
     };
+    h.ARC_DBF_built = true;
     // The company editor and the log-in have screens of their own.
     h.ED_FIRMY = [](Session&) { return true; };
     h.ZMIANAOPERATORA = [](Session&) { return true; };
@@ -295,6 +296,8 @@ TEST(ShellMain, PeriodPromptAcceptsOnlyAMonthWithAStockTable) {
   };
   const Case cases[] = {
       {typed("1014"), "14/10/as.dbf", nullptr, true, "10.14", ""},
+      // The point typed as one writes a period is the mask's own point.
+      {typed("10.14"), "14/10/as.dbf", nullptr, true, "10.14", ""},
       {typed("1314"), nullptr, nullptr, true, "", "13.14 - to jakas pomylka!!!"},
       {typed("1014"), nullptr, nullptr, true, "", "10.14 - to jakas pomylka!!!"},
       {typed("0014"), "00/14/as.dbf", nullptr, true, "", "00.14 - to jakas pomylka!!!"},
@@ -409,6 +412,28 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
     EXPECT_EQ(firma("ST").find('?'), std::string::npos) << "the station is released";
   }
   hooks::PRAWA = prawa;
+}
+
+// Until the backup exists, switching it on must not make every exit fail:
+// the stand-in says once that there is no backup and the program ends well.
+TEST_F(Start, ABackupNotBuiltYetIsNotAFailedBackup) {
+  fresh();
+  const StartupHooks kept = startupHooks();
+  resetStartupHooks();
+  const auto stand_in = startupHooks().ARC_DBF;
+  startupHooks() = kept;
+  startupHooks().ARC_DBF_built = false;
+  std::string seen;
+  startupHooks().ARC_DBF = [&](Session& s, std::string_view arg) {
+    // What stands on the screen while the stand-in's message waits.
+    t->term.pushAction([&] { seen = t->term.screenText(); });
+    return stand_in(s, arg);
+  };
+  saveParams({{"J_KOPIOWAC", rt::Value("T")}});
+  EXPECT_EQ(run("cd"), 0) << t->term.screenText();
+  EXPECT_NE(seen.find("Kopia bezpieczenstwa niedostepna w tej wersji"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Nie zrobiono kopii"), std::string::npos);
+  EXPECT_EQ(firma("ST").find('?'), std::string::npos) << "the station is released";
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ struct StartupHooks {
   // The backup at exit (argument "1": without asking). Default: says that
   // no backup can be made and fails.
   std::function<bool(Session&, std::string_view)> ARC_DBF;
+  // Whether ARC_DBF is a real backup. While it is the stand-in, a backup
+  // asked for at exit is not a failed backup: the exit says so and ends
+  // normally.
+  bool ARC_DBF_built = false;
 
   // The main screen. Default: a plain screen with the program's name, the
   // company's period and the station.
