@@ -17,6 +17,31 @@
 
 namespace {
 
+constexpr const char* kVersion = SKLAD_VERSION;
+
+constexpr const char* kUsage =
+    "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
+    "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
+    "       sklad demo                the terminal check screen\n"
+    "       sklad --help | --version\n"
+    "\n"
+    "ARGUMENT (optional; any argument skips the period prompt):\n"
+    "  mm.rr        switch the current period to that month\n"
+    "  cd           start without re-indexing unless a station ended uncleanly\n"
+    "  1[nn] 2[nn]  start on Reports / Special functions (menu entry nn)\n"
+    "  3            rebuild with three decimals of quantity\n"
+    "  999          rescue start: rebuild the period's tables and indexes\n"
+    "\n"
+    "Settings (environment):\n"
+    "  SKLAD_GUARD_DIR            where the one-copy-per-machine guard lives\n"
+    "  SKLAD_ESC_MS               how long a lone Esc waits for a key sequence\n"
+    "  SKLAD_COMPUTER             this computer's section of vat.ini\n"
+    "  SKLAD_EMERGENCY_PASSWORD   the emergency password (default TOPIEL; empty: off)\n"
+    "  SKLAD_BOSS_CODE            operator 0's service code root (default KLON; empty: off)\n"
+    "  SKLAD_BOSS_FILE            a file that lets operator 0 in without a password\n"
+    "\n"
+    "Exit code 0 only when the work fully succeeded; messages go to stderr.\n";
+
 int runProgram(int argc, char** argv) {
   if (!isatty(0) || !isatty(1)) {
     std::fprintf(stderr, "sklad: the program needs a terminal (see `sklad db` for commands)\n");
@@ -42,6 +67,14 @@ int runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("sklad %s\n", kVersion);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   return runProgram(argc, argv);

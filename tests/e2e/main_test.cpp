@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "pty_screen.h"
 
@@ -58,6 +59,31 @@ struct MainStart : testing::Test {
     EXPECT_TRUE(p.waitFor(text, seconds)) << "no \"" << text << "\" on:\n" << p.screenText();
   }
 };
+
+// --help and --version answer as command-line programs do, with or without
+// a terminal, and start nothing in the directory they are run in.
+TEST_F(MainStart, HelpAndVersionPrintWithoutATerminal) {
+  struct Case {
+    const char* arg;
+    std::vector<std::string> wanted;
+  };
+  const Case cases[] = {
+      {"--help", {"Usage: sklad [ARGUMENT]", "sklad db COMMAND", "999", "SKLAD_GUARD_DIR"}},
+      {"--version", {"sklad 0."}},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" SKLAD_BINARY "' " + c.arg + " </dev/null 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(f), 0) << c.arg << "\n" << out;
+    for (const std::string& w : c.wanted) EXPECT_NE(out.find(w), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing is created";
+  }
+}
 
 TEST_F(MainStart, FirstStartAsksForTheCompanyLogsInAndShowsTheMainScreen) {
   start();
