@@ -73,6 +73,9 @@ class DemoStart : public ::testing::Test {
 
 TEST_F(DemoStart, TheProgramStartsOnTheGeneratedDirectory) {
   logIn();
+  EXPECT_NE(p_.rowText(23).find("HURTOWNIA \"DEMO\" SP. Z O.O."), std::string::npos)
+      << "the company bar of the main screen:\n"
+      << p_.screenText();
   // Left to the counterparty menu, its first entry: the customers with
   // the balances their open invoices leave.
   p_.send("\x1b[D");
@@ -108,6 +111,49 @@ TEST_F(DemoStart, AnItemFoundByTypingIsRenamedInTheSharedTable) {
   const std::string as = dump("as");
   EXPECT_NE(as.find("1,NAB00003,SER GOUDA Z E2E,"), std::string::npos) << as.substr(0, 2000);
   EXPECT_EQ(as.find("gouda Mazury"), std::string::npos) << "the old name is gone";
+}
+
+// The stock register searched by name, as a new user does first: typing in
+// the name order, F7 for the first item whose name holds a text, F6 for a
+// filter of them. The names are stored in upper case, Polish letters too.
+TEST_F(DemoStart, ItemsAreFoundByName) {
+  logIn();
+  p_.send("\x1b[D");
+  p_.pump(0.5);
+  p_.send("\x1b[D");
+  ASSERT_TRUE(p_.waitFor("Kartoteki magazynowe")) << p_.screenText();
+  p_.send("\r");
+  ASSERT_TRUE(p_.waitFor("KARTOTEKA MAGAZYNOWA")) << p_.screenText();
+  for (int i = 0; i < 4 && p_.rowText(14).find(" nazwa") == std::string::npos; ++i) {
+    p_.send("\t");
+    p_.pump(0.5);
+  }
+  ASSERT_NE(p_.rowText(14).find(" nazwa"), std::string::npos) << p_.screenText();
+  p_.send("MYDŁO");
+  EXPECT_TRUE(p_.waitFor("MYDŁO_")) << "every letter found:\n" << p_.screenText();
+  auto form = [&] {
+    std::string f;
+    for (int r = 0; r < 14; ++r) f += p_.rowText(r) + "\n";
+    return f;
+  };
+  // F7: Magazyn, Indeks, then the name.
+  p_.send("\x1b[18~");
+  p_.pump(0.5);
+  p_.send("\r\rGOUDA\x1b[6~");
+  p_.pump(1.5);
+  EXPECT_EQ(p_.screenText().find("NIE ZNALAZŁEM"), std::string::npos) << p_.screenText();
+  EXPECT_NE(form().find("GOUDA"), std::string::npos) << p_.screenText();
+  // F6: the same condition as a filter; the list holds only such items.
+  p_.send("\x1b[17~");
+  p_.pump(0.5);
+  p_.send("\r\rMYDŁO\x1b[6~");
+  ASSERT_TRUE(p_.waitFor("Filtr", 10)) << p_.screenText();
+  p_.pump(2.5);
+  std::string list;
+  for (int r = 16; r < 24; ++r) list += p_.rowText(r) + "\n";
+  EXPECT_NE(list.find("MYDŁO"), std::string::npos) << p_.screenText();
+  EXPECT_EQ(list.find("GOUDA"), std::string::npos) << p_.screenText();
+  quit();
 }
 
 }  // namespace
