@@ -377,7 +377,9 @@ Status writeFileAtomic(Fs& fs, const std::string& path, const std::string& data)
       return s;
     }
   }
-  return fs.rename(tmp, path);
+  Status s = fs.rename(tmp, path);
+  if (!s.ok()) (void)fs.remove(tmp);
+  return s;
 }
 
 }  // namespace rt::io
