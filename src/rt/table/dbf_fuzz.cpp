@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the DBF reader as a table (with a small sound
 // memo file beside it): opening, reading every record and field, moving
 // through it and writing to it must give errors, never a crash or a hang.
+// The repair gets the same bytes: a table it says it mended must open with
+// the records it says it kept.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "rt/table/dbf.h"
+#include "rt/table/dbf_repair.h"
 #include "rt/table/workarea.h"
 
 namespace {
@@ -36,6 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string memo = memoFile();
   writeFile(base + ".dbf", data, size);
   writeFile(base + ".dbt", memo.data(), memo.size());
+
+  {
+    const std::string r = base + "_r.dbf";
+    writeFile(r, data, size);
+    writeFile(base + "_r.dbt", memo.data(), memo.size());
+    auto rep = rt::table::repairDbf(rt::io::Fs::real(), r);
+    if (rep.ok()) {
+      auto t = rt::table::DbfFile::open(rt::io::Fs::real(), r, {rt::table::Share::kShared});
+      if (!t.ok() || (*t)->recCount() != rep->records) __builtin_trap();
+    }
+    ::unlink((r + ".bak").c_str());
+    ::unlink((r + ".partial").c_str());
+  }
 
   {
     auto t =

@@ -66,6 +66,18 @@ Status copyFile(io::Fs& fs, io::File& in, uint64_t size, const std::string& path
   return s;
 }
 
+// Whether the engine now opens the table with `records` records.
+Status opensWith(io::Fs& fs, const std::string& path, uint64_t records) {
+  auto t = DbfFile::open(fs, path, {Share::kShared, true});
+  if (!t.ok()) return t.status();
+  Status s;
+  if ((*t)->recCount() != records)
+    s = Status::Corrupt(path + ": holds " + std::to_string((*t)->recCount()) +
+                        " records instead of " + std::to_string(records));
+  (void)(*t)->close();
+  return s;
+}
+
 }  // namespace
 
 Result<DbfRepair> repairDbf(io::Fs& fs, const std::string& path) {
@@ -134,7 +146,14 @@ Result<DbfRepair> repairDbf(io::Fs& fs, const std::string& path) {
                          (count > whole ? "more" : "less") + " than the file holds (" +
                          std::to_string(whole) + " whole records)");
   out.records = static_cast<uint32_t>(whole);
-  if (out.faults.empty()) return out;
+  if (out.faults.empty()) {
+    in.reset();
+    Status now = opensWith(fs, path, whole);
+    if (!now.ok())
+      return Status(now.code(),
+                    "nothing this repair mends, yet the table does not open: " + now.message());
+    return out;
+  }
 
   // Everything that leaves the table is on disk before the table changes.
   out.backup = freeName(fs, path + ".bak");
@@ -171,12 +190,7 @@ Result<DbfRepair> repairDbf(io::Fs& fs, const std::string& path) {
   }
   in.reset();
 
-  auto t = DbfFile::open(fs, path, {Share::kShared, true});
-  Status after = t.ok() ? Status::Ok() : t.status();
-  if (after.ok() && (*t)->recCount() != whole)
-    after = bad("holds " + std::to_string((*t)->recCount()) + " records instead of " +
-                std::to_string(whole));
-  if (t.ok()) (void)(*t)->close();
+  Status after = opensWith(fs, path, whole);
   if (!after.ok())
     return Status::Corrupt("after the repair the table still does not open: " + after.message() +
                            "; the original is in " + out.backup);

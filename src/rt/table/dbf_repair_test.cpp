@@ -205,6 +205,56 @@ TEST(DbfRepair, RefusesWhatItCannotMendAndTablesInUse) {
     ASSERT_TRUE(left.ok());
     EXPECT_EQ(left->size(), 1u) << "files left beside the table";
   }
+
+  // A sound header is no success while the table still does not open.
+  auto st = parseStructure("m,UWAGI,M,10,0");
+  ASSERT_TRUE(st.ok());
+  const std::string memo_table = dir.file("m.dbf");
+  ASSERT_OK(DbfFile::create(io::Fs::real(), memo_table, st->fields));
+  ASSERT_OK(io::Fs::real().remove(dir.file("m.dbt")));
+  auto rep = repairDbf(io::Fs::real(), memo_table);
+  ASSERT_FALSE(rep.ok());
+  EXPECT_EQ(rep.status().code(), Code::kNotFound);
+  EXPECT_NE(rep.status().message().find("nothing this repair mends, yet the table does not open"),
+            std::string::npos)
+      << rep.status().message();
+  EXPECT_FALSE(io::Fs::real().exists(memo_table + ".bak"));
+}
+
+// A write that fails at any point (full disk) leaves the table as it was
+// and no temporary file; what was already written beside it is whole.
+TEST(DbfRepair, FailedWriteLeavesTheTableAsItWas) {
+  TempDir dir;
+  const std::string good_path = dir.file("good.dbf");
+  makeTable(good_path);
+  std::string damaged = slurp(good_path);
+  put32(damaged, 4, 9);
+  damaged.resize(kHl + 5 * kRl + 17);
+  int fail_at = 1;
+  for (;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ASSERT_LT(fail_at, 30) << "the repair never succeeded";
+    TempDir here;
+    const std::string path = here.file("d.dbf");
+    spit(path, damaged);
+    io::FaultFs faulty(io::Fs::real());
+    faulty.on_write = [&](const std::string&, int n) {
+      return n == fail_at ? Status::Io("disk full") : Status::Ok();
+    };
+    auto rep = repairDbf(faulty, path);
+    if (rep.ok()) break;
+    EXPECT_EQ(rep.status().code(), Code::kIo) << rep.status().message();
+    EXPECT_TRUE(slurp(path) == damaged);
+    auto left = io::Fs::real().list(here.path());
+    ASSERT_TRUE(left.ok());
+    for (const io::DirEntry& e : *left) {
+      EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
+      if (e.name == "d.dbf.bak") EXPECT_TRUE(slurp(here.file(e.name)) == damaged);
+      if (e.name == "d.dbf.partial")
+        EXPECT_EQ(slurp(here.file(e.name)), damaged.substr(kHl + 5 * kRl));
+    }
+  }
+  EXPECT_GT(fail_at, 5) << "fewer writes than the backup, the cut record and the table need";
 }
 
 // A later repair keeps the files of an earlier one.
