@@ -14,6 +14,8 @@
 #include "rt/text/codepage.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "shell/base/boss.h"
+#include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
 #include "shell/base/medit.h"
@@ -61,13 +63,11 @@ bool onArchive(Session& s) { return !s.vars()[HH_ARC].empty(); }
 // Calls a routine of another part of the program by its name; until that
 // part exists the entry says so.
 void call(Session& s, std::string_view routine, std::vector<Value> args = {}) {
-  if (!s.routines().has(routine)) {
-    notAvailable(s, routine);
-    return;
-  }
-  auto r = s.routines().call(s, routine, args);
-  if (!r.ok()) u_OKNO_(s, r.status().message(), 2);
+  (void)callByName(s, routine, args);
 }
+
+// A routine that answers false failed or was left; any other answer goes on.
+bool refused(const Value& v) { return v.isLogic() && !v.logic(); }
 
 enum class Look { kKasa, kSmall, kOpak, kStandard };
 Look look(Session& s) {
@@ -117,6 +117,8 @@ bool runSubmenu(Session& s, Submenu& m) {
   k::Terminal& t = s.term();
   Vars& v = s.vars();
   RAMKA(s, m.top, m.left, m.bottom, m.right, m.separators);
+  // The special functions' entry of the main menu reaches the clock's place.
+  t.screen().put(0, 72, s.clock().time(), attrOr("W+/N"));
   rt::ui::Menu menu(t);
   menu.setColors(submenuColors(s));
   for (const Entry& e : m.entries) menu.prompt(e.row, m.col, e.prompt, {}, e.shown);
@@ -192,10 +194,6 @@ std::string programDate() {
 }
 
 }  // namespace
-
-void notAvailable(Session& s, std::string_view what) {
-  u_OKNO_(s, std::string(what) + " - funkcja jeszcze niedostepna", 2);
-}
 
 void KOMPUTER(Session& s, int row, int col) {
   k::Terminal& t = s.term();
@@ -544,10 +542,22 @@ bool DOWODY(Session& s) {
     a11 = [&s] { call(s, "DOSTAWCY"); };
   }
   m.entries.push_back({16, p11, show(s11), guarded(a11)});
-  m.entries.push_back({18, " Generowanie FV do WZ   ", show(PRAWA(s, 13) && !kasa),
-                       guarded([&s] { call(s, "OTB_RWZ"); })});
-  m.entries.push_back({19, " Zestawienie       WZ   ", show(!r1 && PRAWA(s, 13)),
-                       guarded([&s] { call(s, "DBU_RAP", {Value(1)}); })});
+  m.entries.push_back({18, " Generowanie FV do WZ   ", show(PRAWA(s, 13) && !kasa), guarded([&s] {
+                         // Notes delivered in WZ0.DBF are taken in first; then one
+                         // party's notes after another until the selection fails or
+                         // is left with Esc.
+                         if (FILE_X(s, "WZ0.DBF")) (void)callByName(s, "WZ0_IMPORT");
+                         for (;;) {
+                           auto r = callByName(s, "OTB_RWZ");
+                           if (!r || refused(*r) || s.term().lastKey() == k::K_ESC) break;
+                         }
+                       })});
+  m.entries.push_back({19, " Zestawienie       WZ   ", show(!r1 && PRAWA(s, 13)), guarded([&s] {
+                         // The headers of the dates chosen are what the browser lists.
+                         const Value dates[] = {Value(1)};
+                         auto r = callByName(s, "KOP_DDMMRR", dates);
+                         if (r && !refused(*r)) call(s, "DBU_RAP", {Value(1)});
+                       })});
   if (FILE_X(s, "FV_ZAL.TXT")) {
     RAMKA(s, 21, 25, 24, 50);
     m.entries.push_back(
@@ -847,6 +857,7 @@ void registerMenus(Session& s) {
   if (r.has("EKRAN_GLOWNY")) return;
   master::registerOperators(r);
   master::registerFirmaEdit(r);
+  registerBoss(r);
   using Args = std::span<const Value>;
   auto txt = [](Args a, size_t i) {
     return a.size() > i && a[i].isText() ? a[i].text() : std::string();

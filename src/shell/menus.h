@@ -4,7 +4,7 @@
 // per-operator bans, the installation looks, stepping between submenus
 // with the cursor keys and the question on leaving; and the date helpers
 // of the reports. An entry whose routine is not part of this program yet
-// says so and returns.
+// says so and returns (shell/base/byname.h).
 #pragma once
 
 #include <string>
@@ -42,9 +42,6 @@ std::string KON_RAP(Session& s);
 // Today's day when the current period is the company's and today lies in
 // it, otherwise the period's last day.
 int KON_TAB(Session& s);
-
-// The message of an entry whose routine does not exist yet.
-void notAvailable(Session& s, std::string_view what);
 
 // Registers the routines of this module, and those of the operators and
 // the company editor, by their names (once per session).

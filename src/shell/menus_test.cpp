@@ -230,6 +230,59 @@ TEST_F(FromStart, EntryOfAPartNotBuiltSaysSoAndReturns) {
   EXPECT_TRUE(saw("menu", " Edycja                 ")) << seen["menu"];
 }
 
+// "Generowanie FV do WZ" takes in WZ0.DBF first and then selects notes
+// until the selection says no; "Zestawienie WZ" chooses the dates before
+// the list. The clock stays in sight beside the special functions' entry.
+TEST_F(FromStart, DeliveryNoteEntriesRunTheirStepsInOrder) {
+  prepare("", std::string(20, 'N'), "");
+  t.write("WZ0.DBF", "");
+  std::vector<std::string> calls;
+  int selections = 0;
+  auto add = [&](const char* name, std::function<rt::Value()> answer) {
+    t.s->routines().add(name, [&calls, name, answer](Session&, Args a) {
+      std::string c = name;
+      for (const rt::Value& v : a) c += " " + rt::trimAll(rt::strNum(v.num(), 10, 0));
+      calls.push_back(c);
+      return answer();
+    });
+  };
+  add("WZ0_IMPORT", [] { return rt::Value(true); });
+  add("OTB_RWZ", [&selections] { return rt::Value(++selections < 3); });
+  add("KOP_DDMMRR", [] { return rt::Value(true); });
+  add("DBU_RAP", [] { return rt::Value(true); });
+  t.term.pushWait(1);
+  keys({K_ENTER});
+  for (int i = 0; i < 11; ++i) keys({K_DOWN});
+  keys({K_ENTER, K_DOWN, K_ENTER, K_RIGHT, K_RIGHT});
+  look("special");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"WZ0_IMPORT", "OTB_RWZ", "OTB_RWZ", "OTB_RWZ",
+                                             "KOP_DDMMRR 1", "DBU_RAP 1"}));
+  EXPECT_TRUE(saw("special", " FUNKCJE SPECJALNE")) << seen["special"];
+  const std::string top = row("special", 0);
+  EXPECT_EQ(top.substr(top.size() - 9), " 12:00:00") << seen["special"];
+}
+
+TEST_F(FromStart, DeliveryNoteListWithoutItsDateChoiceNamesIt) {
+  prepare("", std::string(20, 'N'), "");
+  int lists = 0;
+  t.s->routines().add("DBU_RAP", [&lists](Session&, Args) {
+    ++lists;
+    return rt::Value(true);
+  });
+  t.term.pushWait(1);
+  keys({K_ENTER});
+  for (int i = 0; i < 12; ++i) keys({K_DOWN});
+  keys({K_ENTER});
+  look("message");
+  t.term.pushWait(2.5);
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(saw("message", "KOP_DDMMRR - funkcja jeszcze niedostepna")) << seen["message"];
+  EXPECT_EQ(lists, 0);
+}
+
 // A routine that renames the company (as the company editor does) leaves
 // the main screen showing the new name, not the one saved before it ran.
 TEST_F(FromStart, MainScreenFollowsACompanyRenamedByARoutine) {
