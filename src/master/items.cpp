@@ -16,6 +16,7 @@
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/kalk.h"
@@ -67,6 +68,41 @@ namespace k = rt::term;
 constexpr const char* kStockList = "DRUK_AS";
 constexpr const char* kPriceList = "DBU_RABAT";
 
+// The routines of the keys whose work is done elsewhere (the movement
+// menu, the stock-taking sheets, the batch changes, the ordering reports).
+struct LaterKey {
+  int key;
+  const char* name;
+};
+const LaterKey kLaterKeys[] = {
+    {k::K_F2, "RUCH_AS"},
+    {k::altF(3), "AKTUALIZUJ_AS"},
+    {k::ctrlF(8), "KASUJ_ZBEDNE_AS"},
+    {k::K_F10, "DRUK_INW"},
+    {k::K_F11, "DRUK_AS_KLUCZ"},
+    {k::altF(2), "SPRAWDZ_KOD13"},
+    {k::altF(6), "ZMIANA_VAT_AS"},
+    {k::altKey('M'), "METKA"},
+    {k::altKey('Q'), "AKWIZYTOR"},
+    {k::altKey('W'), "WERYFIKATOR"},
+    {k::K_F12, "ZAMOW_LIMIT"},
+    {k::ctrlF(12), "ZAMOW_AUTOMAT"},
+    {k::altF(12), "ZBEDNY_TOWAR"},
+    {k::shiftF(12), "NAJLEPSZY_TOWAR"},
+    {'@', "METKI_ETYKIETY"},
+    {k::ctrlF(3), "SZUKAJ_KOD13"},
+};
+const char* laterKey(int key) {
+  for (const LaterKey& l : kLaterKeys)
+    if (l.key == key) return l.name;
+  return nullptr;
+}
+constexpr const char* kCopyOut = "KOPIUJ_AS";
+constexpr const char* kRecover = "ODZYSKAJ_DANE";
+constexpr const char* kCena3 = "CENA3_KURS";
+constexpr const char* kSwwCheck = "SPRAWDZ_SWW";
+constexpr const char* kSettlementEntries[] = {"STAN_ROZR_AS", "STAN_ROZR_AS_DOW", "GDZIE_TOWAR"};
+
 // The program-wide switch of Alt-V, created on first use and kept for the run.
 constexpr const char* kPriceDisplay = "CENY_ZAKUPU";
 
@@ -80,8 +116,7 @@ struct HelpLine {
   const char* text;
 };
 
-// The help list; entries with a text of another part of the program answer
-// with the message of a function not available yet.
+// The help list.
 constexpr HelpLine kHelp[] = {
     {"Tab", "przelacznik ustawienia kartotek (mag+indeks, nazwa, kod kreskowy)"},
     {"F1", "pomoc"},
@@ -147,7 +182,6 @@ class Register {
   bool typed(int key);
   void scan(int key);
   void help();
-  void notYet();
   void byName(std::string_view name, std::vector<Value> args = {});
   void edit();
   void add(bool copy);
@@ -218,8 +252,10 @@ void Register::columns() {
   br_->addColumn(rt::ui::BrowseColumn("Indeks", txt("INDEKS"), "!!!!!!!!", 8));
   br_->addColumn(rt::ui::BrowseColumn("Nazwa", txt("NAZWA"), std::string(30, '!'), 30));
   br_->addColumn(rt::ui::BrowseColumn("jm", txt("JM"), "!!!", 3));
-  br_->addColumn(
-      rt::ui::BrowseColumn("    Ilosc", nr("ILOSC"), i3 ? "9999 999.999" : "9 999 999.99", 12));
+  // A numeric heading stands right-aligned over its column, also while the
+  // list has no row to tell the column's type.
+  br_->addColumn(rt::ui::BrowseColumn(rt::padLeft("    Ilosc", 12), nr("ILOSC"),
+                                      i3 ? "9999 999.999" : "9 999 999.99", 12));
   if (rt::beginsEq(v_[shell::JEST_WALUTA], "T") && has(a_, "WALUTA")) {
     br_->addColumn(rt::ui::BrowseColumn("Kod", txt("WALUTA"), "!!!", 3));
     br_->addColumn(rt::ui::BrowseColumn("     Cena netto", nr("CENA"), "@Z 9999 999 999.99", 15));
@@ -360,37 +396,63 @@ void Register::scan(int key) {
   (void)br_->refreshAll();
 }
 
+// The help in pages inside its frame: a text too long for its line goes on
+// under itself, never over the frame, and the last row says how to go on.
 void Register::help() {
   k::Screen& sc = t_.screen();
   const k::Region saved = sc.saveAll();
-  const size_t per_page = 20;
-  const size_t n = std::size(kHelp);
-  for (size_t from = 0; from < n; from += per_page) {
+  constexpr size_t kWidth = 76 - 12;  // columns 2-77, the key in the first 10
+  std::vector<std::string> lines;
+  auto wrap = [&lines](std::string head, std::string_view text, size_t width) {
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find(' ', at);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view word = text.substr(at, end - at);
+      if (!line.empty() && line.size() + 1 + word.size() > width) {
+        lines.push_back(head + line);
+        head = std::string(head.size(), ' ');
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + std::string(word);
+      at = end + 1;
+    }
+    lines.push_back(head + line);
+  };
+  for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", cp(h.text), kWidth);
+  wrap("", "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.", 76);
+  constexpr size_t kPerPage = 20;
+  const size_t pages = (lines.size() + kPerPage - 1) / kPerPage;
+  size_t page = 0;
+  for (;;) {
     sc.box(0, 0, 23, 79, k::kBoxDouble, colors_.standard);
     sc.clear(1, 1, 22, 78, colors_.standard);
-    for (size_t i = from; i < n && i < from + per_page; ++i)
-      sc.put(1 + static_cast<int>(i - from), 2, rt::padRight(kHelp[i].key, 10) + cp(kHelp[i].text),
-             colors_.standard);
-    if (from + per_page >= n)
-      sc.put(22, 2,
-             "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.",
-             colors_.standard);
-    if (t_.inkey(0) == k::K_ESC) break;
+    for (size_t i = page * kPerPage; i < lines.size() && i < (page + 1) * kPerPage; ++i)
+      sc.put(1 + static_cast<int>(i - page * kPerPage), 2, lines[i], colors_.standard);
+    std::string hint = "Strona " + std::to_string(page + 1) + "/" + std::to_string(pages) + "   ";
+    if (page + 1 < pages) hint += "PgDn-dalej   ";
+    if (page > 0) hint += "PgUp-wstecz   ";
+    hint += "Esc-wyjscie";
+    sc.put(22, 2, hint, colors_.enhanced);
+    const int key = t_.inkey(0);
+    if (key == k::K_ESC) break;
+    if (key == k::K_PGUP) {
+      if (page > 0) --page;
+    } else if (page + 1 < pages) {
+      ++page;
+    } else {
+      break;
+    }
   }
   sc.restore(saved);
 }
 
-void Register::notYet() { store::showMessage(s_, cp("Funkcja jeszcze niedostępna"), 2); }
-
-// The prints and charts of the register are routines of their own, reached
-// by name; until one is there the operator hears so once and stays here.
+// The prints, charts and batch changes of the register are routines of
+// their own, reached by name; until one is there the operator hears its
+// name and stays here.
 void Register::byName(std::string_view name, std::vector<Value> args) {
-  if (!s_.routines().has(name)) {
-    notYet();
-    return;
-  }
-  auto r = s_.routines().call(s_, name, args);
-  if (!r.ok()) store::showMessage(s_, r.status().message(), 3);
+  (void)shell::callByName(s_, name, args);
   (void)s_.areas().select(kAsArea);
   t_.setColors(colors_);
   (void)br_->refreshAll();
@@ -552,9 +614,10 @@ void Register::settlementMenu() {
   const std::string mag = text(a_, "MAG"), indeks = rt::trimRight(text(a_, "INDEKS"));
   k::Screen& sc = t_.screen();
   const k::Region saved = sc.saveAll();
-  sc.clear(9, 20, 15, 62, colors_.standard);
-  sc.box(9, 20, 15, 62, k::kBoxSingle, colors_.standard);
-  sc.put(9, 29, "   ROZLICZENIE TOWARU  ", colors_.enhanced);
+  // Wide enough for the third entry with a code of eight characters.
+  sc.clear(9, 20, 15, 65, colors_.standard);
+  sc.box(9, 20, 15, 65, k::kBoxSingle, colors_.standard);
+  sc.put(9, 31, "   ROZLICZENIE TOWARU  ", colors_.enhanced);
   rt::ui::Menu m(t_);
   m.setColors(colors_);
   m.prompt(10, 21, "1. Rotacja na " + mag + " + " + indeks);
@@ -567,7 +630,7 @@ void Register::settlementMenu() {
   if (choice == 1)
     byName("RAP_AS", {Value(1.0)});
   else if (choice > 1)
-    notYet();
+    byName(kSettlementEntries[choice - 2]);
 }
 
 void Register::offerMark() {
@@ -586,7 +649,7 @@ void Register::offerMark() {
 void Register::autoBarcodes() {
   if (past_) return;
   if (!has(a_, "KOD13")) {
-    notYet();
+    byName(kSwwCheck);
     return;
   }
   const uint32_t back = a_.eof() ? 0 : a_.recno();
@@ -678,7 +741,14 @@ bool Register::run() {
     } else if (key == k::K_ALT_K) {
       shell::KALK(s_);
     } else if (key == k::K_F3) {
-      if (master::PRAWA(s_, 8)) notYet();
+      if (master::PRAWA(s_, 8)) byName(kCopyOut);
+    } else if (key == k::altKey('U')) {
+      if (!past_ && shell::OKNO(s_, "Odzyskac utracone dane ?", "") && HASLO_AWARYJNE(s_))
+        byName(kRecover);
+    } else if (key == '$') {
+      if (has(a_, "CENA3")) byName(kCena3);
+    } else if (const char* name = laterKey(key)) {
+      byName(name);
     } else if (key == k::K_F9) {
       dropFilter();
       byName(kStockList);
@@ -691,13 +761,6 @@ bool Register::run() {
         byName(kPriceList);
       else if (!a_.eof())
         byName("DRUK12", {Value(1.0)});
-    } else if (key == k::K_F2 || key == k::altF(3) || key == k::ctrlF(8) || key == k::K_F10 ||
-               key == k::K_F11 || key == k::altKey('M') || key == k::altKey('Q') ||
-               key == k::altKey('W') || key == k::K_F12 || key == k::ctrlF(12) ||
-               key == k::altF(12) || key == k::shiftF(12) || key == k::altF(2) ||
-               key == k::ctrlF(3) || key == k::altF(6) || key == k::altKey('U') || key == '@' ||
-               (key == '$' && has(a_, "CENA3"))) {
-      notYet();
     } else if (key == k::altKey('R')) {
       settlementMenu();
     } else {

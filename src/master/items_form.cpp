@@ -201,9 +201,11 @@ void ItemForm::build(rt::ui::Form& f) {
     });
     const bool odch = rt::beginsEq(v[shell::J_ODCH], "T");
     const bool cena0_free = num(a_, "ILOSC") == 0 && (!odch || !moved(a_));
-    field(f, 4, 0, odch ? "Cena ewidencyjna  :" : "Cena sredniowazona:", "CENA0",
-          odch ? "9999 999.99" : "9999 999.9999", with(cena0_free || mode_ != FormMode::kEdit),
-          [this](Value&) {
+    // The price follows its colon directly: with a blank it would reach
+    // the group's label.
+    if (has(a_, "CENA0")) f.say(4, 0, odch ? "Cena ewidencyjna  :" : "Cena sredniowazona:");
+    field(f, 4, 19, "", "CENA0", odch ? "9999 999.99" : "9999 999.9999",
+          with(cena0_free || mode_ != FormMode::kEdit), [this](Value&) {
             margins();
             if (form_) form_->display();
             return true;

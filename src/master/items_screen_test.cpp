@@ -291,6 +291,7 @@ TEST(ItemRegister, FilterAndSearchByTheQueryForm) {
   st.term.pushKeys({k::K_F6, k::K_ENTER, k::K_ENTER});
   st.term.pushText("mleko");
   st.term.pushKey(k::K_PGDN);
+  st.term.pushWait(2.5);  // the stock list's name, not there yet
   st.term.pushAction([&] {
     filtered = st.term.screenText();
     filter_row = st.term.rowText(24);
@@ -440,7 +441,11 @@ TEST(ItemRegister, FilterLeadsToTheStockListUnlessTheSiteBrowsesIt) {
     st.term.pushKeys({k::K_CTRL_PGDN, k::K_F6, k::K_ENTER, k::K_ENTER});
     st.term.pushText("mleko");
     st.term.pushKey(k::K_PGDN);
-    std::string screen;
+    std::string screen, message;
+    if (c.not_yet) {
+      st.term.pushAction([&] { message = st.term.screenText(); });
+      st.term.pushWait(2.5);  // the message stays two seconds
+    }
     st.term.pushAction([&] { screen = st.term.screenText(); });
     st.term.pushKey(k::K_ESC);
     EXPECT_TRUE(DBU_AS(s));
@@ -449,7 +454,8 @@ TEST(ItemRegister, FilterLeadsToTheStockListUnlessTheSiteBrowsesIt) {
     if (c.listed) {
       EXPECT_EQ(calls[0].items, (std::vector<std::string>{"A", "C"}));
     }
-    EXPECT_EQ(st.messages.has(rt::fromUtf8("Funkcja jeszcze niedostępna")), c.not_yet);
+    EXPECT_EQ(message.find("DRUK_AS - funkcja jeszcze niedostepna") != std::string::npos, c.not_yet)
+        << message;
     // Afterwards the filtered browse, from its top.
     EXPECT_EQ(screen.find("CHLEB"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Indeks : A "), std::string::npos) << screen;
@@ -496,18 +502,30 @@ TEST(ItemRegister, PrintsAndChartsAreReachedByName) {
 TEST(ItemRegister, SettlementMenuNamesTheItemAndTheListLinesMeetTheColumns) {
   ItemStation st;
   shell::Session& s = *st.s;
-  st.item({{"MAG", Value("1")}, {"INDEKS", Value("A100")}, {"NAZWA", Value("MLEKO")}});
+  st.item({{"MAG", Value("1")}, {"INDEKS", Value("A1000000")}, {"NAZWA", Value("MLEKO")}});
   std::string menu, list;
   st.term.pushAction([&] { list = st.term.screenText(); });
   st.term.pushKey(k::altKey('R'));
   st.term.pushAction([&] { menu = st.term.screenText(); });
-  st.term.pushKeys({'3', k::K_ESC});
+  st.term.pushKey('3');
+  std::string message;
+  st.term.pushAction([&] { message = st.term.screenText(); });
+  st.term.pushWait(2.5);
+  st.term.pushKey(k::K_ESC);
   EXPECT_TRUE(DBU_AS(s));
   EXPECT_NE(menu.find("ROZLICZENIE TOWARU"), std::string::npos) << menu;
-  EXPECT_NE(menu.find("1. Rotacja na 1 + A100"), std::string::npos) << menu;
-  EXPECT_NE(menu.find("3. Stan rozrachunkow na A100 z dowodami"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("1. Rotacja na 1 + A1000000"), std::string::npos) << menu;
   EXPECT_NE(menu.find("4. Gdzie jest towar gr. 1"), std::string::npos) << menu;
-  EXPECT_TRUE(st.messages.has(rt::fromUtf8("Funkcja jeszcze niedostępna")));
+  EXPECT_NE(message.find("STAN_ROZR_AS_DOW - funkcja jeszcze niedostepna"), std::string::npos)
+      << message;
+  // The third entry, with a code of eight characters, stays inside the frame.
+  auto row = [&menu](int r) {
+    size_t at = 0;
+    for (int i = 0; i < r; ++i) at = menu.find('\n', at) + 1;
+    return menu.substr(at, menu.find('\n', at) - at);
+  };
+  EXPECT_NE(row(12).find("3. Stan rozrachunkow na A1000000 z dowodami │"), std::string::npos)
+      << menu;
   // Row 15 the headings, 16 their rule, 23 the footing rule.
   auto line = [&](int row) {
     size_t at = 0;
@@ -517,6 +535,110 @@ TEST(ItemRegister, SettlementMenuNamesTheItemAndTheListLinesMeetTheColumns) {
   EXPECT_EQ(line(15).rfind("M│Indeks  │Nazwa", 0), 0u) << list;
   EXPECT_EQ(line(16).rfind("─┼────────┼──", 0), 0u) << list;
   EXPECT_EQ(line(23).rfind("─┴────────┴──", 0), 0u) << list;
+}
+
+// A key whose work another part of the program does names its routine
+// while that is not there, and calls it once it is registered.
+TEST(ItemRegister, KeysOfOtherPartsCallTheirRoutinesByName) {
+  struct Case {
+    std::vector<int> keys;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{k::K_F2}, "RUCH_AS"},
+      {{k::K_F3}, "KOPIUJ_AS"},
+      {{k::altF(3)}, "AKTUALIZUJ_AS"},
+      {{k::K_F10}, "DRUK_INW"},
+      {{k::K_F11}, "DRUK_AS_KLUCZ"},
+      {{k::ctrlF(8)}, "KASUJ_ZBEDNE_AS"},
+      {{k::altF(2)}, "SPRAWDZ_KOD13"},
+      {{k::altF(6)}, "ZMIANA_VAT_AS"},
+      {{k::ctrlF(3)}, "SZUKAJ_KOD13"},
+      {{k::K_F12}, "ZAMOW_LIMIT"},
+      // After the question and the emergency password.
+      {{k::altKey('U'), 'T', 'T', 'O', 'P', 'I', 'E', 'L', k::K_ENTER}, "ODZYSKAJ_DANE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool registered : {false, true}) {
+      ItemStation st;
+      shell::Session& s = *st.s;
+      std::vector<Called> calls;
+      if (registered) record(s, c.name, calls);
+      st.item({{"MAG", Value("1")}, {"INDEKS", Value("A")}, {"NAZWA", Value("MLEKO")}});
+      st.term.pushKeys(c.keys);
+      std::string message;
+      st.term.pushAction([&] { message = st.term.screenText(); });
+      st.term.pushWait(2.5);
+      st.term.pushKey(k::K_ESC);
+      EXPECT_TRUE(DBU_AS(s));
+      const std::string said = std::string(c.name) + " - funkcja jeszcze niedostepna";
+      EXPECT_EQ(message.find(said) != std::string::npos, !registered) << message;
+      EXPECT_EQ(calls.size(), registered ? 1u : 0u);
+    }
+  }
+}
+
+// Rows of a screen text.
+std::string row(const std::string& screen, int r) {
+  size_t at = 0;
+  for (int i = 0; i < r; ++i) at = screen.find('\n', at) + 1;
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+TEST(ItemRegister, HelpPagesKeepTheirTextInsideTheFrameAndSayHowToGoOn) {
+  ItemStation st;
+  shell::Session& s = *st.s;
+  std::vector<std::string> pages;
+  st.term.pushKey(k::K_F1);
+  st.term.pushAction([&] { pages.push_back(st.term.screenText()); });
+  st.term.pushKey(k::K_PGDN);
+  st.term.pushAction([&] { pages.push_back(st.term.screenText()); });
+  st.term.pushKey(k::K_PGUP);
+  st.term.pushAction([&] { pages.push_back(st.term.screenText()); });
+  st.term.pushKey(k::K_ESC);
+  std::string after;
+  st.term.pushAction([&] { after = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(DBU_AS(s));
+  ASSERT_EQ(pages.size(), 3u);
+  for (const std::string& p : pages)
+    for (int r = 1; r <= 22; ++r) {
+      const std::string line = row(p, r);
+      EXPECT_EQ(line.substr(line.size() - 3), "║") << r << "\n" << p;
+    }
+  EXPECT_NE(row(pages[0], 22).find("PgDn-dalej   Esc-wyjscie"), std::string::npos) << pages[0];
+  EXPECT_NE(row(pages[1], 22).find("PgUp-wstecz   Esc-wyjscie"), std::string::npos) << pages[1];
+  EXPECT_EQ(pages[2], pages[0]);
+  // The long texts go on under themselves, whole words.
+  EXPECT_NE(pages[1].find("kodzie kreskowym, we wcześniejszych"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[1].find("║             miesiącach"), std::string::npos) << pages[1];
+  EXPECT_NE(after.find("KARTOTEKA MAGAZYNOWA"), std::string::npos) << after;
+}
+
+TEST(ItemRegister, AveragePriceStandsClearOfTheGroupAndQuantityHeadingIsNumeric) {
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty register" : "one item");
+    ItemStation st;
+    shell::Session& s = *st.s;
+    if (!empty)
+      st.item({{"MAG", Value("1")},
+               {"INDEKS", Value("A")},
+               {"NAZWA", Value("MLEKO")},
+               {"CENA0", Value(1234567.1234)},
+               {"T_W_O_K", Value("NABIAL")}});
+    std::string screen;
+    st.term.pushAction([&] { screen = st.term.screenText(); });
+    st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(DBU_AS(s));
+    const std::string r4 = row(screen, 4);
+    EXPECT_EQ(r4.rfind(empty ? "Cena sredniowazona:       0.0000 Gr"
+                             : "Cena sredniowazona:1234 567.1234 Gr",
+                       0),
+              0u)
+        << screen;
+    EXPECT_NE(row(screen, 15).find("│jm │       Ilosc│"), std::string::npos) << screen;
+  }
 }
 
 }  // namespace
