@@ -19,6 +19,7 @@
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -59,11 +60,7 @@ void say(Session& s, std::string_view text, double seconds = 1) {
 bool contains(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
-std::string upperText(std::string_view t) {
-  std::string out(t);
-  for (char& c : out) c = static_cast<char>(rt::upperPicture(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string upperText(std::string_view t) { return rt::upperPolish(t); }
 
 // A register open in its area for the time of a screen: start-up keeps
 // the registers open, a test or a single call may not have.
@@ -402,6 +399,8 @@ class Screen {
   void showLines(std::string_view title, const LineSums& sums,
                  const std::vector<std::pair<std::string, std::string>>& numbers);
   bool codeTaken(std::string_view code, uint32_t except);
+  rt::ui::BrowseAction byName(rt::ui::Browser& br, std::string_view name,
+                              std::vector<Value> args = {});
 
   Session& s_;
   const PartyRegister& r_;
@@ -411,6 +410,8 @@ class Screen {
   int form_rows_ = 12, title_row_ = 12;
   std::string prefix_;
   bool filtered_ = false;
+  // F2: the open items of the highlighted party instead of its form.
+  bool unsettled_ = false;
 };
 
 void Screen::layout() {
@@ -424,7 +425,9 @@ void Screen::drawFrame() {
   k::Terminal& t = s_.term();
   t.screen().clearAll(t.colors().standard);
   t.say(title_row_, 0, rt::padRight(pl(r_.title), 72) + "F1-pomoc", t.colors().enhanced);
-  if (r_.kto != 'N')
+  if (unsettled_)
+    t.say(23, 0, "Rozliczanie faktur   ", t.colors().standard);
+  else if (r_.kto != 'N')
     sayKeys(t, 23,
             "F2-Faktury nierozliczone  F3-Ewidencja KP,KW,PP  F10-Druk faktur nierozliczonych");
   sayKeys(t, 24,
@@ -1210,10 +1213,22 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   if (typed(br, key)) return A::kContinue;
   if (key != k::K_UP && key != k::K_DOWN) prefix_.clear();
   const bool notes = r_.kto == 'N';
-  auto notHere = [&] {
-    say(s_, pl("Funkcja jeszcze niedostępna"), 2);
-    return A::kContinue;
-  };
+  if (unsettled_) {
+    // Esc, F4, F5, F6 and F7 leave the open items for the account form;
+    // Esc does nothing else.
+    if (key == k::K_ESC) {
+      unsettled_ = false;
+      return A::kContinue;
+    }
+    if (key == k::K_F4 || key == k::K_F5 || key == k::K_F6 || key == k::K_F7) unsettled_ = false;
+    if (key == k::K_F2) {
+      if (!PRAWA(s_, 13)) {
+        say(s_, "Brak praw");
+        return A::kContinue;
+      }
+      return byName(br, "FA_N_ROZLICZANIE");
+    }
+  }
   switch (key) {
     case k::K_ESC:
       if (filtered_) {
@@ -1300,16 +1315,53 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
     paymentList();
     return A::kContinue;
   }
-  // Settlements, cash documents, bank files and analyses are kept by
-  // other parts of the program.
+  // Settlements, cash documents, bank files and analyses are routines of
+  // their own, called by name.
   const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
   if (settlement_key && notes) return A::kContinue;
-  if (settlement_key || key == k::altF(1) || key == k::altF(2) || key == k::ctrlF(2) ||
-      key == k::altF(8) || key == k::altF(10) || key == k::K_F11 || key == k::K_F12 ||
-      key == k::ctrlF(12) || key == k::altF(4) || key == k::altKey('h') || key == k::altKey('t') ||
-      key == k::altKey('y') || key == k::altKey('o'))
-    return notHere();
+  if (key == k::K_F2) {
+    unsettled_ = true;
+    return A::kContinue;
+  }
+  if (key == k::K_F3) {
+    if (!PRAWA(s_, 13) || contains(s_.vars()[shell::M_NAZWISKO], "(R)")) return A::kContinue;
+    return byName(br, "EW_NAL_ZOB");
+  }
+  if (key == k::altF(8))
+    return byName(br, "USUN_PAROWANIA", {Value(rt::trimRight(text(a_, "ODB")))});
+  if (key == k::altKey('h')) {
+    if (!shell::FILE_X(s_, "HLP\\RABAT.DBF")) return A::kDefault;
+    return byName(br, "DBU_RABAT");
+  }
+  // The due-date schedule for every carer, direction and group.
+  if (key == k::altKey('t') || key == k::altKey('y'))
+    return byName(br, "TERMINARZ", {Value(false)});
+  if ((key == k::altF(10) || key == k::altKey('o')) && r_.kto != 'O') return A::kDefault;
+  struct Later {
+    int key;
+    const char* name;
+  };
+  const Later later[] = {
+      {k::K_F10, "ALT_D_DRUK"},      {k::altF(1), "ZEST_OPERACJI"},
+      {k::altF(2), "DRUK_FA"},       {k::ctrlF(2), "FA_N_WAL"},
+      {k::altF(4), "PLIKI_PBI"},     {k::altF(10), "FV_SPZ"},
+      {k::K_F11, "PRZETERMINOWANE"}, {k::altKey('o'), "FAKTURA_NA_TRASIE"},
+  };
+  for (const Later& l : later)
+    if (l.key == key) return byName(br, l.name);
   return A::kDefault;
+}
+
+// The party stays the current one for the routine (M_ODB, M_KTO), and the
+// screen is drawn afresh after it.
+rt::ui::BrowseAction Screen::byName(rt::ui::Browser& br, std::string_view name,
+                                    std::vector<Value> args) {
+  if (!src_.eof()) s_.vars().set(shell::M_ODB, text(a_, "ODB"));
+  s_.vars().set(shell::M_KTO, std::string(1, r_.kto));
+  (void)shell::callByName(s_, name, args);
+  (void)s_.areas().select(r_.area);
+  (void)br;
+  return rt::ui::BrowseAction::kRefreshAll;
 }
 
 bool Screen::run() {
@@ -1352,7 +1404,10 @@ bool Screen::run() {
   }
   for (;;) {
     drawFrame();
-    drawForm(src_.eof() ? Values{} : load(a_));
+    if (unsettled_)
+      (void)ZO_FA_N(s_, r_.kto, src_.eof() ? std::string() : rt::trimRight(text(a_, "ODB")));
+    else
+      drawForm(src_.eof() ? Values{} : load(a_));
     br.draw(t.screen());
     drawJoints();
     drawPrefix();
@@ -1778,6 +1833,10 @@ void registerParties(shell::Routines& r) {
     char kto = 'O';
     if (!a.empty() && a[0].isText() && !a[0].text().empty()) kto = a[0].text()[0];
     return Value(ZO_HELP(s, kto));
+  });
+  r.add("ZO_FA_N", [](Session& s, Args) {
+    const std::string kto = s.vars()[shell::M_KTO];
+    return Value(ZO_FA_N(s, kto.empty() ? 'O' : kto[0], rt::trimRight(s.vars()[shell::M_ODB])));
   });
   r.add("CYFRY", [](Session&, Args a) {
     const std::string t = !a.empty() && a[0].isText() ? a[0].text() : "";

@@ -76,7 +76,12 @@ bool AKTUALIZUJ_ZO(Session& s);
 // item, after the question and the correction password; how many.
 int KASUJ_ZBEDNE_ZO(Session& s);
 
-// Registers DBU_ZO, ZO_HELP and CYFRY by their names.
+// The open settlement items of the party `kto` + `odb` in rows 0-10 with
+// their totals in rows 11-12, as the register shows them in its mode of
+// unsettled invoices; false (and said) when the items cannot be read.
+bool ZO_FA_N(Session& s, char kto, std::string_view odb);
+
+// Registers DBU_ZO, ZO_HELP, ZO_FA_N (of M_KTO + M_ODB) and CYFRY by their names.
 void registerParties(shell::Routines& r);
 
 }  // namespace master

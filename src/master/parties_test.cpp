@@ -945,5 +945,131 @@ TEST(PartyRegister, Cyfry) {
   for (const auto& [t, n, out] : cases) EXPECT_EQ(CYFRY(t, n), out) << t;
 }
 
+// Rows of a screen text.
+std::string rowOf(const std::string& screen, int r) {
+  size_t at = 0;
+  for (int i = 0; i < r; ++i) at = screen.find('\n', at) + 1;
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+// The settlement keys name the routine they call while it is not there,
+// and give it the highlighted party once it is.
+TEST(PartyRegister, SettlementKeysCallTheirRoutinesByName) {
+  struct Case {
+    int key;
+    int nr;  // the register
+    const char* name;
+  };
+  const Case cases[] = {
+      {k::K_F3, 1, "EW_NAL_ZOB"},        {k::K_F10, 2, "ALT_D_DRUK"},
+      {k::altF(1), 1, "ZEST_OPERACJI"},  {k::altF(2), 1, "DRUK_FA"},
+      {k::ctrlF(2), 1, "FA_N_WAL"},      {k::altF(4), 1, "PLIKI_PBI"},
+      {k::altF(8), 1, "USUN_PAROWANIA"}, {k::altF(10), 1, "FV_SPZ"},
+      {k::K_F11, 1, "PRZETERMINOWANE"},  {k::altKey('t'), 1, "TERMINARZ"},
+      {k::altKey('y'), 1, "TERMINARZ"},  {k::altKey('o'), 1, "FAKTURA_NA_TRASIE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool registered : {false, true}) {
+      Period p;
+      p.add(c.nr == 1 ? "zo" : "zd", party("ADAM", "Adam"));
+      p.index(c.nr == 1 ? "zo" : "zd");
+      std::string odb;
+      int calls = 0;
+      if (registered)
+        p.s.routines().add(c.name, [&](shell::Session& s, shell::Args) {
+          ++calls;
+          odb = s.vars()[shell::M_ODB];
+          return Value(true);
+        });
+      std::string message;
+      p.keys({c.key});
+      p.at([&] { message = p.screen(); });
+      p.st.term.pushWait(2.5);
+      p.keys({k::K_ESC});
+      EXPECT_TRUE(DBU_ZO(p.s, c.nr));
+      EXPECT_EQ(
+          message.find(std::string(c.name) + " - funkcja jeszcze niedostepna") != std::string::npos,
+          !registered)
+          << message;
+      EXPECT_EQ(calls, registered ? 1 : 0);
+      if (registered) EXPECT_EQ(rt::trimRight(odb), "ADAM");
+    }
+  }
+}
+
+// F2 shows the highlighted party's open items in place of its form, with
+// their totals, and follows the highlight; F2 again is the matching, for
+// right 13 only; Esc goes back to the form.
+TEST(PartyRegister, UnsettledInvoicesModeListsTheOpenItemsOfTheParty) {
+  for (bool right13 : {true, false}) {
+    SCOPED_TRACE(right13 ? "right 13" : "no right 13");
+    Period p;
+    std::string rights(20, 'T');
+    if (!right13) rights[12] = 'N';
+    p.s.vars().set(shell::M_PRAWA, rights);
+    p.add("zo", party("ADAM", "Adam"));
+    p.add("zo", party("BOLEK", "Bolek"));
+    p.add("fa_n", {{"KTO", Value("O")},
+                   {"ODB", Value("ADAM")},
+                   {"RD", Value("FV ")},
+                   {"NRD", Value("      17")},
+                   {"DATA", Value(rt::Date::fromYmd(2014, 3, 4))},
+                   {"TERMIN", Value(rt::Date::fromYmd(2014, 3, 18))},
+                   {"MAG", Value("1")},
+                   {"SPZ", Value("P")},
+                   {"OBWN", Value(123.45)}});
+    p.add("fa_n", {{"KTO", Value("O")},
+                   {"ODB", Value("ADAM")},
+                   {"RD", Value("KP ")},
+                   {"DATA", Value(rt::Date::fromYmd(2014, 3, 2))},
+                   {"MAG", Value("0")},
+                   {"TRESC", Value("WPLATA")},
+                   {"OBMA", Value(20)}});
+    p.add("fa_n", {{"KTO", Value("D")},
+                   {"ODB", Value("ADAM")},
+                   {"RD", Value("FZ ")},
+                   {"NRD", Value("       9")},
+                   {"OBMA", Value(999)}});
+    p.index("zo");
+    p.index("fa_n");
+    std::string mode, next, refused, back;
+    p.keys({k::K_F2});
+    p.at([&] { mode = p.screen(); });
+    p.keys({k::K_DOWN});
+    p.at([&] { next = p.screen(); });
+    p.keys({k::K_UP, k::K_F2});
+    p.at([&] { refused = p.screen(); });
+    p.st.term.pushWait(2.5);
+    p.keys({k::K_ESC});
+    p.at([&] { back = p.screen(); });
+    p.keys({k::K_ESC});
+    EXPECT_TRUE(DBU_ZO(p.s, 1));
+
+    EXPECT_EQ(rowOf(mode, 23).rfind("Rozliczanie faktur", 0), 0u) << mode;
+    EXPECT_EQ(rowOf(mode, 0).rfind(" │Data ks.  │Rd -   Numer│Tresc", 0), 0u) << mode;
+    // By date: the payment of the 2nd before the invoice of the 4th.
+    EXPECT_EQ(rowOf(mode, 2).rfind(" │02.03.2014│KP -        │WPLATA           │0│ │", 0), 0u)
+        << mode;
+    EXPECT_NE(rowOf(mode, 2).find("│     20.00"), std::string::npos) << mode;
+    EXPECT_EQ(rowOf(mode, 3).rfind(" │04.03.2014│FV -      17│", 0), 0u) << mode;
+    EXPECT_NE(rowOf(mode, 3).find("│1│P│18.03.2014│    123.45│"), std::string::npos) << mode;
+    EXPECT_EQ(mode.find("999"), std::string::npos) << "the supplier ADAM is another party";
+    EXPECT_EQ(rowOf(mode, 11).substr(59), "    123.45│     20.00") << mode;
+    EXPECT_NE(rowOf(mode, 12).find("103.45"), std::string::npos) << mode;
+    EXPECT_EQ(mode.find("NABYWCA"), std::string::npos) << mode;
+    // BOLEK has no items.
+    EXPECT_EQ(next.find("FV -      17"), std::string::npos) << next;
+    EXPECT_EQ(rowOf(next, 23).rfind("Rozliczanie faktur", 0), 0u) << next;
+    if (right13)
+      EXPECT_NE(refused.find("FA_N_ROZLICZANIE - funkcja jeszcze niedostepna"), std::string::npos)
+          << refused;
+    else
+      EXPECT_TRUE(p.msgs.has("Brak praw"));
+    EXPECT_NE(back.find("NABYWCA"), std::string::npos) << back;
+    EXPECT_EQ(rowOf(back, 23).rfind("F2-Faktury nierozliczone", 0), 0u) << back;
+  }
+}
+
 }  // namespace
 }  // namespace master
