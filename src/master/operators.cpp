@@ -13,6 +13,7 @@
 #include "rt/text/codepage.h"
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
+#include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/params.h"
 #include "shell/base/password.h"
@@ -277,7 +278,12 @@ void Window::add() {
   if (has(a, "PRAWA1")) (void)a.put("PRAWA1", Value(kNoRights));
   (void)a.commit();
   (void)a.unlock();
-  (void)browser_->follow();
+  // The list from its top down to the new operator, so that operator 0
+  // stays in sight while the window has room for both.
+  const uint32_t added = a.recno();
+  (void)browser_->goTop();
+  for (int i = 0; i < 1000 && a.recno() != added && !a.eof(); ++i)
+    if (!browser_->down().ok()) break;
   browser_->draw(t_.screen());
   editName();
 }
@@ -285,12 +291,22 @@ void Window::add() {
 void Window::editName() {
   WorkArea& a = table(s_);
   Value name{rt::padRight(text(a, "NAZWISKO"), 30)};
-  rt::ui::Form f(t_);
-  f.get(screenRow(), kLeft + 7, name, "!" + std::string(29, 'X'));
-  f.read();
-  if (f.abandoned()) return;
-  const std::string typed = rt::trimAll(name.text());
   const std::string nr = text(a, "NR");
+  std::string typed;
+  // A name too short is said and offered again as typed, never dropped.
+  for (;;) {
+    rt::ui::Form f(t_);
+    f.get(screenRow(), kLeft + 7, name, "!" + std::string(29, 'X'));
+    f.read();
+    if (f.abandoned()) return;
+    typed = rt::trimAll(name.text());
+    if (typed.size() > 6 || (typed.empty() && nr != "0")) break;
+    t_.bell();
+    shell::u_OKNO_(s_,
+                   typed.empty() ? pl("Operator 0 musi mieć nazwisko")
+                                 : pl("Za krótkie nazwisko - co najmniej 7 znaków"),
+                   2);
+  }
   if (typed.size() > 6) {
     (void)store(s_, {{"NAZWISKO", name}});
   } else if (typed.empty() && nr != "0") {
@@ -690,8 +706,8 @@ void Window::run() {
         refresh();
         break;
       case k::K_F12:
-        if (shell::FILE_X(s_, "KP1_KW1.TXT"))
-          shell::u_OKNO_(s_, "Przekazanie kasy - funkcja jeszcze niedostepna", 2);
+        if (shell::FILE_X(s_, "KP1_KW1.TXT")) (void)shell::callByName(s_, "PRZEKAZ_KASY");
+        refresh();
         break;
       default:
         if (key == k::altF(4)) {

@@ -129,10 +129,22 @@ TEST_F(Operators, NewOperatorsAreNumberedAndStartWithoutRights) {
   term().pushKey(K_F5);
   term().pushText("Jan Kowalski");
   term().pushKey(K_ENTER);
+  std::string during, told, again;
   term().pushKey(K_F5);
+  term().pushAction([&] { during = term().screenText(); });
   term().pushText("Ewa");
-  term().pushKeys({K_ENTER, K_ESC});
+  term().pushKey(K_ENTER);
+  term().pushAction([&] { told = term().screenText(); });
+  term().pushWait(2.5);
+  term().pushAction([&] { again = term().screenText(); });
+  term().pushKeys({K_ESC, K_ESC});
   ASSERT_TRUE(TB_PRAWA(s()));
+  // Operator 0 stays in sight above the new ones.
+  EXPECT_NE(during.find("Szef firmy"), std::string::npos) << during;
+  EXPECT_NE(during.find("Jan Kowalski"), std::string::npos) << during;
+  // The short name is said and offered again as typed.
+  EXPECT_NE(told.find("Za krótkie nazwisko - co najmniej 7 znaków"), std::string::npos) << told;
+  EXPECT_NE(again.find("Ewa"), std::string::npos) << again;
   EXPECT_EQ(st.field("prawa.dbf", "NR", 2), "A");
   EXPECT_EQ(rt::trimAll(st.field("prawa.dbf", "NAZWISKO", 2)), "Jan Kowalski");
   EXPECT_EQ(st.field("prawa.dbf", "PRAWA", 2), std::string(20, 'N'));
@@ -155,6 +167,33 @@ TEST_F(Operators, DigitNumbersAreFollowedByA) {
   term().pushKeys({K_ENTER, K_ESC});
   ASSERT_TRUE(TB_PRAWA(s()));
   EXPECT_EQ(st.field("prawa.dbf", "NR", 3), "A");
+}
+
+// The cash handover of F12 is a routine of the cash documents, called by
+// name: until it is there the window names it and stays.
+TEST_F(Operators, CashHandoverIsCalledByName) {
+  st.write("KP1_KW1.TXT", "");
+  loginAs0();
+  for (bool registered : {false, true}) {
+    int calls = 0;
+    if (registered)
+      s().routines().add("PRZEKAZ_KASY", [&](shell::Session&, shell::Args) {
+        ++calls;
+        return rt::Value(true);
+      });
+    std::string message, after;
+    term().pushKey(rt::term::K_F12);
+    term().pushAction([&] { message = term().screenText(); });
+    term().pushWait(2.5);
+    term().pushAction([&] { after = term().screenText(); });
+    term().pushKey(K_ESC);
+    ASSERT_TRUE(TB_PRAWA(s()));
+    EXPECT_EQ(message.find("PRZEKAZ_KASY - funkcja jeszcze niedostepna") != std::string::npos,
+              !registered)
+        << message;
+    EXPECT_EQ(calls, registered ? 1 : 0);
+    EXPECT_NE(after.find("Szef firmy"), std::string::npos) << after;
+  }
 }
 
 TEST(OperatorRights, PositionsAreReadAsTheTwoTestsDefine) {
