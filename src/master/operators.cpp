@@ -147,6 +147,13 @@ class Window {
   void monthly();
   void stations();
   void refresh() { (void)browser_->refreshAll(); }
+  // The list, its column lines meeting the rule under the headings.
+  void drawList() {
+    k::Screen& sc = t_.screen();
+    browser_->draw(sc);
+    for (int col = kLeft; col <= kRight; ++col)
+      if (sc.at(kTop, col).ch == 0xB3) sc.put(kTop + 1, col, "\xC2", sc.at(kTop + 1, col).attr);
+  }
 
   Session& s_;
   k::Terminal& t_;
@@ -259,7 +266,7 @@ void Window::logOut() {
   v_.set(shell::M_NR, " ");
   v_.set(shell::M_PRAWA, "");
   refresh();
-  browser_->draw(t_.screen());
+  drawList();
   shell::u_OKNO_(s_, name + (female ? " wylogowana" : " wylogowany"));
 }
 
@@ -284,7 +291,7 @@ void Window::add() {
   (void)browser_->goTop();
   for (int i = 0; i < 1000 && a.recno() != added && !a.eof(); ++i)
     if (!browser_->down().ok()) break;
-  browser_->draw(t_.screen());
+  drawList();
   editName();
 }
 
@@ -647,7 +654,7 @@ void Window::run() {
   (void)br.refreshAll();
   for (;;) {
     (void)s_.areas().select(kArea);
-    br.draw(sc);
+    drawList();
     help();
     const int key = t_.inkey(0);
     const bool manage = mayManage();

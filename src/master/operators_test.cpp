@@ -142,6 +142,9 @@ TEST_F(Operators, NewOperatorsAreNumberedAndStartWithoutRights) {
   // Operator 0 stays in sight above the new ones.
   EXPECT_NE(during.find("Szef firmy"), std::string::npos) << during;
   EXPECT_NE(during.find("Jan Kowalski"), std::string::npos) << during;
+  // The heading rule has its joints under the column lines.
+  EXPECT_NE(during.find("─┬─"), std::string::npos) << during;
+  EXPECT_EQ(during.find("─┼─"), std::string::npos) << during;
   // The short name is said and offered again as typed.
   EXPECT_NE(told.find("Za krótkie nazwisko - co najmniej 7 znaków"), std::string::npos) << told;
   EXPECT_NE(again.find("Ewa"), std::string::npos) << again;
