@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <tuple>
 
 #include "rt/table/dbf.h"
 #include "rt/table/structure.h"
@@ -96,6 +97,39 @@ TEST(NetRetry, WaitZeroKeepsTryingUntilTheHolderLetsGo) {
     st.term.pushAction([&] { fs.refuse = false; });
     EXPECT_TRUE(run(st.session));
     EXPECT_GE(st.term.now(), 100);
+  }
+}
+
+// A lock held elsewhere for longer than a moment: the operator reads what
+// the station waits for instead of a frozen screen, and gets the screen
+// back once the lock is had.
+TEST(NetRetry, ALongWaitSaysWhatItWaitsFor) {
+  const std::vector<std::tuple<const char*, Routine, const char*>> cases = {
+      {"REC_LOCK", [](auto& s) { return REC_LOCK(s, 30); }, "Czekam - rekord 2 pliku t zajety"},
+      {"FIL_LOCK", [](auto& s) { return FIL_LOCK(s, 30); }, "Czekam - plik t zajety"},
+      {"ADD_REC", [](auto& s) { return ADD_REC(s, 30); }, "Czekam - plik t zajety"},
+  };
+  TempDir dir;
+  makeTable(dir);
+  for (const auto& [what, run, notice] : cases) {
+    SCOPED_TRACE(what);
+    LockCountingFs fs;
+    Station st(dir.path(), &fs);
+    ASSERT_TRUE(st.session.areas().use(dir.file("t.dbf"), "t").ok());
+    ASSERT_TRUE(st.session.areas().current().goTo(2).ok());
+    const std::string before = st.term.screenText();
+    fs.refuse = true;
+    std::string during;
+    st.term.pushWait(5);
+    st.term.pushAction([&] {
+      during = st.term.screenText();
+      fs.refuse = false;
+    });
+    const int draws = st.term.draws();
+    EXPECT_TRUE(run(st.session));
+    EXPECT_NE(during.find(notice), std::string::npos) << during;
+    EXPECT_GT(st.term.draws(), draws) << "drawn before the wait, not at the next key";
+    EXPECT_EQ(st.term.screenText(), before);
   }
 }
 

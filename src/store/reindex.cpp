@@ -133,6 +133,8 @@ bool Reindex::upgrade(std::string_view name) {
 }
 
 bool Reindex::index(std::string_view name) {
+  // The table being indexed stands on the screen: a large period takes minutes.
+  showMessage(s_, "Indeksowanie pliku " + std::string(name) + ".dbf", -1);
   if (rt::Status st = buildIndexes(s_, name); !st.ok()) {
     showMessage(s_, st.message(), 2);
     return false;
@@ -316,7 +318,6 @@ bool Reindex::stock() {
     showMessage(s_, st.message(), 2);
     return false;
   }
-  if (reset) showMessage(s_, "Indeksowanie pliku as.dbf", -1);
   replaceKeyFields(as);
   if (!index("as")) return false;
   if (arg3_) {

@@ -128,6 +128,8 @@ int firstStation(shell::Session& s, int flag) {
   const std::string left = stationsAtWork(st);
   if (!left.empty()) {
     s.term().say(20, 30, left + " - zle wyszedl z programu");
+    // Re-indexing follows at once: the operator must see why before it.
+    s.term().refresh();
     logUncleanExit(s, left);
     s.vars().set(shell::INDEKSOWAC, rt::Value(true));
     s.vars().set(shell::KOREKTA__AS, rt::Value(false));

@@ -91,6 +91,7 @@ TEST(Stations, CopiesTakeNumbersInTurnAndAKilledOneIsReportedByTheNextFirst) {
   Station next(dir.path());
   EXPECT_EQ(IN_NET(next.session, 1), 1);
   EXPECT_EQ(next.term.text(20, 30, 26), "? - zle wyszedl z programu");
+  EXPECT_GT(next.term.draws(), 0) << "drawn before the re-indexing, not at the next key";
   EXPECT_EQ(slurp(dir.file("bledy.txt")), "17.03.2014, 09:05 \xB3 ?\r\n");
   EXPECT_TRUE(next.session.vars()[shell::INDEKSOWAC]);
   // The new first station holds the table to itself until the tables are opened.

@@ -118,6 +118,9 @@ bool messageWindow(Session& s, std::string_view text, bool wait, double seconds)
     text_attr = attrOr(seconds == 0 ? "RG+/N" : "R+/N");
   }
   drawWindow(t.screen(), w, frame, text_attr);
+  // A standing window announces long work: it must reach the terminal
+  // before the work starts, not at the next key wait.
+  if (!wait) t.refresh();
   if (wait) {
     // A negative time would wait for ever; it means no time at all.
     if (seconds >= 0) t.pause(seconds);

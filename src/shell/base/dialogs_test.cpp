@@ -92,6 +92,15 @@ TEST(ShellDialogs, MessageWindowWaitsColoursAndRestores) {
   }
 }
 
+// The standing window announces long work that follows at once: it is on
+// the terminal before the work starts.
+TEST(ShellDialogs, AStandingWindowIsDrawnAtOnce) {
+  Station st;
+  const int draws = st.t.draws();
+  u_OKNO_(st.s, "Indeksowanie - prosze czekac ...", "...");
+  EXPECT_GT(st.t.draws(), draws);
+}
+
 TEST(ShellDialogs, WindowTextIsCentredInsideTheFrame) {
   struct Case {
     std::string text;
