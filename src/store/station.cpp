@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "rt/core/xtext.h"
@@ -28,6 +30,37 @@ std::set<const shell::Session*>& registered() {
 }
 
 bool isFree(char c) { return c == kStationFree || c == ' '; }
+
+// Each running copy holds the byte of its position in "stacje.lck" locked
+// for as long as it lives; the system frees the lock when the process dies,
+// however it dies. A position marked taken whose byte can be locked belongs
+// to a copy that is gone.
+constexpr const char* kPositionLocks = "stacje.lck";
+
+std::map<const shell::Session*, std::unique_ptr<rt::io::File>>& positionLocks() {
+  static std::map<const shell::Session*, std::unique_ptr<rt::io::File>> held;
+  return held;
+}
+
+// Locks position `pos` (1-based) for this copy; false when a live copy holds it.
+bool holdPosition(shell::Session& s, int pos) {
+  auto f = s.fs().open(s.path(kPositionLocks), rt::io::Open::kReadWrite);
+  if (!f.ok()) f = s.fs().open(s.path(kPositionLocks), rt::io::Open::kCreate);
+  // Without the lock file the positions are kept as the station string says.
+  if (!f.ok()) return true;
+  if (!(*f)->lock(static_cast<uint64_t>(pos), 1, true).ok()) return false;
+  positionLocks()[&s] = std::move(*f);
+  return true;
+}
+
+// Whether the copy that took position `pos` is still alive.
+bool positionAlive(shell::Session& s, int pos) {
+  auto f = s.fs().open(s.path(kPositionLocks), rt::io::Open::kReadWrite);
+  if (!f.ok()) return true;
+  if (!(*f)->lock(static_cast<uint64_t>(pos), 1, true).ok()) return true;
+  (void)(*f)->unlock(static_cast<uint64_t>(pos), 1);
+  return false;
+}
 
 std::string twoDigits(int n) {
   std::string t = std::to_string(n % 100);
@@ -136,6 +169,7 @@ int firstStation(shell::Session& s, int flag) {
   } else if (flag == 0) {
     s.vars().set(shell::INDEKSOWAC, rt::Value(true));
   }
+  (void)holdPosition(s, 1);
   if (REC_LOCK(s, 10)) {
     const int width = area.field(area.fieldIndex("ST")).len;
     (void)area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
@@ -169,8 +203,17 @@ int laterStation(shell::Session& s) {
   // are one step, so two copies starting together take different numbers.
   auto v = area.get(st_field);
   std::string st = v.ok() ? v->text() : "";
-  size_t pos = st.find(kStationFree);
-  if (pos == std::string::npos) pos = st.find(' ');
+  size_t pos = std::string::npos;
+  // A position marked free comes before a blank one, as it always has.
+  for (char mark : {kStationFree, ' '})
+    for (size_t i = 0; i < st.size() && pos == std::string::npos; ++i)
+      if (st[i] == mark && holdPosition(s, static_cast<int>(i) + 1)) pos = i;
+  // Every position taken: one whose copy was killed is taken over, or the
+  // last copy standing would lock everyone else out until the next first
+  // station.
+  for (size_t i = 0; i < st.size() && pos == std::string::npos; ++i)
+    if (!positionAlive(s, static_cast<int>(i) + 1) && holdPosition(s, static_cast<int>(i) + 1))
+      pos = i;
   if (pos == std::string::npos) {
     (void)area.unlock();
     showMessage(s, "Wszystkie stacje zajete", kRefusalSeconds);
@@ -256,6 +299,7 @@ bool OUT_NET(shell::Session& s) {
   }
   (void)s.areas().select(before);
   registered().erase(&s);
+  positionLocks().erase(&s);
   (void)writeParameterText(s);
   return true;
 }

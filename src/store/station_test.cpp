@@ -70,6 +70,38 @@ int runCopy(Child& c, const std::string& root, bool wait_for_go = false) {
   return 0;
 }
 
+// Copies killed while another runs leave their positions marked taken; once
+// every position is marked, a new copy takes over one whose copy is gone
+// instead of refusing everyone with "Wszystkie stacje zajete", and never
+// one whose copy still lives.
+TEST(Stations, APositionWhoseCopyWasKilledIsTakenOverWhenAllAreMarked) {
+  TempDir dir;
+  Messages messages;
+  Child first([&](Child& c) { return runCopy(c, dir.path()); });
+  ASSERT_EQ(first.receive(), 1);
+  Child second([&](Child& c) { return runCopy(c, dir.path()); });
+  ASSERT_EQ(second.receive(), 2);
+  Child third([&](Child& c) { return runCopy(c, dir.path()); });
+  ASSERT_EQ(third.receive(), 3);
+  third.kill(SIGKILL);
+  EXPECT_EQ(third.wait(), 128 + SIGKILL);
+  // The other 27 positions marked as copies killed long ago left them.
+  {
+    rt::table::WorkArea wa;
+    ASSERT_TRUE(wa.open(dir.file("firma.dbf")).ok());
+    ASSERT_TRUE(wa.lockRecord().ok());
+    ASSERT_TRUE(wa.put("ST", rt::Value(std::string(30, '?'))).ok());
+    ASSERT_TRUE(wa.close().ok());
+  }
+  Station next(dir.path());
+  EXPECT_EQ(IN_NET(next.session, 1), 3) << ::testing::PrintToString(messages.shown);
+  EXPECT_FALSE(messages.has("Wszystkie stacje zajete"));
+  first.send('q');
+  second.send('q');
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(second.wait(), 0);
+}
+
 TEST(Stations, CopiesTakeNumbersInTurnAndAKilledOneIsReportedByTheNextFirst) {
   TempDir dir;
   Messages messages;
@@ -203,19 +235,26 @@ TEST(Stations, PeriodArgumentIsARealMonthWithItsStockTable) {
 TEST(Stations, LaterCopiesTakeTheFirstFreePositionOrAreRefused) {
   struct Case {
     std::string st;
+    bool alive;  // the copies of the taken positions still run
     int station;
     const char* refusal;
   };
   const std::vector<Case> cases = {
-      {"?" + zeros(29), 2, nullptr},
-      {"?1 0" + zeros(26), 4, nullptr},
-      {"?1 2" + std::string(26, '3'), 3, nullptr},
-      {"?123456789" + std::string(20, '5'), 0, "Wszystkie stacje zajete"},
+      {"?" + zeros(29), true, 2, nullptr},
+      {"?1 0" + zeros(26), true, 4, nullptr},
+      {"?1 2" + std::string(26, '3'), true, 3, nullptr},
+      {"?123456789" + std::string(20, '5'), true, 0, "Wszystkie stacje zajete"},
+      {"?123456789" + std::string(20, '5'), false, 1, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.st);
     TempDir dir;
     makeFirma(dir, c.st);
+    // Live copies hold the bytes of their positions.
+    auto locks = rt::io::Fs::real().open(dir.file("stacje.lck"), rt::io::Open::kCreate);
+    ASSERT_TRUE(locks.ok());
+    for (size_t i = 0; c.alive && i < c.st.size(); ++i)
+      if (c.st[i] != '0' && c.st[i] != ' ') ASSERT_TRUE((*locks)->lock(i + 1, 1, true).ok());
     rt::table::WorkArea holder;
     ASSERT_TRUE(holder.open(dir.file("firma.dbf")).ok());
     Messages messages;
