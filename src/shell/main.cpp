@@ -202,7 +202,10 @@ void loadParameters(Session& s, const StartArgument& a) {
   StartupHooks& h = startupHooks();
   if (s.paths().exists(kParamFile)) {
     // A damaged file was read from its copy: writing it again mends it.
-    if (CZYTAJ_PARAMETRY(s) == ParamsRead::kFromText) (void)saveParams(s);
+    // With the copy damaged too the defaults are in force: they are written
+    // back, or the same message would greet every start.
+    const ParamsRead read = CZYTAJ_PARAMETRY(s);
+    if (read == ParamsRead::kFromText || read == ParamsRead::kMissing) (void)saveParams(s);
     v.set(J_PKWIU, "T");
     const std::string vat = v[J_VAT];
     h.VAT_DOMYSLNY(s, true);

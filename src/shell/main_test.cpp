@@ -279,6 +279,19 @@ TEST_F(Start, DamagedParameterFileIsMendedFromItsCopy) {
   EXPECT_EQ(mem.at("J_SPZ"), "C\tP");
 }
 
+// Both files damaged: the defaults are used and written back, so that the
+// next start reads them without a word.
+TEST_F(Start, BothParameterFilesDamagedAreWrittenBackWithTheDefaults) {
+  t->write("parametr.mem", std::string("J_SPZ\0\0\0\0\0\0\xC3", 12));
+  t->write("parametr.txt", "J_SPZ = \x01\x02 nonsense\r\n");
+  EXPECT_EQ(run("cd"), 0);
+  const auto mem = testing::readMemIndependently(t->dir / "parametr.mem");
+  ASSERT_FALSE(mem.empty());
+  EXPECT_EQ(mem.at("J_KOPIOWAC"), "C\tN");
+  t->reset();
+  EXPECT_EQ(CZYTAJ_PARAMETRY(*t->s), ParamsRead::kRead);
+}
+
 TEST(ShellMain, PeriodPromptAcceptsOnlyAMonthWithAStockTable) {
   struct Case {
     std::vector<int> keys;
