@@ -7,6 +7,7 @@
 
 #include "rt/core/xtext.h"
 #include "rt/term/color.h"
+#include "shell/base/boss.h"
 #include "shell/base/cfg.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
@@ -421,7 +422,8 @@ bool JEST_RD(Session& s, std::string_view code) {
 bool HASLO_MIN(Session& s, double before) {
   Vars& v = s.vars();
   if (v[J_MIN_MARZ] == before) return true;
-  if (!hooks::HASLO(s, v[M_BOSS0], "")) v.set(J_MIN_MARZ, before);
+  // Operator 0's consent, once given, holds for the run as everywhere else.
+  if (!HASLO_BOSS0(s)) v.set(J_MIN_MARZ, before);
   return true;
 }
 

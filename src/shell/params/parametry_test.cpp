@@ -503,6 +503,15 @@ TEST(ParamScreens, MinimumMarginNeedsTheBossPassword) {
     EXPECT_TRUE(PARAMETRY_PROGRAMU(s));
     EXPECT_EQ(in.t.term.scriptLeft(), 0u);
     EXPECT_EQ(s.vars()[J_MIN_MARZ], c.want);
+    // Consent once given holds for the run: the next change asks nothing.
+    if (c.want == 15) {
+      in.t.term.pushKeys({k::K_PGDN, k::K_PGDN});
+      in.t.term.pushKeys(enters(7));
+      in.t.term.pushKeys({'2', '0', k::K_ENTER, k::K_PGDN});
+      EXPECT_TRUE(PARAMETRY_PROGRAMU(s));
+      EXPECT_EQ(in.t.term.scriptLeft(), 0u);
+      EXPECT_EQ(s.vars()[J_MIN_MARZ], 20);
+    }
   }
 }
 
