@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <vector>
 
 #include "rt/core/xtext.h"
 #include "rt/text/picture.h"
@@ -13,6 +14,7 @@
 #include "store/init_dbf.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace store {
@@ -287,8 +289,23 @@ bool Reindex::stock() {
   const int i_kod13 = as.fieldIndex("KOD13"), i_oferta = as.fieldIndex("OFERTA");
   const bool has_sd = has(as, "B_R_I_SD");
   const rt::Date today = s_.today();
+  // A crash between an append and its first write leaves a record with no
+  // warehouse, code or name: nothing can find or mend it, so it goes, named
+  // in the log.
+  const int i_mag = as.fieldIndex("MAG"), i_indeks = as.fieldIndex("INDEKS"),
+            i_nazwa = as.fieldIndex("NAZWA");
+  std::vector<uint32_t> blank;
+  auto isBlank = [&] {
+    for (int i : {i_mag, i_indeks, i_nazwa})
+      if (i < 0 || !rt::trimAll(as.table()->raw(i)).empty()) return false;
+    return true;
+  };
   // Only what differs is written: on a tidy table the pass reads alone.
   rt::Status st = reindex::forEachRecord(s_, as, reset, [&]() -> rt::Status {
+    if (!as.deleted() && isBlank()) {
+      blank.push_back(as.recno());
+      return as.deleteRecord();
+    }
     for (std::string_view f : {"REZERWA", "REZERWA0"})
       if (has(as, f) && num(as, f) != 0) RT_TRY(as.put(f, rt::Value(0.0)));
     for (int i : {as.fieldIndex("MAG"), as.fieldIndex("INDEKS"), i_kod13}) {
@@ -317,6 +334,13 @@ bool Reindex::stock() {
   if (!st.ok()) {
     showMessage(s_, st.message(), 2);
     return false;
+  }
+  if (!blank.empty()) {
+    std::string list;
+    for (uint32_t r : blank) list += (list.empty() ? "" : ",") + std::to_string(r);
+    const std::string what = "Usunieto puste kartoteki w as.dbf, rekordy: " + list;
+    logError(s_, what);
+    showMessage(s_, what, 3);
   }
   replaceKeyFields(as);
   if (!index("as")) return false;

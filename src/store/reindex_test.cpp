@@ -71,6 +71,8 @@ TEST(Reindex, AfterAnUncleanExitTheNextStartRebuildsEveryIndexToMatchItsTable) {
   t.openIndexed("as");
   t.session.areas().closeAll();
   t.put("as", {{{"MAG", C("1")}, {"INDEKS", C("0001")}, {"NAZWA", C("Dodany")}}});
+  // And the blank record of an append whose fields were never written.
+  t.put("as", {{}});
   rt::table::WorkArea firma;
   ASSERT_TRUE(firma.open(t.dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
   ASSERT_TRUE(firma.put("ST", rt::Value("?1" + std::string(28, '0'))).ok());
@@ -90,6 +92,11 @@ TEST(Reindex, AfterAnUncleanExitTheNextStartRebuildsEveryIndexToMatchItsTable) {
   EXPECT_EQ(stock[0].at("INDEKS").text(), "B200    ");
   EXPECT_EQ(stock[1].at("REZERWA").num(), 0);
   EXPECT_EQ(t.rows("zo", {"ODB"})[0].at("ODB").text(), "KOWAL   ");
+  // The blank record is gone from every order and named in the log.
+  EXPECT_NE(
+      testing::slurp(t.dir.file("bledy.txt")).find("Usunieto puste kartoteki w as.dbf, rekordy: 5"),
+      std::string::npos)
+      << testing::slurp(t.dir.file("bledy.txt"));
 }
 
 TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {

@@ -67,19 +67,9 @@ std::string twoDigits(int n) {
   return t.size() < 2 ? "0" + t : t;
 }
 
-// Appends the line of an unclean exit; only the first station writes the
-// log, with the company table held exclusively, so two writers never meet.
-void logUncleanExit(shell::Session& s, const std::string& list) {
-  auto& fs = s.fs();
-  const std::string path = s.path("bledy.txt");
-  std::string text;
-  if (fs.exists(path)) {
-    if (auto r = rt::io::readWholeFile(fs, path); r.ok()) text = *r;
-  }
-  const std::string now = s.clock().time();
-  text += s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + list + "\r\n";
-  (void)rt::io::writeFileAtomic(fs, s.paths().lower("bledy.txt"), text);
-}
+// The line of an unclean exit; only the first station writes it, with the
+// company table held exclusively, so two writers never meet.
+void logUncleanExit(shell::Session& s, const std::string& list) { logError(s, list); }
 
 // The single-copy guard; false when another copy runs on this machine.
 bool guardSingleCopy(shell::Session& s) {
@@ -231,6 +221,19 @@ int laterStation(shell::Session& s) {
 }
 
 }  // namespace
+
+void logError(shell::Session& s, std::string_view line) {
+  auto& fs = s.fs();
+  const std::string path = s.path("bledy.txt");
+  std::string text;
+  if (fs.exists(path)) {
+    if (auto r = rt::io::readWholeFile(fs, path); r.ok()) text = *r;
+  }
+  const std::string now = s.clock().time();
+  text +=
+      s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + std::string(line) + "\r\n";
+  (void)rt::io::writeFileAtomic(fs, s.paths().lower("bledy.txt"), text);
+}
 
 std::string stationsAtWork(std::string_view st) {
   std::string out;

@@ -23,6 +23,10 @@ inline constexpr char kStationBoss = '\xB1';
 // The vertical line between the time and the list in "bledy.txt" (CP852).
 inline constexpr char kLogBar = '\xB3';
 
+// Appends a line to "bledy.txt": date, time, the bar and the text. The log
+// of what went wrong on the data: unclean exits, damage found and mended.
+void logError(shell::Session& s, std::string_view text);
+
 // The characters of the stations still set in `st`, in position order,
 // with the light shade shown as "0".
 std::string stationsAtWork(std::string_view st);
