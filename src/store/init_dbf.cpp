@@ -47,6 +47,39 @@ bool openFirma(shell::Session& s, bool exclusive) {
   return NET_USE(s, "firma", "firma", exclusive, kOneTry);
 }
 
+// An index missing or unreadable (a re-indexing cut short, a damaged
+// file): rebuilt from its table when this station can have the table
+// alone; otherwise the operator is told what brings it back. The table is
+// open shared with its indexes again on success.
+bool rebuildIndexesAlone(shell::Session& s, std::string_view name, const std::string& path,
+                         const std::string& index_file) {
+  const TableEntry* e = findTable(name);
+  WorkArea& a = s.areas().current();
+  (void)a.close();
+  if (!NET_USE(s, path, e->alias, true, kOneTry)) {
+    showMessage(s,
+                "Plik " + index_file +
+                    " niedostepny - niech wszyscy wyjda z programu, pierwsze wejscie go odbuduje",
+                5);
+    return false;
+  }
+  showMessage(s, "Odbudowuje indeksy pliku " + path + ".dbf", -1);
+  rt::Status st = buildIndexes(s, name);
+  (void)a.close();
+  if (!st.ok()) {
+    showMessage(s, "Nie odbudowano indeksow pliku " + path + ": " + st.message(), 5);
+    return false;
+  }
+  logError(s, "Odbudowano indeksy pliku " + path + ".dbf");
+  if (!NET_USE(s, path, e->alias, false, kSharedWait)) return unavailable(s, path);
+  st = attachIndexes(s, name);
+  if (!st.ok()) {
+    showMessage(s, st.message(), 2);
+    return false;
+  }
+  return true;
+}
+
 // Opens a catalogue table shared in its area with its indexes; `needed`
 // of them must be there (the rest are attached as far as they exist).
 bool openShared(shell::Session& s, std::string_view name, int needed = -1) {
@@ -58,10 +91,12 @@ bool openShared(shell::Session& s, std::string_view name, int needed = -1) {
   if (st.ok()) return true;
   const WorkArea& a = s.areas().current();
   if (st.code() == rt::Code::kNotFound && needed >= 0 && a.orderCount() >= needed) return true;
-  if (st.code() == rt::Code::kNotFound) {
+  // A file that is not an index this engine can use is rebuilt like a
+  // missing one; a refusal of the system or a lock is not mended that way.
+  if (st.code() != rt::Code::kIo && st.code() != rt::Code::kLocked) {
     const size_t have = static_cast<size_t>(a.orderCount());
     const auto all = catalogueIndexes(s, name, a);
-    return unavailable(s, have < all.size() ? all[have].file : path);
+    return rebuildIndexesAlone(s, name, path, have < all.size() ? all[have].file : path);
   }
   showMessage(s, st.message(), 2);
   return false;

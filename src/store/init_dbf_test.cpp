@@ -144,6 +144,51 @@ TEST(InitDbf, AStationAmongOthersDoesNotReindexUnderThem) {
   }
 }
 
+// An index a re-indexing cut short left missing or damaged: a station that
+// can have its table alone rebuilds it and says so in the log; one that
+// cannot says what brings it back, instead of a bare "niedostepny".
+TEST(InitDbf, AMissingOrDamagedIndexIsRebuiltWhenTheTableCanBeHadAlone) {
+  struct Case {
+    const char* what;
+    bool damaged;
+    bool held;
+  };
+  const Case cases[] = {{"missing, alone", false, false},
+                        {"damaged, alone", true, false},
+                        {"missing, table in use", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Period p;
+    ASSERT_TRUE(INIT_DBF(p.s()));
+    p.s().areas().closeAll();
+    const std::string dow2 = p.dir.file("14/03/dow2.ntx");
+    ASSERT_TRUE(rt::io::Fs::real().exists(dow2));
+    if (c.damaged)
+      spit(dow2, std::string(1024, '\xFF'));
+    else
+      ASSERT_TRUE(rt::io::Fs::real().remove(dow2).ok());
+    rt::table::WorkArea other;
+    if (c.held) ASSERT_TRUE(other.open(p.dir.file("14/03/dow.dbf")).ok());
+    p.shown.shown.clear();
+    EXPECT_EQ(INIT_DBF(p.s()), !c.held) << ::testing::PrintToString(p.shown.shown);
+    if (c.held) {
+      bool told = false;
+      for (const auto& m : p.shown.shown)
+        told |= m.find("niech wszyscy wyjda z programu, pierwsze wejscie go odbuduje") !=
+                std::string::npos;
+      EXPECT_TRUE(told) << ::testing::PrintToString(p.shown.shown);
+      continue;
+    }
+    p.s().areas().closeAll();
+    EXPECT_EQ(testing::slurp(p.dir.file("bledy.txt")).find("Odbudowano indeksy pliku"),
+              testing::slurp(p.dir.file("bledy.txt")).find("Odbudowano"));
+    EXPECT_NE(testing::slurp(p.dir.file("bledy.txt")).find("dow.dbf"), std::string::npos);
+    rt::table::WorkArea dow;
+    ASSERT_TRUE(dow.open(p.dir.file("14/03/dow.dbf")).ok());
+    EXPECT_TRUE(dow.orderAdd(dow2).ok()) << "the index reads again";
+  }
+}
+
 TEST(InitDbf, CustomersAreUpgradedOnlyWithNoOtherStation) {
   for (bool others : {true, false}) {
     SCOPED_TRACE(others ? "another station at work" : "alone");

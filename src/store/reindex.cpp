@@ -767,6 +767,10 @@ bool Reindex::run() {
   // Left standing while the work goes on rather than held for a second:
   // a key typed ahead for the next screen is not swallowed by it.
   showMessage(s_, "Indeksowanie - prosze czekac", -1);
+  // Before the first index is deleted; taken away only when every table
+  // opened again with its indexes.
+  (void)rt::io::writeFileAtomic(s_.fs(), s_.paths().lower(kReindexTrace),
+                                s_.today().dtoc() + " " + s_.clock().time() + "\r\n");
   for (std::string_view n : {"KONIEC.TXT", "koniec.txt"})
     if (s_.paths().exists(n)) (void)s_.fs().remove(s_.path(n));
 
@@ -807,8 +811,10 @@ bool Reindex::run() {
   if (reindexHooks().exciseTables) reindexHooks().exciseTables(s_);
   v.set(shell::PLIK, print_file);
   v.set(shell::KOREKTA__AS, false);
-  if (closing_) return true;
-  return reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_);
+  const bool opened =
+      closing_ || (reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_));
+  if (opened) (void)s_.fs().remove(s_.path(kReindexTrace));
+  return opened;
 }
 
 }  // namespace

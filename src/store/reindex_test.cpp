@@ -120,6 +120,25 @@ TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {
     EXPECT_TRUE(t.session.fs().exists(kept)) << kept;
 }
 
+// A re-indexing killed half way leaves its trace: the next first station
+// re-indexes again even when started with "cd", and a finished
+// re-indexing takes the trace away.
+TEST(Reindex, ARunCutShortIsDoneAgainAtTheNextStart) {
+  Tree t;
+  Messages messages;
+  smallMonth(t);
+  t.openIndexed("as");
+  t.session.areas().closeAll();
+  testing::spit(t.dir.file(kReindexTrace), "17.03.2014 09:05:30\r\n");
+  t.session.vars().set(shell::WWW, rt::Value("CD"));
+  ASSERT_EQ(IN_NET(t.session, 1), 1);
+  EXPECT_TRUE(t.session.vars()[shell::INDEKSOWAC]);
+  EXPECT_TRUE(t.term.contains("Indeksowanie przerwane - indeksuje ponownie"))
+      << t.term.screenText();
+  ASSERT_TRUE(INIT_NTX(t.session)) << ::testing::PrintToString(messages.shown);
+  EXPECT_FALSE(t.session.fs().exists(t.dir.file(kReindexTrace)));
+}
+
 TEST(Reindex, UnclosedMonthIsShownAndReindexingGoesOnAfterTenSeconds) {
   Tree t;
   Messages messages;

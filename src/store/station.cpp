@@ -168,6 +168,13 @@ int firstStation(shell::Session& s, int flag) {
   }
   if (beginsCd(arg)) s.vars().set(shell::INDEKSOWAC, rt::Value(false));
   if (arg.starts_with("3")) s.vars().set(shell::INDEKSOWAC, rt::Value(true));
+  // A re-indexing that never finished left indexes half built or deleted:
+  // done again before anything opens them.
+  if (s.paths().exists(kReindexTrace)) {
+    s.term().say(19, 30, "Indeksowanie przerwane - indeksuje ponownie");
+    s.term().refresh();
+    s.vars().set(shell::INDEKSOWAC, rt::Value(true));
+  }
   return 1;
 }
 

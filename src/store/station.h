@@ -23,6 +23,11 @@ inline constexpr char kStationBoss = '\xB1';
 // The vertical line between the time and the list in "bledy.txt" (CP852).
 inline constexpr char kLogBar = '\xB3';
 
+// Left in the working directory while a full re-indexing runs: a start
+// that finds it knows the indexes may be half built and re-indexes again,
+// whatever its argument says.
+inline constexpr const char* kReindexTrace = "indeksuj.txt";
+
 // Appends a line to "bledy.txt": date, time, the bar and the text. The log
 // of what went wrong on the data: unclean exits, damage found and mended.
 void logError(shell::Session& s, std::string_view text);
