@@ -249,9 +249,12 @@ TEST(DbfRepair, FailedWriteLeavesTheTableAsItWas) {
     ASSERT_TRUE(left.ok());
     for (const io::DirEntry& e : *left) {
       EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
-      if (e.name == "d.dbf.bak") EXPECT_TRUE(slurp(here.file(e.name)) == damaged);
-      if (e.name == "d.dbf.partial")
+      if (e.name == "d.dbf.bak") {
+        EXPECT_TRUE(slurp(here.file(e.name)) == damaged);
+      }
+      if (e.name == "d.dbf.partial") {
         EXPECT_EQ(slurp(here.file(e.name)), damaged.substr(kHl + 5 * kRl));
+      }
     }
   }
   EXPECT_GT(fail_at, 5) << "fewer writes than the backup, the cut record and the table need";
