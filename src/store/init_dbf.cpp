@@ -29,7 +29,7 @@ bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldInde
 std::string tf(bool b) { return b ? "T" : "N"; }
 
 bool unavailable(shell::Session& s, const std::string& path) {
-  showMessage(s, "Plik " + path + " niedostepny", 2);
+  showMessage(s, unavailableMessage(s, path), 5);
   return false;
 }
 

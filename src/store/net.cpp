@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/term/screen.h"
 #include "store/store_hooks.h"
 
@@ -109,16 +110,32 @@ std::string tableName(shell::Session& s) {
 
 }  // namespace
 
+std::string unavailableMessage(shell::Session& s, std::string_view table) {
+  const std::string name = rt::trimAll(table);
+  std::string text = "Plik " + name + " niedostepny";
+  const std::string path = s.path(name + ".dbf");
+  if (!s.fs().exists(path)) return text + " - brak pliku " + path;
+  rt::table::WorkArea probe(s.fs());
+  const rt::Status st = probe.open(path, "", rt::table::Share::kShared);
+  if (st.ok()) return text;
+  if (st.code() == rt::Code::kLocked) return text + " - zajety na innym stanowisku";
+  text += ": " + st.message();
+  if (st.code() == rt::Code::kCorrupt) text += " - napraw: sklad db repair " + path;
+  return text;
+}
+
 bool REC_LOCK(shell::Session& s, double wait) {
   auto& a = s.areas().current();
   const std::string what =
       "rekord " + std::to_string(a.eof() ? 0 : a.recno()) + " pliku " + tableName(s);
-  return retry(s, wait, false, [&] { return a.lockRecord(); }, nullptr, what);
+  return retry(
+      s, wait, false, [&] { return a.lockRecord(); }, nullptr, what);
 }
 
 bool FIL_LOCK(shell::Session& s, double wait) {
-  return retry(s, wait, true, [&] { return s.areas().current().lockFile(); }, nullptr,
-               "plik " + tableName(s));
+  return retry(
+      s, wait, true, [&] { return s.areas().current().lockFile(); }, nullptr,
+      "plik " + tableName(s));
 }
 
 bool ADD_REC(shell::Session& s, double wait, rt::Status* why) {

@@ -25,6 +25,11 @@ namespace store {
 bool NET_USE(shell::Session& s, std::string_view file, std::string_view alias, bool exclusive,
              double wait, rt::Status* why = nullptr);
 
+// "Plik 14\03\dow niedostepny" with what keeps the table from opening (a
+// missing file, damage named with the place, another station holding it)
+// and, for damage, the command that repairs it.
+std::string unavailableMessage(shell::Session& s, std::string_view table);
+
 // Locks the current record of the current work area: one attempt at once,
 // then attempts half a second apart for `wait` seconds (0: until it
 // succeeds). Releases the area's other record locks.

@@ -133,6 +133,37 @@ TEST(NetRetry, ALongWaitSaysWhatItWaitsFor) {
   }
 }
 
+// A table that does not open is named with what keeps it shut and, when
+// it is damaged, with the command that repairs it.
+TEST(NetUse, ATableThatWillNotOpenIsNamedWithTheReasonAndTheRemedy) {
+  TempDir dir;
+  makeTable(dir);
+  makeTable(dir, "held");
+  makeTable(dir, "cut");
+  {
+    // A record count in the header past what the file holds.
+    std::string bytes = testing::slurp(dir.file("cut.dbf"));
+    bytes[4] = 9;
+    testing::spit(dir.file("cut.dbf"), bytes);
+  }
+  rt::table::WorkArea holder;
+  ASSERT_TRUE(holder.open(dir.file("held.dbf"), {}, rt::table::Share::kExclusive).ok());
+  Station st(dir.path());
+  struct Case {
+    const char* table;
+    std::vector<std::string> wanted;
+  };
+  const Case cases[] = {
+      {"brak", {"Plik brak niedostepny - brak pliku "}},
+      {"held", {"Plik held niedostepny - zajety na innym stanowisku"}},
+      {"cut", {"Plik cut niedostepny: ", "record count", " - napraw: sklad db repair ", "cut.dbf"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = unavailableMessage(st.session, c.table);
+    for (const std::string& w : c.wanted) EXPECT_NE(text.find(w), std::string::npos) << text;
+  }
+}
+
 TEST(NetRetry, AKeyEndsAPauseEarlyAndIsConsumed) {
   TempDir dir;
   makeTable(dir);

@@ -57,7 +57,7 @@ void closeAreas(shell::Session& s) {
 }
 
 bool unavailable(shell::Session& s, const std::string& path) {
-  showMessage(s, "Plik " + path + " niedostepny", 2);
+  showMessage(s, unavailableMessage(s, path), 5);
   return false;
 }
 
