@@ -2,6 +2,7 @@
 
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
+#include "rt/table/dbf_repair.h"
 #include "rt/term/exit.h"
 #include "rt/term/screen.h"
 #include "shell/base/dialogs.h"
@@ -116,7 +117,20 @@ std::vector<FieldDef> oldWorkingTable() {
 rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool keep_records) {
   WorkArea& a = s.areas().area(kRebuildArea);
   const std::string file = s.path(system_path + ".dbf");
-  RT_TRY(a.open(file, "odswiez", rt::table::Share::kExclusive));
+  rt::Status opened = a.open(file, "odswiez", rt::table::Share::kExclusive);
+  // A header that disagrees with its data is mended first, with the
+  // operator's consent: the rebuild could not read such a table at all.
+  if (opened.code() == rt::Code::kCorrupt &&
+      shell::OKNO(s, "Plik " + system_path + " uszkodzony - naprawic ?", "T")) {
+    auto mended = rt::table::repairDbf(s.fs(), file);
+    if (!mended.ok()) return mended.status();
+    std::string what;
+    for (const std::string& f : mended->faults) what += (what.empty() ? "" : "; ") + f;
+    logError(s, "Naprawiono " + system_path + ".dbf (" + what + "), kopia " + mended->backup);
+    showMessage(s, "Naprawiono " + system_path + ".dbf, kopia w " + mended->backup, 2);
+    opened = a.open(file, "odswiez", rt::table::Share::kExclusive);
+  }
+  RT_TRY(opened);
   const std::vector<FieldDef> fields = a.table()->fields();
   const bool memo = a.table()->hasMemo();
   const std::string xxx = s.paths().lower("xxx");

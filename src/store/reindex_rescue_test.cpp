@@ -271,5 +271,31 @@ TEST(Rescue, RebuildsThePeriodsTablesAndReindexesThem) {
   EXPECT_TRUE(messages.has("Praca w archiwum - blokada"));
 }
 
+// A table whose header says more records than it holds: the rescue start
+// offers to mend it, keeps the original, and rebuilds it with every whole
+// record.
+TEST(Rescue, ADamagedTableIsMendedWithTheOperatorsConsent) {
+  Tree t;
+  Messages messages;
+  t.period();
+  t.put("zo", {{{"ODB", C("A")}}, {{"ODB", C("B")}}});
+  const std::string zo = t.file("14\\03\\zo.dbf");
+  {
+    std::string bytes = testing::slurp(zo);
+    bytes[4] = 7;  // the record count
+    testing::spit(zo, bytes);
+  }
+  t.term.pushWait(5);  // past the "NIE WOLNO PRZERWAC" pause
+  t.term.pushKey('T');
+  ASSERT_TRUE(RATUNEK(t.session)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  const auto rows = t.rows("zo", {"ODB"});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at("ODB").text(), "B       ");
+  EXPECT_TRUE(t.session.fs().exists(zo + ".bak"));
+  EXPECT_NE(testing::slurp(t.dir.file("bledy.txt")).find("Naprawiono 14\\03\\zo.dbf"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace store
