@@ -89,7 +89,6 @@ bool formatNumber(double x, int len, int dec, char* out) {
   return true;
 }
 
-
 Status overflow(const FieldDef& f, double x) {
   char val[64];
   std::snprintf(val, sizeof val, "%.15g", x);
@@ -678,7 +677,7 @@ Status DbfFile::writeHeaderCount() {
   return Status::Ok();
 }
 
-Status DbfFile::appendBlank() {
+Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write) {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());
@@ -721,6 +720,14 @@ Status DbfFile::appendBlank() {
     }
   }
   uint64_t off = uint64_t(header_len_) + uint64_t(count_) * record_len_;
+  if (before_write) {
+    s = before_write(n);
+    if (!s.ok()) {
+      if (shared && !file_locked_) (void)file_->unlock(kAppendLockOff + n, 1);
+      release();
+      return s.context("append to " + path_);
+    }
+  }
   std::string rec(static_cast<size_t>(record_len_) + 1, ' ');
   rec.back() = kEof;
   s = file_->write(off, rec.data(), rec.size());

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,7 +118,9 @@ class DbfFile {
   // append lock, with the count taken from the file size, the new record
   // locked (other record locks of this open released); kLocked when another
   // process holds the append lock or the table lock.
-  Status appendBlank();
+  // `before_write`, when given, hears the new record's number before the
+  // blank record reaches the file; its failure writes nothing.
+  Status appendBlank(const std::function<Status(uint32_t recno)>& before_write = {});
 
   // Locks of this open. A record lock releases this open's other record
   // locks. In exclusive mode every lock succeeds at once.

@@ -15,7 +15,6 @@ namespace {
 // NTX pages hold at least a few keys of this size.
 constexpr int kMaxKeySize = 250;
 
-
 Status keyMismatch(Type key, const Value& v) {
   return Status::Invalid(std::string("type mismatch: the key is ") + typeName(key) +
                          ", the value is " + typeName(v.type()));
@@ -376,9 +375,9 @@ Status WorkArea::seek(const Value& key, bool soft) {
   RT_TRY(encodeSeek(o, key, &k));
   RT_TRY(refreshOrders());
   bool f = false;
-  RT_TRY(o.ntx->seek(k, &f));
+  RT_TRY(noted(o.ntx->seek(k, &f)));
   bool end = false;
-  RT_TRY(firstVisibleForward(o, &end));
+  RT_TRY(noted(firstVisibleForward(o, &end)));
   bof_ = false;
   found_ = false;
   if (end) {
@@ -403,7 +402,7 @@ Status WorkArea::seekLast(const Value& key) {
   RT_TRY(encodeSeek(o, key, &k));
   RT_TRY(refreshOrders());
   bool f = false;
-  RT_TRY(o.ntx->seekLast(k, &f));
+  RT_TRY(noted(o.ntx->seekLast(k, &f)));
   bof_ = false;
   found_ = false;
   while (f) {
@@ -439,6 +438,91 @@ Status WorkArea::zap() {
   RT_TRY(table_->zap().context(alias_));
   RT_TRY(rebuildOrders());
   return goTop();
+}
+
+namespace {
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return lowerAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+// The order is locked while its entries of the record are sought, removed
+// and put back, so no other station's change of it interleaves. A record
+// is never moved between orders by anyone else meanwhile: the caller holds
+// its lock.
+Status WorkArea::repairKeys(uint32_t recno, const std::vector<std::string>& names,
+                            std::vector<uint32_t>* others) {
+  std::vector<uint32_t> none;
+  std::vector<uint32_t>* mended = others ? others : &none;
+  RT_TRY(requireOpen());
+  RT_TRY(flushRecord());
+  RT_TRY(table_->refreshCount());
+  const bool exists = recno >= 1 && recno <= table_->recCount();
+  std::vector<std::string> wanted;
+  for (const std::string& n : names) wanted.push_back(baseName(n));
+  std::vector<std::string> keys;
+  std::string key;
+  for (auto& o : orders_) {
+    if (!wanted.empty() &&
+        std::find(wanted.begin(), wanted.end(), baseName(o->path)) == wanted.end())
+      continue;
+    NtxFile& n = *o->ntx;
+    o->synced = false;
+    RT_TRY(n.beginUpdate().context(alias_));
+    Status s = n.check();
+    // Every entry by record: a split cut short can also lose or double the
+    // key of a record nobody was changing.
+    std::vector<std::vector<std::string>> by_rec(table_->recCount() + 1);
+    keys.clear();
+    if (s.ok())
+      s = n.walk([&](std::string_view k, uint32_t r) {
+        if (r == recno || r >= by_rec.size())
+          keys.emplace_back(std::string(k) + std::string(reinterpret_cast<const char*>(&r), 4));
+        else
+          by_rec[r].emplace_back(k);
+        return true;
+      });
+    for (const std::string& k : keys) {
+      uint32_t r;
+      std::memcpy(&r, k.data() + k.size() - 4, 4);
+      if (s.ok()) s = n.remove(std::string_view(k).substr(0, k.size() - 4), r);
+    }
+    bool in = false;
+    if (s.ok() && exists) s = load(recno);
+    if (s.ok() && exists) s = keyOf(*o, &key, &in);
+    if (s.ok() && exists && in) s = n.insert(key, recno);
+    // Others' records are mended only under their lock: one locked
+    // elsewhere is being changed, and its owner's write puts its keys right.
+    for (uint32_t r = 1; s.ok() && r < by_rec.size(); ++r) {
+      if (r == recno) continue;
+      s = load(r);
+      if (s.ok()) s = keyOf(*o, &key, &in);
+      if (!s.ok()) break;
+      std::vector<std::string>& have = by_rec[r];
+      if (have.size() == (in ? 1u : 0u) && (!in || have[0] == key)) continue;
+      if (!table_->exclusive() && !table_->fileLocked() && !table_->recordLocked(r)) {
+        Status l = table_->lockRecord(r);
+        if (l.code() == Code::kLocked) continue;
+        s = l;
+        if (s.ok()) s = load(r);
+        if (s.ok()) s = keyOf(*o, &key, &in);
+      }
+      for (const std::string& k : have)
+        if (s.ok()) s = n.remove(k, r);
+      if (s.ok() && in) s = n.insert(key, r);
+      mended->push_back(r);
+    }
+    Status e = n.endUpdate();
+    if (s.ok()) s = e;
+    if (!s.ok()) return s.context(alias_ + ": record " + std::to_string(recno));
+  }
+  // The caller's record stays current and locked.
+  if (exists && !table_->exclusive() && !table_->fileLocked()) RT_TRY(table_->lockRecord(recno));
+  if (exists) RT_TRY(load(recno));
+  return Status::Ok();
 }
 
 }  // namespace rt::table

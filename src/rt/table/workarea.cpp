@@ -141,7 +141,45 @@ Status WorkArea::endUpdates() {
     if (s.ok()) s = e;
   }
   batched_ = 0;
+  // A failed end leaves the entry: the orders may be half written.
+  if (s.ok() && batch_intent_) closeIntent();
   return s.context(alias_);
+}
+
+// Names the record (0: the batch) and the orders about to be written.
+Status WorkArea::announce(uint32_t recno, bool append, bool all_orders) {
+  if (!journal_) return Status::Ok();
+  WriteIntent w;
+  w.table = table_->path();
+  w.recno = recno;
+  w.append = append;
+  if (all_orders) {
+    for (auto& o : orders_) w.orders.push_back(o->path);
+  } else {
+    for (Order* o : touched_) w.orders.push_back(o->path);
+  }
+  RT_TRY(journal_->begin(this, w).context(alias_));
+  intent_open_ = true;
+  batch_intent_ = recno == 0;
+  return Status::Ok();
+}
+
+void WorkArea::closeIntent() {
+  if (intent_open_ && journal_) journal_->end(this);
+  intent_open_ = batch_intent_ = false;
+}
+
+// Damage met while reading an order is told to the journal's owner, so it
+// is logged and the order marked for rebuilding, not merely walked past.
+Status WorkArea::noted(Status s) {
+  if (s.code() == Code::kCorrupt && journal_ && table_) {
+    for (auto& o : orders_)
+      if (s.message().find(o->path) != std::string::npos) {
+        journal_->report(o->path, s);
+        break;
+      }
+  }
+  return s;
 }
 
 Status WorkArea::writeRecord() {
@@ -171,13 +209,23 @@ Status WorkArea::writeRecord() {
     if (!s.ok()) break;
     begun.push_back(o);
   }
-  if (s.ok()) s = table_->flush();
   uint32_t r = table_->recno();
+  // More than one write follows: the journal hears of them first. An
+  // exclusive batch names no record, its orders are written at its end.
+  if (s.ok() && !touched.empty()) {
+    if (!batching())
+      s = announce(r, appended_, appended_);
+    else if (!batch_intent_)
+      s = announce(0, false, true);
+  }
+  if (s.ok()) s = table_->flush();
   if (s.ok()) {
     for (Order* o : touched) {
       if (!appended_ && o->old_in) {
         Status rm = o->ntx->remove(o->old_key, r);
-        // A key missing from a stale index is no reason to lose the new one.
+        // A key missing from a stale index is no reason to lose the new one,
+        // but the damage is told.
+        if (rm.code() == Code::kNotFound && journal_) journal_->report(o->path, rm);
         if (!rm.ok() && rm.code() != Code::kNotFound) s = rm;
       }
       if (s.ok() && o->new_in) s = o->ntx->insert(o->new_key, r);
@@ -194,7 +242,8 @@ Status WorkArea::writeRecord() {
   } else if (!touched.empty()) {
     ++batched_;
   }
-  if (!s.ok()) return s.context(alias_ + ": record " + std::to_string(r));
+  if (!s.ok()) return noted(s).context(alias_ + ": record " + std::to_string(r));
+  if (intent_open_ && !batch_intent_) closeIntent();
   appended_ = false;
   keys_captured_ = false;
   return Status::Ok();
@@ -222,7 +271,17 @@ Status WorkArea::recall() {
 Status WorkArea::appendBlank() {
   RT_TRY(requireOpen());
   RT_TRY(flushRecord(true));
-  RT_TRY(table_->appendBlank().context(alias_));
+  // The blank record is written now and its keys only when it is left: the
+  // entry stands from before the first write to after the last.
+  if (journal_ && !orders_.empty() && !batching()) {
+    Status st = table_->appendBlank([&](uint32_t n) { return announce(n, true, true); });
+    if (!st.ok()) {
+      closeIntent();
+      return st.context(alias_);
+    }
+  } else {
+    RT_TRY(table_->appendBlank().context(alias_));
+  }
   appended_ = true;
   keys_captured_ = false;
   eof_ = bof_ = found_ = false;
@@ -289,7 +348,7 @@ Status WorkArea::goTop() {
   RT_TRY(requireOpen());
   RT_TRY(flushRecord());
   found_ = false;
-  RT_TRY(topInternal());
+  RT_TRY(noted(topInternal()));
   return afterMove();
 }
 
@@ -297,7 +356,7 @@ Status WorkArea::goBottom() {
   RT_TRY(requireOpen());
   RT_TRY(flushRecord());
   found_ = false;
-  RT_TRY(bottomInternal());
+  RT_TRY(noted(bottomInternal()));
   return afterMove();
 }
 
@@ -423,7 +482,7 @@ Status WorkArea::skip(long n) {
   } else if (controlling_ == 0) {
     RT_TRY(skipNatural(n));
   } else {
-    RT_TRY(skipOrder(n));
+    RT_TRY(noted(skipOrder(n)));
   }
   return afterMove();
 }

@@ -24,6 +24,7 @@
 #include "rt/expr/expr.h"
 #include "rt/io/file.h"
 #include "rt/table/dbf.h"
+#include "rt/table/journal.h"
 #include "rt/table/ntx.h"
 #include "rt/table/structure.h"
 
@@ -149,6 +150,20 @@ class WorkArea {
   const expr::Expr& orderKey(int n) const;
   // Builds every attached order anew from the table.
   Status reindex();
+  // Mends the keys of one record after a write cut short: every entry of
+  // record `recno` leaves the attached orders whose files `orders` names
+  // (all when empty), then the record's current key goes in. The same pass
+  // mends any other record whose entries are wrong (a split cut short loses
+  // or doubles a key of a record nobody was changing), except one locked
+  // elsewhere; their numbers go to `others`. kCorrupt when an order fails
+  // its check first (only a rebuild mends it then).
+  Status repairKeys(uint32_t recno, const std::vector<std::string>& orders = {},
+                    std::vector<uint32_t>* others = nullptr);
+
+  // Where multi-write changes are announced before their first write
+  // (null: nowhere). WorkAreas gives its own to each of its areas.
+  void setJournal(WriteJournal* j) { journal_ = j; }
+  WriteJournal* journal() const { return journal_; }
   // Whether every attached order holds exactly the key of each record
   // (deleted ones too) once and nothing else; kCorrupt naming the first
   // difference, which a reindex() mends.
@@ -213,6 +228,9 @@ class WorkArea {
   // area's index updates open.
   Status flushRecord(bool keep_batch = false);
   Status writeRecord();
+  Status announce(uint32_t recno, bool append, bool all_orders);
+  void closeIntent();
+  Status noted(Status s);
   Status endUpdates();
   bool batching() const { return table_->exclusive() || table_->fileLocked(); }
   static constexpr int kMaxBatch = 4096;
@@ -259,6 +277,9 @@ class WorkArea {
   std::vector<Relation> relations_;
   int relation_depth_ = 0;
   int batched_ = 0;
+  WriteJournal* journal_ = nullptr;
+  bool intent_open_ = false;             // an entry of this area stands in the journal
+  bool batch_intent_ = false;            // ... and covers the open batch
   std::vector<Order*> touched_, begun_;  // kept between records to spare allocations
   std::string scratch_key_;              // the key of a seek or of a cursor to find again
 };
@@ -288,6 +309,9 @@ class WorkAreas : public expr::Binder {
   bool showDeleted() const { return settings_.show_deleted; }
   void setVariables(expr::Binder* vars);
   expr::Binder* variables() const { return vars_; }
+  // The journal every area of this copy announces its writes to.
+  void setJournal(std::unique_ptr<WriteJournal> j);
+  WriteJournal* journal() const { return journal_.get(); }
 
   // expr::Binder for the current area at compile time.
   std::optional<expr::FieldBinding> field(std::string_view alias, std::string_view name) override;
@@ -300,6 +324,7 @@ class WorkAreas : public expr::Binder {
   int selected_ = 1;
   AreaSettings settings_;
   expr::Binder* vars_ = nullptr;
+  std::unique_ptr<WriteJournal> journal_;
 };
 
 // The bytes an order stores for a key value: text padded or cut to the key

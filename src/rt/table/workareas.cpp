@@ -81,6 +81,7 @@ WorkArea& WorkAreas::area(int n) {
     a = std::make_unique<WorkArea>(*fs_);
     a->owner_ = this;
     a->settings_ = &settings_;
+    a->journal_ = journal_.get();
   }
   return *a;
 }
@@ -141,6 +142,12 @@ std::optional<expr::Getter> WorkAreas::variable(std::string_view name) {
 
 std::optional<expr::Function> WorkAreas::function(std::string_view name) {
   return current().binder().function(name);
+}
+
+void WorkAreas::setJournal(std::unique_ptr<WriteJournal> j) {
+  for (auto& a : areas_)
+    if (a) a->journal_ = j.get();
+  journal_ = std::move(j);
 }
 
 }  // namespace rt::table
