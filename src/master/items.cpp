@@ -800,6 +800,14 @@ void registerItems(shell::Routines& r) {
     if (a.size() < 2 || !a[0].isText() || !a[1].isText()) return rt::Value(false);
     return rt::Value(ZROB_KOD13(s, a[0].text(), a[1].text()));
   });
+  r.add("SZUKAJ_KOD13",
+        [](Session& s, std::span<const rt::Value>) { return rt::Value(SZUKAJ_KOD13(s)); });
+  r.add("STAN_ROZR_AS",
+        [](Session& s, std::span<const rt::Value>) { return rt::Value(STAN_ROZR_AS(s, false)); });
+  r.add("STAN_ROZR_AS_DOW",
+        [](Session& s, std::span<const rt::Value>) { return rt::Value(STAN_ROZR_AS(s, true)); });
+  r.add("GDZIE_TOWAR",
+        [](Session& s, std::span<const rt::Value>) { return rt::Value(GDZIE_TOWAR(s)); });
 }
 
 }  // namespace master

@@ -75,7 +75,19 @@ PriceLevel fromNet(double net, double rate);
 PriceLevel fromGross(double gross, double rate);
 PriceLevel fromMargin(double margin, double cost_base, double rate);
 
-// Registers DBU_AS, AS_HELP, HELP, VALID_13 and ZROB_KOD13 by their names.
+// Ctrl-F3 of the register: a bar code looked for in the earlier months,
+// newest first; the item found is brought into this month as a new item,
+// or the register stands on it when this month has it. True when the
+// register's record changed.
+bool SZUKAJ_KOD13(Session& s);
+// For the highlighted item: what each party was issued and gave back in
+// the period, with the documents under each party when asked.
+bool STAN_ROZR_AS(Session& s, bool documents);
+// For the highlighted item's code: its stock in every warehouse.
+bool GDZIE_TOWAR(Session& s);
+
+// Registers DBU_AS, AS_HELP, HELP, VALID_13, ZROB_KOD13, SZUKAJ_KOD13,
+// STAN_ROZR_AS, STAN_ROZR_AS_DOW and GDZIE_TOWAR by their names.
 void registerItems(shell::Routines& r);
 
 }  // namespace master
