@@ -9,6 +9,7 @@
 #include "store/reindex.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/write_repair.h"
 
 namespace store {
 
@@ -407,6 +408,8 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
     if (s.areas().area(n).used()) (void)s.areas().area(n).unlock();
   (void)dd.goTop();
 
+  // Saves other copies or this station's last run left cut short.
+  (void)REPAIR_WRITES(s);
   if (!openRates(s)) return false;
   if (FILE_X(s, "ROB0\\GAZETKA1.DBF") && FILE_X(s, "GAZETKA1.TXT") && initDbfHooks().leaflet)
     initDbfHooks().leaflet(s);

@@ -13,6 +13,7 @@
 #include "store/firma.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
+#include "store/write_repair.h"
 
 namespace store {
 
@@ -61,6 +62,12 @@ bool positionAlive(shell::Session& s, int pos) {
   (void)(*f)->unlock(static_cast<uint64_t>(pos), 1);
   return false;
 }
+
+}  // namespace
+
+bool stationAlive(shell::Session& s, int pos) { return positionAlive(s, pos); }
+
+namespace {
 
 std::string twoDigits(int n) {
   std::string t = std::to_string(n % 100);
@@ -286,6 +293,7 @@ int IN_NET(shell::Session& s, int flag) {
   if (station > 0) {
     s.vars().set(shell::STACJA, rt::Value(station));
     registered().insert(&s);
+    startWriteJournal(s);
   }
   return station;
 }

@@ -28,6 +28,9 @@ inline constexpr char kLogBar = '\xB3';
 // whatever its argument says.
 inline constexpr const char* kReindexTrace = "indeksuj.txt";
 
+// Whether a live copy holds position `pos` (its byte in "stacje.lck").
+bool stationAlive(shell::Session& s, int pos);
+
 // Appends a line to "bledy.txt": date, time, the bar and the text. The log
 // of what went wrong on the data: unclean exits, damage found and mended.
 void logError(shell::Session& s, std::string_view text);
