@@ -66,6 +66,10 @@ class ItemForm {
   double base() { return shell::MOJMAX(s_, n("CENA0"), n("CENA_PZ")); }
   void margins();
   void level(const PriceLevel& p, int lvl);
+  bool fits(const std::string& name, double v);
+  bool fitsLevel(const PriceLevel& p, int lvl);
+  bool priced(Value& x, const std::string& name, const PriceLevel& p, int lvl);
+  bool storable();
 
   bool keyStage();
   bool write();
@@ -79,7 +83,9 @@ class ItemForm {
   bool prices_;
   Stage stage_ = Stage::kShow;
   std::map<std::string, Value> draft_, original_;
-  std::set<std::string> fields_;  // the table's fields the form holds
+  std::set<std::string> fields_;                 // the table's fields the form holds
+  std::map<std::string, std::string> pictures_;  // of the number fields
+  std::map<std::string, Value> entered_;         // a field's value when entered
   uint32_t recno_ = 0;
   double margin_left_ = 0;  // the margin when its field was entered
   // The site lists items by group: an item needs one.
@@ -128,6 +134,58 @@ void ItemForm::level(const PriceLevel& p, int lvl) {
   if (form_) form_->display();
 }
 
+// A number its field cannot show would come back from the screen as stars,
+// which the form cannot read: the cursor would stay in the field for ever.
+// So the operator hears what the field holds, and the value stays out.
+bool ItemForm::fits(const std::string& name, double v) {
+  auto p = pictures_.find(name);
+  if (p == pictures_.end()) return true;
+  if (rt::transform(Value(v), p->second).find('*') == std::string::npos) return true;
+  // The largest value is the mask's digits without its function and blanks.
+  const std::string& pic = p->second;
+  std::string most;
+  for (char c : pic.starts_with("@") ? pic.substr(pic.find(' ') + 1) : pic)
+    if (c == '9' || c == '.') most += c;
+  store::showMessage(s_, "Cena za duza - najwyzej " + most, 2);
+  return false;
+}
+
+bool ItemForm::fitsLevel(const PriceLevel& p, int lvl) {
+  return fits(lvl == 1 ? "CENA" : "CENAM", p.net) && fits(lvl == 1 ? "#VAT" : "#VAT2", p.vat) &&
+         fits(lvl == 1 ? "CENA2" : "CENA2M", p.gross);
+}
+
+// A typed price whose level does not fit is refused: the field gets back
+// the value it had when entered, for the operator to correct.
+bool ItemForm::priced(Value& x, const std::string& name, const PriceLevel& p, int lvl) {
+  // The cleared field of a price too large is left only with a new price.
+  auto was = entered_.find(name);
+  if (was != entered_.end() && was->second.isNum() && x.num() == 0 &&
+      !fits(name, was->second.num()))
+    return false;
+  if (!fitsLevel(p, lvl)) {
+    x = entered_.count(name) ? entered_[name] : original_[name];
+    d(name) = x;
+    return false;
+  }
+  level(p, lvl);
+  return true;
+}
+
+// What the table field cannot hold is never written.
+bool ItemForm::storable() {
+  for (const std::string& name : fields_) {
+    const int i = a_.fieldIndex(name);
+    const Value& v = draft_[name];
+    if (i < 0 || !v.isNum() || a_.field(i).type != rt::Type::kNum) continue;
+    const rt::table::FieldDef& fd = a_.field(i);
+    if (rt::strNum(v.num(), fd.len, fd.dec).find('*') == std::string::npos) continue;
+    store::showMessage(s_, "Za duza wartosc w polu " + name, 3);
+    return false;
+  }
+  return true;
+}
+
 void ItemForm::field(rt::ui::Form& f, int row, int col, std::string_view label,
                      const std::string& name, std::string picture, std::function<bool()> editable,
                      std::function<bool(Value&)> valid) {
@@ -144,10 +202,16 @@ void ItemForm::field(rt::ui::Form& f, int row, int col, std::string_view label,
                             picture);
   const Stage* stage = &stage_;
   const bool key = name == "MAG" || name == "INDEKS";
-  fl.when([stage, key, editable] {
+  if (picture.find('9') != std::string::npos) pictures_[name] = picture;
+  fl.when([this, stage, key, editable, name] {
     if (*stage == Stage::kShow) return false;
     if ((*stage == Stage::kKey) != key) return false;
-    return editable ? editable() : false;
+    if (!editable || !editable()) return false;
+    entered_[name] = draft_[name];
+    // A value stored too large for the screen is said on entering, and the
+    // field starts from zero for the new value: stars cannot be read back.
+    if (draft_[name].isNum() && !fits(name, draft_[name].num())) draft_[name] = Value(0.0);
+    return true;
   });
   if (valid) fl.valid(std::move(valid));
 }
@@ -193,10 +257,24 @@ void ItemForm::build(rt::ui::Form& f) {
     field(f, 3, 44, "VAT", "PODATEK0", bang(wv), with(r11), [this, wv](Value& x) {
       const std::string c = checkVat(s_, x.isText() ? x.text() : "", wv);
       if (c.empty()) return false;
+      const double r = vatRate(c);
+      const PriceLevel p1 = fromNet(n("CENA"), r), p2 = fromNet(n("CENAM"), r);
+      const Value was = entered_.count("PODATEK0") ? entered_["PODATEK0"] : original_["PODATEK0"];
+      // A rate left as it was recomputes nothing, so a price stored too
+      // large waits for its own field.
+      if (was.isText() && rt::exactEq(was.text(), c)) {
+        x = Value(c);
+        return true;
+      }
+      if (!fitsLevel(p1, 1) || !fitsLevel(p2, 2)) {
+        x = was;
+        d("PODATEK0") = x;
+        return false;
+      }
       x = Value(c);
       d("PODATEK0") = x;
-      level(fromNet(n("CENA"), rate()), 1);
-      level(fromNet(n("CENAM"), rate()), 2);
+      level(p1, 1);
+      level(p2, 2);
       return true;
     });
     const bool odch = rt::beginsEq(v[shell::J_ODCH], "T");
@@ -228,7 +306,7 @@ void ItemForm::build(rt::ui::Form& f) {
     };
     field(f, 5, 36, "Marza % ", "#MARZA", "999.9", enter_margin, [this](Value& x) {
       if (NEWROUND(x.num(), 1) != NEWROUND(margin_left_, 1))
-        level(fromMargin(x.num(), base(), rate()), 1);
+        return priced(x, "#MARZA", fromMargin(x.num(), base(), rate()), 1);
       return true;
     });
   }
@@ -239,26 +317,18 @@ void ItemForm::build(rt::ui::Form& f) {
   const bool r7_11 = right(7) && r11;
   const bool net_free = r7_11 && !rt::beginsEq(v[shell::J_PZ], "T");
   field(f, 10, 0, "", "#M1", "XXXX");
-  field(f, 10, 5, "", "CENA", "999 999.99", with(net_free), [this](Value& x) {
-    level(fromNet(x.num(), rate()), 1);
-    return true;
-  });
+  field(f, 10, 5, "", "CENA", "999 999.99", with(net_free),
+        [this](Value& x) { return priced(x, "CENA", fromNet(x.num(), rate()), 1); });
   field(f, 10, 21, "", "#VAT", "999 999.99");
-  field(f, 10, 38, "", "CENA2", "999 999.99", with(r7_11), [this](Value& x) {
-    level(fromGross(x.num(), rate()), 1);
-    return true;
-  });
+  field(f, 10, 38, "", "CENA2", "999 999.99", with(r7_11),
+        [this](Value& x) { return priced(x, "CENA2", fromGross(x.num(), rate()), 1); });
   if (v[shell::J_POZIOM] > 1) {
     field(f, 11, 0, "", "#M2", "XXXX");
-    field(f, 11, 5, "", "CENAM", "999 999.99", with(r7_11), [this](Value& x) {
-      level(fromNet(x.num(), rate()), 2);
-      return true;
-    });
+    field(f, 11, 5, "", "CENAM", "999 999.99", with(r7_11),
+          [this](Value& x) { return priced(x, "CENAM", fromNet(x.num(), rate()), 2); });
     field(f, 11, 21, "", "#VAT2", "999 999.99");
-    field(f, 11, 38, "", "CENA2M", "999 999.99", with(r7_11), [this](Value& x) {
-      level(fromGross(x.num(), rate()), 2);
-      return true;
-    });
+    field(f, 11, 38, "", "CENA2M", "999 999.99", with(r7_11),
+          [this](Value& x) { return priced(x, "CENA2M", fromGross(x.num(), rate()), 2); });
   }
   if (has(a_, "CENA3")) field(f, 3, 53, "Cena3     : ", "CENA3", "999999.99", with(r7_11));
   if (shell::FILE_X(s_, "CENA.UZ") && (right(6) || right(9) || right(1)))
@@ -385,6 +455,7 @@ bool ItemForm::writeFields(bool adding) {
 
 bool ItemForm::write() {
   (void)s_.areas().select(kAsArea);
+  if (!storable()) return false;
   const std::string mag = str("MAG");
   if (!ownWarehouse(s_, mag)) {
     store::showMessage(s_, "To nie jest twoj magazyn", 2);
