@@ -188,7 +188,8 @@ BENCHMARK(BM_SkipWholeOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 // 100,000 appends with the three orders open and kept in step; a copy of
 // the table so the generated one stays as it is. Arg 0: exclusive; 1: shared
 // under a table lock taken once; 2: shared, each append committed and its
-// record lock released.
+// record lock released; 3: as 2 with a write journal (one write and
+// fdatasync before each record's writes).
 void BM_Append100k(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   auto share = mode == 0 ? rt::table::Share::kExclusive : rt::table::Share::kShared;
@@ -197,6 +198,8 @@ void BM_Append100k(benchmark::State& state) {
     std::string d = dir() + "/app";
     std::system(("rm -rf " + d + " && mkdir -p " + d + " && cp " + dir() + "/dow* " + d).c_str());
     WorkArea wa;
+    rt::table::FileJournal journal(rt::io::Fs::real(), d + "/zapis.txt", d);
+    if (mode == 3) wa.setJournal(&journal);
     check(wa.open(d + "/dow.dbf", {}, share));
     for (int k = 0; k < 3; ++k) check(wa.orderAdd(d + "/dow" + std::to_string(k + 1) + ".ntx"));
     state.ResumeTiming();
@@ -209,16 +212,17 @@ void BM_Append100k(benchmark::State& state) {
       check(wa.put(5, Value(rt::Date::fromYmd(2026, 12, 15))));
       check(wa.put(9, Value("Nowa pozycja")));
       check(wa.commit());
-      if (mode == 2) check(wa.unlock());
+      if (mode >= 2) check(wa.unlock());
     }
     if (mode == 1) check(wa.unlock());
     check(wa.close());
   }
-  static const char* const kModes[] = {"exclusive", "shared, table lock", "shared, record locks"};
+  static const char* const kModes[] = {"exclusive", "shared, table lock", "shared, record locks",
+                                       "shared, record locks, journal"};
   state.SetLabel(kModes[mode]);
   state.counters["appends_per_s"] = benchmark::Counter(
       100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Append100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append100k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
