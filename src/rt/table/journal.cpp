@@ -31,19 +31,24 @@ Status FileJournal::begin(const void* who, const WriteIntent& intent) {
   }
   line += '\n';
   lines_[who] = std::move(line);
-  Status s = store(true);
+  Status s = store();
   if (!s.ok()) lines_.erase(who);
   return s;
 }
 
 void FileJournal::end(const void* who) {
   if (lines_.erase(who) == 0) return;
-  // Not synced: an entry that outlives its write only causes a repair that
-  // finds nothing to mend.
-  (void)store(false);
+  // An entry that outlives its write only causes a repair that finds
+  // nothing to mend.
+  (void)store();
 }
 
-Status FileJournal::store(bool durable) {
+// Written, not synced: the entry reaches the page cache before the data
+// writes it announces, so it outlives any death of the process, which is
+// what it is for. A power failure kills every station; the first start
+// after it re-indexes the whole period, and a sync per save (3 ms on a
+// plain disk) would make bulk posting many times slower.
+Status FileJournal::store() {
   if (!file_) {
     auto f = fs_.exists(path_) ? fs_.open(path_, io::Open::kReadWrite)
                                : fs_.open(path_, io::Open::kCreate);
@@ -57,7 +62,6 @@ Status FileJournal::store(bool durable) {
   if (buf_.size() < written_) buf_.resize(written_, '\n');
   written_ = buf_.size();
   Status s = file_->write(0, buf_.data(), buf_.size());
-  if (s.ok() && durable) s = file_->sync();
   return s.ok() ? s : s.context("write journal " + path_);
 }
 

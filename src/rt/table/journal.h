@@ -29,7 +29,7 @@ struct WriteIntent {
 class WriteJournal {
  public:
   virtual ~WriteJournal() = default;
-  // Durable when it returns ok; on failure the caller writes nothing. One
+  // Stored (outliving the process) when it returns ok; on failure the caller writes nothing. One
   // entry per writer (`who`), replaced by its next begin().
   virtual Status begin(const void* who, const WriteIntent& intent) = 0;
   virtual void end(const void* who) = 0;
@@ -40,7 +40,7 @@ class WriteJournal {
 
 // Entries as lines of a file: "R|A <recno> <tab> table <tab> order…". The
 // file is written in place and padded to its longest content, so an entry
-// costs one write and one fdatasync and never changes the file's size.
+// costs one write and never changes the file's size.
 class FileJournal : public WriteJournal {
  public:
   // Paths under `root` are kept relative to it: another station may reach
@@ -58,7 +58,7 @@ class FileJournal : public WriteJournal {
                                                const std::string& root = {});
 
  private:
-  Status store(bool durable);
+  Status store();
 
   io::Fs& fs_;
   std::string path_;
