@@ -5,28 +5,13 @@
 #include <memory>
 
 #include "rt/table/dbf.h"
+#include "rt/table/le_bytes.h"
 
 namespace rt::table {
 
 namespace {
 
 constexpr char kEof = 0x1A;
-
-uint32_t getU32(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
-}
-uint16_t getU16(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(u[0] | u[1] << 8);
-}
-void putU32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void putU16(char* p, uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
 
 // `base`, or base.1, base.2 … when it exists: an earlier repair's files are
 // never overwritten.
