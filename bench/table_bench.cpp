@@ -188,8 +188,8 @@ BENCHMARK(BM_SkipWholeOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 // 100,000 appends with the three orders open and kept in step; a copy of
 // the table so the generated one stays as it is. Arg 0: exclusive; 1: shared
 // under a table lock taken once; 2: shared, each append committed and its
-// record lock released; 3: as 2 with a write journal (one write and
-// fdatasync before each record's writes).
+// record lock released; 3: as 2 with a write journal (one write before
+// each record's writes).
 void BM_Append100k(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   auto share = mode == 0 ? rt::table::Share::kExclusive : rt::table::Share::kShared;
