@@ -30,11 +30,16 @@ class StationJournal : public rt::table::FileJournal {
     const bool damaged = what.code() == rt::Code::kCorrupt;
     if (!told_.insert(file + (damaged ? "#" : "")).second) return;
     logError(s_, what.message());
-    if (damaged)
-      showMessage(s_,
-                  "Indeks " + file +
-                      " uszkodzony - niech wszyscy wyjda z programu, indeksowanie go odbuduje",
-                  5);
+    if (!damaged) return;
+    // Marked for rebuilding: the next start that has the data to itself
+    // re-indexes the period, whatever its argument.
+    if (!s_.fs().exists(s_.path(kReindexTrace)))
+      (void)rt::io::writeFileAtomic(s_.fs(), s_.paths().lower(kReindexTrace),
+                                    "uszkodzony indeks " + file + "\r\n");
+    showMessage(
+        s_,
+        "Indeks " + file + " uszkodzony - niech wszyscy wyjda z programu, indeksowanie go odbuduje",
+        5);
   }
 
  private:
@@ -66,6 +71,10 @@ bool repairEntry(shell::Session& s, const rt::table::WriteIntent& w) {
     const std::string what = "Zapis do pliku " + w.table +
                              " przerwany - niech wszyscy wyjda z programu i uruchomia indeksowanie";
     logError(s, what);
+    // A whole batch or a table not open here: the next start that has the
+    // data to itself re-indexes the period.
+    if (!s.fs().exists(s.path(kReindexTrace)))
+      (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower(kReindexTrace), what + "\r\n");
     showMessage(s, what, 5);
     return false;
   }

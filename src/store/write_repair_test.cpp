@@ -6,6 +6,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "shell/base/globals.h"
+#include "store/station.h"
 #include "store/store_testing.h"
 
 namespace store {
@@ -46,6 +47,35 @@ struct Register {
 // its next start, with another copy at work on the register, mends the
 // entry it left, every order checks, no record is doubled or blank, and
 // the operator and "bledy.txt" hear of it.
+// A page that fails its checks while the operator walks an order: said
+// once, logged, and the period marked for re-indexing at the next start
+// that has the data to itself.
+TEST(RepairWrites, ADamagedPageMarksThePeriodForReindexing) {
+  Register reg;
+  Messages messages;
+  {
+    std::string bytes = testing::slurp(reg.dir.file("tw_n.ntx"));
+    ASSERT_GT(bytes.size(), 2048u);
+    for (size_t i = 1024; i < 2048; ++i) bytes[i] = static_cast<char>(0xEE);
+    testing::spit(reg.dir.file("tw_n.ntx"), bytes);
+  }
+  Station st(reg.dir.path());
+  st.session.vars().set(shell::STACJA, rt::Value(1.0));
+  startWriteJournal(st.session);
+  ASSERT_TRUE(reg.open(st.session).ok());
+  rt::table::WorkArea& a = st.session.areas().area(7);
+  for (int pass = 0; pass < 2; ++pass) {
+    rt::Status s = a.goTop();
+    while (s.ok() && !a.eof()) s = a.skip(1);
+    EXPECT_EQ(s.code(), rt::Code::kCorrupt);
+  }
+  int told = 0;
+  for (const auto& m : messages.shown) told += m.find("tw_n.ntx uszkodzony") != std::string::npos;
+  EXPECT_EQ(told, 1) << ::testing::PrintToString(messages.shown);
+  EXPECT_NE(testing::slurp(reg.dir.file("bledy.txt")).find("tw_n.ntx"), std::string::npos);
+  EXPECT_TRUE(st.session.fs().exists(reg.dir.file(kReindexTrace)));
+}
+
 TEST(RepairWrites, StationKilledAtEveryWriteIsMendedAtItsNextStart) {
   for (bool add : {false, true}) {
     SCOPED_TRACE(add ? "add" : "edit");
