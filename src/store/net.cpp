@@ -16,44 +16,50 @@ namespace {
 // a full disk) ends the wait at once.
 bool retryable(const rt::Status& st) { return st.code() == rt::Code::kLocked; }
 
-// The waiting rule shared by REC_LOCK and ADD_REC: one attempt at once,
-// then attempt and pause while time remains. FIL_LOCK pauses before each
-// further attempt instead, which the classic routine does too.
+// What a wait is for ("rekord 5 pliku as"), worded only when a wait has
+// lasted long enough to be shown: the locks of every save come this way.
+using WaitingFor = std::function<std::string()>;
+
 // Shown once a wait for another station has lasted a moment, so that a
 // long wait does not look like a frozen screen; what it covered comes back.
 class WaitNotice {
  public:
-  WaitNotice(shell::Session& s, std::string text) : s_(s), text_(std::move(text)) {}
+  WaitNotice(shell::Session& s, const WaitingFor& what) : s_(s), what_(what) {}
   ~WaitNotice() {
     if (shown_) s_.term().screen().restore(saved_);
   }
   void show() {
-    if (shown_) return;
+    if (shown_ || !what_) return;
     shown_ = true;
     saved_ = s_.term().screen().save(12, 0, 22, 79);
-    showMessage(s_, text_, -1);
+    showMessage(s_, "Czekam - " + what_() + " zajety na innym stanowisku", -1);
   }
 
  private:
   shell::Session& s_;
-  std::string text_;
+  const WaitingFor& what_;
   bool shown_ = false;
   rt::term::Region saved_;
 };
 
+std::string tableName(shell::Session& s) { return rt::lowerAscii(s.areas().current().alias()); }
+
+// The waiting rule shared by REC_LOCK and ADD_REC: one attempt at once,
+// then attempt and pause while time remains. FIL_LOCK pauses before each
+// further attempt instead, which the classic routine does too.
 bool retry(shell::Session& s, double wait, bool pause_first,
            const std::function<rt::Status()>& attempt, rt::Status* why = nullptr,
-           std::string_view waiting_for = "") {
+           const WaitingFor& waiting_for = {}) {
   rt::Status st = attempt();
   if (why) *why = st;
   if (st.ok()) return true;
   if (!retryable(st)) return false;
   const bool forever = wait == 0;
   double left = wait;
-  WaitNotice notice(s, "Czekam - " + std::string(waiting_for) + " zajety na innym stanowisku");
+  WaitNotice notice(s, waiting_for);
   bool first = true;
   while (forever || left > 0) {
-    if (!first && !waiting_for.empty()) notice.show();
+    if (!first) notice.show();
     first = false;
     if (pause_first) {
       s.term().pause(kLockPause);
@@ -101,15 +107,6 @@ bool NET_USE(shell::Session& s, std::string_view file, std::string_view alias, b
   return st.ok();
 }
 
-namespace {
-
-std::string tableName(shell::Session& s) {
-  const auto& a = s.areas().current();
-  return rt::lowerAscii(a.alias());
-}
-
-}  // namespace
-
 std::string unavailableMessage(shell::Session& s, std::string_view table) {
   const std::string name = rt::trimAll(table);
   std::string text = "Plik " + name + " niedostepny";
@@ -126,22 +123,23 @@ std::string unavailableMessage(shell::Session& s, std::string_view table) {
 
 bool REC_LOCK(shell::Session& s, double wait) {
   auto& a = s.areas().current();
-  const std::string what =
-      "rekord " + std::to_string(a.eof() ? 0 : a.recno()) + " pliku " + tableName(s);
   return retry(
-      s, wait, false, [&] { return a.lockRecord(); }, nullptr, what);
+      s, wait, false, [&] { return a.lockRecord(); }, nullptr,
+      [&] {
+        return "rekord " + std::to_string(a.eof() ? 0 : a.recno()) + " pliku " + tableName(s);
+      });
 }
 
 bool FIL_LOCK(shell::Session& s, double wait) {
   return retry(
       s, wait, true, [&] { return s.areas().current().lockFile(); }, nullptr,
-      "plik " + tableName(s));
+      [&] { return "plik " + tableName(s); });
 }
 
 bool ADD_REC(shell::Session& s, double wait, rt::Status* why) {
   return retry(
       s, wait, false, [&] { return s.areas().current().appendBlank(); }, why,
-      "plik " + tableName(s));
+      [&] { return "plik " + tableName(s); });
 }
 
 }  // namespace store

@@ -769,8 +769,7 @@ bool Reindex::run() {
   showMessage(s_, "Indeksowanie - prosze czekac", -1);
   // Before the first index is deleted; taken away only when every table
   // opened again with its indexes.
-  (void)rt::io::writeFileAtomic(s_.fs(), s_.paths().lower(kReindexTrace),
-                                s_.today().dtoc() + " " + s_.clock().time() + "\r\n");
+  markForReindexing(s_, s_.today().dtoc() + " " + s_.clock().time());
   for (std::string_view n : {"KONIEC.TXT", "koniec.txt"})
     if (s_.paths().exists(n)) (void)s_.fs().remove(s_.path(n));
 

@@ -54,18 +54,15 @@ bool holdPosition(shell::Session& s, int pos) {
   return true;
 }
 
-// Whether the copy that took position `pos` is still alive.
-bool positionAlive(shell::Session& s, int pos) {
+}  // namespace
+
+bool stationAlive(shell::Session& s, int pos) {
   auto f = s.fs().open(s.path(kPositionLocks), rt::io::Open::kReadWrite);
   if (!f.ok()) return true;
   if (!(*f)->lock(static_cast<uint64_t>(pos), 1, true).ok()) return true;
   (void)(*f)->unlock(static_cast<uint64_t>(pos), 1);
   return false;
 }
-
-}  // namespace
-
-bool stationAlive(shell::Session& s, int pos) { return positionAlive(s, pos); }
 
 namespace {
 
@@ -216,7 +213,7 @@ int laterStation(shell::Session& s) {
   // last copy standing would lock everyone else out until the next first
   // station.
   for (size_t i = 0; i < st.size() && pos == std::string::npos; ++i)
-    if (!positionAlive(s, static_cast<int>(i) + 1) && holdPosition(s, static_cast<int>(i) + 1))
+    if (!stationAlive(s, static_cast<int>(i) + 1) && holdPosition(s, static_cast<int>(i) + 1))
       pos = i;
   if (pos == std::string::npos) {
     (void)area.unlock();
@@ -247,6 +244,11 @@ void logError(shell::Session& s, std::string_view line) {
   text +=
       s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + std::string(line) + "\r\n";
   (void)rt::io::writeFileAtomic(fs, s.paths().lower("bledy.txt"), text);
+}
+
+void markForReindexing(shell::Session& s, std::string_view why) {
+  if (s.fs().exists(s.path(kReindexTrace))) return;
+  (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower(kReindexTrace), std::string(why) + "\r\n");
 }
 
 std::string stationsAtWork(std::string_view st) {

@@ -27,6 +27,9 @@ inline constexpr char kLogBar = '\xB3';
 // that finds it knows the indexes may be half built and re-indexes again,
 // whatever its argument says.
 inline constexpr const char* kReindexTrace = "indeksuj.txt";
+// Stands that trace (unless it stands already) with the reason: the next
+// start that has the data to itself re-indexes the period.
+void markForReindexing(shell::Session& s, std::string_view why);
 
 // Whether a live copy holds position `pos` (its byte in "stacje.lck").
 bool stationAlive(shell::Session& s, int pos);

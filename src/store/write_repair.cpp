@@ -1,5 +1,6 @@
 #include "store/write_repair.h"
 
+#include <cctype>
 #include <set>
 
 #include "rt/core/xtext.h"
@@ -31,11 +32,7 @@ class StationJournal : public rt::table::FileJournal {
     if (!told_.insert(file + (damaged ? "#" : "")).second) return;
     logError(s_, what.message());
     if (!damaged) return;
-    // Marked for rebuilding: the next start that has the data to itself
-    // re-indexes the period, whatever its argument.
-    if (!s_.fs().exists(s_.path(kReindexTrace)))
-      (void)rt::io::writeFileAtomic(s_.fs(), s_.paths().lower(kReindexTrace),
-                                    "uszkodzony indeks " + file + "\r\n");
+    markForReindexing(s_, "uszkodzony indeks " + file);
     showMessage(
         s_,
         "Indeks " + file + " uszkodzony - niech wszyscy wyjda z programu, indeksowanie go odbuduje",
@@ -71,10 +68,8 @@ bool repairEntry(shell::Session& s, const rt::table::WriteIntent& w) {
     const std::string what = "Zapis do pliku " + w.table +
                              " przerwany - niech wszyscy wyjda z programu i uruchomia indeksowanie";
     logError(s, what);
-    // A whole batch or a table not open here: the next start that has the
-    // data to itself re-indexes the period.
-    if (!s.fs().exists(s.path(kReindexTrace)))
-      (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower(kReindexTrace), what + "\r\n");
+    // A whole batch or a table not open here: only re-indexing mends it.
+    markForReindexing(s, what);
     showMessage(s, what, 5);
     return false;
   }
@@ -147,11 +142,24 @@ bool REPAIR_WRITES(shell::Session& s) {
   const int own = static_cast<int>(s.vars()[shell::STACJA]);
   bool ok = true;
   if (own > 0) ok = repairFile(s, leftOver(writeJournalPath(s, own))) && ok;
-  for (int n = 1; n <= kMaxStations; ++n) {
-    if (n == own) continue;
-    const std::string path = writeJournalPath(s, n);
-    if (!s.fs().exists(path) && !s.fs().exists(leftOver(path))) continue;
+  // One listing of the station directory rather than a look for each of
+  // the 99 possible journals at every start (the tree may be on a share).
+  auto files = s.fs().list(s.path("rob"));
+  if (!files.ok()) return ok;
+  std::set<int> left;
+  for (const rt::io::DirEntry& e : *files) {
+    const std::string name = rt::lowerAscii(e.name);
+    if (e.is_dir || !name.starts_with("zapis") || name.size() < 11) continue;
+    const std::string nn = name.substr(5, 2);
+    if (!std::isdigit(static_cast<unsigned char>(nn[0])) ||
+        !std::isdigit(static_cast<unsigned char>(nn[1])))
+      continue;
+    const int n = std::stoi(nn);
+    if (n > 0 && n <= kMaxStations && n != own) left.insert(n);
+  }
+  for (int n : left) {
     if (stationAlive(s, n)) continue;
+    const std::string path = writeJournalPath(s, n);
     ok = repairFile(s, leftOver(path)) && ok;
     ok = repairFile(s, path) && ok;
   }
