@@ -67,16 +67,21 @@ Status FileJournal::store() {
 
 Result<std::vector<WriteIntent>> FileJournal::read(io::Fs& fs, const std::string& path,
                                                    const std::string& root) {
-  std::vector<WriteIntent> out;
-  if (!fs.exists(path)) return out;
+  if (!fs.exists(path)) return std::vector<WriteIntent>{};
   auto text = io::readWholeFile(fs, path);
   if (!text.ok()) return text.status();
+  return parse(*text, path, root);
+}
+
+Result<std::vector<WriteIntent>> FileJournal::parse(std::string_view text, const std::string& path,
+                                                    const std::string& root) {
+  std::vector<WriteIntent> out;
   size_t pos = 0;
   int line_no = 0;
-  while (pos < text->size()) {
-    size_t nl = text->find('\n', pos);
-    if (nl == std::string::npos) nl = text->size();
-    std::string_view line(text->data() + pos, nl - pos);
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view line(text.data() + pos, nl - pos);
     pos = nl + 1;
     ++line_no;
     if (line.empty()) continue;

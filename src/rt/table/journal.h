@@ -1,17 +1,18 @@
 // Write intents: a record's change reaches several files one write at a
 // time (the table, then pages and header of each order touched), so a crash
 // between them leaves orders that disagree with the table. Before the first
-// write the work area names what it is about to write to a journal, durably;
-// after the last write it clears the entry. Whoever finds an entry left
-// behind knows exactly which record's keys to mend, or which orders to
-// rebuild. The engine also tells the journal of damage it worked around, so
-// the session can log it. FileJournal keeps the entries in one small file.
+// write the work area names what it is about to write to a journal, so that
+// the entry outlives the process; after the last write it clears the entry. Whoever finds an entry
+// left behind knows exactly which record's keys to mend, or which orders to rebuild. The engine
+// also tells the journal of damage it worked around, so the session can log it. FileJournal keeps
+// the entries in one small file.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rt/core/status.h"
@@ -29,8 +30,9 @@ struct WriteIntent {
 class WriteJournal {
  public:
   virtual ~WriteJournal() = default;
-  // Stored (outliving the process) when it returns ok; on failure the caller writes nothing. One
-  // entry per writer (`who`), replaced by its next begin().
+  // Stored (outliving the process) when it returns ok; on failure the
+  // caller writes nothing. One entry per writer (`who`), replaced by its
+  // next begin().
   virtual Status begin(const void* who, const WriteIntent& intent) = 0;
   virtual void end(const void* who) = 0;
   // Damage met and worked around: a key missing from an order on update,
@@ -56,6 +58,9 @@ class FileJournal : public WriteJournal {
   // that is not an entry.
   static Result<std::vector<WriteIntent>> read(io::Fs& fs, const std::string& path,
                                                const std::string& root = {});
+  // The same from the file's bytes; `path` names the file in messages.
+  static Result<std::vector<WriteIntent>> parse(std::string_view text, const std::string& path,
+                                                const std::string& root = {});
 
  private:
   Status store();
