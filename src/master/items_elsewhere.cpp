@@ -3,7 +3,6 @@
 // brought into this month's register as a new item, or the register stands
 // on it when this month has it already.
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "master/items.h"
@@ -54,7 +53,7 @@ std::vector<Period> earlierPeriods(Session& s) {
   std::vector<Period> out;
   if (bmr.size() < 5) return out;
   const int now = periodOrder(bmr.substr(3, 2), bmr.substr(0, 2));
-  const std::string root = std::filesystem::path(s.path("firma.dbf")).parent_path().string();
+  const std::string root = s.paths().root();
   auto years = s.fs().list(root);
   if (!years.ok()) return out;
   for (const rt::io::DirEntry& y : *years) {

@@ -340,7 +340,7 @@ std::vector<Party> Generator::makeParties(int n, int kind) {
     p.name = upper.substr(0, std::min<size_t>(upper.size(), 50));
     if (kind == 0 && i % 4 == 1) p.name1 = pl("ODDZIAŁ ") + upperPl(town.name);
     p.street = pl(town.streets[static_cast<size_t>(i) % 3]) + " " + std::to_string(1 + pick(120));
-    p.street = upperPl(rt::toUtf8(p.street));
+    p.street = rt::upperPolish(p.street);
     p.postal = town.code;
     p.town = upperPl(town.name);
     const unsigned seed = static_cast<unsigned>(kind * 100003 + i * 7919 + 17);
