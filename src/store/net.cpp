@@ -42,7 +42,8 @@ class WaitNotice {
   rt::term::Region saved_;
 };
 
-std::string tableName(shell::Session& s) { return rt::lowerAscii(s.areas().current().alias()); }
+std::string tableName(const rt::table::WorkArea& a) { return rt::lowerAscii(a.alias()); }
+std::string tableName(shell::Session& s) { return tableName(s.areas().current()); }
 
 // The waiting rule shared by REC_LOCK and ADD_REC: one attempt at once,
 // then attempt and pause while time remains. FIL_LOCK pauses before each
@@ -140,6 +141,29 @@ bool ADD_REC(shell::Session& s, double wait, rt::Status* why) {
   return retry(
       s, wait, false, [&] { return s.areas().current().appendBlank(); }, why,
       [&] { return "plik " + tableName(s); });
+}
+
+rt::Status lockRecordIn(shell::Session& s, rt::table::WorkArea& a, uint32_t recno, double wait,
+                        bool add) {
+  rt::Status why;
+  retry(
+      s, wait, false,
+      [&] {
+        rt::Status st = a.goTo(recno);
+        if (st.ok() && a.eof()) st = rt::Status::NotFound(tableName(a) + ": brak rekordu " +
+                                                           std::to_string(recno));
+        return st.ok() ? a.lockRecord(recno, add) : st;
+      },
+      &why, [&] { return "rekord " + std::to_string(recno) + " pliku " + tableName(a); });
+  return why;
+}
+
+rt::Status appendIn(shell::Session& s, rt::table::WorkArea& a, double wait, bool add) {
+  rt::Status why;
+  retry(
+      s, wait, false, [&] { return a.appendBlank(add); }, &why,
+      [&] { return "plik " + tableName(a); });
+  return why;
 }
 
 }  // namespace store

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rt/core/status.h"
+#include "rt/table/workarea.h"
 #include "shell/base/session.h"
 
 namespace store {
@@ -40,6 +41,14 @@ bool FIL_LOCK(shell::Session& s, double wait);
 // the new record is current and locked. `why` receives the last failure,
 // so that a full disk is not reported as a record held elsewhere.
 bool ADD_REC(shell::Session& s, double wait, rt::Status* why = nullptr);
+
+// The same waits for a given area, with the reason of a failure: kLocked
+// when the time ran out with the record or table held elsewhere. `add`
+// keeps the area's other record locks (a step holding several records).
+// lockRecordIn leaves the area on the record, read afresh under the lock.
+rt::Status lockRecordIn(shell::Session& s, rt::table::WorkArea& a, uint32_t recno, double wait,
+                        bool add = false);
+rt::Status appendIn(shell::Session& s, rt::table::WorkArea& a, double wait, bool add = false);
 
 // Seconds a pause of each routine lasts.
 inline constexpr double kOpenPause = 1.0;

@@ -18,6 +18,7 @@ enum class Code {
   kLocked,        // held by another process; try again later
   kInvalid,       // bad argument or bad syntax
   kOverflow,      // a value that does not fit its field
+  kChanged,       // changed by another process since it was read
   kUnsupported,
 };
 
@@ -34,6 +35,7 @@ class [[nodiscard]] Status {
   static Status Invalid(std::string m) { return {Code::kInvalid, std::move(m)}; }
   static Status Overflow(std::string m) { return {Code::kOverflow, std::move(m)}; }
   static Status Unsupported(std::string m) { return {Code::kUnsupported, std::move(m)}; }
+  static Status Changed(std::string m) { return {Code::kChanged, std::move(m)}; }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }

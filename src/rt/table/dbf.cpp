@@ -610,6 +610,12 @@ void DbfFile::setBuffer(std::string_view image) {
   dirty_ = true;
 }
 
+void DbfFile::discard() {
+  if (pending_new_) return;
+  dirty_ = false;
+  forgetAll();
+}
+
 Status DbfFile::flush() {
   if (!dirty_) return Status::Ok();
   RT_TRY(checkOpen());
@@ -662,7 +668,8 @@ Status DbfFile::writeHeaderCount() {
   return Status::Ok();
 }
 
-Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write) {
+Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write,
+                            bool add) {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());
@@ -734,7 +741,7 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
     return s.context("append to " + path_);
   }
   if (shared && !file_locked_) {
-    (void)releaseRecordLocks(0);
+    if (!add) (void)releaseRecordLocks(0);
     rec_locks_.push_back(n);
   }
   release();
@@ -763,7 +770,7 @@ Status DbfFile::releaseRecordLocks(uint32_t keep) {
   return first;
 }
 
-Status DbfFile::lockRecord(uint32_t recno) {
+Status DbfFile::lockRecord(uint32_t recno, bool add) {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   if (exclusive_ || file_locked_) return Status::Ok();
@@ -772,8 +779,8 @@ Status DbfFile::lockRecord(uint32_t recno) {
     if (recno == 0 || recno > count_)
       return Status::Invalid(path_ + ": no record " + std::to_string(recno) + " to lock");
   }
-  if (recordLocked(recno)) return releaseRecordLocks(recno);
-  RT_TRY(releaseRecordLocks(0));
+  if (recordLocked(recno)) return add ? Status::Ok() : releaseRecordLocks(recno);
+  if (!add) RT_TRY(releaseRecordLocks(0));
   Status s = file_->lock(kAppendLockOff + recno, 1, true);
   if (!s.ok())
     return s.code() == Code::kLocked ? Status::Locked(path_ + ": record " + std::to_string(recno) +
@@ -786,9 +793,13 @@ Status DbfFile::lockRecord(uint32_t recno) {
 Status DbfFile::unlockRecord(uint32_t recno) {
   RT_TRY(checkOpen());
   if (!recordLocked(recno)) return Status::Ok();
-  if (recno == recno_) RT_TRY(flush());
+  // The lock goes whatever the write says; a change it could not write is
+  // dropped, never written later without the lock.
+  Status s = recno == recno_ ? flush() : Status::Ok();
+  if (!s.ok()) discard();
   rec_locks_.erase(std::find(rec_locks_.begin(), rec_locks_.end(), recno));
-  return file_->unlock(kAppendLockOff + recno, 1);
+  Status u = file_->unlock(kAppendLockOff + recno, 1);
+  return s.ok() ? u : s;
 }
 
 Status DbfFile::lockFile() {
@@ -817,6 +828,7 @@ Status DbfFile::lockFile() {
 Status DbfFile::unlockAll() {
   RT_TRY(checkOpen());
   Status s = flush();
+  if (!s.ok() && !exclusive_) discard();
   if (exclusive_) {
     file_locked_ = false;
     rec_locks_.clear();

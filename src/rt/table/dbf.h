@@ -113,18 +113,24 @@ class DbfFile {
   void setBuffer(std::string_view image);
   bool dirty() const { return dirty_; }
   Status flush();
+  // Drops the buffered change of a stored record (not of an exclusive
+  // append still pending); the next read comes from the file.
+  void discard();
 
   // Appends a blank record and makes it the buffered one. Shared: under the
   // append lock, with the count taken from the file size, the new record
   // locked (other record locks of this open released); kLocked when another
   // process holds the append lock or the table lock.
   // `before_write`, when given, hears the new record's number before the
-  // blank record reaches the file; its failure writes nothing.
-  Status appendBlank(const std::function<Status(uint32_t recno)>& before_write = {});
+  // blank record reaches the file; its failure writes nothing. `add` keeps
+  // this open's other record locks.
+  Status appendBlank(const std::function<Status(uint32_t recno)>& before_write = {},
+                     bool add = false);
 
   // Locks of this open. A record lock releases this open's other record
-  // locks. In exclusive mode every lock succeeds at once.
-  Status lockRecord(uint32_t recno);
+  // locks unless `add` asks to keep them (a step that must hold several
+  // records at once). In exclusive mode every lock succeeds at once.
+  Status lockRecord(uint32_t recno, bool add = false);
   Status unlockRecord(uint32_t recno);
   Status lockFile();
   Status unlockAll();

@@ -254,6 +254,27 @@ Status WorkArea::commit() {
   return flushRecord(true);
 }
 
+Status WorkArea::discardChanges(std::string_view image) {
+  RT_TRY(requireOpen());
+  const uint32_t r = table_->recno();
+  table_->discard();
+  if (intent_open_ && !batch_intent_) closeIntent();
+  appended_ = false;
+  keys_captured_ = false;
+  RT_TRY(load(r));
+  if (!image.empty() && table_->buffer() != image) {
+    // Back as it was: keys still match the old image, so none move.
+    keys_captured_ = false;
+    table_->setBuffer(image);
+    Status s = table_->flush();
+    if (!s.ok()) {
+      table_->discard();
+      return s.context(alias_);
+    }
+  }
+  return Status::Ok();
+}
+
 Status WorkArea::deleteRecord() {
   RT_TRY(requireOpen());
   RT_TRY(prepareChange());
@@ -268,19 +289,20 @@ Status WorkArea::recall() {
   return Status::Ok();
 }
 
-Status WorkArea::appendBlank() {
+Status WorkArea::appendBlank(bool add) {
   RT_TRY(requireOpen());
   RT_TRY(flushRecord(true));
   // The blank record is written now and its keys only when it is left: the
   // entry stands from before the first write to after the last.
   if (journal_ && !orders_.empty() && !batching()) {
-    Status st = table_->appendBlank([&](uint32_t n) { return announce(n, true, true); });
+    Status st =
+        table_->appendBlank([&](uint32_t n) { return announce(n, true, true); }, add);
     if (!st.ok()) {
       closeIntent();
       return st.context(alias_);
     }
   } else {
-    RT_TRY(table_->appendBlank().context(alias_));
+    RT_TRY(table_->appendBlank({}, add).context(alias_));
   }
   appended_ = true;
   keys_captured_ = false;
@@ -295,10 +317,10 @@ Status WorkArea::lockRecord() {
   return lockRecord(table_->recno());
 }
 
-Status WorkArea::lockRecord(uint32_t recno) {
+Status WorkArea::lockRecord(uint32_t recno, bool add) {
   RT_TRY(requireOpen());
   RT_TRY(flushRecord(true));
-  RT_TRY(table_->lockRecord(recno).context(alias_));
+  RT_TRY(table_->lockRecord(recno, add).context(alias_));
   if (!table_->phantom() && recno == table_->recno()) RT_TRY(load(recno));
   return Status::Ok();
 }
@@ -316,6 +338,13 @@ Status WorkArea::unlock() {
   // A shared area's batch ends before the table lock goes.
   Status s = flushRecord(table_->exclusive());
   Status u = table_->unlockAll();
+  return s.ok() ? u : s;
+}
+
+Status WorkArea::unlockRecord(uint32_t recno) {
+  RT_TRY(requireOpen());
+  Status s = recno == table_->recno() ? flushRecord(table_->exclusive()) : Status::Ok();
+  Status u = table_->unlockRecord(recno);
   return s.ok() ? u : s;
 }
 

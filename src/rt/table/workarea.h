@@ -99,17 +99,24 @@ class WorkArea {
   Status deleteRecord();
   Status recall();
   // A blank record at the end, current and locked (other record locks of
-  // this area released). kLocked when another process holds the table.
-  Status appendBlank();
+  // this area released unless `add`). kLocked when another process holds
+  // the table.
+  Status appendBlank(bool add = false);
   // Writes the pending record and its keys.
   Status commit();
+  // After a failed commit: drops the pending change and reads the record
+  // as the file holds it. `image`, when given, is written back first (the
+  // record as it was before a write that may have reached the file in part).
+  Status discardChanges(std::string_view image = {});
 
   // Locks of this area. lockRecord() re-reads the record once locked, as
-  // another station may have changed it.
+  // another station may have changed it; `add` keeps the area's other
+  // record locks.
   Status lockRecord();
-  Status lockRecord(uint32_t recno);
+  Status lockRecord(uint32_t recno, bool add = false);
   Status lockFile();
   Status unlock();
+  Status unlockRecord(uint32_t recno);
 
   // Navigation in the controlling order (record order when there is none),
   // passing over hidden records: deleted ones unless shown, and those the

@@ -1,0 +1,154 @@
+// Locked record edits: the one way business code changes shared records.
+// An Edit names the records a step writes (existing ones and appends),
+// takes every lock first, all or none, and only then writes; it unlocks on
+// every path. A save writes only the fields the operator changed: under
+// the lock each is compared with the value the screen started from, and a
+// field another station changed meanwhile is a clash, not overwritten.
+// Fields derived from others are recomputed under the lock from what is
+// stored. A record deleted meanwhile is not written into.
+//
+// The outcome is an rt::Status the caller must look at:
+//   kLocked   a record or the table is held by another station
+//   kChanged  clashes (see clashes()); nothing written
+//   kNotFound a record was deleted meanwhile; nothing written
+//   anything else: the reason the files refused (disk, damage)
+// and editMessage() words each the same way everywhere.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/core/status.h"
+#include "rt/core/value.h"
+#include "rt/table/workarea.h"
+#include "shell/base/session.h"
+
+namespace store {
+
+// Seconds a save waits for a record held elsewhere.
+inline constexpr double kEditWait = 30;
+
+// The record as it will be written: the stored values with this edit's
+// changes over them. Derivations read and set through it.
+class EditFields {
+ public:
+  rt::Value get(std::string_view field) const;
+  double num(std::string_view field) const;
+  std::string text(std::string_view field) const;
+  bool has(std::string_view field) const;
+  void set(std::string_view field, const rt::Value& v);
+  // Whether this edit changes the field (the operator's or a derivation's).
+  bool changes(std::string_view field) const;
+
+ private:
+  friend class Edit;
+  EditFields(rt::table::WorkArea& a, std::map<std::string, rt::Value, std::less<>>& out)
+      : a_(a), out_(out) {}
+  rt::table::WorkArea& a_;
+  std::map<std::string, rt::Value, std::less<>>& out_;
+};
+
+// A field changed by another station while the screen was open.
+struct Clash {
+  std::string field;
+  rt::Value stored;  // what the other station wrote
+  rt::Value mine;    // what this screen wanted
+};
+
+class Edit {
+ public:
+  class Part {
+   public:
+    // A field of the screen, with the value it started from and the value
+    // it ends with. Written only when they differ; under the lock the
+    // stored value must still be `from` (or already `to`). A field left as
+    // shown is not written, and when another station changed it meanwhile
+    // it is named in changedElsewhere(). On an append every field is
+    // written.
+    Part& change(std::string_view field, const rt::Value& from, const rt::Value& to);
+    // A field written whatever it holds (a stamp, a mark, a fresh record).
+    Part& set(std::string_view field, const rt::Value& to);
+    // Recomputes derived fields under the lock, after the changes.
+    Part& derive(std::function<void(EditFields&)> fn);
+    // Checks under the lock before anything is written (a key taken
+    // meanwhile); a failure writes nothing and is the edit's outcome.
+    Part& check(std::function<rt::Status(EditFields&)> fn);
+    // Marks the record deleted (after its fields are written).
+    Part& remove();
+    // The record's number: for an append, known once locked.
+    uint32_t recno() const { return recno_; }
+    rt::table::WorkArea& area() const { return a_; }
+
+   private:
+    friend class Edit;
+    Part(rt::table::WorkArea& a, uint32_t recno, bool append)
+        : a_(a), recno_(recno), append_(append) {}
+    struct Change {
+      std::string field;
+      rt::Value from, to;
+      bool compare;
+    };
+    rt::table::WorkArea& a_;
+    uint32_t recno_;
+    bool append_;
+    bool remove_ = false;
+    bool locked_ = false;
+    std::vector<Change> changes_;
+    std::vector<std::function<void(EditFields&)>> derive_;
+    std::vector<std::function<rt::Status(EditFields&)>> check_;
+    std::map<std::string, rt::Value, std::less<>> out_;
+    std::string before_;  // the record's image under the lock
+  };
+
+  explicit Edit(shell::Session& s, double wait = kEditWait) : s_(s), wait_(wait) {}
+  ~Edit() { release(); }
+  Edit(const Edit&) = delete;
+  Edit& operator=(const Edit&) = delete;
+
+  Part& record(rt::table::WorkArea& a, uint32_t recno);
+  Part& append(rt::table::WorkArea& a);
+
+  // Takes every lock (existing records first, then the appends) and runs
+  // the comparisons, derivations and checks; all or none: on any failure
+  // the locks taken are released and appended records withdrawn.
+  rt::Status lock();
+  // Writes every part (lock() first when not yet done), then releases.
+  rt::Status write();
+  // Releases every lock still held. Safe to call twice.
+  void release();
+
+  const std::vector<Clash>& clashes() const { return clashes_; }
+  // Fields another station changed that this edit did not touch: kept as
+  // stored, but the screen that showed them was stale.
+  const std::vector<std::string>& changedElsewhere() const { return elsewhere_; }
+
+ private:
+  rt::Status lockPart(Part& p);
+  rt::Status prepare(Part& p);
+  void withdraw();
+
+  shell::Session& s_;
+  double wait_;
+  bool locked_ = false;
+  std::vector<std::unique_ptr<Part>> parts_;
+  std::vector<Clash> clashes_;
+  std::vector<std::string> elsewhere_;
+};
+
+// Whether two values are the same as stored (text blank-padded alike).
+bool sameStored(const rt::Value& a, const rt::Value& b);
+
+// The one wording of an edit that did not go through; `not_done` says what
+// the operator lost ("zapis nie wykonany", "nie skasowana" …).
+std::string editMessage(const rt::Status& st, std::string_view not_done = "zapis nie wykonany");
+// Tells the operator: editMessage in the message window for 3 seconds.
+void showEditFailure(shell::Session& s, const rt::Status& st,
+                     std::string_view not_done = "zapis nie wykonany");
+// After a save that kept another station's changes to other fields.
+std::string keptMessage(const std::vector<std::string>& fields);
+
+}  // namespace store
