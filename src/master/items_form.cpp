@@ -18,6 +18,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -73,7 +74,11 @@ class ItemForm {
 
   bool keyStage();
   bool write();
-  bool writeFields(bool adding);
+  bool formOwns(const std::string& name) const;
+  void grossFollows(store::EditFields& f);
+  void describe(store::Edit::Part& p, bool adding);
+  void takeStored(const store::Edit& e);
+  bool giveBarcode();
   void afterWrite();
 
   Session& s_;
@@ -429,7 +434,29 @@ bool ItemForm::keyStage() {
   return true;
 }
 
-bool ItemForm::writeFields(bool adding) {
+// The movement counters belong to posting, never to this form.
+bool ItemForm::formOwns(const std::string& name) const {
+  static const std::set<std::string> kMovement = {"ILOSC",  "N_BO_I", "N_P_I",   "N_R_I",
+                                                  "B_BO_I", "B_P_I",  "B_R_I",   "REZERWA",
+                                                  "REZERWA0", "REZERWA9", "B_R_I_SD"};
+  return !kMovement.count(name);
+}
+
+// Gross prices follow the stored net price and rate when either was
+// changed on another station while this form was open.
+void ItemForm::grossFollows(store::EditFields& f) {
+  const auto moved = [&](const char* name) {
+    return f.has(name) && !store::sameStored(f.stored(name), original_[name]);
+  };
+  const bool rate_moved = moved("PODATEK0");
+  const double r = vatRate(f.text("PODATEK0"));
+  for (auto [net, gross] : {std::pair{"CENA", "CENA2"}, std::pair{"CENAM", "CENA2M"}}) {
+    if (!f.has(net) || !f.has(gross)) continue;
+    if (rate_moved || moved(net) || moved(gross)) f.set(gross, Value(fromNet(f.num(net), r).gross));
+  }
+}
+
+void ItemForm::describe(store::Edit::Part& p, bool adding) {
   const bool name_locked =
       !adding && !right(1) && !original_["NAZWA"].text().empty() &&
       std::string_view("*+-^#@").find(original_["NAZWA"].text()[0]) != std::string_view::npos;
@@ -437,20 +464,45 @@ bool ItemForm::writeFields(bool adding) {
                                        str("INDEKS") != original_["INDEKS"].text());
   for (const std::string& name : fields_) {
     if (name == "NAZWA" && name_locked) continue;
-    const Value& now = draft_[name];
-    if (!adding && rt::identical(now, original_[name])) continue;
-    if (!a_.put(name, now).ok()) return false;
+    if (!adding && !formOwns(name)) continue;
+    if (name == "CENA2" || name == "CENA2M")
+      p.derived(name, original_[name], draft_[name]);
+    else
+      p.change(name, original_[name], draft_[name]);
   }
-  if (key_changed && has(a_, "OFERTA")) (void)a_.put("OFERTA", Value("."));
-  if (has(a_, "DATA_INI")) {
-    auto cur = a_.get("DATA_INI");
-    if (cur.ok() && cur->date().empty()) (void)a_.put("DATA_INI", Value(s_.today()));
+  if (!adding) p.derive([this](store::EditFields& f) { grossFollows(f); });
+  if (key_changed && has(a_, "OFERTA")) p.set("OFERTA", Value("."));
+  if (has(a_, "DATA_INI"))
+    p.derive([this](store::EditFields& f) {
+      if (f.get("DATA_INI").isDate() && f.get("DATA_INI").date().empty())
+        f.set("DATA_INI", Value(s_.today()));
+    });
+}
+
+// A stored value of the form's own fields offered after a clash: the
+// operator sees what the other station wrote and saves again or leaves.
+void ItemForm::takeStored(const store::Edit& e) {
+  if (!a_.goTo(recno_).ok() || a_.eof()) return;
+  std::vector<std::string> names = e.changedElsewhere();
+  for (const store::Clash& c : e.clashes()) names.push_back(c.field);
+  for (const std::string& name : names) {
+    auto v = a_.get(name);
+    if (v.ok()) original_[name] = draft_[name] = *v;
   }
-  if (has(a_, "KOD13") && rt::trimAll(text(a_, "KOD13")).empty()) {
+}
+
+// Every item gets a bar code of its own once it has its key.
+bool ItemForm::giveBarcode() {
+  if (!has(a_, "KOD13")) return true;
+  store::Edit e(s_);
+  e.record(a_, recno_).derive([this](store::EditFields& f) {
+    if (!rt::trimAll(f.text("KOD13")).empty()) return;
     const std::string code = freeBarcode(s_);
-    if (!code.empty()) (void)a_.put("KOD13", Value(code));
-  }
-  return a_.commit().ok();
+    if (!code.empty()) f.set("KOD13", Value(code));
+  });
+  const rt::Status st = e.write();
+  if (!st.ok()) store::showEditFailure(s_, st);
+  return st.ok();
 }
 
 bool ItemForm::write() {
@@ -462,59 +514,58 @@ bool ItemForm::write() {
     return false;
   }
   if (mode_ == FormMode::kEdit) {
-    if (!a_.goTo(recno_).ok() || !store::REC_LOCK(s_, 30)) {
-      store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku - zapis nie wykonany"), 3);
-      return false;
-    }
+    const bool key_changed =
+        str("MAG") != original_["MAG"].text() || str("INDEKS") != original_["INDEKS"].text();
+    store::Edit e(s_);
+    auto& p = e.record(a_, recno_);
+    describe(p, false);
     // The key may have been taken while the form was open.
-    if ((str("MAG") != original_["MAG"].text() || str("INDEKS") != original_["INDEKS"].text()) &&
-        findKey(s_, str("MAG"), str("INDEKS"), recno_)) {
-      (void)a_.unlock();
+    bool key_taken = false;
+    p.check([&](store::EditFields&) {
+      key_taken = key_changed && findKey(s_, str("MAG"), str("INDEKS"), recno_) != 0;
+      return key_taken ? rt::Status::Invalid("MASZ JUZ TAKI INDEKS") : rt::Status::Ok();
+    });
+    const rt::Status st = e.write();
+    if (key_taken) {
       t_.bell();
       store::showMessage(s_, "MASZ JUZ TAKI INDEKS", 1);
       d("MAG") = original_["MAG"];
       d("INDEKS") = original_["INDEKS"];
       return false;
     }
-    const bool ok = writeFields(false);
-    (void)a_.unlock();
-    if (!ok) store::showMessage(s_, cp("Nie mogę zapisać kartoteki"), 3);
-    return ok;
+    if (!st.ok()) {
+      store::showEditFailure(s_, st);
+      if (st.code() == rt::Code::kChanged) takeStored(e);
+      return false;
+    }
+    if (!e.changedElsewhere().empty()) store::showMessage(s_, store::keptMessage(e.changedElsewhere()), 3);
+    return giveBarcode();
   }
-  rt::Status why;
-  if (!store::ADD_REC(s_, 15, &why)) {
-    // A full disk or a damaged table is not another station's doing.
-    store::showMessage(s_,
-                       why.code() == rt::Code::kLocked
-                           ? cp("Nie mogę dopisać kartoteki - spróbuj ponownie")
-                           : cp("Nie mogę dopisać kartoteki: ") + why.message(),
-                       3);
+  store::Edit e(s_, 15);
+  auto& p = e.append(a_);
+  describe(p, true);
+  const rt::Status st = e.write();
+  if (!st.ok()) {
+    store::showEditFailure(s_, st);
     return false;
   }
-  recno_ = a_.recno();
-  if (!writeFields(true)) {
-    (void)a_.deleteRecord();
-    (void)a_.commit();
-    (void)a_.unlock();
-    store::showMessage(s_, cp("Nie mogę zapisać kartoteki"), 3);
-    return false;
-  }
+  recno_ = p.recno();
   // Another station may have added the same key since it was checked: the
   // earlier record stays, the later one withdraws.
   const uint32_t other = findKey(s_, str("MAG"), str("INDEKS"), recno_);
   if (other && other < recno_) {
-    (void)a_.goTo(recno_);
-    (void)a_.deleteRecord();
-    (void)a_.commit();
-    (void)a_.unlock();
+    store::Edit back(s_, 15);
+    back.record(a_, recno_).remove();
+    const rt::Status gone = back.write();
+    if (!gone.ok()) store::showEditFailure(s_, gone);
     t_.bell();
     store::showMessage(s_, "MASZ JUZ TAKI INDEKS", 1);
     (void)a_.goTo(other);
     return false;
   }
+  const bool coded = giveBarcode();
   (void)a_.goTo(recno_);
-  (void)a_.unlock();
-  return true;
+  return coded;
 }
 
 void ItemForm::afterWrite() {

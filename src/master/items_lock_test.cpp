@@ -66,5 +66,88 @@ TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
   EXPECT_EQ(item["NAZWA"], "MASLO");
 }
 
+// The net price changed here on a screen that still shows the old VAT rate,
+// which another station changed meanwhile: the gross price follows the
+// stored rate, the other station's rate stays, and this operator is told.
+TEST(ItemProcesses, NetPriceHereAndRateElsewhereAgreeWhenStored) {
+  testing::ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A")},
+           {"NAZWA", Value("MASLO")},
+           {"JM", Value("SZT")},
+           {"PODATEK0", Value("23")},
+           {"CENA", Value(10.0)},
+           {"CENA2", Value(12.3)}});
+  const std::string path = (st.dir / "14/03/as.dbf").string();
+  Child other([&](Child& c) {
+    if (c.receive() != 'g') return 1;
+    rt::table::WorkArea wa;
+    if (!wa.open(path).ok() || !wa.goTo(1).ok() || !wa.lockRecord().ok()) return 2;
+    if (!wa.put("PODATEK0", Value(" 8")).ok() || !wa.put("CENA2", Value(10.8)).ok()) return 3;
+    if (!wa.commit().ok() || !wa.unlock().ok()) return 4;
+    c.send('d');
+    return 0;
+  });
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  st.term.pushText("20");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] {
+    other.send('g');
+    EXPECT_EQ(other.receive(), 'd');
+  });
+  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  EXPECT_EQ(other.wait(), 0);
+  auto item = st.read("1", "A");
+  EXPECT_EQ(item["CENA"], "20.00");
+  EXPECT_EQ(rt::trimAll(item["PODATEK0"]), "8");
+  EXPECT_EQ(item["CENA2"], "21.60") << "gross from the stored net and rate";
+  bool told = false;
+  for (const std::string& m : st.messages.shown) told |= m.find("PODATEK0") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+// A write refused by the disk in the middle of an edit leaves the item as
+// it was and names the reason; the form stays for another try.
+TEST(ItemEdit, AFailedWriteLeavesTheItemAsItWas) {
+  testing::ItemStation st;
+  shell::Session& s = *st.s;
+  st.item({{"MAG", Value("1")},
+           {"INDEKS", Value("A")},
+           {"NAZWA", Value("MASLO")},
+           {"JM", Value("SZT")},
+           {"PODATEK0", Value("23")},
+           {"CENA", Value(10.0)},
+           {"CENA2", Value(12.3)}});
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  st.term.pushText("20");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] {
+    st.fault.short_write_bytes = 20;
+    st.fault.on_write = [](const std::string& p, int) {
+      return p.ends_with("as.dbf") ? rt::Status::Io("No space left on device")
+                                   : rt::Status::Ok();
+    };
+  });
+  st.term.pushKey(k::K_PGDN);
+  st.term.pushAction([&] {
+    st.fault.on_write = nullptr;
+    st.fault.short_write_bytes = 0;
+  });
+  st.term.pushKeys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(s));
+  auto item = st.read("1", "A");
+  EXPECT_EQ(item["CENA"], "10.00");
+  EXPECT_EQ(item["CENA2"], "12.30");
+  EXPECT_EQ(item["NAZWA"], "MASLO");
+  ASSERT_FALSE(st.messages.shown.empty());
+  EXPECT_EQ(st.messages.shown.back().rfind("Zapis nie wykonany: ", 0), 0u)
+      << st.messages.shown.back();
+  EXPECT_NE(st.messages.shown.back().find("No space left on device"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace master

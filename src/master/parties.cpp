@@ -26,6 +26,7 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -51,7 +52,13 @@ constexpr int kSettlementArea = 7;
 
 // The message of a write that found the record held by another station;
 // the form stays for another try.
-constexpr std::string_view kBusy = "Kartoteka zajeta przez inne stanowisko - sprobuj ponownie";
+// An account leaves the register marked for the exchange between branches.
+rt::Status deleteAccount(Session& s, WorkArea& a, uint32_t rec, double wait) {
+  store::Edit e(s, wait);
+  auto& p = e.record(a, rec).set("NR_INI", Value("S")).remove();
+  if (has(a, "DATA_INI")) p.set("DATA_INI", Value(s.today()));
+  return e.write();
+}
 
 void say(Session& s, std::string_view text, double seconds = 1) {
   store::showMessage(s, text, seconds);
@@ -373,7 +380,7 @@ class Screen {
   // Edits vals in the form until stored or abandoned; true when stored.
   bool edit(Values& vals, bool adding);
   bool readForm(Values& vals, bool adding, bool query);
-  bool store(Values& vals, bool adding);
+  bool store(Values& vals, Values& start, bool adding);
   void add(rt::ui::Browser& br, bool copy);
   void remove(rt::ui::Browser& br);
   std::function<bool()> query(const Values& q);
@@ -410,6 +417,7 @@ class Screen {
   int form_rows_ = 12, title_row_ = 12;
   std::string prefix_;
   bool filtered_ = false;
+  uint32_t rec_ = 0;  // the account the form edits
   // F2: the open items of the highlighted party instead of its form.
   bool unsettled_ = false;
 };
@@ -544,101 +552,110 @@ bool Screen::readForm(Values& vals, bool adding, bool query) {
   return !f.abandoned();
 }
 
-bool Screen::store(Values& vals, bool adding) {
+bool Screen::store(Values& vals, Values& start, bool adding) {
   const rt::Date today = s_.today();
   // A tax number too short to be one is not kept.
   if (rt::trimAll(vals["REGON"].text()).size() < 6) vals["REGON"] = Value(std::string(13, ' '));
   if (vals.count("TEZ") && vals.count("SPZ") && !contains("PTHF*", vals["SPZ"].text().substr(0, 1)))
     vals["TEZ"] = Value(0);
   (void)s_.areas().select(r_.area);
-  const Values before = adding ? Values{} : load(a_);
   if (!adding) {
-    const std::string stored = before.at("REGON").text();
-    if (rt::trimAll(stored).size() > 9 && CYFRY(vals["REGON"].text()) != CYFRY(stored)) {
+    const std::string shown = start.at("REGON").text();
+    if (rt::trimAll(shown).size() > 9 && CYFRY(vals["REGON"].text()) != CYFRY(shown)) {
       if (PRAWA(s_, 7)) {
         say(s_, "UWAGA - zmieniony NIP !");
         say(s_, "UWAGA - zmieniony NIP !");
       } else {
         say(s_, "Nie przyjmuje zmiany NIPu !");
         say(s_, "Nie przyjmuje zmiany NIPu !");
-        vals["REGON"] = Value(stored);
+        vals["REGON"] = Value(shown);
       }
     }
   }
   const std::string code = vals["ODB"].text();
-  if (adding) {
-    rt::Status why;
-    if (!store::ADD_REC(s_, 15, &why)) {
-      // A full disk or a damaged table is not another station's doing.
-      say(s_,
-          why.code() == rt::Code::kLocked ? std::string(kBusy)
-                                          : "Zapis nie wykonany: " + why.message(),
-          3);
-      return false;
-    }
-  } else if (!store::REC_LOCK(s_, 30)) {
-    say(s_, kBusy, 3);
-    return false;
-  }
-  const uint32_t rec = a_.recno();
   // The change mark for the exchange of accounts between branches.
   static const char* const kWatched[] = {"ODB",   "NODB", "NODB1",    "NODB2", "UODB",
                                          "KODB",  "MODB", "BODB",     "NRBO",  "TEL",
                                          "REGON", "KIER", "NIP_KRAJ", "E_MAIL"};
+  // Balances belong to posting; a copy starts from none.
+  static const char* const kAmounts[] = {"BOWN", "BOMA", "OBNAWN", "OBNAMA",
+                                         "OBWN", "OBMA", "POWN",   "POMA"};
+  store::Edit e(s_, adding ? 15 : store::kEditWait);
+  store::Edit::Part& p = adding ? e.append(a_) : e.record(a_, rec_);
   if (adding) {
     vals["NR_INI"] = Value("N");
     vals["DATA_INI"] = Value(today);
-  } else {
-    bool changed = false;
-    for (const char* f : kWatched) {
-      if (!vals.count(f) || !before.count(f)) continue;
-      // A tax number rewritten with dashes is the same number.
-      if (std::string_view(f) == "REGON" ? CYFRY(vals[f].text()) != CYFRY(before.at(f).text())
-                                         : !rt::identical(vals[f], before.at(f)))
-        changed = true;
-    }
-    const bool new_today =
-        rt::beginsEq(before.at("NR_INI").text(), "N") && before.at("DATA_INI").date() == today;
-    if (changed && !new_today && vals.count("NR_INI")) {
-      vals["NR_INI"] = Value("A");
-      vals["DATA_INI"] = Value(today);
-    }
   }
-  Status st;
   for (const auto& [f, v] : vals) {
-    // Balances belong to posting; a copy starts from none.
-    static const char* const kAmounts[] = {"BOWN", "BOMA", "OBNAWN", "OBNAMA",
-                                           "OBWN", "OBMA", "POWN",   "POMA"};
     bool amount = false;
     for (const char* x : kAmounts) amount |= f == x;
     if (amount) continue;
     if ((f == "DATA_KON" || f == "DATA_KO2") && !adding && !PRAWA(s_, 1)) continue;
     if (a_.fieldIndex(f) < 0) continue;
-    if (st.ok()) st = a_.put(f, v);
+    if (!adding && (f == "NR_INI" || f == "DATA_INI")) continue;
+    if (adding)
+      p.set(f, v);
+    else
+      p.change(f, start.count(f) ? start.at(f) : v, v);
   }
-  if (st.ok()) st = a_.commit();
-  bool ok = st.ok();
-  if (!ok) say(s_, st.message(), 3);
+  if (!adding && vals.count("NR_INI")) {
+    bool changed = false;
+    for (const char* f : kWatched) {
+      if (!vals.count(f) || !start.count(f)) continue;
+      if (std::string_view(f) == "REGON" ? CYFRY(vals[f].text()) != CYFRY(start.at(f).text())
+                                         : !store::sameStored(vals[f], start.at(f)))
+        changed = true;
+    }
+    if (changed)
+      p.derive([today](store::EditFields& f) {
+        const bool new_today = rt::beginsEq(f.stored("NR_INI").text(), "N") &&
+                               f.stored("DATA_INI").date() == today;
+        if (new_today) return;
+        f.set("NR_INI", Value("A"));
+        f.set("DATA_INI", Value(today));
+      });
+  }
+  const rt::Status st = e.write();
+  if (!st.ok()) {
+    say(s_, store::editMessage(st), 3);
+    if (st.code() == rt::Code::kChanged || st.code() == rt::Code::kNotFound) {
+      // What the other station wrote is offered in the form.
+      std::vector<std::string> names = e.changedElsewhere();
+      for (const store::Clash& c : e.clashes()) names.push_back(c.field);
+      if (a_.goTo(rec_).ok() && !a_.eof())
+        for (const std::string& f : names) {
+          auto v = a_.get(f);
+          if (v.ok()) start[f] = vals[f] = *v;
+        }
+    }
+    return false;
+  }
+  if (!e.changedElsewhere().empty()) say(s_, store::keptMessage(e.changedElsewhere()), 3);
+  const uint32_t rec = p.recno();
   // Another station may have added the same code meanwhile.
-  if (ok && !rt::exactEq(code, adding ? std::string() : before.at("ODB").text()) &&
+  if (!rt::exactEq(code, adding ? std::string() : start.at("ODB").text()) &&
       codeTaken(code, rec)) {
     s_.term().bell();
     say(s_, "MASZ JUZ TAKI KOD");
+    store::Edit back(s_, 15);
+    if (adding)
+      back.record(a_, rec).remove();
+    else
+      back.record(a_, rec).set("ODB", start.at("ODB"));
+    const rt::Status undone = back.write();
+    if (!undone.ok()) say(s_, store::editMessage(undone), 3);
     (void)a_.goTo(rec);
-    if (adding) {
-      (void)a_.deleteRecord();
-    } else {
-      (void)a_.put("ODB", before.at("ODB"));
-    }
-    (void)a_.commit();
-    ok = false;
+    if (!adding) vals["ODB"] = start.at("ODB");
+    return false;
   }
   (void)a_.goTo(rec);
-  (void)a_.unlock();
-  return ok;
+  return true;
 }
 
 bool Screen::edit(Values& vals, bool adding) {
+  // What the form started from: a save compares the stored record with it.
+  Values start = vals;
+  rec_ = adding ? 0 : a_.recno();
   for (;;) {
     if (!readForm(vals, adding, false)) return false;
     if (adding && rt::trimAll(vals["NODB"].text()).empty()) return false;
@@ -656,7 +673,7 @@ bool Screen::edit(Values& vals, bool adding) {
         return false;
       }
     }
-    if (store(vals, adding)) return true;
+    if (store(vals, start, adding)) return true;
     if (a_.deleted()) return false;  // the code went to another station's account
   }
 }
@@ -700,16 +717,8 @@ void Screen::remove(rt::ui::Browser& br) {
   }
   if (!shell::OKNO(s_, "CHCESZ  SKASOWAC  POZYCJE  ?", "T")) return;
   (void)s_.areas().select(r_.area);
-  if (!store::REC_LOCK(s_, 15)) {
-    say(s_, kBusy, 3);
-    return;
-  }
-  Status st = a_.put("NR_INI", Value("S"));
-  if (st.ok() && has(a_, "DATA_INI")) st = a_.put("DATA_INI", Value(s_.today()));
-  if (st.ok()) st = a_.deleteRecord();
-  if (st.ok()) st = a_.commit();
-  (void)a_.unlock();
-  if (!st.ok()) say(s_, st.message(), 3);
+  const rt::Status st = deleteAccount(s_, a_, a_.recno(), 15);
+  if (!st.ok()) say(s_, store::editMessage(st, "nie skasowana"), 3);
   (void)br.refreshAll();
 }
 
@@ -1799,24 +1808,26 @@ int KASUJ_ZBEDNE_ZO(Session& s) {
   WorkArea& a = s.areas().area(r.area);
   (void)s.areas().select(r.area);
   int count = 0, busy = 0;
+  rt::Status failure;
   for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
     bool zero = true;
     for (const char* f : {"BOWN", "OBNAWN", "OBWN", "BOMA", "OBNAMA", "OBMA"})
       zero &= number(a, f) == 0;
     const std::string code = rt::padRight(text(a, "ODB"), 8);
     if (!zero || buyers.count(code) || hasSettlementItems(s, 'O', rt::trimRight(code))) continue;
-    if (!store::REC_LOCK(s, 15)) {
+    const uint32_t at = a.recno();
+    const rt::Status done = deleteAccount(s, a, at, 15);
+    if (done.ok()) {
+      ++count;
+    } else {
       ++busy;
-      continue;
+      failure = done;
     }
-    (void)a.put("NR_INI", Value("S"));
-    if (has(a, "DATA_INI")) (void)a.put("DATA_INI", Value(s.today()));
-    if (a.deleteRecord().ok()) ++count;
-    (void)a.commit();
-    (void)a.unlock();
+    if (!a.goTo(at).ok()) break;
   }
   say(s, "Skasowalem" + rt::strNum(count, 5, 0) + " pozycji", 3);
-  if (busy) say(s, std::string(kBusy) + ": " + std::to_string(busy), 3);
+  if (busy)
+    say(s, store::editMessage(failure, "nie skasowane: " + std::to_string(busy)), 3);
   return count;
 }
 

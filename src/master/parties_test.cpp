@@ -24,28 +24,31 @@ using rt::table::WorkArea;
 using Fields = std::map<std::string, Value>;
 
 // The real file system that can refuse every lock and, once `full` is
-// set, every write that would make a file longer.
+// set, every write that would make a file longer; once `broken`, every
+// write to a table.
 class FullFs : public store::testing::LockCountingFs {
  public:
   bool full = false;
+  bool broken = false;
   rt::Result<std::unique_ptr<rt::io::File>> open(const std::string& path,
                                                  rt::io::Open mode) override {
     auto f = LockCountingFs::open(path, mode);
     if (!f.ok()) return f.status();
-    return std::unique_ptr<rt::io::File>(std::make_unique<File>(std::move(*f), full));
+    return std::unique_ptr<rt::io::File>(std::make_unique<File>(std::move(*f), full, broken));
   }
 
  private:
   class File : public rt::io::File {
    public:
-    File(std::unique_ptr<rt::io::File> f, const bool& full)
-        : rt::io::File(f->path()), f_(std::move(f)), full_(full) {}
+    File(std::unique_ptr<rt::io::File> f, const bool& full, const bool& broken)
+        : rt::io::File(f->path()), f_(std::move(f)), full_(full), broken_(broken) {}
     rt::Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
       return f_->read(off, buf, n, got);
     }
     rt::Status write(uint64_t off, const void* buf, size_t n) override {
       auto size = f_->size();
       if (full_ && size.ok() && off + n > *size) return rt::Status::Io("No space left on device");
+      if (broken_ && path().ends_with(".dbf")) return rt::Status::Io("Input/output error");
       return f_->write(off, buf, n);
     }
     rt::Result<uint64_t> size() override { return f_->size(); }
@@ -60,6 +63,7 @@ class FullFs : public store::testing::LockCountingFs {
    private:
     std::unique_ptr<rt::io::File> f_;
     const bool& full_;
+    const bool& broken_;
   };
 };
 
@@ -309,7 +313,7 @@ TEST(PartyRegister, ALockHeldElsewhereKeepsTheFormAndWritesNothing) {
   p.fs.refuse = false;
   EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("NODB").text()), "SKLEP KOWALSKI");
   ASSERT_FALSE(p.msgs.shown.empty());
-  EXPECT_NE(p.msgs.shown.back().find("zajeta"), std::string::npos) << p.msgs.shown.back();
+  EXPECT_NE(p.msgs.shown.back().find(rt::fromUtf8("zajęta")), std::string::npos) << p.msgs.shown.back();
   EXPECT_NE(again.find("NOWA NAZWA"), std::string::npos) << "the form stays with the input\n"
                                                          << again;
 }
@@ -333,6 +337,56 @@ TEST(PartyRegister, ANewAccountThatCannotBeWrittenLeavesNoBlankRecord) {
   ASSERT_FALSE(p.msgs.shown.empty());
   EXPECT_NE(p.msgs.shown.back().find("Zapis nie wykonany"), std::string::npos)
       << p.msgs.shown.back();
+}
+
+// A write the disk refuses in the middle of an edit leaves the account as
+// it was and names the reason.
+TEST(PartyRegister, AnEditTheDiskRefusesLeavesTheAccountAsItWas) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  p.keys({k::K_F4, k::K_CTRL_Y});
+  p.type("Nowa nazwa");
+  p.at([&] { p.fs.broken = true; });
+  p.keys({k::K_CTRL_W});
+  p.at([&] { p.fs.broken = false; });
+  p.keys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("NODB").text()), "SKLEP KOWALSKI");
+  ASSERT_FALSE(p.msgs.shown.empty());
+  EXPECT_EQ(p.msgs.shown.back().rfind("Zapis nie wykonany: ", 0), 0u) << p.msgs.shown.back();
+}
+
+// Another program changes the town while this form changes the name: both
+// stay, and this operator is told the town was changed elsewhere.
+TEST(PartyProcesses, DifferentFieldsOfOneAccountAreBothKept) {
+  Period p;
+  p.add("zo", party("KOWAL", "Sklep Kowalski"));
+  p.index("zo");
+  const std::string path = p.file("zo");
+  store::testing::Child other([&](store::testing::Child& c) {
+    if (c.receive() != 'g') return 1;
+    WorkArea wa;
+    if (!wa.open(path).ok() || !wa.goTo(1).ok() || !wa.lockRecord().ok()) return 2;
+    if (!wa.put("MODB", Value("RADOM")).ok() || !wa.commit().ok() || !wa.unlock().ok()) return 3;
+    c.send('d');
+    return 0;
+  });
+  p.keys({k::K_F4, k::K_CTRL_Y});
+  p.type("Nowa nazwa");
+  p.at([&] {
+    other.send('g');
+    EXPECT_EQ(other.receive(), 'd');
+  });
+  p.keys({k::K_CTRL_W, k::K_ESC});
+  EXPECT_TRUE(DBU_ZO(p.s, 1));
+  EXPECT_EQ(other.wait(), 0);
+  const Fields r = p.records("zo").at("KOWAL");
+  EXPECT_EQ(rt::trimRight(r.at("NODB").text()), "NOWA NAZWA");
+  EXPECT_EQ(rt::trimRight(r.at("MODB").text()), "RADOM") << "the other change is not reverted";
+  bool told = false;
+  for (const std::string& m : p.msgs.shown) told |= m.find("MODB") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 TEST(PartyRegister, TypingSearchFilterAndSearch) {

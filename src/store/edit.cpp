@@ -13,7 +13,7 @@ namespace store {
 
 namespace {
 
-rt::Value stored(const rt::table::WorkArea& a, std::string_view field) {
+rt::Value storedValue(const rt::table::WorkArea& a, std::string_view field) {
   auto v = a.get(field);
   return v.ok() ? *v : rt::Value();
 }
@@ -35,8 +35,10 @@ bool sameStored(const rt::Value& a, const rt::Value& b) {
 
 rt::Value EditFields::get(std::string_view field) const {
   auto it = out_.find(field);
-  return it != out_.end() ? it->second : stored(a_, field);
+  return it != out_.end() ? it->second : storedValue(a_, field);
 }
+
+rt::Value EditFields::stored(std::string_view field) const { return storedValue(a_, field); }
 
 double EditFields::num(std::string_view field) const {
   const rt::Value v = get(field);
@@ -57,12 +59,19 @@ void EditFields::set(std::string_view field, const rt::Value& v) {
 bool EditFields::changes(std::string_view field) const { return out_.count(field) != 0; }
 
 Edit::Part& Edit::Part::change(std::string_view field, const rt::Value& from, const rt::Value& to) {
-  changes_.push_back({std::string(field), from, to, !append_});
+  changes_.push_back({std::string(field), from, to, append_ ? Kind::kSet : Kind::kField});
+  return *this;
+}
+
+Edit::Part& Edit::Part::derived(std::string_view field, const rt::Value& from,
+                                const rt::Value& to) {
+  if (append_ || !sameStored(from, to))
+    changes_.push_back({std::string(field), from, to, Kind::kDerived});
   return *this;
 }
 
 Edit::Part& Edit::Part::set(std::string_view field, const rt::Value& to) {
-  changes_.push_back({std::string(field), rt::Value(), to, false});
+  changes_.push_back({std::string(field), rt::Value(), to, Kind::kSet});
   return *this;
 }
 
@@ -114,9 +123,9 @@ rt::Status Edit::prepare(Part& p) {
   p.out_.clear();
   for (const Part::Change& c : p.changes_) {
     if (p.a_.fieldIndex(c.field) < 0) continue;
-    const bool mine = !c.compare || !sameStored(c.from, c.to);
-    if (c.compare) {
-      const rt::Value now = stored(p.a_, c.field);
+    const bool mine = c.kind != Part::Kind::kField || !sameStored(c.from, c.to);
+    if (c.kind == Part::Kind::kField) {
+      const rt::Value now = storedValue(p.a_, c.field);
       if (!mine) {
         // Shown and left alone: the stored value stays, whoever wrote it.
         if (!sameStored(now, c.from)) elsewhere_.push_back(c.field);
@@ -127,7 +136,7 @@ rt::Status Edit::prepare(Part& p) {
         continue;
       }
     }
-    if (mine || p.append_) p.out_[c.field] = c.to;
+    p.out_[c.field] = c.to;
   }
   EditFields fields(p.a_, p.out_);
   for (auto& fn : p.derive_) fn(fields);

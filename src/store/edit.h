@@ -37,6 +37,8 @@ inline constexpr double kEditWait = 30;
 class EditFields {
  public:
   rt::Value get(std::string_view field) const;
+  // What the file holds now, before this edit.
+  rt::Value stored(std::string_view field) const;
   double num(std::string_view field) const;
   std::string text(std::string_view field) const;
   bool has(std::string_view field) const;
@@ -70,6 +72,10 @@ class Edit {
     // it is named in changedElsewhere(). On an append every field is
     // written.
     Part& change(std::string_view field, const rt::Value& from, const rt::Value& to);
+    // A field the screen computed from others (a gross price): written
+    // when it differs from `from`, never a clash; a derivation recomputes
+    // it when its sources were changed elsewhere.
+    Part& derived(std::string_view field, const rt::Value& from, const rt::Value& to);
     // A field written whatever it holds (a stamp, a mark, a fresh record).
     Part& set(std::string_view field, const rt::Value& to);
     // Recomputes derived fields under the lock, after the changes.
@@ -87,10 +93,11 @@ class Edit {
     friend class Edit;
     Part(rt::table::WorkArea& a, uint32_t recno, bool append)
         : a_(a), recno_(recno), append_(append) {}
+    enum class Kind { kField, kDerived, kSet };
     struct Change {
       std::string field;
       rt::Value from, to;
-      bool compare;
+      Kind kind;
     };
     rt::table::WorkArea& a_;
     uint32_t recno_;

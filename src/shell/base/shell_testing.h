@@ -12,6 +12,7 @@
 #include <string>
 
 #include "rt/io/clock.h"
+#include "rt/io/file.h"
 #include "rt/term/headless.h"
 #include "shell/base/session.h"
 
@@ -21,6 +22,8 @@ struct TempSession {
   std::filesystem::path dir;
   rt::io::FixedClock clock{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
   rt::term::HeadlessTerminal term;
+  // Passes every call through until a test sets a fault.
+  rt::io::FaultFs fault{rt::io::Fs::real()};
   std::unique_ptr<Session> s;
 
   TempSession() {
@@ -35,7 +38,7 @@ struct TempSession {
   // A fresh session on the same directory (a new start of the program).
   void reset() {
     s.reset();
-    s = std::make_unique<Session>(SessionOptions{dir.string(), &term, nullptr, &clock});
+    s = std::make_unique<Session>(SessionOptions{dir.string(), &term, &fault, &clock});
   }
   void write(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories((dir / name).parent_path());
