@@ -226,6 +226,23 @@ void Edit::release() {
   locked_ = false;
 }
 
+rt::Status putFields(rt::table::WorkArea& a,
+                     std::initializer_list<std::pair<std::string_view, rt::Value>> fields) {
+  const std::string before = a.table() ? std::string(a.table()->buffer()) : std::string();
+  rt::Status st;
+  for (const auto& [f, v] : fields) {
+    st = a.put(f, v);
+    if (!st.ok()) break;
+  }
+  if (st.ok()) st = a.commit();
+  if (!st.ok()) {
+    rt::Status back = a.discardChanges(before);
+    if (back.ok()) back = a.repairKeys(a.recno());
+    (void)back;  // the first failure is the one told
+  }
+  return st;
+}
+
 std::string editMessage(const rt::Status& st, std::string_view not_done) {
   const std::string tail = " - " + std::string(not_done);
   switch (st.code()) {

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,6 +147,12 @@ class Edit {
   std::vector<Clash> clashes_;
   std::vector<std::string> elsewhere_;
 };
+
+// Puts fields into the current record of an area this copy holds alone
+// (exclusive, or its lock already taken) and commits; a refused write
+// leaves the record as it was.
+rt::Status putFields(rt::table::WorkArea& a,
+                     std::initializer_list<std::pair<std::string_view, rt::Value>> fields);
 
 // Whether two values are the same as stored (text blank-padded alike).
 bool sameStored(const rt::Value& a, const rt::Value& b);

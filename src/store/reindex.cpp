@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
 #include "store/station.h"
@@ -598,17 +599,31 @@ bool Reindex::kinds() {
   if (s_.paths().exists(old + ".dbf") && !rt::beginsEq(param(s_, "J_ZER_NRD"), "T")) {
     showMessage(s_, "Sprawdzam nrd w slow", 5);
     WorkArea& o = s_.areas().area(kOldKindsArea);
-    if (o.open(s_.path(old + ".dbf"), "slow_old", rt::table::Share::kExclusive).ok()) {
-      for ((void)o.goTop(); !o.eof(); (void)o.skip(1)) {
-        auto rd = o.get("RD");
-        if (!rd.ok() || !a.seek(*rd).ok() || !a.found()) continue;
-        if (num(a, "NRD") < num(o, "NRD")) (void)a.put("NRD", rt::Value(num(o, "NRD")));
+    rt::Status st = o.open(s_.path(old + ".dbf"), "slow_old", rt::table::Share::kExclusive);
+    for (st = st.ok() ? o.goTop() : st; st.ok() && !o.eof(); st = o.skip(1)) {
+      auto rd = o.get("RD");
+      if (!rd.ok()) {
+        st = rd.status();
+        break;
       }
-      (void)a.commit();
-      (void)o.close();
-      (void)s_.fs().remove(s_.path(old + ".dbf"));
-      (void)s_.fs().remove(s_.path(old + ".ntx"));
+      st = a.seek(*rd);
+      if (!st.ok()) break;
+      if (a.found() && num(a, "NRD") < num(o, "NRD")) {
+        st = putFields(a, {{"NRD", rt::Value(num(o, "NRD"))}});
+        if (!st.ok()) break;
+      }
     }
+    if (o.used()) {
+      const rt::Status closed = o.close();
+      if (st.ok()) st = closed;
+    }
+    // The old numbers stay until every one has been carried over: the next
+    // re-indexing tries again, and taking the larger number twice is harmless.
+    if (st.ok()) {
+      for (const std::string ext : {".dbf", ".ntx"})
+        if (st.ok() && s_.paths().exists(old + ext)) st = s_.fs().remove(s_.path(old + ext));
+    }
+    if (!st.ok()) showMessage(s_, editMessage(st, "numery z slow_old zostaja"), 3);
   }
   return true;
 }

@@ -281,6 +281,46 @@ TEST(Reindex, APartyRegisterThatCannotBeOpenedIsSkipped) {
   EXPECT_EQ(testing::slurp(t.file("14\\03\\zd.dbf")), "not a table at all");
 }
 
+// Document numbers kept from before a kinds table was rebuilt are carried
+// over; when a write fails, the number stays as it was and the old table
+// is kept for the next re-indexing, with the reason told.
+TEST(Reindex, OldKindNumbersAreCarriedOverOrKeptForTheNextRun) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    rt::io::FaultFs fault{rt::io::Fs::real()};
+    Tree t(17, "03.14", &fault);
+    Messages messages;
+    smallMonth(t);
+    if (!t.session.paths().exists(tablePath(t.session, "slow_old") + ".dbf"))
+      ASSERT_TRUE(createTable(t.session, "slow_old"));
+    t.put("slow_old", {{{"RD", C("FV ")}, {"NRD", N(41)}}});
+    const std::string old = t.file(tablePath(t.session, "slow_old") + ".dbf");
+    // Once the old numbers are being read, the kinds table refuses.
+    bool slow_read = false;
+    auto shown = storeHooks().message;
+    storeHooks().message = [&, shown](shell::Session& s, std::string_view text, double seconds) {
+      slow_read |= text == "Sprawdzam nrd w slow";
+      shown(s, text, seconds);
+    };
+    if (fail)
+      fault.on_write = [&](const std::string& p, int) {
+        return slow_read && p.ends_with("slow.dbf") ? rt::Status::Io("Input/output error")
+                                                   : rt::Status::Ok();
+      };
+    (void)INIT_NTX(t.session);
+    fault.on_write = nullptr;
+    double fv = -1;
+    for (const Row& r : t.rows("slow", {"RD", "NRD"}))
+      if (rt::trimAll(r.at("RD").text()) == "FV") fv = r.at("NRD").num();
+    EXPECT_EQ(fv, fail ? 0 : 41);
+    EXPECT_EQ(t.session.fs().exists(old), fail);
+    bool told = false;
+    for (const std::string& m : messages.shown)
+      told |= m.rfind("Zapis nie wykonany: ", 0) == 0 && m.find("Input/output error") != m.npos;
+    EXPECT_EQ(told, fail) << ::testing::PrintToString(messages.shown);
+  }
+}
+
 TEST(Reindex, ScratchCleanUpTakesOnlyTheProgramsOwnFiles) {
   Tree t;
   (void)t.session.fs().makeDirs(t.dir.file("rob"));
