@@ -11,6 +11,7 @@
 #include "rt/ui/form.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "store/names.h"
 #include "store/net.h"
 
 namespace master {
@@ -21,7 +22,7 @@ using rt::Value;
 using rt::table::WorkArea;
 using shell::Session;
 
-constexpr int kFirmaArea = 1;
+constexpr int kFirmaArea = store::areaOf("firma");
 
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 

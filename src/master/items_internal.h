@@ -11,6 +11,7 @@
 #include "rt/core/value.h"
 #include "rt/table/workarea.h"
 #include "shell/base/session.h"
+#include "store/names.h"
 
 namespace rt::ui {
 class Browser;
@@ -22,7 +23,7 @@ using rt::Value;
 using rt::table::WorkArea;
 using shell::Session;
 
-inline constexpr int kAsArea = 2;
+inline constexpr int kAsArea = store::areaOf("as");
 
 WorkArea& area(Session& s);
 double num(const WorkArea& a, std::string_view field);

@@ -21,6 +21,7 @@
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/firma.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/station.h"
 
@@ -34,7 +35,8 @@ using rt::term::attrOr;
 using shell::Vars;
 namespace k = rt::term;
 
-constexpr int kArea = 101, kFirmaArea = 1, kKindArea = 9;
+constexpr int kArea = store::areaOf("prawa"), kFirmaArea = store::areaOf("firma"),
+              kKindArea = store::areaOf("slow");
 constexpr int kTop = 7, kLeft = 1, kBottom = 18, kRight = 52;
 constexpr int kPasswordCol = 41;
 constexpr double kFailedLoginDelay = 2.0;

@@ -27,6 +27,7 @@
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -48,7 +49,7 @@ constexpr PartyRegister kRegisters[] = {
     {4, "zf", 203, 'F', "         POZOSTAŁE ROZRACHUNKI", "Nazwa firmy"},
     {5, "zn", 204, 'N', "         NOTES", "Nazwa firmy"},
 };
-constexpr int kSettlementArea = 7;
+constexpr int kSettlementArea = store::areaOf("fa_n");
 
 // The message of a write that found the record held by another station;
 // the form stays for another try.
@@ -608,8 +609,8 @@ bool Screen::store(Values& vals, Values& start, bool adding) {
     }
     if (changed)
       p.derive([today](store::EditFields& f) {
-        const bool new_today = rt::beginsEq(f.stored("NR_INI").text(), "N") &&
-                               f.stored("DATA_INI").date() == today;
+        const bool new_today =
+            rt::beginsEq(f.stored("NR_INI").text(), "N") && f.stored("DATA_INI").date() == today;
         if (new_today) return;
         f.set("NR_INI", Value("A"));
         f.set("DATA_INI", Value(today));
@@ -633,8 +634,7 @@ bool Screen::store(Values& vals, Values& start, bool adding) {
   if (!e.changedElsewhere().empty()) say(s_, store::keptMessage(e.changedElsewhere()), 3);
   const uint32_t rec = p.recno();
   // Another station may have added the same code meanwhile.
-  if (!rt::exactEq(code, adding ? std::string() : start.at("ODB").text()) &&
-      codeTaken(code, rec)) {
+  if (!rt::exactEq(code, adding ? std::string() : start.at("ODB").text()) && codeTaken(code, rec)) {
     s_.term().bell();
     say(s_, "MASZ JUZ TAKI KOD");
     store::Edit back(s_, 15);
@@ -1826,8 +1826,7 @@ int KASUJ_ZBEDNE_ZO(Session& s) {
     if (!a.goTo(at).ok()) break;
   }
   say(s, "Skasowalem" + rt::strNum(count, 5, 0) + " pozycji", 3);
-  if (busy)
-    say(s, store::editMessage(failure, "nie skasowane: " + std::to_string(busy)), 3);
+  if (busy) say(s, store::editMessage(failure, "nie skasowane: " + std::to_string(busy)), 3);
   return count;
 }
 

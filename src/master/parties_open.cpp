@@ -13,6 +13,7 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/names.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -24,7 +25,7 @@ using rt::Value;
 using rt::table::WorkArea;
 namespace k = rt::term;
 
-constexpr int kSettlementArea = 7;
+constexpr int kSettlementArea = store::areaOf("fa_n");
 
 struct OpenItem {
   uint32_t rec;

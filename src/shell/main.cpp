@@ -19,6 +19,7 @@
 #include "shell/menus.h"
 #include "shell/params/parametry.h"
 #include "shell/startup_hooks.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/routines.h"
 #include "store/station.h"
@@ -28,7 +29,8 @@ namespace shell {
 
 namespace {
 
-constexpr int kFirmaArea = 1, kStockArea = 2, kWorkArea = 4;
+constexpr int kFirmaArea = store::areaOf("firma"), kStockArea = store::areaOf("as"),
+              kWorkArea = store::areaOf("dd");
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -24,6 +24,7 @@
 #include "shell/base/textutil.h"
 #include "shell/base/ustaw_czas.h"
 #include "shell/startup_hooks.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/station.h"
 
@@ -35,7 +36,9 @@ using rt::Value;
 using rt::term::attrOr;
 namespace k = rt::term;
 
-constexpr int kFirmaArea = 1, kCustomerArea = 3, kWorkArea = 4, kHeaderArea = 6, kItemArea = 7;
+constexpr int kFirmaArea = store::areaOf("firma"), kCustomerArea = store::areaOf("zo"),
+              kWorkArea = store::areaOf("dd"), kHeaderArea = store::areaOf("dowod"),
+              kSettlementArea = store::areaOf("fa_n");
 
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
@@ -357,7 +360,7 @@ bool ASORTYMENT(Session& s) {
 // Settlements carrying rates, at an installation that works in foreign
 // currencies, are listed in currencies when the operator says so.
 bool inCurrencies(Session& s) {
-  return areaHas(s, kItemArea, "KURS") && areaHas(s, kItemArea, "WALUTA") &&
+  return areaHas(s, kSettlementArea, "KURS") && areaHas(s, kSettlementArea, "WALUTA") &&
          FILE_X(s, "DOLAR.TXT") && OKNO(s, "W walutach ?", "N");
 }
 
@@ -408,7 +411,7 @@ bool KONTRAHENCI(Session& s) {
   m.entries.push_back(
       {11, pl(" Salda naleznosci-zobowiazań"), all, guarded([&s] { call(s, "RAP_D_W"); })});
   const bool ff2 = !rt::trimAll(param(s, "J_FF2")).empty();
-  const bool mag = areaHas(s, kItemArea, "MAG");
+  const bool mag = areaHas(s, kSettlementArea, "MAG");
   m.entries.push_back({12,
                        ff2   ? " Pobranie danych z F-K      "
                        : mag ? pl(" Terminarz należnosci-zobow.")

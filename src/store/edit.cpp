@@ -101,8 +101,8 @@ Edit::Part& Edit::append(rt::table::WorkArea& a) {
 }
 
 rt::Status Edit::lockPart(Part& p) {
-  rt::Status st = p.append_ ? appendIn(s_, p.a_, wait_, true)
-                            : lockRecordIn(s_, p.a_, p.recno_, wait_, true);
+  rt::Status st =
+      p.append_ ? appendIn(s_, p.a_, wait_, true) : lockRecordIn(s_, p.a_, p.recno_, wait_, true);
   if (!st.ok()) return st;
   p.locked_ = true;
   if (p.append_) {
@@ -246,12 +246,16 @@ rt::Status putFields(rt::table::WorkArea& a,
 std::string editMessage(const rt::Status& st, std::string_view not_done) {
   const std::string tail = " - " + std::string(not_done);
   switch (st.code()) {
-    case rt::Code::kOk: return {};
-    case rt::Code::kLocked: return rt::fromUtf8("Kartoteka zajęta na innym stanowisku") + tail;
+    case rt::Code::kOk:
+      return {};
+    case rt::Code::kLocked:
+      return rt::fromUtf8("Kartoteka zajęta na innym stanowisku") + tail;
     case rt::Code::kChanged:
       return "Zmienione na innym stanowisku: " + st.message() + tail;
-    case rt::Code::kNotFound: return "Kartoteka skasowana na innym stanowisku" + tail;
-    default: return "Zapis nie wykonany: " + st.message();
+    case rt::Code::kNotFound:
+      return "Kartoteka skasowana na innym stanowisku" + tail;
+    default:
+      return "Zapis nie wykonany: " + st.message();
   }
 }
 

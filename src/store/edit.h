@@ -17,11 +17,11 @@
 
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rt/core/status.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "rt/io/file.h"
 #include <cmath>
 
 #include "rt/core/xtext.h"
-#include "rt/text/codepage.h"
+#include "rt/io/file.h"
 #include "rt/table/structure.h"
+#include "rt/text/codepage.h"
 #include "store/store_testing.h"
 
 namespace store {
@@ -31,7 +31,8 @@ struct Two {
 
   Two() {
     rt::table::WorkArea w;
-    auto st = rt::table::parseStructure("t,KOD,C,6,0,NETTO,N,10,2,VAT,C,2,0,BRUTTO,N,10,2,UWAGI,C,10,0");
+    auto st =
+        rt::table::parseStructure("t,KOD,C,6,0,NETTO,N,10,2,VAT,C,2,0,BRUTTO,N,10,2,UWAGI,C,10,0");
     EXPECT_TRUE(st.ok());
     EXPECT_TRUE(rt::table::DbfFile::create(rt::io::Fs::real(), path, st->fields).ok());
     EXPECT_TRUE(w.open(path, "t", rt::table::Share::kExclusive).ok());
@@ -186,8 +187,9 @@ TEST(LockedEdit, AFailedWriteLeavesTheRecordAsItWas) {
                                                      : rt::Status::Ok();
     };
     Edit ea(t.a.session);
-    ea.record(t.ta(), 1).change("UWAGI", Value(""), Value("ZAPIS")).change("KOD", Value("A"),
-                                                                          Value("ZZZZZZ"));
+    ea.record(t.ta(), 1)
+        .change("UWAGI", Value(""), Value("ZAPIS"))
+        .change("KOD", Value("A"), Value("ZZZZZZ"));
     const rt::Status st = ea.write();
     EXPECT_EQ(st.code(), rt::Code::kIo);
     EXPECT_NE(editMessage(st).find("Zapis nie wykonany: "), std::string::npos);

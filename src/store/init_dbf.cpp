@@ -5,6 +5,7 @@
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/firma.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -18,8 +19,9 @@ namespace {
 using rt::table::WorkArea;
 using shell::FILE_X;
 
-constexpr int kFirmaArea = 1, kStockArea = 2, kWorkArea = 4, kGuardArea = 149;
-constexpr int kSyriuszArea = 50;
+constexpr int kStockArea = store::areaOf("as"), kWorkArea = store::areaOf("dd"),
+              kGuardArea = store::areaOf("program");
+constexpr int kSyriuszArea = store::areaOf("syriusz");
 // Shared opens wait for a station that holds a table for a moment (its
 // own rebuild of a scratch table never touches these).
 constexpr double kSharedWait = 10;

@@ -5,6 +5,7 @@
 #include "rt/core/xtext.h"
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/output_copy.h"
 #include "store/reindex.h"
@@ -17,7 +18,7 @@ namespace {
 
 using rt::table::WorkArea;
 
-constexpr int kStockArea = 2, kSettlementArea = 7;
+constexpr int kStockArea = store::areaOf("as"), kSettlementArea = store::areaOf("fa_n");
 constexpr double kMergeLockWait = 10;
 
 double num(const WorkArea& a, std::string_view field) {

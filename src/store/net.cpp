@@ -150,8 +150,8 @@ rt::Status lockRecordIn(shell::Session& s, rt::table::WorkArea& a, uint32_t recn
       s, wait, false,
       [&] {
         rt::Status st = a.goTo(recno);
-        if (st.ok() && a.eof()) st = rt::Status::NotFound(tableName(a) + ": brak rekordu " +
-                                                           std::to_string(recno));
+        if (st.ok() && a.eof())
+          st = rt::Status::NotFound(tableName(a) + ": brak rekordu " + std::to_string(recno));
         return st.ok() ? a.lockRecord(recno, add) : st;
       },
       &why, [&] { return "rekord " + std::to_string(recno) + " pliku " + tableName(a); });

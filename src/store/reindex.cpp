@@ -10,9 +10,10 @@
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/edit.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
-#include "store/edit.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
 #include "store/station.h"
@@ -25,8 +26,10 @@ namespace {
 using rt::table::WorkArea;
 using shell::FILE_X;
 
-constexpr int kFirmaArea = 1, kGuardArea = 149, kOperatorArea = 101, kSmallArea = 19;
-constexpr int kStockArea = 2, kSettlementArea = 7, kScratchArea = 88, kOldKindsArea = 59;
+constexpr int kGuardArea = store::areaOf("program"), kOperatorArea = store::areaOf("prawa"),
+              kSmallArea = 19;
+constexpr int kStockArea = store::areaOf("as"), kSettlementArea = store::areaOf("fa_n"),
+              kScratchArea = 88, kOldKindsArea = store::areaOf("slow_old");
 constexpr double kTableWait = 20;
 constexpr size_t kTransferKeep = 200;
 constexpr int kTransferDays = 30;

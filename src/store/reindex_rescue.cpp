@@ -9,6 +9,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/firma.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/output_copy.h"
 #include "store/reindex.h"
@@ -23,7 +24,7 @@ namespace {
 using rt::table::FieldDef;
 using rt::table::WorkArea;
 
-constexpr int kFirmaArea = 1, kGuardArea = 149, kRebuildArea = 88;
+constexpr int kGuardArea = store::areaOf("program"), kRebuildArea = 88;
 constexpr size_t kMaxTables = 30;
 constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
 constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;

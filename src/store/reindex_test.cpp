@@ -305,7 +305,7 @@ TEST(Reindex, OldKindNumbersAreCarriedOverOrKeptForTheNextRun) {
     if (fail)
       fault.on_write = [&](const std::string& p, int) {
         return slow_read && p.ends_with("slow.dbf") ? rt::Status::Io("Input/output error")
-                                                   : rt::Status::Ok();
+                                                    : rt::Status::Ok();
       };
     (void)INIT_NTX(t.session);
     fault.on_write = nullptr;

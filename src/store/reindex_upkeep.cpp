@@ -8,6 +8,7 @@
 #include "rt/term/color.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
 #include "store/store_hooks.h"
@@ -18,7 +19,6 @@ namespace {
 
 using rt::table::WorkArea;
 
-constexpr int kFirmaArea = 1;
 constexpr uint8_t kFullBlock = 0xDB;
 constexpr int kBarWidth = 35;
 constexpr int kPruneDays = 30;

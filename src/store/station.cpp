@@ -11,6 +11,7 @@
 #include "rt/table/dbf.h"
 #include "rt/term/exit.h"
 #include "store/firma.h"
+#include "store/names.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 #include "store/write_repair.h"
@@ -19,7 +20,7 @@ namespace store {
 
 namespace {
 
-constexpr int kGuardArea = 149;
+constexpr int kGuardArea = store::areaOf("program");
 constexpr double kRefusalSeconds = 5;
 
 // Sessions of this process whose station is registered and not yet freed;

@@ -11,6 +11,7 @@
 #include "shell/params/page.h"
 #include "shell/params/parametry.h"
 #include "store/catalogue.h"
+#include "store/names.h"
 #include "store/net.h"
 
 namespace shell {
@@ -21,7 +22,7 @@ using params::Page;
 using params::promptOf;
 using params::tn;
 
-constexpr int kFirmaArea = 1, kStronyArea = 111;
+constexpr int kFirmaArea = store::areaOf("firma"), kStronyArea = store::areaOf("strony");
 constexpr std::string_view kOperatorLog = "operator.txt";
 
 // Brings J_DAT_OPE and J_TIM_OPE to the operator log's date and time.

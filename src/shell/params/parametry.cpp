@@ -15,6 +15,7 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "shell/params/page.h"
+#include "store/names.h"
 #include "store/net.h"
 
 namespace shell {
@@ -27,7 +28,8 @@ using params::Page;
 using params::promptOf;
 using params::tn;
 
-constexpr int kFirmaArea = 1, kStockArea = 2, kSlowArea = 9;
+constexpr int kFirmaArea = store::areaOf("firma"), kStockArea = store::areaOf("as"),
+              kSlowArea = store::areaOf("slow");
 constexpr double kFirmaLockWait = 30, kNapedLockWait = 15;
 
 // The box character that marks "no consignment warehouse".
