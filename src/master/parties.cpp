@@ -1077,8 +1077,12 @@ void Screen::showLines(std::string_view title, const LineSums& sums,
   std::vector<rt::ui::MemorySource::Row> rows;
   uint64_t id = 0;
   for (const auto& [key, x] : sums) {
-    std::vector<Value> cells = {Value(key.substr(0, 1)), Value(key.substr(1)), Value(x.name)};
-    for (double v : x.v) cells.push_back(Value(shell::NEWROUND(v, 2)));
+    std::vector<Value> cells;
+    cells.reserve(3 + x.v.size());
+    cells.emplace_back(key.substr(0, 1));
+    cells.emplace_back(key.substr(1));
+    cells.emplace_back(x.name);
+    for (double v : x.v) cells.emplace_back(shell::NEWROUND(v, 2));
     rows.push_back({key, std::move(cells), ++id});
   }
   rt::ui::MemorySource list(rows);
