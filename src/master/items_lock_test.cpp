@@ -14,9 +14,8 @@ namespace k = rt::term;
 using rt::Value;
 using store::testing::Child;
 
-TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
-  testing::ItemStation st;
-  shell::Session& s = *st.s;
+// Butter at net 10.00, 23 %, gross 12.30.
+void butter(testing::ItemStation& st) {
   st.item({{"MAG", Value("1")},
            {"INDEKS", Value("A")},
            {"NAZWA", Value("MASLO")},
@@ -24,6 +23,12 @@ TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
            {"PODATEK0", Value("23")},
            {"CENA", Value(10.0)},
            {"CENA2", Value(12.3)}});
+}
+
+TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
+  testing::ItemStation st;
+  shell::Session& s = *st.s;
+  butter(st);
   const std::string path = (st.dir / "14/03/as.dbf").string();
   // The other station holds the record locked; while this one waits, it
   // changes the unit and lets go.
@@ -72,13 +77,7 @@ TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
 TEST(ItemProcesses, NetPriceHereAndRateElsewhereAgreeWhenStored) {
   testing::ItemStation st;
   shell::Session& s = *st.s;
-  st.item({{"MAG", Value("1")},
-           {"INDEKS", Value("A")},
-           {"NAZWA", Value("MASLO")},
-           {"JM", Value("SZT")},
-           {"PODATEK0", Value("23")},
-           {"CENA", Value(10.0)},
-           {"CENA2", Value(12.3)}});
+  butter(st);
   const std::string path = (st.dir / "14/03/as.dbf").string();
   Child other([&](Child& c) {
     if (c.receive() != 'g') return 1;
@@ -114,13 +113,7 @@ TEST(ItemProcesses, NetPriceHereAndRateElsewhereAgreeWhenStored) {
 TEST(ItemEdit, AFailedWriteLeavesTheItemAsItWas) {
   testing::ItemStation st;
   shell::Session& s = *st.s;
-  st.item({{"MAG", Value("1")},
-           {"INDEKS", Value("A")},
-           {"NAZWA", Value("MASLO")},
-           {"JM", Value("SZT")},
-           {"PODATEK0", Value("23")},
-           {"CENA", Value(10.0)},
-           {"CENA2", Value(12.3)}});
+  butter(st);
   st.term.pushKeys({k::K_F4, k::K_PGDN});
   for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
   st.term.pushText("20");
