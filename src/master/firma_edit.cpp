@@ -22,8 +22,6 @@ using rt::Value;
 using rt::table::WorkArea;
 using shell::Session;
 
-constexpr int kFirmaArea = store::areaOf("firma");
-
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
 // One identity field: its working value, and the value it had when the
@@ -36,7 +34,7 @@ struct Item {
 
 class Editor {
  public:
-  explicit Editor(Session& s) : s_(s), a_(s.areas().area(kFirmaArea)) {}
+  explicit Editor(Session& s) : s_(s), a_(s.areas().area(store::kFirmaArea)) {}
 
   bool has(std::string_view f) const { return a_.used() && a_.fieldIndex(f) >= 0; }
 
@@ -68,7 +66,7 @@ class Editor {
     });
   }
   void storeAll() {
-    (void)s_.areas().select(kFirmaArea);
+    (void)s_.areas().select(store::kFirmaArea);
     if (!store::REC_LOCK(s_, 15)) return;
     for (const Item& it : items_) {
       const int i = a_.fieldIndex(it.field);
@@ -102,12 +100,12 @@ void header(Session& s, std::string_view title) {
 bool ED_FIRMY(Session& s) {
   rt::term::Terminal& t = s.term();
   shell::Vars& v = s.vars();
-  WorkArea& a = s.areas().area(kFirmaArea);
+  WorkArea& a = s.areas().area(store::kFirmaArea);
   const int before = s.areas().selected();
   const rt::term::Colors colors = t.colors();
   const bool cursor = t.screen().cursorVisible();
   if (!a.used()) return true;
-  (void)s.areas().select(kFirmaArea);
+  (void)s.areas().select(store::kFirmaArea);
   // Waits for a station that is writing the record.
   if (store::REC_LOCK(s, 10)) (void)a.unlock();
 

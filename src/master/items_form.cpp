@@ -77,7 +77,7 @@ class ItemForm {
   bool formOwns(const std::string& name) const;
   void grossFollows(store::EditFields& f);
   void describe(store::Edit::Part& p, bool adding);
-  void takeStored(const store::Edit& e);
+  bool keyChanged();
   bool giveBarcode();
   void afterWrite();
 
@@ -436,8 +436,8 @@ bool ItemForm::keyStage() {
 
 // The movement counters belong to posting, never to this form.
 bool ItemForm::formOwns(const std::string& name) const {
-  static const std::set<std::string> kMovement = {"ILOSC",  "N_BO_I", "N_P_I",   "N_R_I",
-                                                  "B_BO_I", "B_P_I",  "B_R_I",   "REZERWA",
+  static const std::set<std::string> kMovement = {"ILOSC",    "N_BO_I",   "N_P_I",   "N_R_I",
+                                                  "B_BO_I",   "B_P_I",    "B_R_I",   "REZERWA",
                                                   "REZERWA0", "REZERWA9", "B_R_I_SD"};
   return !kMovement.count(name);
 }
@@ -460,8 +460,6 @@ void ItemForm::describe(store::Edit::Part& p, bool adding) {
   const bool name_locked =
       !adding && !right(1) && !original_["NAZWA"].text().empty() &&
       std::string_view("*+-^#@").find(original_["NAZWA"].text()[0]) != std::string_view::npos;
-  const bool key_changed = !adding && (str("MAG") != original_["MAG"].text() ||
-                                       str("INDEKS") != original_["INDEKS"].text());
   for (const std::string& name : fields_) {
     if (name == "NAZWA" && name_locked) continue;
     if (!adding && !formOwns(name)) continue;
@@ -471,7 +469,7 @@ void ItemForm::describe(store::Edit::Part& p, bool adding) {
       p.change(name, original_[name], draft_[name]);
   }
   if (!adding) p.derive([this](store::EditFields& f) { grossFollows(f); });
-  if (key_changed && has(a_, "OFERTA")) p.set("OFERTA", Value("."));
+  if (!adding && keyChanged() && has(a_, "OFERTA")) p.set("OFERTA", Value("."));
   if (has(a_, "DATA_INI"))
     p.derive([this](store::EditFields& f) {
       if (f.get("DATA_INI").isDate() && f.get("DATA_INI").date().empty())
@@ -479,21 +477,14 @@ void ItemForm::describe(store::Edit::Part& p, bool adding) {
     });
 }
 
-// A stored value of the form's own fields offered after a clash: the
-// operator sees what the other station wrote and saves again or leaves.
-void ItemForm::takeStored(const store::Edit& e) {
-  if (!a_.goTo(recno_).ok() || a_.eof()) return;
-  std::vector<std::string> names = e.changedElsewhere();
-  for (const store::Clash& c : e.clashes()) names.push_back(c.field);
-  for (const std::string& name : names) {
-    auto v = a_.get(name);
-    if (v.ok()) original_[name] = draft_[name] = *v;
-  }
+bool ItemForm::keyChanged() {
+  return str("MAG") != original_["MAG"].text() || str("INDEKS") != original_["INDEKS"].text();
 }
 
-// Every item gets a bar code of its own once it has its key.
+// Every item gets a bar code of its own once it has its key; the lock is
+// taken only when the form holds none.
 bool ItemForm::giveBarcode() {
-  if (!has(a_, "KOD13")) return true;
+  if (!has(a_, "KOD13") || !rt::trimAll(str("KOD13")).empty()) return true;
   store::Edit e(s_);
   e.record(a_, recno_).derive([this](store::EditFields& f) {
     if (!rt::trimAll(f.text("KOD13")).empty()) return;
@@ -514,8 +505,7 @@ bool ItemForm::write() {
     return false;
   }
   if (mode_ == FormMode::kEdit) {
-    const bool key_changed =
-        str("MAG") != original_["MAG"].text() || str("INDEKS") != original_["INDEKS"].text();
+    const bool key_changed = keyChanged();
     store::Edit e(s_);
     auto& p = e.record(a_, recno_);
     describe(p, false);
@@ -535,10 +525,12 @@ bool ItemForm::write() {
     }
     if (!st.ok()) {
       store::showEditFailure(s_, st);
-      if (st.code() == rt::Code::kChanged) takeStored(e);
+      // What the other station wrote is offered; the form stays.
+      for (const auto& [name, v] : e.offered()) original_[name] = draft_[name] = v;
       return false;
     }
-    if (!e.changedElsewhere().empty()) store::showMessage(s_, store::keptMessage(e.changedElsewhere()), 3);
+    if (!e.changedElsewhere().empty())
+      store::showMessage(s_, store::keptMessage(e.changedElsewhere()), 3);
     return giveBarcode();
   }
   store::Edit e(s_, 15);

@@ -23,7 +23,7 @@ using rt::Value;
 using rt::table::WorkArea;
 using shell::Session;
 
-inline constexpr int kAsArea = store::areaOf("as");
+using store::kAsArea;
 
 WorkArea& area(Session& s);
 double num(const WorkArea& a, std::string_view field);

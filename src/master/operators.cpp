@@ -35,8 +35,6 @@ using rt::term::attrOr;
 using shell::Vars;
 namespace k = rt::term;
 
-constexpr int kArea = store::areaOf("prawa"), kFirmaArea = store::areaOf("firma"),
-              kKindArea = store::areaOf("slow");
 constexpr int kTop = 7, kLeft = 1, kBottom = 18, kRight = 52;
 constexpr int kPasswordCol = 41;
 constexpr double kFailedLoginDelay = 2.0;
@@ -68,7 +66,7 @@ void logEvent(Session& s, std::string_view what) {
   shell::DOKLEJ_TXT(s, "logowanie.txt", line);
 }
 
-WorkArea& table(Session& s) { return s.areas().area(kArea); }
+WorkArea& table(Session& s) { return s.areas().area(store::kPrawaArea); }
 char at(std::string_view str, int n) {
   return n >= 1 && static_cast<size_t>(n) <= str.size() ? str[static_cast<size_t>(n - 1)] : ' ';
 }
@@ -83,7 +81,7 @@ bool store(Session& s, std::initializer_list<std::pair<std::string_view, Value>>
            double wait = 20) {
   WorkArea& a = table(s);
   if (!a.used() || a.eof()) return false;
-  (void)s.areas().select(kArea);
+  (void)s.areas().select(store::kPrawaArea);
   if (!store::REC_LOCK(s, wait)) return false;
   for (const auto& [name, v] : values)
     if (has(a, name)) (void)a.put(name, v);
@@ -274,7 +272,7 @@ void Window::logOut() {
 
 void Window::add() {
   WorkArea& a = table(s_);
-  (void)s_.areas().select(kArea);
+  (void)s_.areas().select(store::kPrawaArea);
   (void)a.goBottom();
   const std::string last = text(a, "NR");
   char next = 'A';
@@ -571,7 +569,7 @@ void Window::monthly() {
   }
   f.read();
   sc.restore(saved);
-  (void)s_.areas().select(kArea);
+  (void)s_.areas().select(store::kPrawaArea);
   if (!store::REC_LOCK(s_, 20)) return;
   for (int m = 1; m <= 12; ++m) {
     const std::string mm = shell::STR2(m);
@@ -585,7 +583,7 @@ void Window::monthly() {
 }
 
 void Window::stations() {
-  WorkArea& firma = s_.areas().area(kFirmaArea);
+  WorkArea& firma = s_.areas().area(store::kFirmaArea);
   const std::string st = text(firma, "ST");
   k::Screen& sc = t_.screen();
   const k::Region saved = sc.save(22, 0, 23, 31);
@@ -645,7 +643,7 @@ void Window::run() {
                                    : std::string(10, ' ')));
       },
       {}, 0, rowColor));
-  (void)s_.areas().select(kArea);
+  (void)s_.areas().select(store::kPrawaArea);
   (void)a.goTop();
   // Start on the logged-in operator's row.
   if (loggedIn())
@@ -655,7 +653,7 @@ void Window::run() {
   sc.box(kTop - 1, kLeft - 1, kBottom + 1, kRight + 1, k::kBoxDouble, colors.standard);
   (void)br.refreshAll();
   for (;;) {
-    (void)s_.areas().select(kArea);
+    (void)s_.areas().select(store::kPrawaArea);
     drawList();
     help();
     const int key = t_.inkey(0);
@@ -858,7 +856,7 @@ bool createPrawa(Session& s) {
   if (!store::TWORZ(s, prawaStructure(s))) return false;
   WorkArea& a = table(s);
   const int before = s.areas().selected();
-  (void)s.areas().select(kArea);
+  (void)s.areas().select(store::kPrawaArea);
   if (!store::NET_USE(s, "prawa", "prawa", true, 5)) {
     (void)s.areas().select(before);
     return false;
@@ -906,7 +904,7 @@ bool outdated(Session& s, const WorkArea& a) {
 // Rebuilds an older operator table with every field of today's layout,
 // keeping its records; done only while no other station works.
 void upgrade(Session& s) {
-  const std::string st = text(s.areas().area(kFirmaArea), "ST");
+  const std::string st = text(s.areas().area(store::kFirmaArea), "ST");
   for (size_t i = 1; i < 10 && i < st.size(); ++i)
     if (st[i] != '0') return;
   WorkArea& a = table(s);
@@ -961,7 +959,7 @@ bool TB_PRAWA(Session& s) {
   const k::CursorShape shape = t.screen().cursorShape();
   if (!s.paths().exists("prawa.dbf") && !createPrawa(s)) return false;
   t.screen().setCursorShape(k::CursorShape::kInsert);
-  (void)s.areas().select(kArea);
+  (void)s.areas().select(store::kPrawaArea);
   if (!store::NET_USE(s, "prawa", "prawa", false, 20)) {
     (void)s.areas().select(before);
     t.screen().setCursorShape(shape);
@@ -989,7 +987,7 @@ bool TB_PRAWA(Session& s) {
     }
   }
   (void)a.close();
-  WorkArea& kinds = s.areas().area(kKindArea);
+  WorkArea& kinds = s.areas().area(store::kSlowArea);
   if (!rt::trimAll(v[shell::ARC_RD]).empty() && kinds.used() && kinds.orderCount() > 0) {
     const uint32_t rec = kinds.recno();
     if (kinds.seek(Value(v[shell::ARC_RD])).ok() && !kinds.found())
@@ -1056,10 +1054,10 @@ bool ZMIANAOPERATORA(Session& s) {
   if (dev.find("DIBAL") != std::string::npos)
     shell::u_OKNO_(s, pl("Waga - obsługa jeszcze niedostępna"), 2);
   t.screen().setCursorVisible(false);
-  WorkArea& firma = s.areas().area(kFirmaArea);
+  WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (firma.used() && has(firma, "ST")) {
     const int prev = s.areas().selected();
-    (void)s.areas().select(kFirmaArea);
+    (void)s.areas().select(store::kFirmaArea);
     if (store::REC_LOCK(s, 10)) {
       std::string st = text(firma, "ST");
       const size_t pos = static_cast<size_t>(v[shell::STACJA]);

@@ -43,16 +43,14 @@ namespace k = rt::term;
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
 constexpr PartyRegister kRegisters[] = {
-    {1, "zo", 3, 'O', "         ROZRACHUNKI Z ODBIORCAMI", "Nazwa odbiorcy"},
-    {2, "zd", 103, 'D', "         ROZRACHUNKI Z DOSTAWCAMI", "Nazwa dostawcy"},
-    {3, "zp", 104, 'P', "         ROZRACHUNKI Z PRACOWNIKAMI", "Nazwisko pracownika "},
-    {4, "zf", 203, 'F', "         POZOSTAŁE ROZRACHUNKI", "Nazwa firmy"},
-    {5, "zn", 204, 'N', "         NOTES", "Nazwa firmy"},
+    {1, "zo", store::areaOf("zo"), 'O', "         ROZRACHUNKI Z ODBIORCAMI", "Nazwa odbiorcy"},
+    {2, "zd", store::areaOf("zd"), 'D', "         ROZRACHUNKI Z DOSTAWCAMI", "Nazwa dostawcy"},
+    {3, "zp", store::areaOf("zp"), 'P', "         ROZRACHUNKI Z PRACOWNIKAMI",
+     "Nazwisko pracownika "},
+    {4, "zf", store::areaOf("zf"), 'F', "         POZOSTAŁE ROZRACHUNKI", "Nazwa firmy"},
+    {5, "zn", store::areaOf("zn"), 'N', "         NOTES", "Nazwa firmy"},
 };
-constexpr int kSettlementArea = store::areaOf("fa_n");
 
-// The message of a write that found the record held by another station;
-// the form stays for another try.
 // An account leaves the register marked for the exchange between branches.
 rt::Status deleteAccount(Session& s, WorkArea& a, uint32_t rec, double wait) {
   store::Edit e(s, wait);
@@ -618,17 +616,9 @@ bool Screen::store(Values& vals, Values& start, bool adding) {
   }
   const rt::Status st = e.write();
   if (!st.ok()) {
-    say(s_, store::editMessage(st), 3);
-    if (st.code() == rt::Code::kChanged || st.code() == rt::Code::kNotFound) {
-      // What the other station wrote is offered in the form.
-      std::vector<std::string> names = e.changedElsewhere();
-      for (const store::Clash& c : e.clashes()) names.push_back(c.field);
-      if (a_.goTo(rec_).ok() && !a_.eof())
-        for (const std::string& f : names) {
-          auto v = a_.get(f);
-          if (v.ok()) start[f] = vals[f] = *v;
-        }
-    }
+    store::showEditFailure(s_, st);
+    // What the other station wrote is offered in the form.
+    for (const auto& [f, v] : e.offered()) start[f] = vals[f] = v;
     return false;
   }
   if (!e.changedElsewhere().empty()) say(s_, store::keptMessage(e.changedElsewhere()), 3);
@@ -718,7 +708,7 @@ void Screen::remove(rt::ui::Browser& br) {
   if (!shell::OKNO(s_, "CHCESZ  SKASOWAC  POZYCJE  ?", "T")) return;
   (void)s_.areas().select(r_.area);
   const rt::Status st = deleteAccount(s_, a_, a_.recno(), 15);
-  if (!st.ok()) say(s_, store::editMessage(st, "nie skasowana"), 3);
+  if (!st.ok()) store::showEditFailure(s_, st, "nie skasowana");
   (void)br.refreshAll();
 }
 
@@ -971,7 +961,7 @@ void Screen::envelope() {
 
 void Screen::findInvoice(rt::ui::Browser& br) {
   WorkArea items(s_.fs());
-  WorkArea& open = s_.areas().area(kSettlementArea);
+  WorkArea& open = s_.areas().area(store::kFaNArea);
   const std::string path =
       open.used() ? open.path() : s_.path(store::tablePath(s_, "fa_n") + ".dbf");
   if (Status st = items.open(path); !st.ok()) {
@@ -1471,7 +1461,7 @@ Saldo saldo(const WorkArea& a) {
 
 bool hasSettlementItems(Session& s, char kto, std::string_view odb) {
   const std::string key = std::string(1, kto) + rt::padRight(odb, 8);
-  WorkArea& f = s.areas().area(kSettlementArea);
+  WorkArea& f = s.areas().area(store::kFaNArea);
   if (f.used() && f.orderCount() >= 2 && f.fieldIndex("KTO") >= 0) {
     const int order = f.order();
     const uint32_t at = f.recno();

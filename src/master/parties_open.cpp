@@ -25,8 +25,6 @@ using rt::Value;
 using rt::table::WorkArea;
 namespace k = rt::term;
 
-constexpr int kSettlementArea = store::areaOf("fa_n");
-
 struct OpenItem {
   uint32_t rec;
   rt::Date data, termin;
@@ -60,7 +58,7 @@ OpenItem item(const WorkArea& a) {
 // The party's items from the open table on its order 2 (register letter +
 // code), or read through the period's table; false when it cannot be read.
 bool readItems(Session& s, const std::string& key, std::vector<OpenItem>& out) {
-  WorkArea& f = s.areas().area(kSettlementArea);
+  WorkArea& f = s.areas().area(store::kFaNArea);
   auto mine = [&key](const WorkArea& a) {
     return rt::exactEq(text(a, "KTO") + rt::padRight(text(a, "ODB"), 8), key);
   };

@@ -29,9 +29,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kFirmaArea = store::areaOf("firma"), kStockArea = store::areaOf("as"),
-              kWorkArea = store::areaOf("dd");
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void say(Session& s, int row, int col, std::string_view text, std::string_view color) {
@@ -247,7 +244,7 @@ void mainLoop(Session& s) {
   // that changes either (the company editor, a change of period) gets the
   // screen drawn anew instead of the saved one.
   auto shown = [&s, &v] {
-    rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+    rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
     std::string now = v[HH];
     for (const char* f : {"NODB", "NODB1", "BMR"}) {
       auto val = firma.used() ? firma.get(f) : rt::Result<rt::Value>(rt::Status::NotFound(f));
@@ -289,9 +286,9 @@ void mainLoop(Session& s) {
     v.set(K_GLOWNE, entry);
     if (entry == 0) break;
 
-    rt::table::WorkArea& stock = s.areas().area(kStockArea);
+    rt::table::WorkArea& stock = s.areas().area(store::kAsArea);
     if (stock.used()) {
-      (void)s.areas().select(kStockArea);
+      (void)s.areas().select(store::kAsArea);
       if (stock.orderCount() > 0) (void)stock.setOrder(1);
       (void)stock.goTop();
     }
@@ -325,7 +322,7 @@ void mainLoop(Session& s) {
         break;
     }
     // Lines of a document left half-entered never outlive a return here.
-    rt::table::WorkArea& dd = s.areas().area(kWorkArea);
+    rt::table::WorkArea& dd = s.areas().area(store::kDdArea);
     if (dd.used() && dd.lastRec() > 0) h.NOWE_DD(s);
     if (std::string now = shown(); now != main_shows) {
       main_shows = now;
@@ -344,8 +341,8 @@ int exitSequence(Session& s) {
                       (hooks::PRAWA(s, 1) || hooks::PRAWA(s, 12) || FILE_X(s, "VV.XXX"));
   if (backup) {
     store::OUT_NET(s);
-    (void)s.areas().area(kFirmaArea).close();
-    (void)s.areas().select(kFirmaArea);
+    (void)s.areas().area(store::kFirmaArea).close();
+    (void)s.areas().select(store::kFirmaArea);
     // Only a copy alone on the data may copy it; another station at work
     // means no backup this time, without a word.
     if (store::NET_USE(s, "firma", "firma", true, 1)) {
@@ -364,7 +361,7 @@ int exitSequence(Session& s) {
   }
   store::OUT_NET(s);
   s.areas().closeAll();
-  (void)s.areas().select(kFirmaArea);
+  (void)s.areas().select(store::kFirmaArea);
   u_OKNO_(s, "KONIEC PRACY PROGRAMU");
   s.term().screen().clearAll();
   s.term().refresh();
@@ -439,7 +436,7 @@ int MAIN(Session& s, std::optional<std::string_view> arg) {
   h.CZYT_KP_KW(s);
   t.clearKeys();
 
-  rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+  rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   auto nodb =
       firma.used() ? firma.get("NODB") : rt::Result<rt::Value>(rt::Status::NotFound("firma"));
   if (nodb.ok() && nodb->isText() && rt::trimAll(nodb->text()).empty()) {

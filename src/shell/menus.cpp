@@ -36,10 +36,6 @@ using rt::Value;
 using rt::term::attrOr;
 namespace k = rt::term;
 
-constexpr int kFirmaArea = store::areaOf("firma"), kCustomerArea = store::areaOf("zo"),
-              kWorkArea = store::areaOf("dd"), kHeaderArea = store::areaOf("dowod"),
-              kSettlementArea = store::areaOf("fa_n");
-
 std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
 bool PRAWA(Session& s, int n) { return master::PRAWA(s, n); }
@@ -56,8 +52,8 @@ bool areaHas(Session& s, int area, std::string_view field) {
   return a.used() && a.fieldIndex(field) >= 0;
 }
 std::string firmaText(Session& s, std::string_view field) {
-  rt::table::WorkArea& a = s.areas().area(kFirmaArea);
-  if (!areaHas(s, kFirmaArea, field) || a.eof()) return "";
+  rt::table::WorkArea& a = s.areas().area(store::kFirmaArea);
+  if (!areaHas(s, store::kFirmaArea, field) || a.eof()) return "";
   auto v = a.get(field);
   return v.ok() && v->isText() ? v->text() : "";
 }
@@ -182,7 +178,7 @@ void redrawMain(Session& s) { startupHooks().EKRAN_GLOWNY(s); }
 
 // Lines of a document left behind by a routine never outlive the menu.
 void emptyWorkingTable(Session& s) {
-  rt::table::WorkArea& dd = s.areas().area(kWorkArea);
+  rt::table::WorkArea& dd = s.areas().area(store::kDdArea);
   if (dd.used() && dd.lastRec() > 0) startupHooks().NOWE_DD(s);
 }
 
@@ -360,7 +356,7 @@ bool ASORTYMENT(Session& s) {
 // Settlements carrying rates, at an installation that works in foreign
 // currencies, are listed in currencies when the operator says so.
 bool inCurrencies(Session& s) {
-  return areaHas(s, kSettlementArea, "KURS") && areaHas(s, kSettlementArea, "WALUTA") &&
+  return areaHas(s, store::kFaNArea, "KURS") && areaHas(s, store::kFaNArea, "WALUTA") &&
          FILE_X(s, "DOLAR.TXT") && OKNO(s, "W walutach ?", "N");
 }
 
@@ -386,7 +382,7 @@ bool scheduleFilter(Session& s, std::vector<Value>& args) {
 
 bool KONTRAHENCI(Session& s) {
   const bool pp = FILE_X(s, "PP.DBF") && !rt::beginsEq(param(s, "J_PP_PLIK"), "PACZKA");
-  const bool stopa = areaHas(s, kCustomerArea, "STOPA");
+  const bool stopa = areaHas(s, store::kZoArea, "STOPA");
   Submenu m{'K', K_KONTRAHENCI, 3, 12, 14 + (pp ? 1 : 0) + (stopa ? 2 : 0), 41, {9}, 13, {}};
   if (stopa) m.separators.push_back(pp ? 15 : 14);
   const bool all = (!PRAWA1(s, 3) && (PRAWA(s, 13) || PRAWA1(s, 5))) || roles(s, "+K*");
@@ -411,7 +407,7 @@ bool KONTRAHENCI(Session& s) {
   m.entries.push_back(
       {11, pl(" Salda naleznosci-zobowiazań"), all, guarded([&s] { call(s, "RAP_D_W"); })});
   const bool ff2 = !rt::trimAll(param(s, "J_FF2")).empty();
-  const bool mag = areaHas(s, kSettlementArea, "MAG");
+  const bool mag = areaHas(s, store::kFaNArea, "MAG");
   m.entries.push_back({12,
                        ff2   ? " Pobranie danych z F-K      "
                        : mag ? pl(" Terminarz należnosci-zobow.")
@@ -421,8 +417,8 @@ bool KONTRAHENCI(Session& s) {
                          if (!mag) return;
                          // TERMINARZ(in currencies [, salesperson, route, country mark])
                          std::vector<Value> args{Value(inCurrencies(s))};
-                         if (areaHas(s, kCustomerArea, "KOMU") &&
-                             areaHas(s, kCustomerArea, "KIER") && !scheduleFilter(s, args))
+                         if (areaHas(s, store::kZoArea, "KOMU") &&
+                             areaHas(s, store::kZoArea, "KIER") && !scheduleFilter(s, args))
                            return;
                          call(s, "TERMINARZ", args);
                        })});
@@ -622,7 +618,7 @@ bool runSmall(Session& s, int top, int bottom, int col, const std::vector<Entry>
 }  // namespace
 
 bool u_RAPORTY(Session& s) {
-  const bool oper = areaHas(s, kHeaderArea, "OPERATOR");
+  const bool oper = areaHas(s, store::kDowodArea, "OPERATOR");
   auto r = [&s](const char* name, std::vector<Value> a = {}) {
     return [&s, name, a] { call(s, name, a); };
   };

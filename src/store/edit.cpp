@@ -1,6 +1,5 @@
 #include "store/edit.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "rt/core/xtext.h"
@@ -16,6 +15,14 @@ namespace {
 rt::Value storedValue(const rt::table::WorkArea& a, std::string_view field) {
   auto v = a.get(field);
   return v.ok() ? *v : rt::Value();
+}
+
+// Puts a record back as it was before a refused write (which may have
+// reached the file in part), with its keys.
+rt::Status putBack(rt::table::WorkArea& a, const std::string& before, bool keys) {
+  rt::Status st = a.discardChanges(before);
+  if (st.ok() && keys) st = a.repairKeys(a.recno());
+  return st;
 }
 
 std::string names(const std::vector<std::string>& fields) {
@@ -55,8 +62,6 @@ bool EditFields::has(std::string_view field) const { return a_.fieldIndex(field)
 void EditFields::set(std::string_view field, const rt::Value& v) {
   if (has(field)) out_[std::string(field)] = v;
 }
-
-bool EditFields::changes(std::string_view field) const { return out_.count(field) != 0; }
 
 Edit::Part& Edit::Part::change(std::string_view field, const rt::Value& from, const rt::Value& to) {
   changes_.push_back({std::string(field), from, to, append_ ? Kind::kSet : Kind::kField});
@@ -107,13 +112,12 @@ rt::Status Edit::lockPart(Part& p) {
   p.locked_ = true;
   if (p.append_) {
     p.recno_ = p.a_.recno();
-  } else if (p.a_.table()) {
-    p.before_ = std::string(p.a_.table()->buffer());
+    return st;
   }
-  if (!p.append_ && p.a_.deleted()) {
+  if (p.a_.deleted())
     return rt::Status::NotFound(rt::lowerAscii(p.a_.alias()) + ": rekord " +
                                 std::to_string(p.recno_) + " skasowany");
-  }
+  p.before_ = std::string(p.a_.table()->buffer());
   return st;
 }
 
@@ -128,11 +132,15 @@ rt::Status Edit::prepare(Part& p) {
       const rt::Value now = storedValue(p.a_, c.field);
       if (!mine) {
         // Shown and left alone: the stored value stays, whoever wrote it.
-        if (!sameStored(now, c.from)) elsewhere_.push_back(c.field);
+        if (!sameStored(now, c.from)) {
+          elsewhere_.push_back(c.field);
+          offered_[c.field] = now;
+        }
         continue;
       }
       if (!sameStored(now, c.from) && !sameStored(now, c.to)) {
         clashes_.push_back({c.field, now, c.to});
+        offered_[c.field] = now;
         continue;
       }
     }
@@ -144,23 +152,21 @@ rt::Status Edit::prepare(Part& p) {
   return rt::Status::Ok();
 }
 
-void Edit::withdraw() {
-  // An append cannot be taken back from a shared table: the blank record
-  // is marked deleted, so nothing half-made shows.
-  for (auto& p : parts_) {
-    if (!p->append_ || !p->locked_) continue;
-    rt::Status st = p->a_.goTo(p->recno_);
-    if (st.ok()) st = p->a_.deleteRecord();
-    if (st.ok()) st = p->a_.commit();
-    // Left blank and undeleted, the record is dropped at re-indexing.
-    if (!st.ok()) logError(s_, "Nie wycofano dopisanego rekordu: " + st.message());
-  }
+// An append cannot be taken back from a shared table: the blank record is
+// marked deleted, so nothing half-made shows.
+void Edit::withdraw(Part& p) {
+  if (!p.append_ || !p.locked_) return;
+  rt::Status st = p.a_.goTo(p.recno_);
+  if (st.ok()) st = p.a_.deleteRecord();
+  if (st.ok()) st = p.a_.commit();
+  // Left blank and undeleted, the record is dropped at re-indexing.
+  if (!st.ok()) logError(s_, "Nie wycofano dopisanego rekordu: " + st.message());
 }
 
 rt::Status Edit::lock() {
-  if (locked_) return rt::Status::Ok();
   clashes_.clear();
   elsewhere_.clear();
+  offered_.clear();
   std::vector<Part*> order;
   for (auto& p : parts_)
     if (!p->append_) order.push_back(p.get());
@@ -183,11 +189,9 @@ rt::Status Edit::lock() {
     }
   }
   if (!st.ok()) {
-    withdraw();
+    for (Part* p : order) withdraw(*p);
     release();
-    return st;
   }
-  locked_ = true;
   return st;
 }
 
@@ -205,12 +209,10 @@ rt::Status Edit::write() {
     if (st.ok() && p->remove_) st = a.deleteRecord();
     if (st.ok()) st = a.commit();
     if (!st.ok()) {
-      // A write that reached the file in part is put back as it was, with
-      // its keys; the failure named is the first one.
-      rt::Status back = a.discardChanges(p->before_);
-      if (back.ok() && !p->append_) back = a.repairKeys(p->recno_);
+      // The failure named is the first one; the put-back's goes to the log.
+      const rt::Status back = putBack(a, p->before_, !p->append_);
       if (!back.ok()) logError(s_, "Nie przywrocono rekordu: " + back.message());
-      if (p->append_) withdraw();
+      withdraw(*p);
     }
   }
   release();
@@ -221,9 +223,8 @@ void Edit::release() {
   for (auto& p : parts_) {
     if (!p->locked_) continue;
     p->locked_ = false;
-    if (p->a_.used()) (void)p->a_.unlockRecord(p->recno_).ok();
+    if (p->a_.used()) (void)p->a_.unlockRecord(p->recno_);
   }
-  locked_ = false;
 }
 
 rt::Status putFields(rt::table::WorkArea& a,
@@ -235,11 +236,8 @@ rt::Status putFields(rt::table::WorkArea& a,
     if (!st.ok()) break;
   }
   if (st.ok()) st = a.commit();
-  if (!st.ok()) {
-    rt::Status back = a.discardChanges(before);
-    if (back.ok()) back = a.repairKeys(a.recno());
-    (void)back;  // the first failure is the one told
-  }
+  // The first failure is the one told.
+  if (!st.ok()) (void)putBack(a, before, true);
   return st;
 }
 

@@ -45,8 +45,6 @@ class EditFields {
   std::string text(std::string_view field) const;
   bool has(std::string_view field) const;
   void set(std::string_view field, const rt::Value& v);
-  // Whether this edit changes the field (the operator's or a derivation's).
-  bool changes(std::string_view field) const;
 
  private:
   friend class Edit;
@@ -89,7 +87,6 @@ class Edit {
     Part& remove();
     // The record's number: for an append, known once locked.
     uint32_t recno() const { return recno_; }
-    rt::table::WorkArea& area() const { return a_; }
 
    private:
     friend class Edit;
@@ -121,31 +118,32 @@ class Edit {
   Part& record(rt::table::WorkArea& a, uint32_t recno);
   Part& append(rt::table::WorkArea& a);
 
-  // Takes every lock (existing records first, then the appends) and runs
-  // the comparisons, derivations and checks; all or none: on any failure
-  // the locks taken are released and appended records withdrawn.
-  rt::Status lock();
-  // Writes every part (lock() first when not yet done), then releases.
+  // Takes every lock (existing records first, then the appends), all or
+  // none, and runs the comparisons, derivations and checks; only then
+  // writes every part. Every lock is released on every path.
   rt::Status write();
-  // Releases every lock still held. Safe to call twice.
-  void release();
 
   const std::vector<Clash>& clashes() const { return clashes_; }
   // Fields another station changed that this edit did not touch: kept as
   // stored, but the screen that showed them was stale.
   const std::vector<std::string>& changedElsewhere() const { return elsewhere_; }
+  // The stored value of every field the screen showed stale (clashes and
+  // fields changed elsewhere): what a form offers after a refused save.
+  const std::map<std::string, rt::Value>& offered() const { return offered_; }
 
  private:
+  rt::Status lock();
   rt::Status lockPart(Part& p);
   rt::Status prepare(Part& p);
-  void withdraw();
+  void withdraw(Part& p);
+  void release();
 
   shell::Session& s_;
   double wait_;
-  bool locked_ = false;
   std::vector<std::unique_ptr<Part>> parts_;
   std::vector<Clash> clashes_;
   std::vector<std::string> elsewhere_;
+  std::map<std::string, rt::Value> offered_;
 };
 
 // Puts fields into the current record of an area this copy holds alone

@@ -19,9 +19,6 @@ namespace {
 using rt::table::WorkArea;
 using shell::FILE_X;
 
-constexpr int kStockArea = store::areaOf("as"), kWorkArea = store::areaOf("dd"),
-              kGuardArea = store::areaOf("program");
-constexpr int kSyriuszArea = store::areaOf("syriusz");
 // Shared opens wait for a station that holds a table for a moment (its
 // own rebuild of a scratch table never touches these).
 constexpr double kSharedWait = 10;
@@ -124,7 +121,7 @@ bool rebuildShared(shell::Session& s, std::string_view name) {
 
 void closePeriodAreas(shell::Session& s) {
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
 }
 
 // Files of the station's own disk directory, print files kept.
@@ -192,7 +189,7 @@ bool openStock(shell::Session& s, std::optional<bool>* done) {
       return **done;
     }
   }
-  (void)s.areas().select(kStockArea);
+  (void)s.areas().select(kAsArea);
   if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
   WorkArea& as = s.areas().current();
   if (FILE_X(s, "KOD20.TXT") && (!has(as, "KOD13") || as.field(as.fieldIndex("KOD13")).len < 20)) {
@@ -328,12 +325,12 @@ bool preparePeriod(shell::Session& s, std::source_location from) {
 
 bool NOWE_DD(shell::Session& s, bool clear_relation) {
   const int keep = s.areas().selected();
-  WorkArea& dd = s.areas().area(kWorkArea);
+  WorkArea& dd = s.areas().area(kDdArea);
   (void)dd.close();
   const std::string path = tablePath(s, "dd");
   for (const char* ext : {".ntx", ".dbf", ".dbt"})
     if (s.paths().exists(path + ext)) (void)s.fs().remove(s.path(path + ext));
-  (void)s.areas().select(kWorkArea);
+  (void)s.areas().select(kDdArea);
   const bool ok = createTable(s, "dd") && NET_USE(s, path, "dd", true, kWorkingTableWait) &&
                   buildIndexes(s, "dd").ok();
   if (!ok) {
@@ -341,7 +338,7 @@ bool NOWE_DD(shell::Session& s, bool clear_relation) {
     return unavailable(s, path);
   }
   dd.clearRelations();
-  WorkArea& as = s.areas().area(kStockArea);
+  WorkArea& as = s.areas().area(kAsArea);
   if (!clear_relation && as.used()) (void)dd.setRelation(as, "mag+indeks");
   (void)s.areas().select(keep);
   return true;
@@ -403,9 +400,8 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
 
   if (FILE_X(s, "AKCYZANR.TXT") && initDbfHooks().excise) initDbfHooks().excise(s);
 
-  WorkArea& dd = s.areas().area(kWorkArea);
-  if (s.areas().area(kStockArea).used())
-    (void)dd.setRelation(s.areas().area(kStockArea), "mag+indeks");
+  WorkArea& dd = s.areas().area(kDdArea);
+  if (s.areas().area(kAsArea).used()) (void)dd.setRelation(s.areas().area(kAsArea), "mag+indeks");
   for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n)
     if (s.areas().area(n).used()) (void)s.areas().area(n).unlock();
   (void)dd.goTop();

@@ -18,7 +18,6 @@ namespace {
 
 using rt::table::WorkArea;
 
-constexpr int kStockArea = store::areaOf("as"), kSettlementArea = store::areaOf("fa_n");
 constexpr double kMergeLockWait = 10;
 
 double num(const WorkArea& a, std::string_view field) {
@@ -46,10 +45,10 @@ rt::Status replaceFile(shell::Session& s, const std::string& copy, const std::st
 }  // namespace
 
 bool AS_DUBLOWANE(shell::Session& s) {
-  WorkArea& as = s.areas().area(kStockArea);
+  WorkArea& as = s.areas().area(kAsArea);
   if (!as.used() || !has(as, "KOD13")) return true;
   const int keep = s.areas().selected();
-  (void)s.areas().select(kStockArea);
+  (void)s.areas().select(kAsArea);
   if (!as.setOrder(1).ok() || !as.goTop().ok()) {
     (void)s.areas().select(keep);
     return false;
@@ -135,9 +134,9 @@ bool TOT_ZODPF(shell::Session& s, std::string_view name) {
 namespace reindex {
 
 rt::Status mergeStockTotals(shell::Session& s) {
-  WorkArea& as = s.areas().area(kStockArea);
+  WorkArea& as = s.areas().area(kAsArea);
   const int keep = s.areas().selected();
-  (void)s.areas().select(kStockArea);
+  (void)s.areas().select(kAsArea);
   std::vector<std::string> summed = {"N_BO_I", "N_BO_W", "N_P_I", "N_R_I",
                                      "B_BO_I", "B_BO_W", "B_P_I", "B_R_I"};
   if (has(as, "B_R_I_SD")) summed.push_back("B_R_I_SD");
@@ -159,7 +158,7 @@ rt::Status mergeStockTotals(shell::Session& s) {
 }
 
 bool rebuildBalances(shell::Session& s) {
-  WorkArea& fa = s.areas().area(kSettlementArea);
+  WorkArea& fa = s.areas().area(kFaNArea);
   if (!fa.used()) return false;
   struct Turnover {
     double wn = 0, ma = 0;

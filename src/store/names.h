@@ -124,5 +124,6 @@ inline constexpr int kPrawaArea = areaOf("prawa");
 inline constexpr int kProgramArea = areaOf("program");
 inline constexpr int kStronyArea = areaOf("strony");
 inline constexpr int kSlowOldArea = areaOf("slow_old");
+inline constexpr int kSyriuszArea = areaOf("syriusz");
 
 }  // namespace store

@@ -26,10 +26,8 @@ namespace {
 using rt::table::WorkArea;
 using shell::FILE_X;
 
-constexpr int kGuardArea = store::areaOf("program"), kOperatorArea = store::areaOf("prawa"),
-              kSmallArea = 19;
-constexpr int kStockArea = store::areaOf("as"), kSettlementArea = store::areaOf("fa_n"),
-              kScratchArea = 88, kOldKindsArea = store::areaOf("slow_old");
+constexpr int kSmallArea = 19;
+constexpr int kScratchArea = 88;
 constexpr double kTableWait = 20;
 constexpr size_t kTransferKeep = 200;
 constexpr int kTransferDays = 30;
@@ -57,7 +55,7 @@ rt::Date shiftYears(rt::Date d, int years) {
 
 void closeAreas(shell::Session& s) {
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
 }
 
 bool unavailable(shell::Session& s, const std::string& path) {
@@ -190,7 +188,7 @@ void Reindex::restore(std::string_view name) {
 
 void Reindex::operators() {
   if (!s_.paths().exists("prawa.dbf")) return;
-  (void)s_.areas().select(kOperatorArea);
+  (void)s_.areas().select(kPrawaArea);
   if (!NET_USE(s_, "prawa", "prawa", true, kTableWait)) return;
   WorkArea& a = s_.areas().current();
   if (a.goTop().ok() && !a.eof()) {
@@ -279,8 +277,8 @@ bool Reindex::stock() {
   if (!open("as", kTableWait, &path)) return unavailable(s_, path);
   if (!takeOver("as")) return unavailable(s_, path);
   restore("as");
-  WorkArea& as = s_.areas().area(kStockArea);
-  (void)s_.areas().select(kStockArea);
+  WorkArea& as = s_.areas().area(kAsArea);
+  (void)s_.areas().select(kAsArea);
   const bool had_data_ini = has(as, "DATA_INI");
   if (!upgrade("as")) return false;
   const bool new_data_ini = !had_data_ini && has(as, "DATA_INI");
@@ -351,7 +349,7 @@ bool Reindex::stock() {
   if (arg3_) {
     if (rt::Status merged = reindex::mergeStockTotals(s_); !merged.ok())
       showMessage(s_, merged.message(), 2);
-    (void)s_.areas().select(kStockArea);
+    (void)s_.areas().select(kAsArea);
     if (!as.used() || !index("as")) return unavailable(s_, path);
   }
   int raw_material = 0;
@@ -601,7 +599,7 @@ bool Reindex::kinds() {
   const std::string old = s_.vars()[shell::HH] + "\\slow_old";
   if (s_.paths().exists(old + ".dbf") && !rt::beginsEq(param(s_, "J_ZER_NRD"), "T")) {
     showMessage(s_, "Sprawdzam nrd w slow", 5);
-    WorkArea& o = s_.areas().area(kOldKindsArea);
+    WorkArea& o = s_.areas().area(kSlowOldArea);
     rt::Status st = o.open(s_.path(old + ".dbf"), "slow_old", rt::table::Share::kExclusive);
     for (st = st.ok() ? o.goTop() : st; st.ok() && !o.eof(); st = o.skip(1)) {
       auto rd = o.get("RD");
@@ -688,9 +686,9 @@ bool Reindex::settlements() {
   if (!open("fa_n", kTableWait, &path)) return unavailable(s_, path);
   if (!takeOver("fa_n", true)) return unavailable(s_, path);
   restore("fa_n");
-  (void)s_.areas().select(kSettlementArea);
+  (void)s_.areas().select(kFaNArea);
   if (!upgrade("fa_n")) return false;
-  WorkArea& a = s_.areas().area(kSettlementArea);
+  WorkArea& a = s_.areas().area(kFaNArea);
   const std::string& hh = s_.vars()[shell::HH];
   bool y2k = false;
   if (hh.starts_with("00") && a.lastRec() > 0 && a.goTo(a.lastRec()).ok()) {
@@ -715,7 +713,7 @@ bool Reindex::settlements() {
   }
   (void)reindex::ltrimField(a, "ODB");
   if (closing_) (void)reindex::rebuildBalances(s_);
-  (void)s_.areas().select(kSettlementArea);
+  (void)s_.areas().select(kFaNArea);
   return index("fa_n");
 }
 

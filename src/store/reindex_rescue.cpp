@@ -24,7 +24,7 @@ namespace {
 using rt::table::FieldDef;
 using rt::table::WorkArea;
 
-constexpr int kGuardArea = store::areaOf("program"), kRebuildArea = 88;
+constexpr int kRebuildArea = 88;
 constexpr size_t kMaxTables = 30;
 constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
 constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
@@ -210,7 +210,7 @@ bool RATUNEK(shell::Session& s, std::source_location from) {
   // The company table stays held through the rebuild: closed, it would let
   // another station start on tables that are being rewritten.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kGuardArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
   showMessage(s, "NIE WOLNO PRZERWAC", -1);
   s.term().pause(1);
   (void)ODSWIEZ(s, v[shell::HH]);

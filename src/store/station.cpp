@@ -20,7 +20,6 @@ namespace store {
 
 namespace {
 
-constexpr int kGuardArea = store::areaOf("program");
 constexpr double kRefusalSeconds = 5;
 
 // Sessions of this process whose station is registered and not yet freed;
@@ -83,7 +82,7 @@ bool guardSingleCopy(shell::Session& s) {
   const std::string dir = guardDir();
   (void)fs.makeDirs(dir);
   const std::string path = dir + "/program.dbf";
-  auto& area = s.areas().area(kGuardArea);
+  auto& area = s.areas().area(kProgramArea);
   const bool existed = fs.exists(path);
   if (!existed) {
     std::vector<rt::table::FieldDef> fields = {{"NR", rt::Type::kChar, 1, 0},

@@ -22,7 +22,6 @@ using params::Page;
 using params::promptOf;
 using params::tn;
 
-constexpr int kFirmaArea = store::areaOf("firma"), kStronyArea = store::areaOf("strony");
 constexpr std::string_view kOperatorLog = "operator.txt";
 
 // Brings J_DAT_OPE and J_TIM_OPE to the operator log's date and time.
@@ -139,7 +138,7 @@ constexpr std::string_view kStrony = "strony";
 // structure keeping its records, and builds its index. Skipped while
 // another station has the table open.
 void prepareStrony(Session& s) {
-  rt::table::WorkArea& a = s.areas().area(kStronyArea);
+  rt::table::WorkArea& a = s.areas().area(store::kStronyArea);
   if (!s.paths().exists("strony.dbf") && !store::createTable(s, kStrony)) return;
   if (!store::NET_USE(s, kStrony, "STRONY", true, 5)) return;
   const int proc = a.fieldIndex("PROCEDURA");
@@ -158,7 +157,7 @@ void prepareStrony(Session& s) {
 }
 
 bool lockAndPut(Session& s, double wait, const std::vector<std::pair<const char*, rt::Value>>& f) {
-  rt::table::WorkArea& a = s.areas().area(kStronyArea);
+  rt::table::WorkArea& a = s.areas().area(store::kStronyArea);
   if (!store::REC_LOCK(s, wait)) return false;
   bool ok = true;
   for (const auto& [name, value] : f) ok = a.put(name, value).ok() && ok;
@@ -175,8 +174,8 @@ bool STRONY(Session& s, std::string_view report, double* lines) {
   const rt::term::Region saved = t.screen().save(22, 0, 24, 79);
   double value = lines ? *lines : 0;
   const int selected = s.areas().selected();
-  rt::table::WorkArea& a = s.areas().area(kStronyArea);
-  (void)s.areas().select(kStronyArea);
+  rt::table::WorkArea& a = s.areas().area(store::kStronyArea);
+  (void)s.areas().select(store::kStronyArea);
   if (a.used()) (void)a.close();
 
   prepareStrony(s);
@@ -196,7 +195,7 @@ bool STRONY(Session& s, std::string_view report, double* lines) {
       }
     }
     if (a.found()) {
-      rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+      rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
       auto nodb = firma.used() ? firma.get("NODB") : rt::Result<rt::Value>(rt::Value(""));
       auto nodb1 = firma.used() ? firma.get("NODB1") : rt::Result<rt::Value>(rt::Value(""));
       (void)lockAndPut(s, 1,

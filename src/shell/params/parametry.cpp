@@ -28,8 +28,6 @@ using params::Page;
 using params::promptOf;
 using params::tn;
 
-constexpr int kFirmaArea = store::areaOf("firma"), kStockArea = store::areaOf("as"),
-              kSlowArea = store::areaOf("slow");
 constexpr double kFirmaLockWait = 30, kNapedLockWait = 15;
 
 // The box character that marks "no consignment warehouse".
@@ -45,7 +43,7 @@ constexpr Counter kCounters[] = {{"KP", JF_KP}, {"KW", JF_KW},       {"NO", JF_N
 // The field of the stock table (area 2); null when the table is closed or
 // lacks it.
 const rt::table::FieldDef* stockField(Session& s, std::string_view name) {
-  rt::table::WorkArea& as = s.areas().area(kStockArea);
+  rt::table::WorkArea& as = s.areas().area(store::kAsArea);
   if (!as.used()) return nullptr;
   const int i = as.fieldIndex(name);
   return i < 0 ? nullptr : &as.field(i);
@@ -168,8 +166,8 @@ void page1(Session& s, const Opening&) {
   p.ask(19, 51, J_PZ.id, "!", oneOf("TNE"));
 
   // The cash-document block: six places for five counters and two kinds.
-  if (FILE_X(s, "KP_.TXT") && s.areas().area(kFirmaArea).used() &&
-      s.areas().area(kFirmaArea).fieldIndex("KP_") >= 0) {
+  if (FILE_X(s, "KP_.TXT") && s.areas().area(store::kFirmaArea).used() &&
+      s.areas().area(store::kFirmaArea).fieldIndex("KP_") >= 0) {
     p.ask(20, 51, "Dowod KW oznaczono", J_XKW.id, "@!", beginsWith("KW"));
     p.ask(20, 73, ",KP", J_XKP.id, "@!", beginsWith("KP"));
     p.ask(21, 51, "Licznik KP:", JF_KP.id, "999999");
@@ -305,9 +303,9 @@ void page3(Session& s, const Opening& o) {
 // The company field AB takes the drive letter; the parameters are saved
 // whether or not the record could be locked.
 void writeNaped(Session& s) {
-  rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+  rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (!firma.used() || firma.fieldIndex("AB") < 0) return;
-  SelectArea sel(s, kFirmaArea);
+  SelectArea sel(s, store::kFirmaArea);
   if (!store::REC_LOCK(s, kNapedLockWait)) return;
   if (!firma.put("AB", s.vars()[J_NAPED]).ok() || !firma.commit().ok())
     u_OKNO_(s, "Nie zapisano napedu w pliku firma", 2);
@@ -401,7 +399,7 @@ bool VAT_DOMYSLNY(Session& s, bool only_normalise) {
 }
 
 bool JEST_RD(Session& s, std::string_view code) {
-  rt::table::WorkArea& slow = s.areas().area(kSlowArea);
+  rt::table::WorkArea& slow = s.areas().area(store::kSlowArea);
   if (!slow.used()) return true;
   const uint32_t at = slow.recno();
   const std::string want = rt::padRight(code, 3);
@@ -430,9 +428,9 @@ bool HASLO_MIN(Session& s, double before) {
 }
 
 bool CZYT_KP_KW(Session& s) {
-  rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+  rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (!firma.used()) return true;
-  SelectArea sel(s, kFirmaArea);
+  SelectArea sel(s, store::kFirmaArea);
   if (!store::REC_LOCK(s, kFirmaLockWait)) {
     u_OKNO_(s, "Nie odczytano licznikow dowodow kasowych", 2);
     return false;
@@ -450,9 +448,9 @@ namespace {
 // Writes the counters `which` selects; the others keep what other stations
 // may have counted meanwhile.
 bool writeCounters(Session& s, const bool (&which)[std::size(kCounters)]) {
-  rt::table::WorkArea& firma = s.areas().area(kFirmaArea);
+  rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (!firma.used()) return true;
-  SelectArea sel(s, kFirmaArea);
+  SelectArea sel(s, store::kFirmaArea);
   if (!store::REC_LOCK(s, kFirmaLockWait)) {
     u_OKNO_(s, "Nie zapisano licznikow dowodow kasowych", 2);
     return false;
