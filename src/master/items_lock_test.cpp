@@ -13,6 +13,8 @@ namespace {
 namespace k = rt::term;
 using rt::Value;
 using store::testing::Child;
+using testing::enters;
+using testing::kToNet;
 
 // Butter at net 10.00, 23 %, gross 12.30.
 void butter(testing::ItemStation& st) {
@@ -46,7 +48,7 @@ TEST(ItemProcesses, BusyRecordKeepsTheFormAndNoUpdateIsLost) {
 
   // F4, the net price 20.00, PgDn: the lock is tried for 30 seconds.
   st.term.pushKeys({k::K_F4, k::K_PGDN});
-  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  enters(st, kToNet);
   st.term.pushText("20");
   st.term.pushKeys({k::K_ENTER, k::K_PGDN});
   st.term.pushWait(31);
@@ -89,7 +91,7 @@ TEST(ItemProcesses, NetPriceHereAndRateElsewhereAgreeWhenStored) {
     return 0;
   });
   st.term.pushKeys({k::K_F4, k::K_PGDN});
-  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  enters(st, kToNet);
   st.term.pushText("20");
   st.term.pushKey(k::K_ENTER);
   st.term.pushAction([&] {
@@ -115,14 +117,13 @@ TEST(ItemEdit, AFailedWriteLeavesTheItemAsItWas) {
   shell::Session& s = *st.s;
   butter(st);
   st.term.pushKeys({k::K_F4, k::K_PGDN});
-  for (int i = 0; i < 10; ++i) st.term.pushKey(k::K_ENTER);
+  enters(st, kToNet);
   st.term.pushText("20");
   st.term.pushKey(k::K_ENTER);
   st.term.pushAction([&] {
     st.fault.short_write_bytes = 20;
     st.fault.on_write = [](const std::string& p, int) {
-      return p.ends_with("as.dbf") ? rt::Status::Io("No space left on device")
-                                   : rt::Status::Ok();
+      return p.ends_with("as.dbf") ? rt::Status::Io("No space left on device") : rt::Status::Ok();
     };
   });
   st.term.pushKey(k::K_PGDN);

@@ -12,9 +12,7 @@ namespace {
 namespace k = rt::term;
 using rt::Value;
 using testing::ItemStation;
-
-// Enters from the name of an item with movement to its net price.
-constexpr int kToNet = 10;
+using testing::kToNet;
 
 TEST(ItemForm, PriceTooLargeForItsFieldIsSaidAndCorrected) {
   struct Case {

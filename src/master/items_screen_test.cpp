@@ -10,16 +10,9 @@ namespace {
 
 namespace k = rt::term;
 using rt::Value;
+using testing::enters;
 using testing::ItemStation;
-
-// Keys that pass the fields of the rest of a new item's form up to the net
-// price: name, unit, PKWiU, VAT, average price, group, purchase price,
-// margin, certificate, package.
-constexpr int kToNet = 10;
-
-void enters(ItemStation& st, int n) {
-  for (int i = 0; i < n; ++i) st.term.pushKey(k::K_ENTER);
-}
+using testing::kToNet;
 
 TEST(ItemRegister, NewItemPricedFromNetThenGrossThenMargin) {
   ItemStation st;

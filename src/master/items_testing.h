@@ -12,6 +12,7 @@
 #include "master/master_testing.h"
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
+#include "rt/term/keys.h"
 #include "rt/text/codepage.h"
 #include "store/catalogue.h"
 #include "store/net.h"
@@ -97,5 +98,14 @@ struct ItemStation : Station {
     return n;
   }
 };
+
+// Keys that pass the fields of the rest of an item's form up to the net
+// price: name, unit, PKWiU, VAT, average price, group, purchase price,
+// margin, certificate, package.
+inline constexpr int kToNet = 10;
+
+inline void enters(ItemStation& st, int n) {
+  for (int i = 0; i < n; ++i) st.term.pushKey(rt::term::K_ENTER);
+}
 
 }  // namespace master::testing

@@ -138,23 +138,21 @@ bool FIL_LOCK(shell::Session& s, double wait) {
 }
 
 bool ADD_REC(shell::Session& s, double wait, rt::Status* why) {
-  return retry(
-      s, wait, false, [&] { return s.areas().current().appendBlank(); }, why,
-      [&] { return "plik " + tableName(s); });
+  const rt::Status st = appendIn(s, s.areas().current(), wait);
+  if (why) *why = st;
+  return st.ok();
 }
 
 rt::Status lockRecordIn(shell::Session& s, rt::table::WorkArea& a, uint32_t recno, double wait,
                         bool add) {
-  rt::Status why;
+  rt::Status why = a.goTo(recno);
+  if (why.ok() && a.eof())
+    why = rt::Status::NotFound(tableName(a) + ": brak rekordu " + std::to_string(recno));
+  if (!why.ok()) return why;
+  // The record is read afresh once locked.
   retry(
-      s, wait, false,
-      [&] {
-        rt::Status st = a.goTo(recno);
-        if (st.ok() && a.eof())
-          st = rt::Status::NotFound(tableName(a) + ": brak rekordu " + std::to_string(recno));
-        return st.ok() ? a.lockRecord(recno, add) : st;
-      },
-      &why, [&] { return "rekord " + std::to_string(recno) + " pliku " + tableName(a); });
+      s, wait, false, [&] { return a.lockRecord(recno, add); }, &why,
+      [&] { return "rekord " + std::to_string(recno) + " pliku " + tableName(a); });
   return why;
 }
 

@@ -621,7 +621,7 @@ bool Reindex::kinds() {
     // The old numbers stay until every one has been carried over: the next
     // re-indexing tries again, and taking the larger number twice is harmless.
     if (st.ok()) {
-      for (const std::string ext : {".dbf", ".ntx"})
+      for (const char* ext : {".dbf", ".ntx"})
         if (st.ok() && s_.paths().exists(old + ext)) st = s_.fs().remove(s_.path(old + ext));
     }
     if (!st.ok()) showMessage(s_, editMessage(st, "numery z slow_old zostaja"), 3);
@@ -828,7 +828,11 @@ bool Reindex::run() {
   v.set(shell::KOREKTA__AS, false);
   const bool opened =
       closing_ || (reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_));
-  if (opened) (void)s_.fs().remove(s_.path(kReindexTrace));
+  if (opened) {
+    // Left behind, the trace only costs the next start another re-indexing.
+    if (rt::Status gone = s_.fs().remove(s_.path(kReindexTrace)); !gone.ok())
+      logError(s_, "Nie usunieto " + std::string(kReindexTrace) + ": " + gone.message());
+  }
   return opened;
 }
 

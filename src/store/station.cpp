@@ -38,6 +38,12 @@ bool isFree(char c) { return c == kStationFree || c == ' '; }
 // to a copy that is gone.
 constexpr const char* kPositionLocks = "stacje.lck";
 
+// The log's writers take turns on a byte past its text; a writer that
+// cannot have it within a second appends all the same.
+constexpr uint64_t kLogLockOff = 1'000'000'000;
+constexpr int kLogLockTries = 100;
+constexpr useconds_t kLogLockPauseUs = 10'000;
+
 std::map<const shell::Session*, std::unique_ptr<rt::io::File>>& positionLocks() {
   static std::map<const shell::Session*, std::unique_ptr<rt::io::File>> held;
   return held;
@@ -70,10 +76,6 @@ std::string twoDigits(int n) {
   std::string t = std::to_string(n % 100);
   return t.size() < 2 ? "0" + t : t;
 }
-
-// The line of an unclean exit; only the first station writes it, with the
-// company table held exclusively, so two writers never meet.
-void logUncleanExit(shell::Session& s, const std::string& list) { logError(s, list); }
 
 // The single-copy guard; false when another copy runs on this machine.
 bool guardSingleCopy(shell::Session& s) {
@@ -157,7 +159,7 @@ int firstStation(shell::Session& s, int flag) {
     s.term().say(20, 30, left + " - zle wyszedl z programu");
     // Re-indexing follows at once: the operator must see why before it.
     s.term().refresh();
-    logUncleanExit(s, left);
+    logError(s, left);
     s.vars().set(shell::INDEKSOWAC, rt::Value(true));
     s.vars().set(shell::KOREKTA__AS, rt::Value(false));
   } else if (flag == 0) {
@@ -233,22 +235,33 @@ int laterStation(shell::Session& s) {
 
 }  // namespace
 
+// Every station may log while others work: each line goes to the end of
+// the file under its lock, so none overwrites another's.
 void logError(shell::Session& s, std::string_view line) {
   auto& fs = s.fs();
-  const std::string path = s.path("bledy.txt");
-  std::string text;
-  if (fs.exists(path)) {
-    if (auto r = rt::io::readWholeFile(fs, path); r.ok()) text = *r;
-  }
   const std::string now = s.clock().time();
-  text +=
+  const std::string text =
       s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + std::string(line) + "\r\n";
-  (void)rt::io::writeFileAtomic(fs, s.paths().lower("bledy.txt"), text);
+  const std::string path = s.path("bledy.txt");
+  auto f = fs.open(path, rt::io::Open::kReadWrite);
+  if (!f.ok()) f = fs.open(path, rt::io::Open::kCreate);
+  if (!f.ok()) return;  // the log is the last place to tell of a failure
+  rt::io::File& file = **f;
+  bool held = false;
+  for (int i = 0; i < kLogLockTries && !held; ++i) {
+    held = file.lock(kLogLockOff, 1, true).ok();
+    if (!held) usleep(kLogLockPauseUs);
+  }
+  auto size = file.size();
+  if (size.ok()) (void)file.write(*size, text.data(), text.size());
+  if (held) (void)file.unlock(kLogLockOff, 1);
 }
 
 void markForReindexing(shell::Session& s, std::string_view why) {
   if (s.fs().exists(s.path(kReindexTrace))) return;
-  (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower(kReindexTrace), std::string(why) + "\r\n");
+  const rt::Status st =
+      rt::io::writeFileAtomic(s.fs(), s.paths().lower(kReindexTrace), std::string(why) + "\r\n");
+  if (!st.ok()) logError(s, "Nie zapisano " + std::string(kReindexTrace) + ": " + st.message());
 }
 
 std::string stationsAtWork(std::string_view st) {

@@ -357,6 +357,28 @@ TEST(StationProcesses, CopiesStartingTogetherGetDifferentNumbers) {
   EXPECT_EQ(holder.get("ST")->text(), "?" + zeros(29));
 }
 
+// Stations log while others work: no line of one overwrites another's.
+TEST(StationProcesses, LinesLoggedTogetherAreAllKept) {
+  TempDir dir;
+  constexpr int kLines = 200;
+  std::vector<std::unique_ptr<Child>> copies;
+  for (char who : {'A', 'B', 'C'})
+    copies.push_back(std::make_unique<Child>([&, who](Child& c) {
+      Station st(dir.path());
+      if (c.receive() != 'g') return 1;
+      for (int i = 0; i < kLines; ++i)
+        logError(st.session, std::string(1, who) + std::to_string(i));
+      return 0;
+    }));
+  for (auto& c : copies) c->send('g');
+  for (auto& c : copies) EXPECT_EQ(c->wait(), 0);
+  const std::string log = slurp(dir.file("bledy.txt"));
+  for (char who : {'A', 'B', 'C'})
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_NE(log.find(" " + std::string(1, who) + std::to_string(i) + "\r\n"), std::string::npos)
+          << who << i;
+}
+
 TEST(StationProcesses, ATerminationSignalReleasesTheStation) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);

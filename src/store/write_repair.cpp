@@ -51,7 +51,7 @@ bool blankRecord(rt::table::WorkArea& a) {
   return true;
 }
 
-rt::table::WorkArea* areaOf(shell::Session& s, const std::string& table) {
+rt::table::WorkArea* areaHolding(shell::Session& s, const std::string& table) {
   for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n) {
     rt::table::WorkArea& a = s.areas().area(n);
     if (a.used() && a.path() == table) return &a;
@@ -63,7 +63,7 @@ rt::table::WorkArea* areaOf(shell::Session& s, const std::string& table) {
 // locked; a new record that never received its fields goes, as re-indexing
 // removes it.
 bool repairEntry(shell::Session& s, const rt::table::WriteIntent& w) {
-  rt::table::WorkArea* a = areaOf(s, w.table);
+  rt::table::WorkArea* a = areaHolding(s, w.table);
   if (!a || w.recno == 0) {
     const std::string what = "Zapis do pliku " + w.table +
                              " przerwany - niech wszyscy wyjda z programu i uruchomia indeksowanie";
@@ -129,11 +129,19 @@ void startWriteJournal(shell::Session& s) {
   const std::string path = writeJournalPath(s, station);
   (void)s.fs().makeDirs(s.path("rob"));
   if (s.fs().exists(path)) {
+    // The last run's entries move aside for REPAIR_WRITES; kept nowhere,
+    // only a re-indexing can mend what they named.
     auto old = rt::io::readWholeFile(s.fs(), leftOver(path));
     auto now = rt::io::readWholeFile(s.fs(), path);
+    rt::Status kept = now.status();
     if (now.ok())
-      (void)rt::io::writeFileAtomic(s.fs(), leftOver(path), (old.ok() ? *old : "") + *now);
-    (void)s.fs().remove(path);
+      kept = rt::io::writeFileAtomic(s.fs(), leftOver(path), (old.ok() ? *old : "") + *now);
+    if (!kept.ok()) {
+      const std::string what = "Nie przeniesiono " + path + ": " + kept.message();
+      logError(s, what);
+      markForReindexing(s, what);
+    }
+    if (rt::Status gone = s.fs().remove(path); !gone.ok()) logError(s, gone.message());
   }
   s.areas().setJournal(std::make_unique<StationJournal>(s, path));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "shell/base/globals.h"
@@ -43,10 +45,28 @@ struct Register {
   }
 };
 
-// A station killed before each write of an edit and of an add in turn:
-// its next start, with another copy at work on the register, mends the
-// entry it left, every order checks, no record is doubled or blank, and
-// the operator and "bledy.txt" hear of it.
+// The last run's journal that cannot be moved aside (a full disk) is not
+// dropped silently: the loss is logged and the period marked for the
+// re-indexing that mends whatever the entries named.
+TEST(RepairWrites, AJournalThatCannotBeMovedAsideMarksTheReindexing) {
+  TempDir dir;
+  rt::io::FaultFs fault{rt::io::Fs::real()};
+  Station st(dir.path(), &fault);
+  st.session.vars().set(shell::STACJA, rt::Value(1.0));
+  std::filesystem::create_directories(dir.file("rob"));
+  testing::spit(dir.file("rob/zapis01.txt"), "an entry of the last run\n");
+  fault.on_write = [](const std::string& p, int) {
+    return p.find("zapis01.txt.old") != std::string::npos
+               ? rt::Status::Io("No space left on device")
+               : rt::Status::Ok();
+  };
+  startWriteJournal(st.session);
+  fault.on_write = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(dir.file(kReindexTrace)));
+  EXPECT_NE(testing::slurp(dir.file("bledy.txt")).find("No space left on device"),
+            std::string::npos);
+}
+
 // A page that fails its checks while the operator walks an order: said
 // once, logged, and the period marked for re-indexing at the next start
 // that has the data to itself.
@@ -76,6 +96,10 @@ TEST(RepairWrites, ADamagedPageMarksThePeriodForReindexing) {
   EXPECT_TRUE(st.session.fs().exists(reg.dir.file(kReindexTrace)));
 }
 
+// A station killed before each write of an edit and of an add in turn:
+// its next start, with another copy at work on the register, mends the
+// entry it left, every order checks, no record is doubled or blank, and
+// the operator and "bledy.txt" hear of it.
 TEST(RepairWrites, StationKilledAtEveryWriteIsMendedAtItsNextStart) {
   for (bool add : {false, true}) {
     SCOPED_TRACE(add ? "add" : "edit");

@@ -41,6 +41,15 @@ class DemoStart : public ::testing::Test {
     ASSERT_TRUE(p_.waitFor(" Zmiana operatora")) << p_.screenText();
   }
   // Esc out of a register and its menu, then the exit question.
+  // Twice left: the stock menu, its first entry the item register.
+  void openItemRegister() {
+    p_.send("\x1b[D");
+    p_.pump(0.5);
+    p_.send("\x1b[D");
+    ASSERT_TRUE(p_.waitFor("Kartoteki magazynowe")) << p_.screenText();
+    p_.send("\r");
+    ASSERT_TRUE(p_.waitFor("KARTOTEKA MAGAZYNOWA")) << p_.screenText();
+  }
   void quit() {
     p_.send("\x1b");
     p_.pump(1);
@@ -90,13 +99,7 @@ TEST_F(DemoStart, TheProgramStartsOnTheGeneratedDirectory) {
 
 TEST_F(DemoStart, AnItemFoundByTypingIsRenamedInTheSharedTable) {
   logIn();
-  // Twice left: the stock menu, its first entry the item register.
-  p_.send("\x1b[D");
-  p_.pump(0.5);
-  p_.send("\x1b[D");
-  ASSERT_TRUE(p_.waitFor("Kartoteki magazynowe")) << p_.screenText();
-  p_.send("\r");
-  ASSERT_TRUE(p_.waitFor("KARTOTEKA MAGAZYNOWA")) << p_.screenText();
+  ASSERT_NO_FATAL_FAILURE(openItemRegister());
   p_.send("1NAB00003");
   ASSERT_TRUE(p_.waitFor("SER ŻÓŁTY GOUDA")) << p_.screenText();
   // F4 on an item with stock starts at the name (its key stays): the name
@@ -118,12 +121,7 @@ TEST_F(DemoStart, AnItemFoundByTypingIsRenamedInTheSharedTable) {
 // filter of them. The names are stored in upper case, Polish letters too.
 TEST_F(DemoStart, ItemsAreFoundByName) {
   logIn();
-  p_.send("\x1b[D");
-  p_.pump(0.5);
-  p_.send("\x1b[D");
-  ASSERT_TRUE(p_.waitFor("Kartoteki magazynowe")) << p_.screenText();
-  p_.send("\r");
-  ASSERT_TRUE(p_.waitFor("KARTOTEKA MAGAZYNOWA")) << p_.screenText();
+  ASSERT_NO_FATAL_FAILURE(openItemRegister());
   for (int i = 0; i < 4 && p_.rowText(14).find(" nazwa") == std::string::npos; ++i) {
     p_.send("\t");
     p_.pump(0.5);

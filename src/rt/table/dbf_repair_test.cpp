@@ -38,6 +38,16 @@ void makeTable(const std::string& path) {
   ASSERT_OK((*t)->close());
 }
 
+// `good` with `damage` done to it, as d.dbf in `dir`.
+std::string damagedCopy(const TempDir& dir, const std::string& good,
+                        const std::function<void(std::string&)>& damage) {
+  const std::string path = dir.file("d.dbf");
+  std::string damaged = good;
+  damage(damaged);
+  spit(path, damaged);
+  return path;
+}
+
 // Every record as the engine reads it: deletion flag and field bytes.
 std::vector<std::string> records(const std::string& path) {
   std::vector<std::string> out;
@@ -101,10 +111,8 @@ TEST(DbfRepair, EachKindOfDamageIsMendedAndEveryWholeRecordKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir here;
-    const std::string path = here.file("d.dbf");
-    std::string damaged = good;
-    c.damage(damaged);
-    spit(path, damaged);
+    const std::string path = damagedCopy(here, good, c.damage);
+    const std::string damaged = slurp(path);
 
     auto t = DbfFile::open(io::Fs::real(), path, {Share::kShared, true});
     if (c.open_says) {
@@ -186,10 +194,8 @@ TEST(DbfRepair, RefusesWhatItCannotMendAndTablesInUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir here;
-    const std::string path = here.file("d.dbf");
-    std::string damaged = good;
-    c.damage(damaged);
-    spit(path, damaged);
+    const std::string path = damagedCopy(here, good, c.damage);
+    const std::string damaged = slurp(path);
     Result<std::unique_ptr<DbfFile>> other = Status::Invalid("none");
     if (c.hold_open) {
       other = DbfFile::open(io::Fs::real(), path, {Share::kShared, true});

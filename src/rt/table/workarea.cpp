@@ -263,8 +263,8 @@ Status WorkArea::discardChanges(std::string_view image) {
   keys_captured_ = false;
   RT_TRY(load(r));
   if (!image.empty() && table_->buffer() != image) {
-    // Back as it was: keys still match the old image, so none move.
-    keys_captured_ = false;
+    // Only the record goes back here; keys written in part are the
+    // caller's to mend (repairKeys).
     table_->setBuffer(image);
     Status s = table_->flush();
     if (!s.ok()) {
@@ -295,8 +295,7 @@ Status WorkArea::appendBlank(bool add) {
   // The blank record is written now and its keys only when it is left: the
   // entry stands from before the first write to after the last.
   if (journal_ && !orders_.empty() && !batching()) {
-    Status st =
-        table_->appendBlank([&](uint32_t n) { return announce(n, true, true); }, add);
+    Status st = table_->appendBlank([&](uint32_t n) { return announce(n, true, true); }, add);
     if (!st.ok()) {
       closeIntent();
       return st.context(alias_);
