@@ -9,6 +9,7 @@
 
 #include "master/items.h"
 #include "master/items_internal.h"
+#include "master/lists.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -31,12 +32,6 @@ std::string qtyPicture(Session& s) {
   return rt::beginsEq(s.vars()[shell::J_I3], "3") ? "999999.999" : "9999999.99";
 }
 
-// The table open in `nr`, or the period's file of the catalogue name.
-std::string tableFile(Session& s, int nr, std::string_view name) {
-  WorkArea& open = s.areas().area(nr);
-  return open.used() ? open.path() : s.path(store::tablePath(s, name) + ".dbf");
-}
-
 // Shows rows (all cells text) in a framed list over the whole screen until Esc.
 void showList(Session& s, const std::string& title, std::vector<rt::ui::MemorySource::Row> rows,
               const std::vector<std::pair<std::string, int>>& columns, std::string_view at = {}) {
@@ -50,20 +45,11 @@ void showList(Session& s, const std::string& title, std::vector<rt::ui::MemorySo
   sc.put(24, 0, "Esc", t.colors().enhanced);
   rt::ui::MemorySource list(std::move(rows));
   if (!at.empty()) (void)list.seek(at, true);
-  rt::ui::BrowseOptions o;
-  o.top = 1;
-  o.bottom = 22;
-  o.left = 1;
-  o.right = 78;
-  o.row_bar = true;
+  rt::ui::BrowseOptions o = listOptions(t, 1, 22, 1, 78);
   o.column_sep = "\xB3";
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  o.heading = t.colors().standard;
   rt::ui::Browser br(list, o);
   for (size_t i = 0; i < columns.size(); ++i)
-    br.addColumn({columns[i].first, [&list, i]() -> rt::Result<Value> { return list.value(i); }, "",
-                  columns[i].second});
+    br.addColumn({columns[i].first, cellOf(list, i), "", columns[i].second});
   (void)br.follow();
   auto r = br.run(t);
   sc.restore(saved);
@@ -79,7 +65,7 @@ std::map<std::string, std::string> partyNames(Session& s,
   for (const auto& [kto, _] : kinds) {
     const PartyRegister* r = partyRegisterOf(kto);
     if (!r) continue;
-    const std::string path = tableFile(s, r->area, r->table);
+    const std::string path = store::tableFile(s, r->table);
     if (!s.fs().exists(path)) continue;
     WorkArea reg(s.fs());
     rt::Status st = reg.open(path);
@@ -103,7 +89,7 @@ bool STAN_ROZR_AS(Session& s, bool documents) {
   if (!a.used() || a.eof()) return false;
   const std::string indeks = rt::padRight(text(a, "INDEKS"), 8);
   const std::string code = rt::trimRight(indeks);
-  const std::string path = tableFile(s, 5, "dow");
+  const std::string path = store::tableFile(s, "dow");
   struct Sum {
     double out = 0, back = 0;
   };

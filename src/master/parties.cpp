@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "master/fields.h"
+#include "master/lists.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
@@ -201,20 +202,6 @@ class PartySource : public rt::ui::BrowseSource {
 
 // The options of the lists of these screens: a highlighted row in the
 // terminal's colours.
-rt::ui::BrowseOptions listOptions(k::Terminal& t, int top, int bottom, int left = 0,
-                                  int right = 79) {
-  rt::ui::BrowseOptions o;
-  o.top = top;
-  o.left = left;
-  o.bottom = bottom;
-  o.right = right;
-  o.row_bar = true;
-  o.normal = t.colors().standard;
-  o.highlight = t.colors().enhanced;
-  o.heading = t.colors().standard;
-  return o;
-}
-
 // A row of keys and what they do, the key names standing out: "F4-Edycja",
 // "Enter - wybor".
 void sayKeys(k::Terminal& t, int row, std::string_view line) {
@@ -235,11 +222,6 @@ void sayKeys(k::Terminal& t, int row, std::string_view line) {
     if (name > 0) t.say(row, static_cast<int>(i), word.substr(0, name), t.colors().enhanced);
     i = end;
   }
-}
-
-// A column of a list built in memory.
-rt::ui::BrowseColumn::Getter cellOf(const rt::ui::MemorySource& list, size_t i) {
-  return [&list, i]() -> rt::Result<Value> { return list.value(i); };
 }
 
 // One place of the account form: the prompt and the field after it.
@@ -961,9 +943,7 @@ void Screen::envelope() {
 
 void Screen::findInvoice(rt::ui::Browser& br) {
   WorkArea items(s_.fs());
-  WorkArea& open = s_.areas().area(store::kFaNArea);
-  const std::string path =
-      open.used() ? open.path() : s_.path(store::tablePath(s_, "fa_n") + ".dbf");
+  const std::string path = store::tableFile(s_, "fa_n");
   if (Status st = items.open(path); !st.ok()) {
     say(s_, st.message(), 3);
     return;
@@ -1047,9 +1027,7 @@ void Screen::findInvoice(rt::ui::Browser& br) {
 bool Screen::partyLines(const std::function<void(const WorkArea&)>& take) {
   const std::string code = rt::padRight(text(a_, "ODB"), 8);
   const std::string kto(1, r_.kto);
-  WorkArea& open = s_.areas().area(5);
-  const std::string path =
-      open.used() ? open.path() : s_.path(store::tablePath(s_, "dow") + ".dbf");
+  const std::string path = store::tableFile(s_, "dow");
   WorkArea lines(s_.fs());
   Status st = s_.fs().exists(path) ? lines.open(path) : Status::Ok();
   if (st.ok() && lines.used()) st = lines.goTop();

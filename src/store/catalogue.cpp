@@ -385,6 +385,14 @@ const TableEntry* findTable(std::string_view name) {
 
 const std::vector<TableEntry>& catalogueTables() { return data().entries; }
 
+std::string tableFile(shell::Session& s, std::string_view name) {
+  if (const TableEntry* e = findTable(name); e && e->area > 0) {
+    const rt::table::WorkArea& open = s.areas().area(e->area);
+    if (open.used()) return open.path();
+  }
+  return s.path(tablePath(s, name) + ".dbf");
+}
+
 std::string tablePath(shell::Session& s, std::string_view name) {
   const Table* t = table(name);
   if (!t) return "";

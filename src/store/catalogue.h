@@ -44,6 +44,10 @@ const std::vector<TableEntry>& catalogueTables();
 // "14\03\as", "rob\d01", "rob\fa_n01", "firma", "fv_zam\dow", "WZ_14_03";
 // "" for an unknown name.
 std::string tablePath(shell::Session& s, std::string_view name);
+// The file of a catalogue table: the one open in its area, else the file
+// of tablePath. A list reads it with an open of its own and leaves the
+// area's record and order alone.
+std::string tableFile(shell::Session& s, std::string_view name);
 
 // The field list ("MAG,C,1,0,INDEKS,C,8,0,...") of a table with the marker
 // files present now and the width switches; `existing` (the structure on

@@ -168,7 +168,9 @@ TEST(InitDbf, AMissingOrDamagedIndexIsRebuiltWhenTheTableCanBeHadAlone) {
     else
       ASSERT_TRUE(rt::io::Fs::real().remove(dow2).ok());
     rt::table::WorkArea other;
-    if (c.held) ASSERT_TRUE(other.open(p.dir.file("14/03/dow.dbf")).ok());
+    if (c.held) {
+      ASSERT_TRUE(other.open(p.dir.file("14/03/dow.dbf")).ok());
+    }
     p.shown.shown.clear();
     EXPECT_EQ(INIT_DBF(p.s()), !c.held) << ::testing::PrintToString(p.shown.shown);
     if (c.held) {

@@ -291,8 +291,9 @@ TEST(Reindex, OldKindNumbersAreCarriedOverOrKeptForTheNextRun) {
     Tree t(17, "03.14", &fault);
     Messages messages;
     smallMonth(t);
-    if (!t.session.paths().exists(tablePath(t.session, "slow_old") + ".dbf"))
+    if (!t.session.paths().exists(tablePath(t.session, "slow_old") + ".dbf")) {
       ASSERT_TRUE(createTable(t.session, "slow_old"));
+    }
     t.put("slow_old", {{{"RD", C("FV ")}, {"NRD", N(41)}}});
     const std::string old = t.file(tablePath(t.session, "slow_old") + ".dbf");
     // Once the old numbers are being read, the kinds table refuses.

@@ -254,7 +254,9 @@ TEST(Stations, LaterCopiesTakeTheFirstFreePositionOrAreRefused) {
     auto locks = rt::io::Fs::real().open(dir.file("stacje.lck"), rt::io::Open::kCreate);
     ASSERT_TRUE(locks.ok());
     for (size_t i = 0; c.alive && i < c.st.size(); ++i)
-      if (c.st[i] != '0' && c.st[i] != ' ') ASSERT_TRUE((*locks)->lock(i + 1, 1, true).ok());
+      if (c.st[i] != '0' && c.st[i] != ' ') {
+        ASSERT_TRUE((*locks)->lock(i + 1, 1, true).ok());
+      }
     rt::table::WorkArea holder;
     ASSERT_TRUE(holder.open(dir.file("firma.dbf")).ok());
     Messages messages;
