@@ -403,22 +403,14 @@ void Register::help() {
   const k::Region saved = sc.saveAll();
   constexpr size_t kWidth = 76 - 12;  // columns 2-77, the key in the first 10
   std::vector<std::string> lines;
-  auto wrap = [&lines](std::string head, std::string_view text, size_t width) {
-    std::string line;
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find(' ', at);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view word = text.substr(at, end - at);
-      if (!line.empty() && line.size() + 1 + word.size() > width) {
-        lines.push_back(head + line);
-        head = std::string(head.size(), ' ');
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + std::string(word);
-      at = end + 1;
+  // A text too long for its line goes on under itself, past the key.
+  auto wrap = [&lines](const std::string& head, std::string_view text, size_t width) {
+    const std::string indent(head.size(), ' ');
+    bool first = true;
+    for (std::string_view l : rt::wrapWords(text, width)) {
+      lines.push_back((first ? head : indent) + std::string(l));
+      first = false;
     }
-    lines.push_back(head + line);
   };
   for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", cp(h.text), kWidth);
   wrap("", "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.", 76);

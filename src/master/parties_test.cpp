@@ -1047,7 +1047,9 @@ TEST(PartyRegister, SettlementKeysCallTheirRoutinesByName) {
           !registered)
           << message;
       EXPECT_EQ(calls, registered ? 1 : 0);
-      if (registered) EXPECT_EQ(rt::trimRight(odb), "ADAM");
+      if (registered) {
+        EXPECT_EQ(rt::trimRight(odb), "ADAM");
+      }
     }
   }
 }

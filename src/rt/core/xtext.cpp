@@ -47,6 +47,21 @@ std::string trimLeft(std::string_view s) {
 
 std::string trimAll(std::string_view s) { return trimLeft(trimRight(s)); }
 
+std::vector<std::string_view> wrapWords(std::string_view text, size_t width) {
+  std::vector<std::string_view> lines;
+  while (text.size() > width) {
+    size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    std::string_view line = text.substr(0, cut);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.push_back(line);
+    text = text.substr(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  lines.push_back(text);
+  return lines;
+}
+
 std::string padRight(std::string_view s, size_t n) {
   std::string r(s.substr(0, std::min(n, s.size())));
   r.resize(n, ' ');

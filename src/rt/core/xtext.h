@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -28,6 +29,9 @@ std::string trimAll(std::string_view s);
 // Left-aligned and blank-padded or cut to n bytes.
 std::string padRight(std::string_view s, size_t n);
 std::string padLeft(std::string_view s, size_t n);
+// `text` in lines of at most `width` bytes, broken at the last blank that
+// fits (the blanks at a break dropped); a word longer than a line is cut.
+std::vector<std::string_view> wrapWords(std::string_view text, size_t width);
 
 // ROUND(): half away from zero, on the decimal display of the double.
 double roundHalfAway(double x, int dec);

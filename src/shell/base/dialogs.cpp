@@ -55,21 +55,6 @@ struct WindowPlace {
   int saveBottom() const { return std::min(bottom + 1, Screen::kRows - 1); }
 };
 
-std::vector<std::string_view> wrapText(std::string_view text, size_t width) {
-  std::vector<std::string_view> lines;
-  while (text.size() > width) {
-    size_t cut = text.rfind(' ', width);
-    if (cut == std::string_view::npos || cut == 0) cut = width;
-    std::string_view line = text.substr(0, cut);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    lines.push_back(line);
-    text = text.substr(cut);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  }
-  lines.push_back(text);
-  return lines;
-}
-
 WindowPlace placeWindow(std::string_view text) {
   constexpr size_t kWidth = kOknoRight - kOknoLeft - 1;
   // One blank on each side inside the frame, the frame on columns 0 and 79.
@@ -79,7 +64,7 @@ WindowPlace placeWindow(std::string_view text) {
     w.lines = {text};
     return w;
   }
-  w.lines = wrapText(text, kWidest);
+  w.lines = rt::wrapWords(text, kWidest);
   size_t longest = 0;
   for (std::string_view l : w.lines) longest = std::max(longest, l.size());
   const int inner = static_cast<int>(std::max(longest + 2, kWidth));
@@ -138,7 +123,8 @@ std::vector<std::string> messageWindowLines(Session& s, std::string_view text) {
   const rt::term::Region saved = sc.save(w.top, w.left, w.saveBottom(), w.right);
   drawWindow(sc, w, attrOr("0/7"), attrOr("W+/N"));
   std::vector<std::string> out;
-  for (int r = w.first_row; r < w.first_row + static_cast<int>(w.lines.size()) && r < w.bottom; ++r) {
+  for (int r = w.first_row; r < w.first_row + static_cast<int>(w.lines.size()) && r < w.bottom;
+       ++r) {
     std::string inside = sc.rowText(r);
     // The row as the terminal shows it, without the frame and the padding.
     const size_t l = inside.find("║"), rr = inside.rfind("║");
