@@ -7,6 +7,7 @@
 #include "rt/table/ntx.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -125,16 +126,24 @@ std::string normaliseScan(Session& s, std::string_view typed) {
 }
 
 bool storeBarcode(Session& s, uint32_t recno, std::string_view code) {
-  WorkArea& a = area(s);
   (void)s.areas().select(kAsArea);
-  if (!a.goTo(recno).ok() || !store::REC_LOCK(s, 20)) {
-    store::showMessage(s, cp("Kartoteka zajęta na innym stanowisku - kod nie zapisany"), 3);
-    return false;
-  }
-  const bool ok = a.put("KOD13", Value(std::string(code))).ok() && a.commit().ok();
-  (void)a.unlock();
-  if (!ok) store::showMessage(s, cp("Nie mogę zapisać kodu kreskowego"), 3);
-  return ok;
+  store::Edit e(s, 20);
+  e.record(area(s), recno).set("KOD13", Value(std::string(code)));
+  const rt::Status st = e.write();
+  if (!st.ok()) store::showEditFailure(s, st, "kod nie zapisany");
+  return st.ok();
+}
+
+bool withdrawnAsDouble(Session& s, std::string_view mag, std::string_view indeks, uint32_t rec) {
+  const uint32_t other = findKey(s, mag, indeks, rec);
+  if (!other || other > rec) return false;
+  store::Edit back(s, 15);
+  back.record(area(s), rec).remove();
+  if (const rt::Status st = back.write(); !st.ok()) store::showEditFailure(s, st);
+  s.term().bell();
+  store::showMessage(s, "MASZ JUZ TAKI INDEKS", 1);
+  (void)area(s).goTo(other);
+  return true;
 }
 
 std::string freeBarcode(Session& s) {

@@ -15,6 +15,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -227,42 +228,16 @@ bool bringIn(Session& s, const Found& f) {
     values.emplace_back(i, std::move(v));
   }
   (void)s.areas().select(kAsArea);
-  rt::Status why;
-  if (!store::ADD_REC(s, 15, &why)) {
-    store::showMessage(s,
-                       why.code() == rt::Code::kLocked
-                           ? cp("Nie mogę dopisać kartoteki - spróbuj ponownie")
-                           : cp("Nie mogę dopisać kartoteki: ") + why.message(),
-                       3);
+  store::Edit e(s, 15);
+  auto& p = e.append(a);
+  for (const auto& [i, v] : values) p.set(a.field(i).name, v);
+  if (const rt::Status st = e.write(); !st.ok()) {
+    store::showEditFailure(s, st);
     return false;
   }
-  const uint32_t rec = a.recno();
-  rt::Status st;
-  for (const auto& [i, v] : values)
-    if (st.ok()) st = a.put(i, v);
-  if (st.ok()) st = a.commit();
-  if (!st.ok()) {
-    // An item half written would pass for the old one.
-    (void)a.deleteRecord();
-    (void)a.commit();
-    (void)a.unlock();
-    store::showMessage(s, cp("Nie mogę zapisać kartoteki: ") + st.message(), 3);
-    return false;
-  }
-  // Another station may have added the same key meanwhile: the earlier
-  // record stays.
-  const uint32_t other = findKey(s, f.mag, text(a, "INDEKS"), rec);
-  if (other && other < rec) {
-    (void)a.goTo(rec);
-    (void)a.deleteRecord();
-    (void)a.commit();
-    (void)a.unlock();
-    store::showMessage(s, "MASZ JUZ TAKI INDEKS", 2);
-    (void)a.goTo(other);
-    return false;
-  }
-  (void)a.goTo(rec);
-  (void)a.unlock();
+  // Another station may have added the same key meanwhile.
+  if (withdrawnAsDouble(s, f.mag, text(a, "INDEKS"), p.recno())) return false;
+  (void)a.goTo(p.recno());
   return true;
 }
 

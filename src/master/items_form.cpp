@@ -542,19 +542,8 @@ bool ItemForm::write() {
     return false;
   }
   recno_ = p.recno();
-  // Another station may have added the same key since it was checked: the
-  // earlier record stays, the later one withdraws.
-  const uint32_t other = findKey(s_, str("MAG"), str("INDEKS"), recno_);
-  if (other && other < recno_) {
-    store::Edit back(s_, 15);
-    back.record(a_, recno_).remove();
-    const rt::Status gone = back.write();
-    if (!gone.ok()) store::showEditFailure(s_, gone);
-    t_.bell();
-    store::showMessage(s_, "MASZ JUZ TAKI INDEKS", 1);
-    (void)a_.goTo(other);
-    return false;
-  }
+  // Another station may have added the same key since it was checked.
+  if (withdrawnAsDouble(s_, str("MAG"), str("INDEKS"), recno_)) return false;
   const bool coded = giveBarcode();
   (void)a_.goTo(recno_);
   return coded;

@@ -49,6 +49,10 @@ std::string descend(std::string_view s);
 uint32_t barcodeOwner(Session& s, std::string_view code, uint32_t except);
 // The record number of mag+indeks, 0 when absent; position kept.
 uint32_t findKey(Session& s, std::string_view mag, std::string_view indeks, uint32_t except = 0);
+// A new item `rec` whose key another station added first (a record
+// before it) is deleted again, the operator told, and the register stands
+// on the earlier one; false when the key is its own.
+bool withdrawnAsDouble(Session& s, std::string_view mag, std::string_view indeks, uint32_t rec);
 // The scanned code as stored: leading zeros and scale digits dropped.
 std::string normaliseScan(Session& s, std::string_view typed);
 // Stores a bar code into record `recno` under its lock. False when the lock
