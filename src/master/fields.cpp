@@ -7,6 +7,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/session.h"
 #include "store/net.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -103,12 +104,16 @@ void convertPolishNames(shell::Session& s, rt::table::WorkArea& a,
     bool again = false;
     for (std::string_view f : fields) again = again || (has(a, f) && alreadyCp852(text(a, f)));
     rt::Status st;
+    const std::string before(a.table()->buffer());
     if (!again) {
       for (std::string_view f : fields)
         if (has(a, f) && st.ok()) st = a.put(f, rt::Value(rt::mazoviaToCp852(text(a, f))));
       if (st.ok()) st = a.commit();
+      // Half a record converted would read as done and never be finished.
+      if (!st.ok()) store::logFailure(s, a.discardChanges(before), keyOf());
     }
-    (void)a.unlock();
+    const rt::Status freed = a.unlock();
+    if (st.ok()) st = freed;
     if (!st.ok()) failed.push_back(keyOf() + ": " + st.message());
   }
   (void)a.setOrder(order);

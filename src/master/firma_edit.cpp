@@ -11,8 +11,11 @@
 #include "rt/ui/form.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
 
 namespace master {
 
@@ -28,6 +31,7 @@ std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
 // form last left it, which is what gets stored even after Esc.
 struct Item {
   std::string field;
+  Value shown;  // as the form started: another station's change meanwhile is kept
   Value work;
   Value left;
 };
@@ -48,7 +52,7 @@ class Editor {
     if (v.isNil()) v = Value(std::string(static_cast<size_t>(blank_width), ' '));
     if (v.isText() && static_cast<int>(v.text().size()) < blank_width)
       v = Value(rt::padRight(v.text(), static_cast<size_t>(blank_width)));
-    items_.push_back(Item{std::string(f), v, v});
+    items_.push_back(Item{std::string(f), v, v, v});
     return items_.back();
   }
   Item* find(std::string_view f) {
@@ -66,8 +70,9 @@ class Editor {
     });
   }
   void storeAll() {
-    (void)s_.areas().select(store::kFirmaArea);
-    if (!store::REC_LOCK(s_, 15)) return;
+    if (a_.eof()) return;
+    store::Edit e(s_, 15);
+    store::Edit::Part& r = e.record(a_, a_.recno());
     for (const Item& it : items_) {
       const int i = a_.fieldIndex(it.field);
       if (i < 0) continue;
@@ -75,10 +80,13 @@ class Editor {
       // The name lines take 30 characters whatever the mask lets in.
       if (v.isText() && static_cast<int>(v.text().size()) > a_.field(i).len)
         v = Value(v.text().substr(0, static_cast<size_t>(a_.field(i).len)));
-      (void)a_.put(i, v);
+      r.change(it.field, it.shown, v);
     }
-    (void)a_.commit();
-    (void)a_.unlock();
+    const rt::Status st = e.write();
+    if (!st.ok())
+      store::showEditFailure(s_, st);
+    else if (!e.changedElsewhere().empty())
+      store::showMessage(s_, store::keptMessage(e.changedElsewhere()), 3);
   }
 
   std::vector<Item> items_;
@@ -106,8 +114,8 @@ bool ED_FIRMY(Session& s) {
   const bool cursor = t.screen().cursorVisible();
   if (!a.used()) return true;
   (void)s.areas().select(store::kFirmaArea);
-  // Waits for a station that is writing the record.
-  if (store::REC_LOCK(s, 10)) (void)a.unlock();
+  // Waits for a station that is writing the record, and reads it afresh.
+  if (store::REC_LOCK(s, 10)) store::logFailure(s, a.unlock(), "firma");
 
   Editor e(s);
   e.items_.reserve(40);

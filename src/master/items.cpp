@@ -22,6 +22,7 @@
 #include "shell/base/kalk.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
 
@@ -380,7 +381,7 @@ void Register::scan(int key) {
   const uint32_t self = a_.recno();
   const uint32_t owner = barcodeOwner(s_, c, self);
   if (!owner) {
-    (void)storeBarcode(s_, self, c);
+    storeBarcode(s_, self, c);
   } else {
     t_.bell();
     store::showMessage(s_, "MASZ JUZ TAKI KOD !", 2);
@@ -389,7 +390,7 @@ void Register::scan(int key) {
       if (fresh.empty())
         store::showMessage(s_, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
       else
-        (void)storeBarcode(s_, self, fresh);
+        storeBarcode(s_, self, fresh);
     }
   }
   (void)a_.goTo(self);
@@ -493,22 +494,24 @@ void Register::remove() {
     store::showMessage(s_, "Baw sie czyms innym", 2);
     return;
   }
-  const double held = std::fabs(num(a_, "B_BO_I")) + std::fabs(num(a_, "B_P_I")) +
-                      std::fabs(num(a_, "B_R_I")) + std::fabs(num(a_, "ILOSC"));
-  if (held != 0 && mag != " " && mag != "0") {
+  static constexpr const char* kHeld[] = {"B_BO_I", "B_P_I", "B_R_I", "ILOSC"};
+  const bool guarded = mag != " " && mag != "0";
+  double held = 0;
+  for (const char* f : kHeld) held += std::fabs(num(a_, f));
+  if (held != 0 && guarded) {
     store::showMessage(s_, "NIE MASZ PRAWA", 2);
     return;
   }
   if (!shell::OKNO(s_, "CHCESZ  SKASOWAC  POZYCJE  ?", "T")) return;
-  (void)s_.areas().select(kAsArea);
-  if (!store::REC_LOCK(s_, 15)) {
-    store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku - nie skasowana"), 3);
-    return;
-  }
-  const bool ok = a_.deleteRecord().ok() && a_.commit().ok();
-  (void)a_.unlock();
-  if (!ok) {
-    store::showMessage(s_, cp("Nie mogę skasować kartoteki"), 3);
+  store::Edit e(s_, 15);
+  e.record(a_, a_.recno()).remove().check([guarded](store::EditFields& f) {
+    // Stock that came in meanwhile on another station keeps the item.
+    for (const char* name : kHeld)
+      if (guarded && f.num(name) != 0) return rt::Status::Changed(name);
+    return rt::Status::Ok();
+  });
+  if (const rt::Status st = e.write(); !st.ok()) {
+    store::showEditFailure(s_, st, "nie skasowana");
     return;
   }
   (void)a_.skip(1);
@@ -627,14 +630,12 @@ void Register::settlementMenu() {
 
 void Register::offerMark() {
   if (past_ || a_.eof() || !has(a_, "OFERTA") || !shell::FILE_X(s_, "OFERTA.XXX")) return;
-  (void)s_.areas().select(kAsArea);
-  if (!store::REC_LOCK(s_, 5)) {
-    store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku"), 2);
-    return;
-  }
-  (void)a_.put("OFERTA", Value(text(a_, "OFERTA") == "O" ? " " : "O"));
-  (void)a_.commit();
-  (void)a_.unlock();
+  // The mark turns over what is stored, not what the row showed.
+  store::Edit e(s_, 5);
+  e.record(a_, a_.recno()).derive([](store::EditFields& f) {
+    f.set("OFERTA", Value(f.text("OFERTA") == "O" ? " " : "O"));
+  });
+  if (const rt::Status st = e.write(); !st.ok()) store::showEditFailure(s_, st);
   (void)br_->refreshCurrent();
 }
 

@@ -17,6 +17,7 @@
 #include "shell/base/textutil.h"
 #include "store/edit.h"
 #include "store/net.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -139,7 +140,7 @@ bool searchPeriod(Session& s, const Period& p, const std::string& code, Found* f
       break;
     }
     if (!st.ok()) store::showMessage(s, cp("Błąd pliku ") + file + ".dbf: " + st.message(), 3);
-    (void)old.close();
+    store::closeLogged(s, old);
   }
   (void)s.areas().select(before);
   return hit;

@@ -20,6 +20,7 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/edit.h"
 #include "store/firma.h"
 #include "store/names.h"
 #include "store/net.h"
@@ -75,38 +76,38 @@ std::string param(Session& s, std::string_view name) {
   return v.isText() ? v.text() : "";
 }
 
-// Writes fields of the current operator record under its lock; fields the
-// table lacks are passed over. A lock not had in time skips the write.
+// Writes fields of the current operator record through the edit guard,
+// each against what this window showed; fields the table lacks are passed
+// over. A refused write is told and leaves the record as stored.
 bool store(Session& s, std::initializer_list<std::pair<std::string_view, Value>> values,
            double wait = 20) {
   WorkArea& a = table(s);
   if (!a.used() || a.eof()) return false;
-  (void)s.areas().select(store::kPrawaArea);
-  if (!store::REC_LOCK(s, wait)) return false;
+  store::Edit e(s, wait);
+  store::Edit::Part& r = e.record(a, a.recno());
   for (const auto& [name, v] : values)
-    if (has(a, name)) (void)a.put(name, v);
-  (void)a.commit();
-  (void)a.unlock();
-  return true;
+    if (has(a, name)) r.change(name, a.get(name).ok() ? *a.get(name) : Value(), v);
+  const rt::Status st = e.write();
+  if (!st.ok()) store::showEditFailure(s, st);
+  return st.ok();
 }
 
 StoredPassword stored(const WorkArea& a) {
   return {text(a, "HASLO"), rt::trimAll(text(a, "HASLO_HASH"))};
 }
 
-// A new password in the safe form: the hash, and HASLO locked.
-void storePassword(Session& s, std::string_view typed) {
+// A new password in the safe form: the hash, and HASLO locked. False when
+// it was not stored (the reason was told).
+bool storePassword(Session& s, std::string_view typed) {
   const std::string plain = rt::trimRight(typed);
-  if (plain.empty()) {
-    (void)store(s, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}, {"HASLO_HASH", Value("")}});
-    return;
-  }
+  if (plain.empty())
+    return store(s, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}, {"HASLO_HASH", Value("")}});
   const std::string h = shell::hashPassword(plain);
   if (h.empty() || !has(table(s), "HASLO_HASH")) {
     shell::u_OKNO_(s, pl("Nie mogę zapisać hasła"), 2);
-    return;
+    return false;
   }
-  (void)store(s, {{"HASLO", Value(MOJ_ENCODE(kLegacyLocked))}, {"HASLO_HASH", Value(h)}});
+  return store(s, {{"HASLO", Value(MOJ_ENCODE(kLegacyLocked))}, {"HASLO_HASH", Value(h)}});
 }
 
 std::string twoDigits(int n) { return shell::STR2(n); }
@@ -191,10 +192,10 @@ void Window::logIn() {
   if (a.eof()) return;
   t_.bell();
   if (rt::trimAll(text(a, "HASLO")).empty() && stored(a).hash.empty())
-    (void)store(s_, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}});
+    store(s_, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}});
   const std::string nr = text(a, "NR");
   if (nr == "0" && rt::trimAll(text(a, "NAZWISKO")).empty())
-    (void)store(s_, {{"NAZWISKO", Value(std::string("Szef firmy"))}});
+    store(s_, {{"NAZWISKO", Value(std::string("Szef firmy"))}});
   if (rt::trimAll(text(a, "NAZWISKO")).empty() || (loggedIn() && nr == v_[shell::M_NR])) return;
 
   const StoredPassword p = stored(a);
@@ -234,9 +235,9 @@ void Window::logIn() {
   if (shell::FILE_X(s_, "COPY_VAT.EXE") || shell::FILE_X(s_, "HCOPY_VA.EXE")) {
     const std::string name = text(a, "NAZWISKO");
     if (nr == "0" && shell::FILE_X(s_, "AAA.TXT"))
-      (void)store(s_, {{"NAZWISKO", Value(std::string("Administrator"))}});
+      store(s_, {{"NAZWISKO", Value(std::string("Administrator"))}});
     else if (name.find("(R)") == std::string::npos)
-      (void)store(s_, {{"NAZWISKO", Value("(R)" + name)}});
+      store(s_, {{"NAZWISKO", Value("(R)" + name)}});
   }
   v_.set(shell::M_NR, nr);
   v_.set(shell::M_NAZWISKO, text(a, "NAZWISKO"));
@@ -277,17 +278,20 @@ void Window::add() {
   const std::string last = text(a, "NR");
   char next = 'A';
   if (!last.empty() && !(last[0] >= '0' && last[0] <= '9')) next = static_cast<char>(last[0] + 1);
-  if (!store::ADD_REC(s_, 10)) return;
   // A new operator holds no right until one is given.
-  (void)a.put("NR", Value(std::string(1, next)));
-  (void)a.put("HASLO", Value(MOJ_ENCODE(kBlank10)));
-  (void)a.put("PRAWA", Value(kNoRights));
-  if (has(a, "PRAWA1")) (void)a.put("PRAWA1", Value(kNoRights));
-  (void)a.commit();
-  (void)a.unlock();
+  store::Edit e(s_, 10);
+  store::Edit::Part& r = e.append(a)
+                             .set("NR", Value(std::string(1, next)))
+                             .set("HASLO", Value(MOJ_ENCODE(kBlank10)))
+                             .set("PRAWA", Value(kNoRights))
+                             .set("PRAWA1", Value(kNoRights));
+  if (const rt::Status st = e.write(); !st.ok()) {
+    store::showEditFailure(s_, st);
+    return;
+  }
   // The list from its top down to the new operator, so that operator 0
   // stays in sight while the window has room for both.
-  const uint32_t added = a.recno();
+  const uint32_t added = r.recno();
   (void)browser_->goTop();
   for (int i = 0; i < 1000 && a.recno() != added && !a.eof(); ++i)
     if (!browser_->down().ok()) break;
@@ -315,13 +319,13 @@ void Window::editName() {
                    2);
   }
   if (typed.size() > 6) {
-    (void)store(s_, {{"NAZWISKO", name}});
+    store(s_, {{"NAZWISKO", name}});
   } else if (typed.empty() && nr != "0") {
-    (void)store(s_, {{"NAZWISKO", name},
-                     {"HASLO", Value(MOJ_ENCODE(kBlank10))},
-                     {"HASLO_HASH", Value("")},
-                     {"PRAWA", Value(kNoRights)},
-                     {"PRAWA1", Value(kNoRights)}});
+    store(s_, {{"NAZWISKO", name},
+               {"HASLO", Value(MOJ_ENCODE(kBlank10))},
+               {"HASLO_HASH", Value("")},
+               {"PRAWA", Value(kNoRights)},
+               {"PRAWA1", Value(kNoRights)}});
   } else {
     return;
   }
@@ -331,7 +335,7 @@ void Window::editName() {
 void Window::changePassword() {
   WorkArea& a = table(s_);
   if (rt::trimAll(text(a, "HASLO")).empty() && stored(a).hash.empty())
-    (void)store(s_, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}});
+    store(s_, {{"HASLO", Value(MOJ_ENCODE(kBlank10))}});
   const std::string first = GET_HHHHH(s_, screenRow(), kPasswordCol);
   std::string message;
   if (t_.lastKey() == k::K_ESC) {
@@ -344,7 +348,7 @@ void Window::changePassword() {
     shell::u_OKNO_(s_, "Powtorz jeszcze raz");
     const std::string second = GET_HHHHH(s_, screenRow(), kPasswordCol);
     if (t_.lastKey() != k::K_ESC && shell::equalConstantTime(first, second)) {
-      storePassword(s_, first);
+      if (!storePassword(s_, first)) return;
       message = pl("Hasło zostało zmienione");
       logEvent(s_, "operator " + text(a, "NR") + ": zmiana hasla");
     } else {
@@ -370,7 +374,7 @@ void Window::correctionPassword() {
     return;
   }
   s_.vars().assign("J_BOSS", Value(h));
-  (void)shell::ZAPISZ_PARAMETRY(s_);
+  shell::ZAPISZ_PARAMETRY(s_);
   logEvent(s_, "operator 0: zmiana hasla poprawy");
 }
 
@@ -419,7 +423,7 @@ void Window::rightsEditor(bool second) {
     if (c17 != 'T' && c17 != 'N') {
       std::string p = rt::padRight(text(a, "PRAWA"), 20);
       p[16] = nr == "0" ? 'T' : 'N';
-      (void)store(s_, {{"PRAWA", Value(p)}});
+      store(s_, {{"PRAWA", Value(p)}});
     }
   }
   const std::string current = text(a, field);
@@ -462,13 +466,13 @@ void Window::rightsEditor(bool second) {
         // A cash-only operator sees cash reports only.
         std::string rights = kNoRights;
         rights[1] = 'T';
-        (void)store(s_, {{"PRAWA1", Value(out)}, {"PRAWA", Value(rights)}});
+        store(s_, {{"PRAWA1", Value(out)}, {"PRAWA", Value(rights)}});
       } else {
-        (void)store(s_, {{"PRAWA1", Value(out)}});
+        store(s_, {{"PRAWA1", Value(out)}});
       }
       v_.set(shell::TOJESTKASA, at(out, 8) == 'T');
     } else {
-      (void)store(s_, {{"PRAWA", Value(out)}});
+      store(s_, {{"PRAWA", Value(out)}});
     }
   }
   sc.restore(saved);
@@ -490,7 +494,7 @@ void Window::keywordEditor() {
     shell::u_OKNO_(s_, pl("\"RAMPA a nr=0\" - sam się zablokujesz"), 3);
     return;
   }
-  (void)store(s_, {{"PRAWA2", words}});
+  store(s_, {{"PRAWA2", words}});
   if (nr == "0" && v_[shell::M_NR] == "0") v_.set(shell::M_PRAWA2, rt::trimAll(words.text()));
 }
 
@@ -532,14 +536,14 @@ void Window::devices() {
     if (mag.find('0') != std::string::npos) mag = std::string(mag.size(), ' ');
     std::string kasa = nr_kasy.text();
     if (rt::trimAll(kasa).empty()) kasa = "1";
-    (void)store(s_, {{"DRUKARKA", drukarka},
-                     {"NR_MAG", Value(mag)},
-                     {"NR_KASY", Value(kasa)},
-                     {"RD", rd},
-                     {"SMTP", smtp}});
+    store(s_, {{"DRUKARKA", drukarka},
+               {"NR_MAG", Value(mag)},
+               {"NR_KASY", Value(kasa)},
+               {"RD", rd},
+               {"SMTP", smtp}});
     if (pgdn && has(a, "P01")) monthly();
   } else {
-    (void)store(s_, {{"DRUKARKA", drukarka}});
+    store(s_, {{"DRUKARKA", drukarka}});
   }
   if (rt::trimAll(v_[shell::M_SMTP]).empty() && text(a, "NR") == v_[shell::M_NR] &&
       !rt::trimAll(text(a, "SMTP")).empty())
@@ -567,19 +571,19 @@ void Window::monthly() {
     values.emplace_back(number(a, "M" + mm));
     f.get(6 + m, 69, values.back(), "999");
   }
+  const std::vector<Value> shown = values;
   f.read();
   sc.restore(saved);
-  (void)s_.areas().select(store::kPrawaArea);
-  if (!store::REC_LOCK(s_, 20)) return;
+  store::Edit e(s_, 20);
+  store::Edit::Part& r = e.record(a, a.recno());
   for (int m = 1; m <= 12; ++m) {
     const std::string mm = shell::STR2(m);
     const size_t i = static_cast<size_t>(m - 1) * 3;
-    (void)a.put("P" + mm, values[i]);
-    (void)a.put("K" + mm, values[i + 1]);
-    if (has(a, "M" + mm)) (void)a.put("M" + mm, values[i + 2]);
+    r.change("P" + mm, shown[i], values[i])
+        .change("K" + mm, shown[i + 1], values[i + 1])
+        .change("M" + mm, shown[i + 2], values[i + 2]);
   }
-  (void)a.commit();
-  (void)a.unlock();
+  if (const rt::Status st = e.write(); !st.ok()) store::showEditFailure(s_, st);
 }
 
 void Window::stations() {
@@ -709,7 +713,7 @@ void Window::run() {
         break;
       case k::K_SPACE:
         if (v_[shell::M_NR] == "0" && has(a, "SLUPEK"))
-          (void)store(s_, {{"SLUPEK", Value(text(a, "SLUPEK") == "S" ? " " : "S")}});
+          store(s_, {{"SLUPEK", Value(text(a, "SLUPEK") == "S" ? " " : "S")}});
         refresh();
         break;
       case k::K_F12:
@@ -867,7 +871,10 @@ bool createPrawa(Session& s) {
             a.put("HASLO", Value(MOJ_ENCODE(kBlank10))).ok() &&
             a.put("PRAWA", Value(std::string(20, 'T'))).ok() &&
             a.put("PRAWA1", Value(kNoRights)).ok() && a.commit().ok();
-  (void)a.close();
+  if (const rt::Status closed = a.close(); ok && !closed.ok()) {
+    ok = false;
+    store::logFailure(s, closed, "prawa");
+  }
   (void)s.areas().select(before);
   return ok;
 }
@@ -908,43 +915,20 @@ void upgrade(Session& s) {
   for (size_t i = 1; i < 10 && i < st.size(); ++i)
     if (st[i] != '0') return;
   WorkArea& a = table(s);
-  (void)a.close();
-  if (!store::NET_USE(s, "prawa", "prawa", true, 1)) {
-    (void)store::NET_USE(s, "prawa", "prawa", false, 20);
-    return;
-  }
-  const std::string scratch = "rob\\xxx" + shell::STR2(s.vars()[shell::STACJA]);
-  (void)s.fs().makeDirs(s.paths().lower("rob"));
-  bool ok = a.copyTo(s.path(scratch + ".dbf")).ok();
-  std::vector<rt::table::FieldDef> old;
-  for (int i = 0; i < a.fieldCount(); ++i) old.push_back(a.field(i));
-  (void)a.close();
-  if (ok) ok = store::TWORZ(s, prawaStructure(s));
-  if (ok && store::NET_USE(s, "prawa", "prawa", true, 20)) {
-    WorkArea src(s.fs());
+  const std::vector<rt::table::FieldDef> old = a.table()->fields();
+  store::logFailure(s, a.close(), "prawa");
+  // The rebuild writes beside the table and swaps only when every record
+  // is in: a failure leaves the operators as they were, and says so.
+  if (store::NET_USE(s, "prawa", "prawa", true, 1) && store::upgradeTable(s, "prawa").ok()) {
     std::string skipped;
-    if (src.open(s.path(scratch + ".dbf")).ok()) {
-      for (int i = 0; i < src.fieldCount(); ++i) {
-        const int j = a.fieldIndex(src.field(i).name);
-        if (j >= 0 && a.field(j).type != src.field(i).type) skipped += src.field(i).name + " ";
-      }
-      for (rt::Status st2 = src.goTop(); st2.ok() && !src.eof(); st2 = src.skip(1)) {
-        if (!a.appendBlank().ok()) break;
-        for (int i = 0; i < src.fieldCount(); ++i) {
-          const int j = a.fieldIndex(src.field(i).name);
-          if (j < 0 || a.field(j).type != src.field(i).type) continue;
-          auto v = src.get(i);
-          if (v.ok()) (void)a.put(j, *v);
-        }
-      }
-      (void)a.commit();
-      (void)src.close();
+    for (const rt::table::FieldDef& f : old) {
+      const int j = a.fieldIndex(f.name);
+      if (j >= 0 && a.field(j).type != f.type) skipped += f.name + " ";
     }
-    (void)s.fs().remove(s.path(scratch + ".dbf"));
     if (!skipped.empty()) shell::u_OKNO_(s, "Sprawdz: " + skipped, 5);
   }
-  (void)a.close();
-  (void)store::NET_USE(s, "prawa", "prawa", false, 20);
+  store::logFailure(s, a.close(), "prawa");
+  if (!store::NET_USE(s, "prawa", "prawa", false, 20)) store::logError(s, "prawa: nie otwarto");
 }
 
 }  // namespace
@@ -986,7 +970,7 @@ bool TB_PRAWA(Session& s) {
       break;
     }
   }
-  (void)a.close();
+  store::logFailure(s, a.close(), "prawa");
   WorkArea& kinds = s.areas().area(store::kSlowArea);
   if (!rt::trimAll(v[shell::ARC_RD]).empty() && kinds.used() && kinds.orderCount() > 0) {
     const uint32_t rec = kinds.recno();
@@ -1056,21 +1040,12 @@ bool ZMIANAOPERATORA(Session& s) {
   t.screen().setCursorVisible(false);
   WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (firma.used() && has(firma, "ST")) {
-    const int prev = s.areas().selected();
-    (void)s.areas().select(store::kFirmaArea);
-    if (store::REC_LOCK(s, 10)) {
-      std::string st = text(firma, "ST");
-      const size_t pos = static_cast<size_t>(v[shell::STACJA]);
-      if (pos >= 1 && pos <= st.size()) {
-        st[pos - 1] = v[shell::M_NR] == "0" ? store::kStationBoss : v[shell::M_NR][0];
-        (void)firma.put("ST", Value(st));
-        (void)firma.commit();
-      }
-      (void)firma.unlock();
-    }
+    const rt::Status st =
+        store::markStation(s, v[shell::M_NR] == "0" ? store::kStationBoss : v[shell::M_NR][0], 10);
+    // Only the list of who works where is behind; the log-in stands.
+    if (!st.ok()) store::showEditFailure(s, st);
     if (rt::trimAll(v[shell::M_SMTP]).empty() && has(firma, "SMTP"))
       v.set(shell::M_SMTP, text(firma, "SMTP"));
-    (void)s.areas().select(prev);
   }
   v.set(shell::TOJESTKASA, PRAWA1(s, 8));
   return true;

@@ -6,9 +6,12 @@
 #include <iterator>
 
 #include "master/master_testing.h"
+#include "rt/table/workarea.h"
 #include "rt/term/keys.h"
+#include "rt/text/codepage.h"
 #include "shell/base/password.h"
 #include "shell/base/vars.h"
+#include "store/store_testing.h"
 
 namespace master {
 namespace {
@@ -315,6 +318,34 @@ TEST_F(Operators, PasswordChangeAsksTwiceAndStoresAHash) {
   EXPECT_FALSE(HASLO(s(), s().vars()[shell::M_BOSS0]));
   EXPECT_TRUE(HASLO(s(), "")) << "no password: nothing asked";
   EXPECT_EQ(term().scriptLeft(), 0u);
+}
+
+TEST_F(Operators, APasswordTheRecordCannotTakeIsNotReportedChanged) {
+  term().pushKey(K_ENTER);
+  ASSERT_TRUE(TB_PRAWA(s()));
+  const std::string hash = st.field("prawa.dbf", "HASLO_HASH");
+  // Another station holds operator 0's record for the whole change.
+  rt::table::WorkArea other;
+  ASSERT_TRUE(other.open((st.dir / "prawa.dbf").string()).ok());
+  ASSERT_TRUE(other.lockRecord(1).ok());
+  store::testing::Messages msgs;
+  term().pushKey(K_F6);
+  term().pushText("NOWE");
+  term().pushKey(K_ENTER);
+  term().pushWait(1.5);
+  term().pushText("NOWE");
+  term().pushKeys({K_ENTER});
+  term().pushWait(30);
+  term().pushKey(K_ESC);
+  ASSERT_TRUE(TB_PRAWA(s()));
+  ASSERT_FALSE(msgs.seen.empty());
+  std::string told;
+  for (const std::string& line : msgs.seen) told += line + "\n";
+  EXPECT_NE(told.find("Kartoteka zajęta na innym stanowisku - zapis nie wykonany"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("Hasło zostało zmienione"), std::string::npos) << told;
+  EXPECT_EQ(st.field("prawa.dbf", "HASLO_HASH"), hash);
 }
 
 TEST_F(Operators, LogInWritesTheStationAndTheOperatorsPrinterModel) {

@@ -30,6 +30,7 @@
 #include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -73,7 +74,7 @@ std::string upperText(std::string_view t) { return rt::upperPolish(t); }
 // the registers open, a test or a single call may not have.
 class OpenRegister {
  public:
-  OpenRegister(Session& s, std::string_view table, int area) : s_(s), area_(area) {
+  OpenRegister(Session& s, std::string_view table, int area) : s_(s), area_(area), table_(table) {
     WorkArea& a = s.areas().area(area);
     before_ = s.areas().selected();
     if (a.used()) {
@@ -102,7 +103,7 @@ class OpenRegister {
     ok_ = true;
   }
   ~OpenRegister() {
-    if (opened_) (void)s_.areas().area(area_).close();
+    if (opened_) store::logFailure(s_, s_.areas().area(area_).close(), table_);
     (void)s_.areas().select(before_);
   }
   bool ok() const { return ok_; }
@@ -110,6 +111,7 @@ class OpenRegister {
  private:
   Session& s_;
   int area_;
+  std::string table_;
   int before_ = 0;
   bool opened_ = false;
   bool ok_ = false;
@@ -908,8 +910,9 @@ void deliver(Session& s, const std::string& file, bool direct) {
 
 bool writePrint(Session& s, const std::string& file, const std::string& body) {
   const std::string path = s.path(file);
-  (void)s.fs().makeDirs(path.substr(0, path.find_last_of('/')));
-  if (Status st = rt::io::writeFileAtomic(s.fs(), path, body); !st.ok()) {
+  Status st = s.fs().makeDirs(path.substr(0, path.find_last_of('/')));
+  if (st.ok()) st = rt::io::writeFileAtomic(s.fs(), path, body);
+  if (!st.ok()) {
     say(s, st.message(), 3);
     return false;
   }
@@ -1157,9 +1160,9 @@ void Screen::paymentList() {
   const std::string target = "a:\\" + bmr.substr(0, 2) + bmr.substr(3, 2) + ".LP";
   if (!shell::OKNO(s_, "Skopiowac do pliku " + target, " ")) return;
   const std::string to = s_.path(target);
-  (void)s_.fs().makeDirs(to.substr(0, to.find_last_of('/')));
+  st = s_.fs().makeDirs(to.substr(0, to.find_last_of('/')));
   auto body = rt::io::readWholeFile(s_.fs(), s_.path(file));
-  st = body.ok() ? rt::io::writeFileAtomic(s_.fs(), to, *body) : body.status();
+  if (st.ok()) st = body.ok() ? rt::io::writeFileAtomic(s_.fs(), to, *body) : body.status();
   if (!st.ok()) say(s_, st.message(), 3);
 }
 
@@ -1679,6 +1682,7 @@ bool AKTUALIZUJ_ZO(Session& s) {
   k::Terminal& t = s.term();
   const k::Region saved = t.screen().saveAll();
   int busy = 0;
+  Status failed;
   for (const char* table : {"zo", "zd", "zp", "zf"}) {
     const std::string from = prev + "\\" + table;
     if (!s.fs().exists(s.path(from + ".dbf"))) {
@@ -1717,27 +1721,31 @@ bool AKTUALIZUJ_ZO(Session& s) {
       if (rt::trimAll(code).empty()) continue;
       (void)s.areas().select(r->area);
       const bool there = cur.seek(Value(code)).ok() && cur.found();
-      if (!(there ? store::REC_LOCK(s, 10) : store::ADD_REC(s, 10))) {
+      store::Edit e(s, 10);
+      store::Edit::Part& p = there ? e.record(cur, cur.recno()) : e.append(cur);
+      if (!there) p.set("ODB", Value(code));
+      // Only what is still empty here is filled, judged by what is stored
+      // under the lock: another station's entry is never overwritten.
+      p.derive([&](store::EditFields& now) {
+        for (int i = 0; i < old.fieldCount(); ++i) {
+          const rt::table::FieldDef& f = old.field(i);
+          const int j = cur.fieldIndex(f.name);
+          if (f.type == rt::Type::kNum || j < 0 || cur.field(j).type != f.type) continue;
+          auto nv = old.get(i);
+          if (nv.ok() && emptyValue(now.get(f.name)) && !emptyValue(*nv)) now.set(f.name, *nv);
+        }
+      });
+      if (const Status st = e.write(); st.code() == rt::Code::kLocked)
         ++busy;
-        continue;
-      }
-      if (!there) (void)cur.put("ODB", Value(code));
-      for (int i = 0; i < old.fieldCount(); ++i) {
-        const rt::table::FieldDef& f = old.field(i);
-        const int j = cur.fieldIndex(f.name);
-        if (f.type == rt::Type::kNum || j < 0 || cur.field(j).type != f.type) continue;
-        auto nv = old.get(i);
-        auto cv = cur.get(j);
-        if (nv.ok() && cv.ok() && emptyValue(*cv) && !emptyValue(*nv)) (void)cur.put(j, *nv);
-      }
-      (void)cur.commit();
-      (void)cur.unlock();
+      else if (!st.ok() && failed.ok())
+        failed = st;
     }
-    (void)old.close();
+    store::closeLogged(s, old);
     (void)cur.goTo(at);
   }
   t.screen().restore(saved);
   if (busy) say(s, "Zajete przez inne stanowiska, nie zaktualizowano: " + std::to_string(busy), 3);
+  if (!failed.ok()) store::showEditFailure(s, failed);
   return true;
 }
 

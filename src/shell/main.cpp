@@ -76,7 +76,7 @@ void stampOperatorLog(Session& s) {
     std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     s.vars().set(J_DAT_OPE, rt::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).dtoc());
     s.vars().set(J_TIM_OPE, std::string(hms));
-    (void)ZAPISZ_PARAMETRY(s);
+    ZAPISZ_PARAMETRY(s);
     return;
   }
 }
@@ -204,28 +204,28 @@ void loadParameters(Session& s, const StartArgument& a) {
     // With the copy damaged too the defaults are in force: they are written
     // back, or the same message would greet every start.
     const ParamsRead read = CZYTAJ_PARAMETRY(s);
-    if (read == ParamsRead::kFromText || read == ParamsRead::kMissing) (void)saveParams(s);
+    if (read == ParamsRead::kFromText || read == ParamsRead::kMissing) saveParams(s);
     v.set(J_PKWIU, "T");
     const std::string vat = v[J_VAT];
     h.VAT_DOMYSLNY(s, true);
-    if (!rt::exactEq(vat, v[J_VAT])) (void)saveParams(s);
+    if (!rt::exactEq(vat, v[J_VAT])) saveParams(s);
     if (a.rebuild && !rt::beginsEq(v[J_DF_NAZWA], "ORHMET")) {
       v.set(J_I3, "3");
-      (void)saveParams(s);
+      saveParams(s);
     }
   } else {
     v.set(J_PKWIU, "T");
-    (void)saveParams(s);
+    saveParams(s);
   }
   v.set(J_PKWIU, "T");
-  (void)ZAPISZ_PARAMETR_TXT(s);
+  ZAPISZ_PARAMETR_TXT(s);
   const std::string ptua = rt::trimAll(v[J_PTUA]);
   if (ptua.empty() || ptua == "--" || ptua == "22") {
     const std::pair<Var<'C'>, const char*> rates[] = {
         {J_PTUA, "23"}, {J_PTUB, " 8"}, {J_PTUC, " 0"}, {J_PTUD, " 5"},
         {J_PTUE, " 0"}, {J_PTUF, " 0"}, {J_PTUZ, "ZW"}};
     for (const auto& [var, rate] : rates) v.set(var, rate);
-    (void)saveParams(s);
+    saveParams(s);
   }
   v.set(J_RABAT_ZB, "N");
   v.set(J_ZAOKRAGL, "N");
@@ -341,7 +341,7 @@ int exitSequence(Session& s) {
                       (hooks::PRAWA(s, 1) || hooks::PRAWA(s, 12) || FILE_X(s, "VV.XXX"));
   if (backup) {
     store::OUT_NET(s);
-    (void)s.areas().area(store::kFirmaArea).close();
+    store::closeLogged(s, s.areas().area(store::kFirmaArea));
     (void)s.areas().select(store::kFirmaArea);
     // Only a copy alone on the data may copy it; another station at work
     // means no backup this time, without a word.
@@ -391,7 +391,7 @@ int MAIN(Session& s, std::optional<std::string_view> arg) {
       return 1;
     }
     for (int n = 2; n <= 250; ++n)
-      if (n != 149 && s.areas().area(n).used()) (void)s.areas().area(n).close();
+      if (n != 149 && s.areas().area(n).used()) store::closeLogged(s, s.areas().area(n));
   }
 
   if (!a.given && !periodPrompt(s)) return 0;
@@ -452,7 +452,7 @@ int MAIN(Session& s, std::optional<std::string_view> arg) {
   if (v[STACJA] == 1 && FILE_X(s, "CZYTROB0.TXT")) {
     h.CZYTROB0(s);
     for (const char* name : {"czytrob0.txt", "small.txt"})
-      if (s.paths().exists(name)) (void)s.fs().remove(s.path(name));
+      if (s.paths().exists(name)) store::logFailure(s, s.fs().remove(s.path(name)), name);
     t.keyboard({rt::term::K_ENTER});
   }
 

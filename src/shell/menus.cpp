@@ -425,7 +425,7 @@ bool KONTRAHENCI(Session& s) {
   m.entries.push_back({13, pl(" Faktury niezapłacone       "), all,
                        guarded([&s] { call(s, "FA_NIEZAPLACONE", {Value(inCurrencies(s))}); })});
   auto stopki = [&s] {
-    (void)s.fs().makeDirs(s.path("STOPA"));
+    store::logFailure(s, s.fs().makeDirs(s.path("STOPA")), "STOPA");
     NORTON(s, "STOPA", "*.txt");
   };
   if (pp)
@@ -759,7 +759,7 @@ bool SPECJALNE(Session& s) {
          if (!s.routines().has("ZEROWANIE")) return notAvailable(s, "ZEROWANIE");
          DOKLEJ_TXT(s, "KONIEC.TXT", "");
          call(s, "ZEROWANIE");
-         (void)s.fs().remove(s.path("KONIEC.TXT"));
+         store::logFailure(s, s.fs().remove(s.path("KONIEC.TXT")), "KONIEC.TXT");
        })});
   m.entries.push_back({16, " Reorganizacja zbiorow /uzgodnienia/", sh(!arc),
                        guarded([&s] { call(s, "REORGANIZACJA"); })});

@@ -9,6 +9,7 @@
 #include "shell/base/textutil.h"
 #include "shell/base/vars.h"
 #include "store/firma.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace store {
@@ -240,7 +241,7 @@ std::vector<FieldDef> fieldsOnDisk(shell::Session& s, const std::string& path) {
                                     {.share = rt::table::Share::kShared, .read_only = true});
   if (!t.ok()) return {};
   std::vector<FieldDef> f = (*t)->fields();
-  (void)(*t)->close();
+  logFailure(s, (*t)->close(), path);
   return f;
 }
 
@@ -435,7 +436,7 @@ bool createTable(shell::Session& s, std::string_view name, std::source_location 
   if (!t || t->fields.empty()) return false;
   const std::string path = tablePath(s, name);
   if (const std::string dir = directoryOf(path); !dir.empty())
-    (void)s.fs().makeDirs(s.paths().lower(dir));
+    logFailure(s, s.fs().makeDirs(s.paths().lower(dir)), dir);
   rt::table::Structure existing;
   const std::string dbf = s.path(path + ".dbf");
   if (s.fs().exists(dbf)) existing.fields = fieldsOnDisk(s, dbf);
@@ -664,8 +665,8 @@ rt::Status upgradeTable(shell::Session& s, std::string_view name, std::source_lo
   }
 
   auto failed = [&](const rt::Status& why) {
-    (void)fs.remove(fresh);
-    (void)fs.remove(stem(fresh) + ".dbt");
+    for (const std::string& f : {fresh, stem(fresh) + ".dbt"})
+      if (fs.exists(f)) logFailure(s, fs.remove(f), f);
     if (!area.used()) (void)area.open(old, alias, rt::table::Share::kExclusive);
     showMessage(s, "Nie przebudowano " + system + " - zostaje jak byl: " + why.message(), 3);
     return why.context(system + ": rebuild");
@@ -690,12 +691,13 @@ rt::Status upgradeTable(shell::Session& s, std::string_view name, std::source_lo
   if (rt::Status st = fs.rename(fresh, old); !st.ok()) return failed(st);
   const std::string old_memo = stem(old) + ".dbt", fresh_memo = stem(fresh) + ".dbt";
   if (fs.exists(fresh_memo))
-    (void)fs.rename(fresh_memo, old_memo);
+    logFailure(s, fs.rename(fresh_memo, old_memo), old_memo);
   else if (fs.exists(old_memo))
-    (void)fs.remove(old_memo);
-  (void)fs.remove(keep);
+    logFailure(s, fs.remove(old_memo), old_memo);
+  logFailure(s, fs.remove(keep), keep);
   noteCreated(s, system, where);
-  if (!merge.empty()) (void)fs.rename(merge, stem(merge) + ".db_");
+  // Left under its name, the merged table would be merged again next time.
+  if (!merge.empty()) logFailure(s, fs.rename(merge, stem(merge) + ".db_"), merge);
   rt::Status st = area.open(old, alias, rt::table::Share::kExclusive);
   if (!st.ok()) showMessage(s, "Plik " + system + " niedostepny", 3);
   return st;

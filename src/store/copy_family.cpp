@@ -166,14 +166,14 @@ class Progress {
 
 // The end of every updating routine: the target's last record written
 // under a lock, so that a station reading it sees it whole.
-void finalCommit(shell::Session& s, int x) {
-  if (!s.areas().select(x).ok()) return;
+bool finalCommit(shell::Session& s, int x) {
+  if (!s.areas().select(x).ok()) return false;
   WorkArea& a = s.areas().area(x);
-  if (a.eof()) return;
-  if (REC_LOCK(s, kFinalCommitWait)) {
-    (void)a.commit();
-    (void)a.unlock();
-  }
+  if (a.eof()) return true;
+  if (!REC_LOCK(s, kFinalCommitWait)) return false;
+  rt::Status st = a.commit();
+  const rt::Status freed = a.unlock();
+  return st.ok() && freed.ok();
 }
 
 bool update(shell::Session& s, int x, int y, std::string_view key_text, bool clear_screen) {
@@ -206,8 +206,7 @@ bool update(shell::Session& s, int x, int y, std::string_view key_text, bool cle
     if (!sy.skip(1).ok()) return false;
     progress.show(++done);
   }
-  finalCommit(s, x);
-  return all;
+  return finalCommit(s, x) && all;
 }
 
 // Appends the current record of y to x (retrying the append) and unlocks.
@@ -297,11 +296,16 @@ bool ZAMIEN_X_FROM_Y(shell::Session& s, int x, int y) {
   const uint32_t end = tx.lastRec();
   for (uint32_t r = last + 1; all && r <= end; ++r) {
     if (!tx.goTo(r).ok() || tx.deleted()) continue;
-    if (!REC_LOCK(s, kRecordWait) || !tx.deleteRecord().ok()) all = false;
-    (void)tx.unlock();
+    if (!REC_LOCK(s, kRecordWait)) {
+      all = false;
+      continue;
+    }
+    const rt::Status gone = tx.deleteRecord();
+    const rt::Status freed = tx.unlock();
+    if (!gone.ok() || !freed.ok()) all = false;
   }
   if (last > 0) (void)tx.goTo(last);
-  finalCommit(s, x);
+  if (!finalCommit(s, x)) all = false;
   (void)tx.setOrder(order);
   s.areas().setShowDeleted(shown);
   return all;

@@ -1,5 +1,6 @@
 #include "store/edit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rt/core/xtext.h"
@@ -125,6 +126,8 @@ rt::Status Edit::lockPart(Part& p) {
 // the derivations and checks over the stored record with the changes.
 rt::Status Edit::prepare(Part& p) {
   p.out_.clear();
+  // Several parts may share one area: each reads its own record.
+  if (!p.append_ && p.a_.recno() != p.recno_) RT_TRY(p.a_.goTo(p.recno_));
   for (const Part::Change& c : p.changes_) {
     if (p.a_.fieldIndex(c.field) < 0) continue;
     const bool mine = c.kind != Part::Kind::kField || !sameStored(c.from, c.to);
@@ -198,21 +201,30 @@ rt::Status Edit::lock() {
 rt::Status Edit::write() {
   RT_TRY(lock());
   rt::Status st;
-  for (auto& p : parts_) {
-    if (!st.ok()) break;
-    rt::table::WorkArea& a = p->a_;
-    st = a.goTo(p->recno_);
-    for (const auto& [f, v] : p->out_) {
+  size_t written = 0;
+  for (; written < parts_.size(); ++written) {
+    Part& p = *parts_[written];
+    rt::table::WorkArea& a = p.a_;
+    st = a.goTo(p.recno_);
+    for (const auto& [f, v] : p.out_) {
       if (!st.ok()) break;
       st = a.put(f, v);
     }
-    if (st.ok() && p->remove_) st = a.deleteRecord();
+    if (st.ok() && p.remove_) st = a.deleteRecord();
     if (st.ok()) st = a.commit();
-    if (!st.ok()) {
-      // The failure named is the first one; the put-back's goes to the log.
-      const rt::Status back = putBack(a, p->before_, !p->append_);
+    if (!st.ok()) break;
+  }
+  if (!st.ok()) {
+    // Every lock is still held: the failing record and those written
+    // before it go back as they were, so the step is all or none. The
+    // failure named is the first one; a put-back's goes to the log.
+    for (size_t i = std::min(written + 1, parts_.size()); i-- > 0;) {
+      Part& p = *parts_[i];
+      // The failing record is still current, its changes unwritten.
+      rt::Status back = i == written ? rt::Status::Ok() : p.a_.goTo(p.recno_);
+      if (back.ok()) back = putBack(p.a_, p.before_, !p.append_);
       if (!back.ok()) logError(s_, "Nie przywrocono rekordu: " + back.message());
-      withdraw(*p);
+      withdraw(p);
     }
   }
   release();
@@ -223,7 +235,7 @@ void Edit::release() {
   for (auto& p : parts_) {
     if (!p->locked_) continue;
     p->locked_ = false;
-    if (p->a_.used()) (void)p->a_.unlockRecord(p->recno_);
+    if (p->a_.used()) logFailure(s_, p->a_.unlockRecord(p->recno_), p->a_.alias());
   }
 }
 

@@ -204,5 +204,33 @@ TEST(LockedEdit, AFailedWriteLeavesTheRecordAsItWas) {
   }
 }
 
+// Several records of one area in one step: each part reads its own record
+// under the lock, and a write failing on a later record takes the earlier
+// ones back (every lock is still held), so the step is all or none.
+TEST(LockedEdit, ARecordOfAStepThatCannotBeWrittenTakesTheOthersBack) {
+  Two t;
+  Edit both(t.a.session);
+  for (uint32_t rec : {1u, 2u})
+    both.record(t.ta(), rec).derive([](EditFields& f) {
+      f.set("UWAGI", Value("Z" + rt::trimRight(f.text("KOD"))));
+    });
+  ASSERT_TRUE(both.write().ok());
+  EXPECT_EQ(t.field(1, "UWAGI") + "/" + t.field(2, "UWAGI"), "ZA/ZB");
+
+  // The second record's write fails once: the first is put back.
+  int writes = 0;
+  t.fault.on_write = [&](const std::string& p, int) {
+    return p.ends_with("t.dbf") && ++writes == 2 ? rt::Status::Io("No space left on device")
+                                                 : rt::Status::Ok();
+  };
+  Edit step(t.a.session);
+  step.record(t.ta(), 1).change("UWAGI", Value("ZA"), Value("JEDEN"));
+  step.record(t.ta(), 2).change("UWAGI", Value("ZB"), Value("DWA"));
+  EXPECT_EQ(step.write().code(), rt::Code::kIo);
+  t.fault.on_write = nullptr;
+  EXPECT_EQ(t.field(1, "UWAGI") + "/" + t.field(2, "UWAGI"), "ZA/ZB");
+  EXPECT_TRUE(t.tb().lockRecord(1).ok()) << "the locks were let go";
+}
+
 }  // namespace
 }  // namespace store

@@ -7,6 +7,7 @@
 #include "rt/table/structure.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/station.h"
 
 namespace store {
 
@@ -43,8 +44,8 @@ void logDowod(shell::Session& s, std::string_view name, const std::source_locati
   std::string previous;
   if (fs.exists(log)) {
     if (auto r = rt::io::readWholeFile(fs, log); r.ok()) previous = *r;
-    (void)fs.remove(old);
-    (void)fs.rename(log, old);
+    if (fs.exists(old)) logFailure(s, fs.remove(old), old);
+    logFailure(s, fs.rename(log, old), log);
   }
   std::string text = s.today().dtoc() + "," + s.clock().time() + ", plik: " + std::string(name) +
                      ", " + callers(where) + "\r\n\r\n";
@@ -61,7 +62,7 @@ void logDowod(shell::Session& s, std::string_view name, const std::source_locati
     }
     pos = end + 1;
   }
-  (void)rt::io::writeFileAtomic(fs, s.path("DOWOD.LOG"), text);
+  logFailure(s, rt::io::writeFileAtomic(fs, s.path("DOWOD.LOG"), text), "DOWOD.LOG");
 }
 
 }  // namespace
@@ -79,14 +80,14 @@ bool TWORZ(shell::Session& s, std::string_view layout, bool replace, int /*n*/,
     // makes the exclusive test below fail, and the table is kept.
     for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n) {
       auto& a = s.areas().area(n);
-      if (a.used() && a.path() == existing) (void)a.close();
+      if (a.used() && a.path() == existing) closeLogged(s, a);
     }
     auto probe = rt::table::DbfFile::open(fs, existing, {rt::table::Share::kExclusive});
     if (!probe.ok() && probe.status().code() == rt::Code::kLocked) return false;
-    if (probe.ok()) (void)(*probe)->close();
+    if (probe.ok()) logFailure(s, (*probe)->close(), existing);
     if (!fs.remove(existing).ok()) return false;
     const std::string memo = existing.substr(0, existing.size() - 4) + ".dbt";
-    if (fs.exists(memo)) (void)fs.remove(memo);
+    if (fs.exists(memo)) logFailure(s, fs.remove(memo), memo);
   }
   const std::string path = s.paths().lower(name + ".dbf");
   if (!rt::table::DbfFile::create(fs, path, parsed->fields).ok()) return false;

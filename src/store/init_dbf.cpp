@@ -36,13 +36,13 @@ bool unavailable(shell::Session& s, const std::string& path) {
 // The end of a run that cannot go on without the company table.
 bool giveUp(shell::Session& s, std::string_view message) {
   showMessage(s, message, 2);
-  (void)OUT_NET(s);
+  OUT_NET(s);
   s.areas().closeAll();
   return false;
 }
 
 bool openFirma(shell::Session& s, bool exclusive) {
-  (void)s.areas().area(kFirmaArea).close();
+  closeLogged(s, s.areas().area(kFirmaArea));
   (void)s.areas().select(kFirmaArea);
   return NET_USE(s, "firma", "firma", exclusive, kOneTry);
 }
@@ -55,7 +55,7 @@ bool rebuildIndexesAlone(shell::Session& s, std::string_view name, const std::st
                          const std::string& index_file) {
   const TableEntry* e = findTable(name);
   WorkArea& a = s.areas().current();
-  (void)a.close();
+  closeLogged(s, a);
   if (!NET_USE(s, path, e->alias, true, kOneTry)) {
     showMessage(s,
                 "Plik " + index_file +
@@ -65,7 +65,7 @@ bool rebuildIndexesAlone(shell::Session& s, std::string_view name, const std::st
   }
   showMessage(s, "Odbudowuje indeksy pliku " + path + ".dbf", -1);
   rt::Status st = buildIndexes(s, name);
-  (void)a.close();
+  closeLogged(s, a);
   if (!st.ok()) {
     showMessage(s, "Nie odbudowano indeksow pliku " + path + ": " + st.message(), 5);
     return false;
@@ -113,26 +113,27 @@ bool rebuildShared(shell::Session& s, std::string_view name) {
     s.areas().closeAll();
     return false;
   }
-  (void)upgradeTable(s, name);
+  // A table left as it was is said in the message window and still opened.
+  logFailure(s, upgradeTable(s, name), name);
   if (rt::Status st = buildIndexes(s, name); !st.ok()) showMessage(s, st.message(), 2);
-  (void)s.areas().current().close();
+  closeLogged(s, s.areas().current());
   return openShared(s, name);
 }
 
 void closePeriodAreas(shell::Session& s) {
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
 }
 
 // Files of the station's own disk directory, print files kept.
 void clearLocalScratch(shell::Session& s) {
   const std::string dir = s.paths().lower("C:\\ROB");
-  (void)s.fs().makeDirs(dir);
+  logFailure(s, s.fs().makeDirs(dir), dir);
   auto list = s.fs().list(dir);
   if (!list.ok()) return;
   for (const auto& f : *list)
     if (!f.is_dir && rt::upperAscii(f.name).find("WYDRUK") == std::string::npos)
-      (void)s.fs().remove(dir + "/" + f.name);
+      logFailure(s, s.fs().remove(dir + "/" + f.name), dir + "/" + f.name);
 }
 
 void readSyriusz(shell::Session& s) {
@@ -145,7 +146,7 @@ void readSyriusz(shell::Session& s) {
     const bool there = !path.empty() && s.fs().exists(s.path(path + "\\mat_art.dbf"));
     s.vars().set(shell::M_SYRIUSZ, there ? path : "");
   }
-  (void)a.close();
+  closeLogged(s, a);
   s.term().pause(1);
 }
 
@@ -253,7 +254,7 @@ bool openParties(shell::Session& s) {
     if (!alone && !openFirma(s, false)) return giveUp(s, "Mam problemy z wejsciem");
   }
   if (alone) {
-    (void)zo.close();
+    closeLogged(s, zo);
     if (!rebuildShared(s, "zo")) return false;
   }
   v.set(shell::JEST_ZO_NODB1, tf(has(s.areas().area(findTable("zo")->area), "NODB1")));
@@ -271,8 +272,9 @@ bool openParties(shell::Session& s) {
 bool openRates(shell::Session& s) {
   if (!FILE_X(s, "WAL.DBF") || !FILE_X(s, "WAL.INI")) return true;
   const TableEntry* own = findTable("rob_wal");
-  (void)s.areas().area(own->area).close();
-  (void)s.fs().remove(s.path(tablePath(s, "rob_wal") + ".ntx"));
+  closeLogged(s, s.areas().area(own->area));
+  if (s.paths().exists(tablePath(s, "rob_wal") + ".ntx"))
+    logFailure(s, s.fs().remove(s.path(tablePath(s, "rob_wal") + ".ntx")), "rob_wal.ntx");
   (void)s.areas().select(own->area);
   if (!createTable(s, "rob_wal") ||
       !NET_USE(s, tablePath(s, "rob_wal"), own->alias, true, kWorkingTableWait) ||
@@ -316,7 +318,7 @@ bool preparePeriod(shell::Session& s, std::source_location from) {
         !buildIndexes(s, name).ok()) {
       ok = unavailable(s, path);
     }
-    (void)s.areas().current().close();
+    closeLogged(s, s.areas().current());
     if (!ok) break;
   }
   (void)s.areas().select(keep);
@@ -326,10 +328,10 @@ bool preparePeriod(shell::Session& s, std::source_location from) {
 bool NOWE_DD(shell::Session& s, bool clear_relation) {
   const int keep = s.areas().selected();
   WorkArea& dd = s.areas().area(kDdArea);
-  (void)dd.close();
+  closeLogged(s, dd);
   const std::string path = tablePath(s, "dd");
   for (const char* ext : {".ntx", ".dbf", ".dbt"})
-    if (s.paths().exists(path + ext)) (void)s.fs().remove(s.path(path + ext));
+    if (s.paths().exists(path + ext)) logFailure(s, s.fs().remove(s.path(path + ext)), path + ext);
   (void)s.areas().select(kDdArea);
   const bool ok = createTable(s, "dd") && NET_USE(s, path, "dd", true, kWorkingTableWait) &&
                   buildIndexes(s, "dd").ok();
@@ -373,7 +375,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
     const TableEntry* e = findTable("partia20");
     (void)s.areas().select(e->area);
     if (!NET_USE(s, "partia20", e->alias, false, kOneTry) || !attachIndexes(s, "partia20").ok()) {
-      (void)s.areas().current().close();
+      closeLogged(s, s.areas().current());
       showMessage(s, "2.Ktos uzywa PARTIA20.DBF", 2);
     }
   }
@@ -396,14 +398,16 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   if (!openShared(s, "slow")) return false;
   v.set(shell::JEST_POZIOM, has(s.areas().current(), "POZIOM"));
   if (!openShared(s, "pk")) return false;
-  if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1)) (void)s.areas().current().unlock();
+  if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1))
+    logFailure(s, s.areas().current().unlock(), s.areas().current().alias());
 
   if (FILE_X(s, "AKCYZANR.TXT") && initDbfHooks().excise) initDbfHooks().excise(s);
 
   WorkArea& dd = s.areas().area(kDdArea);
   if (s.areas().area(kAsArea).used()) (void)dd.setRelation(s.areas().area(kAsArea), "mag+indeks");
   for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s.areas().area(n).used()) (void)s.areas().area(n).unlock();
+    if (s.areas().area(n).used())
+      logFailure(s, s.areas().area(n).unlock(), s.areas().area(n).alias());
   (void)dd.goTop();
 
   // Saves other copies or this station's last run left cut short.

@@ -5,11 +5,13 @@
 #include "rt/core/xtext.h"
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
 #include "store/output_copy.h"
 #include "store/reindex.h"
 #include "store/reindex_steps.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace store {
@@ -73,31 +75,29 @@ bool AS_DUBLOWANE(shell::Session& s) {
     s.term().say(5 + row, 5, shown);
     copyLine(s, shown);
     row = (row + 1) % 15;
+    // The double goes and its quantities join the first record in one
+    // step, both locked first: neither half is ever written alone.
     std::map<std::string, double> add;
-    for (const auto& f : summed) add[f] = num(as, f);
-    const double dup_price = num(as, "CENA_01");
-    if (!REC_LOCK(s, kMergeLockWait) || !as.deleteRecord().ok() || !as.unlock().ok()) {
+    double dup_price = 0;
+    Edit e(s, kMergeLockWait);
+    e.record(as, dup).remove().derive([&](EditFields& f) {
+      for (const auto& name : summed) add[name] = f.num(name);
+      dup_price = f.num("CENA_01");
+    });
+    e.record(as, first).derive([&](EditFields& f) {
+      const double b1 = f.num("B_BO_I"), b2 = add["B_BO_I"];
+      if (!showsZero(b1 + b2, 3))
+        f.set("CENA_01",
+              rt::Value(shell::NEWROUND((f.num("CENA_01") * b1 + dup_price * b2) / (b1 + b2), 4)));
+      for (const auto& [name, v] : add) f.set(name, rt::Value(f.num(name) + v));
+    });
+    if (const rt::Status st = e.write(); !st.ok()) {
       ok = false;
-      (void)as.goTo(dup);
-      (void)as.skip(1);
-      continue;
-    }
-    if (as.goTo(first).ok() && REC_LOCK(s, kMergeLockWait)) {
-      const double b1 = num(as, "B_BO_I"), b2 = add["B_BO_I"];
-      if (!showsZero(b1 + b2, 3)) {
-        const double price = (num(as, "CENA_01") * b1 + dup_price * b2) / (b1 + b2);
-        (void)as.put("CENA_01", rt::Value(shell::NEWROUND(price, 4)));
-      }
-      for (const auto& [f, v] : add) (void)as.put(f, rt::Value(num(as, f) + v));
-      (void)as.unlock();
-    } else {
-      ok = false;
+      showMessage(s, editMessage(st, "nie polaczone: " + shown), 2);
     }
     // Back to the deleted record: the next one in key order follows it.
-    (void)as.goTo(dup);
-    if (!as.skip(1).ok()) break;
+    if (!as.goTo(dup).ok() || !as.skip(1).ok()) break;
   }
-  (void)as.commit();
   (void)s.areas().select(keep);
   return ok;
 }
@@ -117,14 +117,14 @@ bool TOT_ZODPF(shell::Session& s, std::string_view name) {
   if (st.ok()) st = a.total(total, "ODB", {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBWN", "OBMA"});
   if (!st.ok()) {
     // The register stays as it was; only the unfinished total goes.
-    (void)s.fs().remove(total + ".dbf");
+    if (s.fs().exists(total + ".dbf")) logFailure(s, s.fs().remove(total + ".dbf"), total);
     showMessage(s, st.message(), 2);
     (void)s.areas().select(keep);
     return false;
   }
   const std::string target = a.path();
-  (void)a.close();
-  st = replaceFile(s, total + ".dbf", target);
+  st = a.close();
+  if (st.ok()) st = replaceFile(s, total + ".dbf", target);
   if (!st.ok()) showMessage(s, st.message(), 2);
   const bool reopened = NET_USE(s, path, alias, true, 0.5) && buildIndexes(s, reg).ok();
   (void)s.areas().select(keep);
@@ -146,12 +146,12 @@ rt::Status mergeStockTotals(shell::Session& s) {
   rt::Status st = as.setOrder(1);
   if (st.ok()) st = as.total(ass, "MAG+INDEKS", summed);
   if (!st.ok()) {
-    (void)s.fs().remove(ass + ".dbf");
+    if (s.fs().exists(ass + ".dbf")) logFailure(s, s.fs().remove(ass + ".dbf"), ass);
     (void)s.areas().select(keep);
     return st;
   }
-  (void)as.close();
-  st = replaceFile(s, ass + ".dbf", target);
+  st = as.close();
+  if (st.ok()) st = replaceFile(s, ass + ".dbf", target);
   if (rt::Status again = as.open(target, alias, rt::table::Share::kExclusive); st.ok()) st = again;
   (void)s.areas().select(keep);
   return st;

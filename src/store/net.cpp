@@ -5,6 +5,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "rt/term/screen.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace store {
@@ -83,7 +84,7 @@ bool retry(shell::Session& s, double wait, bool pause_first,
 bool NET_USE(shell::Session& s, std::string_view file, std::string_view alias, bool exclusive,
              double wait, rt::Status* why) {
   auto& area = s.areas().current();
-  (void)area.close();
+  closeLogged(s, area);
   const std::string up = rt::upperAscii(rt::trimAll(file));
   const bool announce = exclusive && !up.starts_with("ROB\\") && !up.starts_with("STRUKT");
   rt::term::Region saved;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "rt/io/output_copy.h"
+#include "store/station.h"
 
 namespace store {
 
@@ -21,7 +22,7 @@ OutputCopy::OutputCopy(shell::Session& s, std::string_view file) : s_(s) {
   if (running().count(&s)) return;
   const std::string path = s.path(file);
   if (const size_t slash = path.find_last_of('/'); slash != std::string::npos)
-    (void)s.fs().makeDirs(path.substr(0, slash));
+    logFailure(s, s.fs().makeDirs(path.substr(0, slash)), path);
   copy_ = std::make_unique<rt::io::OutputCopy>(s.fs(), path);
   running()[&s] = copy_.get();
 }

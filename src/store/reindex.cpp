@@ -55,7 +55,7 @@ rt::Date shiftYears(rt::Date d, int years) {
 
 void closeAreas(shell::Session& s) {
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
 }
 
 bool unavailable(shell::Session& s, const std::string& path) {
@@ -113,8 +113,21 @@ class Reindex {
   bool accounts();
   bool reconcile();
 
+  // A write of a step that did not go through: logged, and the trace stays
+  // so that the next start re-indexes again.
+  void noted(const rt::Status& st, std::string_view what) {
+    if (st.ok()) return;
+    logFailure(s_, st, what);
+    lapse_ = true;
+  }
+  void closeCurrent() {
+    const std::string name = s_.areas().current().alias();
+    noted(s_.areas().current().close(), name);
+  }
+
   shell::Session& s_;
   const bool closing_, mode_given_, arg3_;
+  bool lapse_ = false;
 };
 
 bool Reindex::open(std::string_view name, double wait, std::string* path_out) {
@@ -170,13 +183,13 @@ bool Reindex::takeOver(std::string_view name, bool need_kto) {
   (void)s_.areas().select(kScratchArea);
   bool ok = NET_USE(s_, note, "note", true, 2);
   if (ok && need_kto) ok = has(s_.areas().current(), "KTO");
-  (void)s_.areas().current().close();
+  closeCurrent();
   (void)s_.areas().select(keep);
   if (!ok) return true;
-  (void)target.close();
+  noted(target.close(), alias);
   const std::string from = s_.path(note + ".dbf");
   if (rt::Status st = reindex::copyFile(s_, from, target_path); st.ok())
-    (void)s_.fs().remove(from);
+    noted(s_.fs().remove(from), from);
   else
     showMessage(s_, st.message(), 2);
   return target.open(target_path, alias, rt::table::Share::kExclusive).ok();
@@ -198,8 +211,8 @@ void Reindex::operators() {
                                       ? reindexHooks().bossPassword(s_, haslo)
                                       : rt::trimRight(haslo));
   }
-  (void)reindex::ltrimField(a, "NAZWISKO");
-  (void)a.close();
+  noted(reindex::ltrimField(a, "NAZWISKO"), "prawa");
+  noted(a.close(), "prawa");
 }
 
 void Reindex::transferOrders() {
@@ -232,17 +245,18 @@ void Reindex::transferOrders() {
     arc.setShowDeleted(true);
     if (st.ok()) st = arc.open(s_.path(archive + ".dbf"), "pp_arc", rt::table::Share::kExclusive);
     if (st.ok()) st = arc.appendFrom(xxx + ".dbf");
-    (void)arc.close();
-    (void)s_.fs().remove(xxx + ".dbf");
+    noted(arc.close(), archive);
+    noted(s_.fs().remove(xxx + ".dbf"), xxx);
   }
   // The records that stay become the new table only once they are all
   // copied: the old one is replaced by a rename, never emptied first.
   if (st.ok()) st = a.copyTo(xxx, staying);
   const std::string path = a.path();
-  (void)a.close();
+  const rt::Status closed = a.close();
+  if (st.ok()) st = closed;
   if (st.ok()) st = s_.fs().rename(xxx + ".dbf", path);
   if (!st.ok()) {
-    (void)s_.fs().remove(xxx + ".dbf");
+    noted(s_.fs().remove(xxx + ".dbf"), xxx);
     showMessage(s_, st.message(), 2);
   }
 }
@@ -251,7 +265,7 @@ void Reindex::packaging() {
   if (!s_.paths().exists("OPAK.DBF")) return;
   if (!FILE_X(s_, "OPAK_FO.TXT") && s_.paths().exists("OPAK.NTX") && !arg3_) return;
   if (open("opak", kTableWait)) (void)prepared("opak");
-  (void)s_.areas().current().close();
+  closeCurrent();
 }
 
 bool Reindex::smallTables() {
@@ -261,13 +275,13 @@ bool Reindex::smallTables() {
   for (const Small& t :
        {Small{"as_zb", "AS_ZB.TXT"}, Small{"wal", "WAL.TXT"}, Small{"dostawcy", "DOSTAWCY.XXX"}}) {
     const std::string file = std::string(t.name) + ".dbf";
-    if (!s_.paths().exists(file) && FILE_X(s_, t.marker)) (void)createTable(s_, t.name);
+    if (!s_.paths().exists(file) && FILE_X(s_, t.marker)) createTable(s_, t.name);
     if (!s_.paths().exists(file)) continue;
     if (!open(t.name, kTableWait) || !prepared(t.name)) {
       showMessage(s_, "Plik " + file + " niedostepny", 2);
       return false;
     }
-    (void)s_.areas().current().close();
+    closeCurrent();
   }
   return true;
 }
@@ -371,7 +385,8 @@ void Reindex::replaceKeyFields(WorkArea& as) {
       return as.put(i_to, rt::Value(std::string(value)));
     });
     if (!st.ok()) return showMessage(s_, st.message(), 2);
-    (void)s_.fs().remove(s_.path(marker));
+    // A marker left behind only repeats a copy already made.
+    noted(s_.fs().remove(s_.path(marker)), marker);
   };
   if (rt::upperAscii(param(s_, "J_NAZWA")).find("KOD13") != std::string::npos)
     once("KOD13REP.TXT", "KOD13", "KOD13DISP");
@@ -380,22 +395,25 @@ void Reindex::replaceKeyFields(WorkArea& as) {
 
 void Reindex::foreignNames() {
   if (!FILE_X(s_, "AS_EX.TXT")) return;
-  if (!s_.paths().exists("as_ex0.dbf")) (void)createTable(s_, "as_ex0");
+  if (!s_.paths().exists("as_ex0.dbf")) createTable(s_, "as_ex0");
   if (open("as_ex0", 5)) {
     WorkArea& a = s_.areas().current();
+    rt::Status st;
     if (a.lastRec() == 0)
-      for (const char* lang : {"A", "F", "N", "S"})
-        if (a.appendBlank().ok()) (void)a.put("JEZYK", rt::Value(lang));
-    (void)a.commit();
+      for (const char* lang : {"A", "F", "N", "S"}) {
+        if (st.ok()) st = a.appendBlank();
+        if (st.ok()) st = putFields(a, {{"JEZYK", rt::Value(lang)}});
+      }
+    noted(st, "as_ex0");
     (void)index("as_ex0");
-    (void)a.close();
+    noted(a.close(), "as_ex0");
   } else {
     showMessage(s_, "Ktos uzywa AS_EX0.DBF", 2);
   }
-  if (!s_.paths().exists("as_ex.dbf")) (void)createTable(s_, "as_ex");
+  if (!s_.paths().exists("as_ex.dbf")) createTable(s_, "as_ex");
   if (open("as_ex", 5)) {
     (void)prepared("as_ex");
-    (void)s_.areas().current().close();
+    closeCurrent();
   } else {
     showMessage(s_, "Ktos uzywa AS_EX.DBF", 2);
   }
@@ -403,30 +421,36 @@ void Reindex::foreignNames() {
 
 void Reindex::batches() {
   if (!FILE_X(s_, "PARTIA20.TXT")) return;
-  if (!s_.paths().exists("partia20.dbf")) (void)createTable(s_, "partia20");
+  if (!s_.paths().exists("partia20.dbf")) createTable(s_, "partia20");
   if (!open("partia20", 5)) return showMessage(s_, "Ktos uzywa PARTIA20.DBF", 2);
   WorkArea& a = s_.areas().current();
   bool any = false, all_deleted = true;
-  (void)reindex::forEachRecord(s_, a, false, [&]() {
-    any = true;
-    all_deleted = all_deleted && a.deleted();
-    return rt::Status::Ok();
-  });
-  if (any && all_deleted) (void)a.zap();
+  noted(reindex::forEachRecord(s_, a, false,
+                               [&]() {
+                                 any = true;
+                                 all_deleted = all_deleted && a.deleted();
+                                 return rt::Status::Ok();
+                               }),
+        a.alias());
+  if (any && all_deleted) noted(a.zap(), "partia20");
   const int day = s_.today().day();
   const bool marker = FILE_X(s_, "PACK20.TXT");
   if (day == 2 || day == 3 || marker) {
     const int i_mag = a.fieldIndex("MAG");
-    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-      if (i_mag >= 0 && !a.deleted() && rt::trimAll(a.table()->raw(i_mag)).empty())
-        return a.deleteRecord();
-      return rt::Status::Ok();
-    });
+    noted(reindex::forEachRecord(s_, a, false,
+                                 [&]() -> rt::Status {
+                                   if (i_mag >= 0 && !a.deleted() &&
+                                       rt::trimAll(a.table()->raw(i_mag)).empty())
+                                     return a.deleteRecord();
+                                   return rt::Status::Ok();
+                                 }),
+          a.alias());
     if (rt::Status st = a.pack(); !st.ok()) showMessage(s_, st.message(), 2);
-    if (marker) (void)s_.fs().rename(s_.path("PACK20.TXT"), s_.paths().lower("pack20.tx"));
+    if (marker)
+      noted(s_.fs().rename(s_.path("PACK20.TXT"), s_.paths().lower("pack20.tx")), "PACK20.TXT");
   }
   (void)index("partia20");
-  (void)a.close();
+  noted(a.close(), "partia20");
 }
 
 bool Reindex::rates() {
@@ -449,37 +473,41 @@ void Reindex::parties() {
     if (reg == "zo" && !takeOver("zo")) continue;
     restore(reg);
     WorkArea& a = s_.areas().current();
-    (void)reindex::ltrimField(a, "ODB");
+    noted(reindex::ltrimField(a, "ODB"), a.alias());
     if (closing_ || (reg == "zo" && has(a, "R_DATA"))) {
       const bool r_data = reg == "zo" && has(a, "R_DATA");
-      (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-        if (closing_) {
-          RT_TRY(a.put("OBWN", rt::Value(0.0)));
-          RT_TRY(a.put("OBMA", rt::Value(0.0)));
-        }
-        if (r_data) RT_TRY(a.put("R_DATA", rt::Value(rt::Date())));
-        return rt::Status::Ok();
-      });
+      noted(reindex::forEachRecord(s_, a, false,
+                                   [&]() -> rt::Status {
+                                     if (closing_) {
+                                       RT_TRY(a.put("OBWN", rt::Value(0.0)));
+                                       RT_TRY(a.put("OBMA", rt::Value(0.0)));
+                                     }
+                                     if (r_data) RT_TRY(a.put("R_DATA", rt::Value(rt::Date())));
+                                     return rt::Status::Ok();
+                                   }),
+            a.alias());
     }
     if (!index(reg)) continue;
     if (arg3_) (void)TOT_ZODPF(s_, reg);
     if (reg == "zo" && FILE_X(s_, "KELNER.TXT")) {
       WorkArea& zo = s_.areas().current();
+      rt::Status st;
       if (zo.seek(rt::Value("STOL01  ")).ok() && !zo.found())
-        for (int n = 1; n <= 99; ++n) {
+        for (int n = 1; n <= 99 && st.ok(); ++n) {
           const std::string nn = shell::STR2(n);
-          if (!zo.appendBlank().ok()) break;
-          (void)zo.put("ODB", rt::Value("STOL" + nn + "  "));
-          (void)zo.put("NODB", rt::Value("STOLIK " + nn));
+          st = zo.appendBlank();
+          if (st.ok())
+            st = putFields(
+                zo, {{"ODB", rt::Value("STOL" + nn + "  ")}, {"NODB", rt::Value("STOLIK " + nn)}});
         }
-      (void)zo.commit();
+      noted(st, "zo");
     }
   }
 }
 
 void Reindex::addressBook() {
   if (!s_.paths().exists("zn.dbf")) return;
-  (void)s_.fs().remove(s_.path("zn.ntx"));
+  if (s_.paths().exists("zn.ntx")) noted(s_.fs().remove(s_.path("zn.ntx")), "zn.ntx");
   if (open("zn", kTableWait)) (void)index("zn");
 }
 
@@ -492,20 +520,25 @@ void Reindex::priceLists() {
   if (FILE_X(s_, "HLP\\KOMU.TXT") && has(a, "KOMU") && zo.used() && has(zo, "KOMU")) {
     showMessage(s_, "REPLACE cbieg->komu WITH zo->komu", -1);
     (void)zo.setOrder(1);
-    (void)reindex::forEachRecord(s_, a, true, [&]() -> rt::Status {
-      auto odb = a.get("ODB");
-      auto komu = a.get("KOMU");
-      if (!odb.ok() || !komu.ok() || rt::trimAll(odb->text()).empty() ||
-          !rt::trimAll(komu->text()).empty())
-        return rt::Status::Ok();
-      if (zo.seek(*odb).ok() && zo.found()) return a.put("KOMU", *zo.get("KOMU"));
-      return rt::Status::Ok();
-    });
+    noted(reindex::forEachRecord(s_, a, true,
+                                 [&]() -> rt::Status {
+                                   auto odb = a.get("ODB");
+                                   auto komu = a.get("KOMU");
+                                   if (!odb.ok() || !komu.ok() ||
+                                       rt::trimAll(odb->text()).empty() ||
+                                       !rt::trimAll(komu->text()).empty())
+                                     return rt::Status::Ok();
+                                   if (zo.seek(*odb).ok() && zo.found())
+                                     return a.put("KOMU", *zo.get("KOMU"));
+                                   return rt::Status::Ok();
+                                 }),
+          a.alias());
   }
   const std::string mag = s_.vars()[shell::J_MAG_GLOW];
   if (FILE_X(s_, "CBIEG.MAG") && a.goTop().ok() && !a.eof() &&
       !rt::exactEq(a.get("MAG")->text(), rt::padRight(mag, 1)))
-    (void)reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); });
+    noted(reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); }),
+          a.alias());
   // The first record of each key stays; the others go, and the table is
   // written anew beside the old one by the pack.
   if (!index("rabat")) return;
@@ -514,7 +547,7 @@ void Reindex::priceLists() {
   (void)a.setOrder(1);
   for ((void)a.goTop(); !a.eof(); (void)a.skip(1)) {
     const std::string key = a.get("ODB")->text() + a.get("MAG")->text() + a.get("INDEKS")->text();
-    if (!first && rt::exactEq(key, last)) (void)a.deleteRecord();
+    if (!first && rt::exactEq(key, last)) noted(a.deleteRecord(), "rabat");
     last = key;
     first = false;
   }
@@ -546,7 +579,9 @@ bool Reindex::documents() {
     }
     const std::string carried = hh + "\\" + std::string(name) + "_wz";
     if (!tylko && s_.paths().exists(carried + ".dbf")) {
-      if (APPEND_FROM(s_, carried)) (void)s_.fs().remove(s_.path(carried + ".dbf"));
+      // Appended, the carried records must go, or the next run appends
+      // them twice: a failure to remove them is at least on record.
+      if (APPEND_FROM(s_, carried)) noted(s_.fs().remove(s_.path(carried + ".dbf")), carried);
     }
     WorkArea& t = s_.areas().current();
     std::vector<int> dates;
@@ -558,25 +593,31 @@ bool Reindex::documents() {
     if (century) showMessage(s_, "Konwertuje daty w pliku " + path, -1);
     const bool to_period = convert && FILE_X(s_, "KONWER.TXT");
     if (century || to_period) {
-      (void)reindex::forEachRecord(s_, t, true, [&]() -> rt::Status {
-        for (int i : dates) {
-          rt::Date d = t.get(i)->date();
-          if (d.empty()) continue;
-          if (century && d.year() < 2000) d = shiftYears(d, 100);
-          if (to_period)
-            d = rt::Date::fromYmd(year, month, std::min(d.day(), rt::daysInMonth(year, month)));
-          RT_TRY(t.put(i, rt::Value(d)));
-        }
-        return rt::Status::Ok();
-      });
+      noted(reindex::forEachRecord(s_, t, true,
+                                   [&]() -> rt::Status {
+                                     for (int i : dates) {
+                                       rt::Date d = t.get(i)->date();
+                                       if (d.empty()) continue;
+                                       if (century && d.year() < 2000) d = shiftYears(d, 100);
+                                       if (to_period)
+                                         d = rt::Date::fromYmd(
+                                             year, month,
+                                             std::min(d.day(), rt::daysInMonth(year, month)));
+                                       RT_TRY(t.put(i, rt::Value(d)));
+                                     }
+                                     return rt::Status::Ok();
+                                   }),
+            t.alias());
     }
-    if (!century) (void)reindex::ltrimField(t, "ODB");
+    if (!century) noted(reindex::ltrimField(t, "ODB"), t.alias());
     if (name == "dowod" && resetMonth()) {
-      (void)reindex::forEachRecord(s_, t, false, [&]() -> rt::Status {
-        for (std::string_view f : {"WARTOSC0", "NETTO", "VAT", "OPA"})
-          if (has(t, f)) RT_TRY(t.put(f, rt::Value(0.0)));
-        return rt::Status::Ok();
-      });
+      noted(reindex::forEachRecord(s_, t, false,
+                                   [&]() -> rt::Status {
+                                     for (std::string_view f : {"WARTOSC0", "NETTO", "VAT", "OPA"})
+                                       if (has(t, f)) RT_TRY(t.put(f, rt::Value(0.0)));
+                                     return rt::Status::Ok();
+                                   }),
+            t.alias());
       showMessage(s_, "Indeksowanie pliku dowod.dbf", -1);
     }
     if (!index(name)) return false;
@@ -588,13 +629,16 @@ bool Reindex::kinds() {
   WorkArea* table = required("slow");
   if (!table) return false;
   WorkArea& a = *table;
-  (void)reindex::ltrimField(a, "RD");
+  noted(reindex::ltrimField(a, "RD"), a.alias());
   const int i_rd = a.fieldIndex("RD");
-  (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-    if (i_rd >= 0 && !a.deleted() && rt::trimAll(a.table()->raw(i_rd)).empty())
-      return a.deleteRecord();
-    return rt::Status::Ok();
-  });
+  noted(reindex::forEachRecord(s_, a, false,
+                               [&]() -> rt::Status {
+                                 if (i_rd >= 0 && !a.deleted() &&
+                                     rt::trimAll(a.table()->raw(i_rd)).empty())
+                                   return a.deleteRecord();
+                                 return rt::Status::Ok();
+                               }),
+        a.alias());
   if (!index("slow")) return false;
   const std::string old = s_.vars()[shell::HH] + "\\slow_old";
   if (s_.paths().exists(old + ".dbf") && !rt::beginsEq(param(s_, "J_ZER_NRD"), "T")) {
@@ -634,24 +678,25 @@ void Reindex::orders() {
   WorkArea& slow = s_.areas().current();
   for (std::string_view kind : {"FZ ", "ZAM"}) {
     if (!slow.seek(rt::Value(std::string(kind))).ok() || slow.found()) continue;
-    if (!slow.appendBlank().ok()) continue;
-    (void)slow.put("RD", rt::Value(std::string(kind)));
-    (void)slow.put("OPIS", rt::Value(kind == "FZ " ? "FAKTURA ZALICZKOWA" : "ZAMOWIENIE"));
-    for (auto [f, v] : {std::pair{"R_P", "R"},
-                        {"S_Z", "S"},
-                        {"CUV", "U"},
-                        {"KTO", "O"},
-                        {"MAG", "1"},
-                        {"NB", "B"}})
-      (void)slow.put(f, rt::Value(v));
-    (void)slow.put("POZIOM", rt::Value(0.0));
-    (void)slow.commit();
+    rt::Status st = slow.appendBlank();
+    if (st.ok())
+      st =
+          putFields(slow, {{"RD", rt::Value(std::string(kind))},
+                           {"OPIS", rt::Value(kind == "FZ " ? "FAKTURA ZALICZKOWA" : "ZAMOWIENIE")},
+                           {"R_P", rt::Value("R")},
+                           {"S_Z", rt::Value("S")},
+                           {"CUV", rt::Value("U")},
+                           {"KTO", rt::Value("O")},
+                           {"MAG", rt::Value("1")},
+                           {"NB", rt::Value("B")},
+                           {"POZIOM", rt::Value(0.0)}});
+    noted(st, "slow");
   }
-  (void)s_.fs().makeDirs(s_.paths().lower("FV_ZAL"));
-  (void)s_.fs().makeDirs(s_.paths().lower("FV_ZAM"));
+  noted(s_.fs().makeDirs(s_.paths().lower("FV_ZAL")), "FV_ZAL");
+  noted(s_.fs().makeDirs(s_.paths().lower("FV_ZAM")), "FV_ZAM");
   bool missing = false;
   for (std::string_view t : {"fv_zam\\dow", "fv_zam\\dowod", "fv_zal\\dowod"}) {
-    if (!s_.paths().exists(std::string(t) + ".dbf")) (void)createTable(s_, t);
+    if (!s_.paths().exists(std::string(t) + ".dbf")) createTable(s_, t);
     if (!s_.paths().exists(std::string(t) + ".dbf")) {
       missing = true;
       continue;
@@ -664,17 +709,20 @@ void Reindex::orders() {
     // The copy is made first: the split below changes amounts for good.
     if (a.copyTo(s_.paths().lower("FV_ZAL\\KOR_2011")).ok()) {
       const rt::Date from = rt::Date::fromYmd(2011, 1, 1);
-      (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-        if (date(a, "DATA") < from) return rt::Status::Ok();
-        for (auto [n, v, rate] : {std::tuple{"N22", "V22", 1.23}, {"N07", "V07", 1.08}}) {
-          if (!has(a, n) || !has(a, v)) continue;
-          const double sum = num(a, n) + num(a, v);
-          const double net = shell::NEWROUND(sum / rate, 2);
-          RT_TRY(a.put(n, rt::Value(net)));
-          RT_TRY(a.put(v, rt::Value(shell::NEWROUND(sum - net, 2))));
-        }
-        return rt::Status::Ok();
-      });
+      noted(reindex::forEachRecord(
+                s_, a, false,
+                [&]() -> rt::Status {
+                  if (date(a, "DATA") < from) return rt::Status::Ok();
+                  for (auto [n, v, rate] : {std::tuple{"N22", "V22", 1.23}, {"N07", "V07", 1.08}}) {
+                    if (!has(a, n) || !has(a, v)) continue;
+                    const double sum = num(a, n) + num(a, v);
+                    const double net = shell::NEWROUND(sum / rate, 2);
+                    RT_TRY(a.put(n, rt::Value(net)));
+                    RT_TRY(a.put(v, rt::Value(shell::NEWROUND(sum - net, 2))));
+                  }
+                  return rt::Status::Ok();
+                }),
+            a.alias());
     }
   }
   if (missing || !s_.paths().exists("FV_ZAM\\DOW.DBF") || !s_.paths().exists("FV_ZAM\\DOWOD.DBF"))
@@ -700,18 +748,20 @@ bool Reindex::settlements() {
     std::vector<int> dates;
     for (int i = 0; i < a.fieldCount(); ++i)
       if (a.field(i).type == rt::Type::kDate) dates.push_back(i);
-    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-      if (y2k)
-        for (int i : dates) {
-          const rt::Date d = a.get(i)->date();
-          if (!d.empty() && d.year() >= 1900 && d.year() <= 1909)
-            RT_TRY(a.put(i, rt::Value(shiftYears(d, 100))));
-        }
-      if (blank_zap) RT_TRY(a.put("ZAP", rt::Value(std::string())));
-      return rt::Status::Ok();
-    });
+    noted(reindex::forEachRecord(s_, a, false,
+                                 [&]() -> rt::Status {
+                                   if (y2k)
+                                     for (int i : dates) {
+                                       const rt::Date d = a.get(i)->date();
+                                       if (!d.empty() && d.year() >= 1900 && d.year() <= 1909)
+                                         RT_TRY(a.put(i, rt::Value(shiftYears(d, 100))));
+                                     }
+                                   if (blank_zap) RT_TRY(a.put("ZAP", rt::Value(std::string())));
+                                   return rt::Status::Ok();
+                                 }),
+          a.alias());
   }
-  (void)reindex::ltrimField(a, "ODB");
+  noted(reindex::ltrimField(a, "ODB"), a.alias());
   if (closing_) (void)reindex::rebuildBalances(s_);
   (void)s_.areas().select(kFaNArea);
   return index("fa_n");
@@ -719,22 +769,25 @@ bool Reindex::settlements() {
 
 bool Reindex::settlementCopy() {
   const std::string& hh = s_.vars()[shell::HH];
-  if (!s_.paths().exists(hh + "\\fa_nx.dbf")) (void)createTable(s_, "fa_nx");
+  if (!s_.paths().exists(hh + "\\fa_nx.dbf")) createTable(s_, "fa_nx");
   WorkArea* table = required("fa_nx");
   if (!table) return false;
   WorkArea& a = *table;
   if (const int i = a.fieldIndex("R_DATA"); i >= 0)
-    (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
-      // A date field whose bytes are no date reads as empty; writing it
-      // back through its value leaves every key built on it readable.
-      const rt::Date d = a.get(i)->date();
-      if (a.table()->raw(i) != d.dtos()) return a.put(i, rt::Value(d));
-      return rt::Status::Ok();
-    });
+    noted(reindex::forEachRecord(s_, a, false,
+                                 [&]() -> rt::Status {
+                                   // A date field whose bytes are no date reads as empty; writing
+                                   // it back through its value leaves every key built on it
+                                   // readable.
+                                   const rt::Date d = a.get(i)->date();
+                                   if (a.table()->raw(i) != d.dtos()) return a.put(i, rt::Value(d));
+                                   return rt::Status::Ok();
+                                 }),
+          a.alias());
   if (!index("fa_nx")) return false;
   for (std::string_view left : {"FA_N_.DBF", "FA_R_.DBF"})
     if (s_.paths().exists(hh + "\\" + std::string(left)))
-      (void)s_.fs().remove(s_.path(hh + "\\" + std::string(left)));
+      noted(s_.fs().remove(s_.path(hh + "\\" + std::string(left))), left);
   return true;
 }
 
@@ -743,10 +796,11 @@ bool Reindex::accounts() {
   if (!table) return false;
   WorkArea& a = *table;
   if (a.lastRec() == 0) {
-    (void)a.appendBlank();
-    (void)a.commit();
+    rt::Status st = a.appendBlank();
+    if (st.ok()) st = a.commit();
+    noted(st, "pk");
   }
-  (void)reindex::ltrimField(a, "NRKON");
+  noted(reindex::ltrimField(a, "NRKON"), "pk");
   return index("pk");
 }
 
@@ -787,7 +841,7 @@ bool Reindex::run() {
   // opened again with its indexes.
   markForReindexing(s_, s_.today().dtoc() + " " + s_.clock().time());
   for (std::string_view n : {"KONIEC.TXT", "koniec.txt"})
-    if (s_.paths().exists(n)) (void)s_.fs().remove(s_.path(n));
+    if (s_.paths().exists(n)) noted(s_.fs().remove(s_.path(n)), n);
 
   reindex::findPeriod(s_);
   // A new installation has no month yet: its first one is made empty, as
@@ -815,7 +869,7 @@ bool Reindex::run() {
   (void)(reindexHooks().NOWE_DD ? reindexHooks().NOWE_DD(s_) : NOWE_DD(s_));
   if (findTable("nn") && createTable(s_, "nn")) {
     (void)s_.areas().select(findTable("nn")->area);
-    (void)s_.areas().current().close();
+    closeCurrent();
   }
 
   if (!documents() || !kinds()) return false;
@@ -828,7 +882,7 @@ bool Reindex::run() {
   v.set(shell::KOREKTA__AS, false);
   const bool opened =
       closing_ || (reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_));
-  if (opened) {
+  if (opened && !lapse_) {
     // Left behind, the trace only costs the next start another re-indexing.
     if (rt::Status gone = s_.fs().remove(s_.path(kReindexTrace)); !gone.ok())
       logError(s_, "Nie usunieto " + std::string(kReindexTrace) + ": " + gone.message());

@@ -41,15 +41,17 @@ void writeKoniec(shell::Session& s) {
     auto bytes = rt::io::readWholeFile(s.fs(), s.path("parametr.mem"));
     if (bytes.ok()) params = *bytes;
   }
-  (void)rt::io::writeFileAtomic(s.fs(), s.paths().lower("KONIEC.TXT"), params);
+  logFailure(s, rt::io::writeFileAtomic(s.fs(), s.paths().lower("KONIEC.TXT"), params),
+             "KONIEC.TXT");
 }
 
 void deleteKoniec(shell::Session& s) {
-  if (s.paths().exists("KONIEC.TXT")) (void)s.fs().remove(s.path("KONIEC.TXT"));
+  if (s.paths().exists("KONIEC.TXT"))
+    logFailure(s, s.fs().remove(s.path("KONIEC.TXT")), "KONIEC.TXT");
 }
 
 [[noreturn]] void endProgram(shell::Session& s) {
-  (void)OUT_NET(s);
+  OUT_NET(s);
   s.term().screen().clearAll();
   s.term().refresh();
   s.areas().closeAll();
@@ -62,7 +64,7 @@ void deleteKoniec(shell::Session& s) {
 bool takeCompany(shell::Session& s, double wait) {
   const int keep = s.areas().selected();
   (void)s.areas().select(kFirmaArea);
-  (void)s.areas().current().close();
+  closeLogged(s, s.areas().current());
   if (NET_USE(s, "firma", "firma", true, wait)) {
     (void)s.areas().select(keep);
     return true;
@@ -137,7 +139,7 @@ rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool 
   const std::string xxx = s.paths().lower("xxx");
   rt::Status st =
       keep_records ? a.copyTo(xxx) : rt::table::DbfFile::create(s.fs(), xxx + ".dbf", fields);
-  (void)a.close();
+  closeLogged(s, a);
   RT_TRY(st);
   s.term().say(kBarRow, kBarCol, std::string(kBarWidth, char(kFullBlock)));
   s.term().say(kBarRow, kBarCol, "        NIE PRZERYWAC !        ", rt::term::Attr{0, 7});
@@ -152,11 +154,12 @@ rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool 
   if (st.ok()) st = s.fs().rename(fresh, file);
   if (st.ok()) noteCreated(s, system_path);
   if (!st.ok()) {
-    (void)s.fs().remove(fresh);
-    (void)s.fs().remove(rt::table::siblingPath(fresh, ".dbt"));
+    logFailure(s, s.fs().remove(fresh), fresh);
+    logFailure(s, s.fs().remove(rt::table::siblingPath(fresh, ".dbt")),
+               rt::table::siblingPath(fresh, ".dbt"));
   }
-  (void)s.fs().remove(xxx + ".dbf");
-  (void)s.fs().remove(xxx + ".dbt");
+  logFailure(s, s.fs().remove(xxx + ".dbf"), xxx + ".dbf");
+  logFailure(s, s.fs().remove(xxx + ".dbt"), xxx + ".dbt");
   return st;
 }
 
@@ -210,7 +213,7 @@ bool RATUNEK(shell::Session& s, std::source_location from) {
   // The company table stays held through the rebuild: closed, it would let
   // another station start on tables that are being rewritten.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kProgramArea && s.areas().area(n).used()) (void)s.areas().area(n).close();
+    if (n != kProgramArea && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
   showMessage(s, "NIE WOLNO PRZERWAC", -1);
   s.term().pause(1);
   (void)ODSWIEZ(s, v[shell::HH]);
@@ -225,7 +228,7 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
   const RoutineFrame frame("REORGANIZACJA", from);
   if (!shell::OKNO(s, "Czy masz na to czas ?", "N")) return false;
   for (std::string_view n : {"tylko.fan", "TYLKO.FAN"})
-    if (s.paths().exists(n)) (void)s.fs().remove(s.path(n));
+    if (s.paths().exists(n)) logFailure(s, s.fs().remove(s.path(n)), n);
   writeKoniec(s);
   if (!takeCompany(s, 10)) {
     deleteKoniec(s);

@@ -8,9 +8,11 @@
 #include "rt/term/color.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
 #include "store/reindex_steps.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace store::reindex {
@@ -48,8 +50,8 @@ void setPeriod(shell::Session& s, std::string_view dir) {
   (void)firma.goTop();
   const std::string bmr = std::string(dir.substr(3, 2)) + "." + std::string(dir.substr(0, 2));
   if (!firma.eof() && REC_LOCK(s, 1)) {
-    (void)firma.put("BMR", rt::Value(bmr));
-    (void)firma.unlock();
+    logFailure(s, putFields(firma, {{"BMR", rt::Value(bmr)}}), "firma");
+    logFailure(s, firma.unlock(), "firma");
   }
   (void)s.areas().select(keep);
 }
@@ -73,7 +75,7 @@ std::string inDir(shell::Session& s, std::string_view dir, const std::string& na
 void keepPrintFiles(shell::Session& s, std::string_view dir) {
   for (const auto& e : filesOf(s, dir))
     if (upper(e.name).find("WYDRUK") == std::string::npos)
-      (void)s.fs().remove(inDir(s, dir, e.name));
+      logFailure(s, s.fs().remove(inDir(s, dir, e.name)), inDir(s, dir, e.name));
 }
 
 }  // namespace
@@ -145,25 +147,26 @@ void findPeriod(shell::Session& s) {
 void pruneOutput(shell::Session& s) {
   const rt::Date today = s.today();
   for (const auto& e : filesOf(s, "PRN_W"))
-    if (fileDate(e.mtime) != today) (void)s.fs().remove(inDir(s, "PRN_W", e.name));
+    if (fileDate(e.mtime) != today)
+      logFailure(s, s.fs().remove(inDir(s, "PRN_W", e.name)), inDir(s, "PRN_W", e.name));
   auto old = [&](const rt::io::DirEntry& e) { return fileDate(e.mtime) + kPruneDays < today; };
   for (std::string_view dir : {"PDF", "DATA_WF"})
     for (const auto& e : filesOf(s, dir))
-      if (old(e)) (void)s.fs().remove(inDir(s, dir, e.name));
+      if (old(e)) logFailure(s, s.fs().remove(inDir(s, dir, e.name)), inDir(s, dir, e.name));
   for (const auto& e : filesOf(s, ""))
     if (const std::string n = upper(e.name); n.starts_with("201") && n.ends_with(".WF") && old(e))
-      (void)s.fs().remove(inDir(s, "", e.name));
+      logFailure(s, s.fs().remove(inDir(s, "", e.name)), inDir(s, "", e.name));
 }
 
 void moveParked(shell::Session& s) {
   if (!shell::FILE_X(s, "ROB0_DBF.TXT")) return;
-  (void)s.fs().makeDirs(s.paths().lower("ROB0"));
+  logFailure(s, s.fs().makeDirs(s.paths().lower("ROB0")), "ROB0");
   bool all = true;
   for (const auto& e : filesOf(s, "ROB0_")) {
     if (!upper(e.name).ends_with(".DBF")) continue;
     const std::string from = inDir(s, "ROB0_", e.name);
     if (copyFile(s, from, s.paths().lower("ROB0") + "/" + e.name).ok())
-      (void)s.fs().remove(from);
+      logFailure(s, s.fs().remove(from), from);
     else
       all = false;
   }
@@ -171,7 +174,7 @@ void moveParked(shell::Session& s) {
   // re-indexing tries again instead of forgetting it in ROB0_.
   if (all) {
     for (std::string_view n : {"ROB0_DBF.TXT", "rob0_dbf.txt"})
-      if (s.paths().exists(n)) (void)s.fs().remove(s.path(n));
+      if (s.paths().exists(n)) logFailure(s, s.fs().remove(s.path(n)), n);
   }
 }
 
@@ -182,7 +185,7 @@ void deletePeriodIndexes(shell::Session& s) {
   for (const auto& e : filesOf(s, hh))
     if (upper(e.name).ends_with(".NTX")) ntx.push_back(e.name);
   if (ntx.size() <= 1) return;
-  for (const auto& n : ntx) (void)s.fs().remove(inDir(s, hh, n));
+  for (const auto& n : ntx) logFailure(s, s.fs().remove(inDir(s, hh, n)), inDir(s, hh, n));
 }
 
 bool isScratchName(std::string_view name) {
@@ -205,14 +208,14 @@ void cleanScratch(shell::Session& s) {
   if (filesOf(s, "ROB").size() > 1)
     keepPrintFiles(s, "ROB");
   else
-    (void)s.fs().makeDirs(s.paths().lower("ROB"));
+    logFailure(s, s.fs().makeDirs(s.paths().lower("ROB")), "ROB");
   // Only the program's own scratch names: a file without an extension here
   // may as well be the program itself, a start script or the user's own.
   for (const auto& e : filesOf(s, ""))
     if (e.name.find('.') == std::string::npos && isScratchName(e.name))
-      (void)s.fs().remove(inDir(s, "", e.name));
+      logFailure(s, s.fs().remove(inDir(s, "", e.name)), inDir(s, "", e.name));
   if (shell::FILE_X(s, "C:\\ROB.TXT")) {
-    (void)s.fs().makeDirs(s.paths().lower("C:\\ROB"));
+    logFailure(s, s.fs().makeDirs(s.paths().lower("C:\\ROB")), "C:\\ROB");
     keepPrintFiles(s, "C:\\ROB");
   }
 }

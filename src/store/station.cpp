@@ -10,6 +10,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
 #include "rt/term/exit.h"
+#include "store/edit.h"
 #include "store/firma.h"
 #include "store/names.h"
 #include "store/net.h"
@@ -66,8 +67,8 @@ bool stationAlive(shell::Session& s, int pos) {
   auto f = s.fs().open(s.path(kPositionLocks), rt::io::Open::kReadWrite);
   if (!f.ok()) return true;
   if (!(*f)->lock(static_cast<uint64_t>(pos), 1, true).ok()) return true;
-  (void)(*f)->unlock(static_cast<uint64_t>(pos), 1);
-  return false;
+  // A byte that cannot be let go reads as held: nobody takes it over.
+  return !(*f)->unlock(static_cast<uint64_t>(pos), 1).ok();
 }
 
 namespace {
@@ -82,7 +83,7 @@ bool guardSingleCopy(shell::Session& s) {
   const int before = s.areas().selected();
   auto& fs = s.fs();
   const std::string dir = guardDir();
-  (void)fs.makeDirs(dir);
+  logFailure(s, fs.makeDirs(dir), dir);
   const std::string path = dir + "/program.dbf";
   auto& area = s.areas().area(kProgramArea);
   const bool existed = fs.exists(path);
@@ -91,7 +92,7 @@ bool guardSingleCopy(shell::Session& s) {
                                                {"DATA", rt::Type::kDate, 8, 0},
                                                {"CZAS_IN", rt::Type::kChar, 8, 0},
                                                {"CZAS_OUT", rt::Type::kChar, 8, 0}};
-    (void)rt::table::DbfFile::create(fs, path, fields);
+    logFailure(s, rt::table::DbfFile::create(fs, path, fields), path);
   }
   rt::Status st = area.open(path, "PROGRAM", rt::table::Share::kExclusive);
   if (!st.ok()) {
@@ -103,11 +104,13 @@ bool guardSingleCopy(shell::Session& s) {
     showMessage(s, "Co jest grane ?", kRefusalSeconds);
     return true;
   }
-  if (!existed || area.lastRec() == 0) (void)area.appendBlank();
-  (void)area.goTop();
-  (void)area.put("DATA", rt::Value(s.today()));
-  (void)area.put("CZAS_IN", rt::Value(s.clock().time()));
-  (void)area.commit();
+  // The guard is the exclusive open; the times are only a note of it.
+  st = !existed || area.lastRec() == 0 ? area.appendBlank() : rt::Status::Ok();
+  if (st.ok()) st = area.goTop();
+  if (st.ok())
+    st =
+        putFields(area, {{"DATA", rt::Value(s.today())}, {"CZAS_IN", rt::Value(s.clock().time())}});
+  logFailure(s, st, path);
   (void)s.areas().select(before);
   return true;
 }
@@ -115,20 +118,20 @@ bool guardSingleCopy(shell::Session& s) {
 // Applies a period argument to the locked company record. A wrong one is
 // shown twice and dropped from WWW, so that nothing later reads it as a
 // period.
-void applyPeriod(shell::Session& s, rt::table::WorkArea& firma) {
+rt::Status applyPeriod(shell::Session& s, rt::table::WorkArea& firma) {
   const std::string arg = s.vars()[shell::WWW];
   switch (periodArgument(s, arg)) {
     case PeriodArg::kNone:
       break;
     case PeriodArg::kValid:
-      (void)firma.put("BMR", rt::Value(arg));
-      break;
+      return firma.put("BMR", rt::Value(arg));
     case PeriodArg::kWrong:
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
       s.vars().set(shell::WWW, rt::Value(""));
       break;
   }
+  return rt::Status::Ok();
 }
 
 bool beginsCd(std::string_view arg) { return arg.starts_with("CD") || arg.starts_with("cd"); }
@@ -137,11 +140,16 @@ int firstStation(shell::Session& s, int flag) {
   auto& firma = s.areas().current();
   const std::string arg = s.vars()[shell::WWW];
   if (firma.lastRec() == 0) {
-    if (!firma.appendBlank().ok()) return 0;
     const rt::Date today = s.today();
-    (void)firma.put("BMR", rt::Value(twoDigits(today.month()) + "." + twoDigits(today.year())));
-    (void)firma.put("FK", rt::Value("C:\\FF"));
-    (void)firma.commit();
+    rt::Status made = firma.appendBlank();
+    if (made.ok())
+      made = putFields(
+          firma, {{"BMR", rt::Value(twoDigits(today.month()) + "." + twoDigits(today.year()))},
+                  {"FK", rt::Value("C:\\FF")}});
+    if (!made.ok()) {
+      showMessage(s, "Zapis nie wykonany: " + made.message(), kRefusalSeconds);
+      return 0;
+    }
   }
   s.vars().set(shell::PIERWSZE_WEJSCIE, rt::Value(true));
   if (firmaOutdated(s, firma)) {
@@ -165,12 +173,19 @@ int firstStation(shell::Session& s, int flag) {
   } else if (flag == 0) {
     s.vars().set(shell::INDEKSOWAC, rt::Value(true));
   }
+  // The first station holds the company table alone: position 1 is its own.
   (void)holdPosition(s, 1);
   if (REC_LOCK(s, 10)) {
     const int width = area.field(area.fieldIndex("ST")).len;
-    (void)area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
-    applyPeriod(s, area);
-    (void)area.unlock();
+    rt::Status st =
+        area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
+    if (st.ok()) st = applyPeriod(s, area);
+    const rt::Status freed = area.unlock();
+    if (st.ok()) st = freed;
+    if (!st.ok()) {
+      showMessage(s, "Zapis nie wykonany: " + st.message(), kRefusalSeconds);
+      return 0;
+    }
   }
   if (beginsCd(arg)) s.vars().set(shell::INDEKSOWAC, rt::Value(false));
   if (arg.starts_with("3")) s.vars().set(shell::INDEKSOWAC, rt::Value(true));
@@ -218,14 +233,16 @@ int laterStation(shell::Session& s) {
     if (!stationAlive(s, static_cast<int>(i) + 1) && holdPosition(s, static_cast<int>(i) + 1))
       pos = i;
   if (pos == std::string::npos) {
-    (void)area.unlock();
+    logFailure(s, area.unlock(), "firma");
     showMessage(s, "Wszystkie stacje zajete", kRefusalSeconds);
     return 0;
   }
   st[pos] = kStationNew;
-  (void)area.put(st_field, rt::Value(st));
-  applyPeriod(s, area);
-  if (rt::Status done = area.unlock(); !done.ok()) {
+  rt::Status done = area.put(st_field, rt::Value(st));
+  if (done.ok()) done = applyPeriod(s, area);
+  const rt::Status freed = area.unlock();
+  if (done.ok()) done = freed;
+  if (!done.ok()) {
     showMessage(s, "1.Mam problemy z wejsciem", kRefusalSeconds);
     return 0;
   }
@@ -253,8 +270,17 @@ void logError(shell::Session& s, std::string_view line) {
     if (!held) usleep(kLogLockPauseUs);
   }
   auto size = file.size();
-  if (size.ok()) (void)file.write(*size, text.data(), text.size());
-  if (held) (void)file.unlock(kLogLockOff, 1);
+  if (size.ok()) (void)file.write(*size, text.data(), text.size());  // nowhere to tell
+  if (held) (void)file.unlock(kLogLockOff, 1);                       // nowhere to tell
+}
+
+void logFailure(shell::Session& s, const rt::Status& st, std::string_view what) {
+  if (!st.ok()) logError(s, std::string(what) + ": " + st.message());
+}
+
+void closeLogged(shell::Session& s, rt::table::WorkArea& a) {
+  const std::string name = a.alias();
+  logFailure(s, a.close(), name);
 }
 
 void markForReindexing(shell::Session& s, std::string_view why) {
@@ -295,7 +321,7 @@ int IN_NET(shell::Session& s, int flag) {
   s.vars().set(shell::M_ZO, rt::Value(1));
   s.vars().set(shell::M_DBF, rt::Value(""));
   (void)s.areas().select(1);
-  (void)s.areas().current().close();
+  closeLogged(s, s.areas().current());
   if (!s.paths().exists("FIRMA.DBF") && !TWORZ_FIRMA(s, stationWidth(s))) {
     showMessage(s, "Plik firma.dbf niedostepny", kRefusalSeconds);
     return 0;
@@ -313,27 +339,34 @@ int IN_NET(shell::Session& s, int flag) {
   return station;
 }
 
+rt::Status markStation(shell::Session& s, char mark, double wait) {
+  auto& firma = s.areas().area(kFirmaArea);
+  const int station = static_cast<int>(s.vars()[shell::STACJA]);
+  if (!firma.used() || firma.fieldIndex("ST") < 0 || station <= 0) return rt::Status::Ok();
+  if (firma.eof()) RT_TRY(firma.goTop());
+  if (firma.eof()) return rt::Status::Ok();
+  Edit e(s, wait);
+  e.record(firma, firma.recno()).derive([&](EditFields& f) {
+    // Read under the lock: the other stations' bytes stay as they are now.
+    std::string st = f.stored("ST").isText() ? f.stored("ST").text() : "";
+    if (station > static_cast<int>(st.size())) return;
+    st[static_cast<size_t>(station - 1)] = mark;
+    f.set("ST", rt::Value(st));
+  });
+  return e.write();
+}
+
 bool OUT_NET(shell::Session& s) {
   const int before = s.areas().selected();
-  auto& firma = s.areas().area(1);
-  const int station = static_cast<int>(s.vars()[shell::STACJA]);
-  if (firma.used() && firma.fieldIndex("ST") >= 0 && station > 0) {
-    (void)s.areas().select(1);
-    if (firma.eof()) (void)firma.goTop();
-    if (!firma.eof() && REC_LOCK(s, 20)) {
-      auto v = firma.get("ST");
-      std::string st = v.ok() ? v->text() : "";
-      if (station <= static_cast<int>(st.size())) {
-        st[station - 1] = kStationFree;
-        (void)firma.put("ST", rt::Value(st));
-      }
-      (void)firma.unlock();
-    }
-  }
+  const rt::Status freed = markStation(s, kStationFree, 20);
+  // Left set, the position reads as a copy that ended badly at the next start.
+  logFailure(
+      s, freed,
+      "Stacja " + std::to_string(static_cast<int>(s.vars()[shell::STACJA])) + " nie zwolniona");
   (void)s.areas().select(before);
   registered().erase(&s);
   positionLocks().erase(&s);
-  (void)writeParameterText(s);
+  if (!writeParameterText(s)) logError(s, "Nie zapisano parametr.txt");
   return true;
 }
 
@@ -347,7 +380,7 @@ ReleaseAtExit::ReleaseAtExit(shell::Session& s) : state_(std::make_shared<State>
   rt::term::onExit([weak] {
     auto st = weak.lock();
     if (!st || !st->session) return;
-    if (registered().count(st->session)) (void)OUT_NET(*st->session);
+    if (registered().count(st->session)) OUT_NET(*st->session);
     st->session->areas().closeAll();
   });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "rt/table/workarea.h"
 #include "shell/base/session.h"
 
 namespace store {
@@ -37,6 +38,13 @@ bool stationAlive(shell::Session& s, int pos);
 // Appends a line to "bledy.txt": date, time, the bar and the text. The log
 // of what went wrong on the data: unclean exits, damage found and mended.
 void logError(shell::Session& s, std::string_view text);
+// A write that failed where no caller is left to tell (closing a table at
+// the end of a step, undoing after a failure already told): logged with
+// what it was, never dropped unseen.
+void logFailure(shell::Session& s, const rt::Status& st, std::string_view what);
+// Closes a table whose work is done; a failure (its last writes did not
+// reach the disk) goes to the error log with the table's name.
+void closeLogged(shell::Session& s, rt::table::WorkArea& a);
 
 // The characters of the stations still set in `st`, in position order,
 // with the light shade shown as "0".
@@ -60,6 +68,10 @@ PeriodArg periodArgument(shell::Session& s, std::string_view arg);
 // line is read from WWW; `flag` is 1 when there was one. The first station
 // keeps `firma` open exclusively in area 1; later ones keep it shared.
 int IN_NET(shell::Session& s, int flag = 0);
+
+// Sets this station's byte of the station string (`kStationFree`, an
+// operator's number, `kStationBoss`) under the company record's lock.
+rt::Status markStation(shell::Session& s, char mark, double wait = 20);
 
 // Frees this station's position in the company record (left set when the
 // record cannot be locked within 20 seconds), restores the selected area

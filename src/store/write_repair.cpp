@@ -87,7 +87,7 @@ bool repairEntry(shell::Session& s, const rt::table::WriteIntent& w) {
   std::vector<uint32_t> others;
   rt::Status st = ok ? a->repairKeys(w.recno, w.orders, &others)
                      : rt::Status::Locked("rekord " + std::to_string(w.recno) + " zajety");
-  (void)a->unlock();
+  if (const rt::Status freed = a->unlock(); st.ok()) st = freed;
   (void)s.areas().select(keep);
   std::string what =
       "Naprawiono przerwany zapis: " + w.table + " rekord " + std::to_string(w.recno) + note;
@@ -111,7 +111,11 @@ bool repairFile(shell::Session& s, const std::string& path) {
     for (const auto& w : *entries) ok = repairEntry(s, w) && ok;
   }
   // An entry that could not be mended stays for the next start.
-  if (ok) (void)s.fs().remove(path);
+  if (ok) {
+    // Left in place, the mended entries are only mended again.
+    const rt::Status gone = s.fs().remove(path);
+    logFailure(s, gone, path);
+  }
   return ok;
 }
 
@@ -127,7 +131,7 @@ void startWriteJournal(shell::Session& s) {
   const int station = static_cast<int>(s.vars()[shell::STACJA]);
   if (station <= 0) return;
   const std::string path = writeJournalPath(s, station);
-  (void)s.fs().makeDirs(s.path("rob"));
+  logFailure(s, s.fs().makeDirs(s.path("rob")), "rob");
   if (s.fs().exists(path)) {
     // The last run's entries move aside for REPAIR_WRITES; kept nowhere,
     // only a re-indexing can mend what they named.

@@ -255,7 +255,7 @@ Status Generator::index(std::string_view table) {
     st = s_.areas().use(s_.path(store::tablePath(s_, table) + ".dbf"), e->alias,
                         rt::table::Share::kExclusive);
   if (st.ok()) st = store::buildIndexes(s_, table);
-  (void)s_.areas().current().close();
+  if (const Status closed = s_.areas().current().close(); st.ok()) st = closed;
   (void)s_.areas().select(before);
   if (!st.ok()) return Status::Io(std::string(table) + " indexes: " + st.message());
   return Status::Ok();
@@ -465,7 +465,7 @@ Status Generator::run() {
     put(f, "ST", Value(std::string(static_cast<size_t>(store::stationWidth(s_)), '0')), st);
     put(f, "DATA_INI", Value(today), st);
     if (st.ok()) st = f.commit();
-    (void)f.close();
+    if (const Status closed = f.close(); st.ok()) st = closed;
     if (!st.ok()) return Status::Io("firma.dbf: " + st.message());
   }
   if (Status st = s_.fs().makeDirs(s_.paths().lower(hh)); !st.ok()) return st;

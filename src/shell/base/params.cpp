@@ -137,8 +137,10 @@ rt::Status saveParameters(Session& s, std::string_view name, double lock_wait) {
     f->reset();
     return s.fs().rename(tmp, path);
   }();
-  if (!st.ok()) (void)s.fs().remove(tmp);
-  (void)(*lock)->unlock(0, 1);
+  if (!st.ok() && s.fs().exists(tmp))
+    if (rt::Status gone = s.fs().remove(tmp); !gone.ok()) st = st.context("zostal " + tmp);
+  // Closing the lock file lets go of its lock.
+  (*lock).reset();
   return st.context(path);
 }
 
@@ -165,7 +167,6 @@ bool ZAPISZ_PARAMETRY(Session& s) {
 
 bool ZAPISZ_PARAMETR_TXT(Session& s) {
   const std::string path = s.path(kParamText);
-  if (s.fs().exists(path)) (void)s.fs().remove(path);
   rt::Status st = saveParameters(s, kParamText);
   if (st.ok()) return true;
   u_OKNO_(s, "Nie zapisano parametr.txt: " + st.message(), 3);

@@ -30,7 +30,8 @@ inline constexpr std::string_view kParamText = "parametr.txt";
 // Saves every J_ variable to "parametr.mem"; a failure is shown in the
 // message window and gives false.
 bool ZAPISZ_PARAMETRY(Session& s);
-// Deletes "parametr.txt" and writes it anew with every J_ variable.
+// Writes "parametr.txt" anew with every J_ variable; it replaces the old
+// one only when whole.
 bool ZAPISZ_PARAMETR_TXT(Session& s);
 
 enum class ParamsRead {

@@ -99,13 +99,18 @@ TEST(ShellParams, DamagedFileIsReportedAndTheTextCopyRead) {
 TEST(ShellParams, ASaveThatCannotFinishLeavesTheOldFile) {
   testing::TempSession t;
   ASSERT_TRUE(ZAPISZ_PARAMETRY(*t.s));
+  ASSERT_TRUE(ZAPISZ_PARAMETR_TXT(*t.s));
   const auto before = readIndependently(t.dir / "parametr.mem");
+  const auto text_before = readIndependently(t.dir / "parametr.txt");
 
   rt::io::FaultFs faults(rt::io::Fs::real());
   faults.on_write = [](const std::string&, int) { return rt::Status::Io("disk full"); };
   Session s2({t.dir.string(), &t.term, &faults, &t.clock});
   s2.vars().set(J_VAT, " 8");
   EXPECT_FALSE(saveParameters(s2, kParamFile).ok());
+  EXPECT_FALSE(ZAPISZ_PARAMETR_TXT(s2));
+  EXPECT_EQ(readIndependently(t.dir / "parametr.txt"), text_before)
+      << "the text copy is replaced only by a whole one";
   faults.on_write = nullptr;
   faults.locks_never_come = true;
   rt::Status held = saveParameters(s2, kParamFile, 0.1);

@@ -11,8 +11,10 @@
 #include "shell/params/page.h"
 #include "shell/params/parametry.h"
 #include "store/catalogue.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/station.h"
 
 namespace shell {
 
@@ -45,7 +47,8 @@ void operatorLog(Session& s) {
   const std::string path = s.path(kOperatorLog);
   const bool kept = rt::beginsEq(s.vars()[J_KANTY], "T");
   if (s.fs().exists(path) && rt::beginsEq(s.vars()[J_KANTY], "N")) {
-    (void)s.fs().remove(path);
+    if (const rt::Status st = s.fs().remove(path); !st.ok())
+      u_OKNO_(s, "Nie moge usunac operator.txt: " + st.message(), 2);
   } else if (!s.fs().exists(path) && kept) {
     auto f = s.fs().open(path, rt::io::Open::kCreate);
     if (!f.ok()) {
@@ -68,14 +71,14 @@ bool INST_HURT(Session& s) {
     VAT_DOMYSLNY(s, true);
     if (rt::beginsEq(v[WWW], "3") && v[STACJA] == 1 && !rt::beginsEq(v[J_DF_NAZWA], "ORHMET")) {
       v.set(J_I3, "3");
-      (void)ZAPISZ_PARAMETRY(s);
+      ZAPISZ_PARAMETRY(s);
     }
   } else {
     (void)CZYTAJ_PARAMETRY(s, true);
     VAT_DOMYSLNY(s, true);
-    (void)ZAPISZ_PARAMETRY(s);
+    ZAPISZ_PARAMETRY(s);
   }
-  (void)ZAPISZ_PARAMETR_TXT(s);
+  ZAPISZ_PARAMETR_TXT(s);
   if (v[J_RAPORTY].size() == 1) v.set(J_RAPORTY, std::string(60, ' '));
 
   // Esc leaves the values that were in force when the screen opened.
@@ -122,11 +125,11 @@ bool INST_HURT(Session& s) {
   } else {
     operatorLog(s);
     VAT_DOMYSLNY(s, true);
-    (void)ZAPISZ_PARAMETRY(s);
+    ZAPISZ_PARAMETRY(s);
   }
   t.screen().setCursorVisible(false);
   VAT_DOMYSLNY(s, true);
-  (void)ZAPISZ_PARAMETR_TXT(s);
+  ZAPISZ_PARAMETR_TXT(s);
   return true;
 }
 
@@ -148,22 +151,19 @@ void prepareStrony(Session& s) {
     rt::Status st = store::upgradeTable(s, kStrony);
     if (!st.ok()) {
       u_OKNO_(s, "Nie przebudowano strony.dbf: " + st.message(), 3);
-      (void)a.close();
+      store::logFailure(s, a.close(), "strony");
       return;
     }
   }
-  (void)a.orderCreate(s.path("strony.ntx"), "drukarka+procedura");
-  (void)a.close();
+  rt::Status st = a.orderCreate(s.path("strony.ntx"), "drukarka+procedura");
+  const rt::Status closed = a.close();
+  if (st.ok()) st = closed;
+  if (!st.ok()) u_OKNO_(s, "Problem z strony.ntx: " + st.message(), 2);
 }
 
-bool lockAndPut(Session& s, double wait, const std::vector<std::pair<const char*, rt::Value>>& f) {
-  rt::table::WorkArea& a = s.areas().area(store::kStronyArea);
-  if (!store::REC_LOCK(s, wait)) return false;
-  bool ok = true;
-  for (const auto& [name, value] : f) ok = a.put(name, value).ok() && ok;
-  ok = a.commit().ok() && ok;
-  (void)a.unlock();
-  return ok;
+// One step of the page table's upkeep; a refusal is told and changes nothing.
+void write(Session& s, store::Edit& e) {
+  if (const rt::Status st = e.write(); !st.ok()) store::showEditFailure(s, st);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ bool STRONY(Session& s, std::string_view report, double* lines) {
   const int selected = s.areas().selected();
   rt::table::WorkArea& a = s.areas().area(store::kStronyArea);
   (void)s.areas().select(store::kStronyArea);
-  if (a.used()) (void)a.close();
+  if (a.used()) store::logFailure(s, a.close(), "strony");
 
   prepareStrony(s);
   bool open = store::NET_USE(s, kStrony, "STRONY", false, 5) &&
@@ -185,26 +185,34 @@ bool STRONY(Session& s, std::string_view report, double* lines) {
 
   const std::string printer = rt::padRight(v[M_DRUKARKA], 8);
   const std::string name = rt::padRight(report, 30);
+  bool found = false;
   if (open) {
     (void)a.seek(rt::Value(printer + name));
     if (!a.found()) {
       (void)a.seek(rt::Value(std::string(8, ' ') + name));
-      if (a.found() || store::ADD_REC(s, 10)) {
-        (void)lockAndPut(s, 10, {{"DRUKARKA", printer}, {"PROCEDURA", name}, {"WIERSZY", value}});
-        (void)a.seek(rt::Value(printer + name));
-      }
+      store::Edit e(s, 10);
+      (a.found() ? e.record(a, a.recno()) : e.append(a))
+          .set("DRUKARKA", rt::Value(printer))
+          .set("PROCEDURA", rt::Value(name))
+          .set("WIERSZY", rt::Value(value));
+      write(s, e);
+      (void)a.seek(rt::Value(printer + name));
     }
-    if (a.found()) {
+    found = a.found();
+    if (found) {
       rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
       auto nodb = firma.used() ? firma.get("NODB") : rt::Result<rt::Value>(rt::Value(""));
       auto nodb1 = firma.used() ? firma.get("NODB1") : rt::Result<rt::Value>(rt::Value(""));
-      (void)lockAndPut(s, 1,
-                       {{"NODB", nodb.ok() ? *nodb : rt::Value("")},
-                        {"NODB1", nodb1.ok() ? *nodb1 : rt::Value("")},
-                        {"PROGRAM", "VAT"}});
+      store::Edit e(s, 1);
+      e.record(a, a.recno())
+          .set("NODB", nodb.ok() ? *nodb : rt::Value(""))
+          .set("NODB1", nodb1.ok() ? *nodb1 : rt::Value(""))
+          .set("PROGRAM", rt::Value("VAT"));
+      write(s, e);
       if (auto w = a.get("WIERSZY"); w.ok()) value = w->num();
     }
   }
+  const double shown = value;
 
   const rt::term::Colors colors = rt::term::colorsOr("B/W,W+/B", t.colors());
   t.screen().clear(22, 0, 24, 79, colors.standard);
@@ -223,7 +231,11 @@ bool STRONY(Session& s, std::string_view report, double* lines) {
     t.screen().setCursorVisible(cursor);
     if (!form.abandoned()) {
       value = edited.num();
-      if (open && a.found()) (void)lockAndPut(s, 1, {{"WIERSZY", value}});
+      if (open && found) {
+        store::Edit e(s, 1);
+        e.record(a, a.recno()).change("WIERSZY", rt::Value(shown), rt::Value(value));
+        write(s, e);
+      }
     }
   }
   t.screen().restore(saved);

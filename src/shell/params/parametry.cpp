@@ -15,8 +15,10 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "shell/params/page.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/station.h"
 
 namespace shell {
 
@@ -305,11 +307,12 @@ void page3(Session& s, const Opening& o) {
 void writeNaped(Session& s) {
   rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (!firma.used() || firma.fieldIndex("AB") < 0) return;
-  SelectArea sel(s, store::kFirmaArea);
-  if (!store::REC_LOCK(s, kNapedLockWait)) return;
-  if (!firma.put("AB", s.vars()[J_NAPED]).ok() || !firma.commit().ok())
+  if (firma.eof()) return;
+  store::Edit e(s, kNapedLockWait);
+  e.record(firma, firma.recno()).set("AB", s.vars()[J_NAPED]);
+  // Busy elsewhere the drive is left as it was, as it always has been.
+  if (const rt::Status st = e.write(); !st.ok() && st.code() != rt::Code::kLocked)
     u_OKNO_(s, "Nie zapisano napedu w pliku firma", 2);
-  (void)firma.unlock();
 }
 
 }  // namespace
@@ -439,7 +442,7 @@ bool CZYT_KP_KW(Session& s) {
     auto value = firma.get(c.field);
     if (value.ok() && value->isNum()) s.vars().set(c.var, *value);
   }
-  (void)firma.unlock();
+  store::logFailure(s, firma.unlock(), "firma");
   return true;
 }
 
@@ -450,17 +453,12 @@ namespace {
 bool writeCounters(Session& s, const bool (&which)[std::size(kCounters)]) {
   rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (!firma.used()) return true;
-  SelectArea sel(s, store::kFirmaArea);
-  if (!store::REC_LOCK(s, kFirmaLockWait)) {
-    u_OKNO_(s, "Nie zapisano licznikow dowodow kasowych", 2);
-    return false;
-  }
-  bool ok = true;
+  if (firma.eof()) return true;
+  store::Edit e(s, kFirmaLockWait);
+  store::Edit::Part& r = e.record(firma, firma.recno());
   for (size_t i = 0; i < std::size(kCounters); ++i)
-    if (which[i] && firma.fieldIndex(kCounters[i].field) >= 0)
-      ok = firma.put(kCounters[i].field, s.vars()[kCounters[i].var]).ok() && ok;
-  ok = firma.commit().ok() && ok;
-  (void)firma.unlock();
+    if (which[i]) r.set(kCounters[i].field, s.vars()[kCounters[i].var]);
+  const bool ok = e.write().ok();
   if (!ok) u_OKNO_(s, "Nie zapisano licznikow dowodow kasowych", 2);
   return ok;
 }
@@ -517,12 +515,12 @@ bool PARAMETRY_PROGRAMU(Session& s, int) {
     any = (changed[i] = v[kCounters[i].var] != o.counters[i]) || any;
   if (any) writeCounters(s, changed);
   VAT_DOMYSLNY(s, true);
-  (void)ZAPISZ_PARAMETRY(s);
+  ZAPISZ_PARAMETRY(s);
   writeNaped(s);
   v.set(J_ZAKUPU, "T");
   t.screen().setCursorVisible(false);
   VAT_DOMYSLNY(s, true);
-  (void)ZAPISZ_PARAMETR_TXT(s);
+  ZAPISZ_PARAMETR_TXT(s);
   return true;
 }
 
