@@ -4,6 +4,8 @@
 # for a short while each, and the engine tests under ASan+UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== include directions"
+scripts/check_includes.sh
 scripts/build.sh
 failed=0
 
