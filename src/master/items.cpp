@@ -387,7 +387,7 @@ void Register::scan(int key) {
     if (shell::OKNO(s_, "Wyznaczyc inny wolny numer ?", "T")) {
       const std::string fresh = freeBarcode(s_);
       if (fresh.empty())
-        store::showMessage(s_, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
+        store::showMessage(s_, pl("Nie znalazłem wolnego kodu kreskowego"), 3);
       else
         (void)storeBarcode(s_, self, fresh);
     }
@@ -412,7 +412,7 @@ void Register::help() {
       first = false;
     }
   };
-  for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", cp(h.text), kWidth);
+  for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", pl(h.text), kWidth);
   wrap("", "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.", 76);
   constexpr size_t kPerPage = 20;
   const size_t pages = (lines.size() + kPerPage - 1) / kPerPage;
@@ -502,13 +502,13 @@ void Register::remove() {
   if (!shell::OKNO(s_, "CHCESZ  SKASOWAC  POZYCJE  ?", "T")) return;
   (void)s_.areas().select(kAsArea);
   if (!store::REC_LOCK(s_, 15)) {
-    store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku - nie skasowana"), 3);
+    store::showMessage(s_, pl("Kartoteka zajęta na innym stanowisku - nie skasowana"), 3);
     return;
   }
   const bool ok = a_.deleteRecord().ok() && a_.commit().ok();
   (void)a_.unlock();
   if (!ok) {
-    store::showMessage(s_, cp("Nie mogę skasować kartoteki"), 3);
+    store::showMessage(s_, pl("Nie mogę skasować kartoteki"), 3);
     return;
   }
   (void)a_.skip(1);
@@ -558,7 +558,7 @@ void Register::query(bool as_filter) {
     if (!a_.setFilter(cond).ok()) return;
     (void)a_.goTop();
     if (a_.eof()) {
-      store::showMessage(s_, cp("NIE ZNALAZŁEM"), 2);
+      store::showMessage(s_, pl("NIE ZNALAZŁEM"), 2);
       filter_ = true;
       dropFilter();
       if (back) (void)a_.goTo(back);
@@ -584,7 +584,7 @@ void Register::query(bool as_filter) {
     }
   }
   if (!hit) {
-    store::showMessage(s_, cp("NIE ZNALAZŁEM"), 2);
+    store::showMessage(s_, pl("NIE ZNALAZŁEM"), 2);
     if (back) (void)a_.goTo(back);
   }
   (void)br_->follow();
@@ -629,7 +629,7 @@ void Register::offerMark() {
   if (past_ || a_.eof() || !has(a_, "OFERTA") || !shell::FILE_X(s_, "OFERTA.XXX")) return;
   (void)s_.areas().select(kAsArea);
   if (!store::REC_LOCK(s_, 5)) {
-    store::showMessage(s_, cp("Kartoteka zajęta na innym stanowisku"), 2);
+    store::showMessage(s_, pl("Kartoteka zajęta na innym stanowisku"), 2);
     return;
   }
   (void)a_.put("OFERTA", Value(text(a_, "OFERTA") == "O" ? " " : "O"));
@@ -656,7 +656,7 @@ void Register::autoBarcodes() {
     if (code.empty()) {
       t_.bell();
       t_.bell();
-      store::showMessage(s_, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
+      store::showMessage(s_, pl("Nie znalazłem wolnego kodu kreskowego"), 3);
       break;
     }
     if (!storeBarcode(s_, rec, code)) break;
@@ -676,7 +676,7 @@ bool Register::run() {
   const int before = s_.areas().selected();
   (void)s_.areas().select(kAsArea);
   if (!a_.used()) {
-    store::showMessage(s_, cp("Kartoteka magazynowa nie jest otwarta"), 3);
+    store::showMessage(s_, pl("Kartoteka magazynowa nie jest otwarta"), 3);
     return false;
   }
   setup();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
 #include "store/names.h"
@@ -19,16 +20,6 @@ namespace {
 using rt::table::WorkArea;
 
 constexpr double kMergeLockWait = 10;
-
-double num(const WorkArea& a, std::string_view field) {
-  auto v = a.get(field);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
-std::string text(const WorkArea& a, std::string_view field) {
-  auto v = a.get(field);
-  return v.ok() && v->isText() ? v->text() : "";
-}
-bool has(const WorkArea& a, std::string_view field) { return a.fieldIndex(field) >= 0; }
 
 // Zero as the system shows an amount: with `dec` decimals.
 bool showsZero(double x, int dec) { return shell::NEWROUND(x, dec) == 0; }
@@ -74,8 +65,8 @@ bool AS_DUBLOWANE(shell::Session& s) {
     copyLine(s, shown);
     row = (row + 1) % 15;
     std::map<std::string, double> add;
-    for (const auto& f : summed) add[f] = num(as, f);
-    const double dup_price = num(as, "CENA_01");
+    for (const auto& f : summed) add[f] = number(as, f);
+    const double dup_price = number(as, "CENA_01");
     if (!REC_LOCK(s, kMergeLockWait) || !as.deleteRecord().ok() || !as.unlock().ok()) {
       ok = false;
       (void)as.goTo(dup);
@@ -83,12 +74,12 @@ bool AS_DUBLOWANE(shell::Session& s) {
       continue;
     }
     if (as.goTo(first).ok() && REC_LOCK(s, kMergeLockWait)) {
-      const double b1 = num(as, "B_BO_I"), b2 = add["B_BO_I"];
+      const double b1 = number(as, "B_BO_I"), b2 = add["B_BO_I"];
       if (!showsZero(b1 + b2, 3)) {
-        const double price = (num(as, "CENA_01") * b1 + dup_price * b2) / (b1 + b2);
+        const double price = (number(as, "CENA_01") * b1 + dup_price * b2) / (b1 + b2);
         (void)as.put("CENA_01", rt::Value(shell::NEWROUND(price, 4)));
       }
-      for (const auto& [f, v] : add) (void)as.put(f, rt::Value(num(as, f) + v));
+      for (const auto& [f, v] : add) (void)as.put(f, rt::Value(number(as, f) + v));
       (void)as.unlock();
     } else {
       ok = false;
@@ -215,8 +206,8 @@ bool rebuildBalances(shell::Session& s) {
       put = r.appendBlank();
       if (put.ok()) put = r.put("ODB", rt::Value(key.second));
     }
-    if (put.ok()) put = r.put("OBWN", rt::Value(shell::NEWROUND(num(r, "OBWN") + t.wn, 2)));
-    if (put.ok()) put = r.put("OBMA", rt::Value(shell::NEWROUND(num(r, "OBMA") + t.ma, 2)));
+    if (put.ok()) put = r.put("OBWN", rt::Value(shell::NEWROUND(number(r, "OBWN") + t.wn, 2)));
+    if (put.ok()) put = r.put("OBMA", rt::Value(shell::NEWROUND(number(r, "OBMA") + t.ma, 2)));
     if (put.ok()) put = r.commit();
     if (!put.ok()) {
       ok = false;
