@@ -4,6 +4,8 @@
 # for a short while each, and the engine tests under ASan+UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== include directions"
+scripts/check_includes.sh
 echo "== no write's result cast away in the business code"
 perl scripts/check_writes.pl .
 scripts/build.sh

@@ -12,26 +12,6 @@
 
 namespace master {
 
-bool has(const rt::table::WorkArea& a, std::string_view field) {
-  return a.used() && a.fieldIndex(field) >= 0;
-}
-
-std::string text(const rt::table::WorkArea& a, std::string_view field) {
-  if (!has(a, field) || a.eof()) return {};
-  auto v = a.get(field);
-  return v.ok() && v->isText() ? v->text() : std::string();
-}
-
-double number(const rt::table::WorkArea& a, std::string_view field) {
-  if (!has(a, field) || a.eof()) return 0;
-  auto v = a.get(field);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
-
-int width(const rt::table::WorkArea& a, std::string_view field) {
-  return has(a, field) ? a.field(a.fieldIndex(field)).len : 0;
-}
-
 rt::Value blankValue(const rt::table::FieldDef& f) {
   switch (f.type) {
     case rt::Type::kNum:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "rt/core/value.h"
+#include "rt/table/fields.h"
 #include "rt/table/workarea.h"
 
 namespace shell {
@@ -16,13 +17,11 @@ class Session;
 
 namespace master {
 
-bool has(const rt::table::WorkArea& a, std::string_view field);
-// Text of the current record's field; "" without the field or at the end.
-std::string text(const rt::table::WorkArea& a, std::string_view field);
-// Number of the current record's field; 0 without the field or at the end.
-double number(const rt::table::WorkArea& a, std::string_view field);
-// Width of a field, 0 when the table has none.
-int width(const rt::table::WorkArea& a, std::string_view field);
+using rt::table::has;
+using rt::table::number;
+using rt::table::text;
+using rt::table::width;
+
 // The value a new record holds in the field: blanks as wide as the field,
 // 0, the empty date or false.
 rt::Value blankValue(const rt::table::FieldDef& f);

@@ -25,7 +25,7 @@ using rt::Value;
 using rt::table::WorkArea;
 using shell::Session;
 
-std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 // One identity field: its working value, and the value it had when the
 // form last left it, which is what gets stored even after Esc.

@@ -388,7 +388,7 @@ void Register::scan(int key) {
     if (shell::OKNO(s_, "Wyznaczyc inny wolny numer ?", "T")) {
       const std::string fresh = freeBarcode(s_);
       if (fresh.empty())
-        store::showMessage(s_, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
+        store::showMessage(s_, pl("Nie znalazłem wolnego kodu kreskowego"), 3);
       else
         storeBarcode(s_, self, fresh);
     }
@@ -413,7 +413,7 @@ void Register::help() {
       first = false;
     }
   };
-  for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", cp(h.text), kWidth);
+  for (const HelpLine& h : kHelp) wrap(rt::padRight(h.key, 10) + "  ", pl(h.text), kWidth);
   wrap("", "Uwaga: w opcji \"DOWODY - Edycja\" pomoc jest pod Alt_F1 przy podswietlonej poz.", 76);
   constexpr size_t kPerPage = 20;
   const size_t pages = (lines.size() + kPerPage - 1) / kPerPage;
@@ -561,7 +561,7 @@ void Register::query(bool as_filter) {
     if (!a_.setFilter(cond).ok()) return;
     (void)a_.goTop();
     if (a_.eof()) {
-      store::showMessage(s_, cp("NIE ZNALAZŁEM"), 2);
+      store::showMessage(s_, pl("NIE ZNALAZŁEM"), 2);
       filter_ = true;
       dropFilter();
       if (back) (void)a_.goTo(back);
@@ -587,7 +587,7 @@ void Register::query(bool as_filter) {
     }
   }
   if (!hit) {
-    store::showMessage(s_, cp("NIE ZNALAZŁEM"), 2);
+    store::showMessage(s_, pl("NIE ZNALAZŁEM"), 2);
     if (back) (void)a_.goTo(back);
   }
   (void)br_->follow();
@@ -657,7 +657,7 @@ void Register::autoBarcodes() {
     if (code.empty()) {
       t_.bell();
       t_.bell();
-      store::showMessage(s_, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
+      store::showMessage(s_, pl("Nie znalazłem wolnego kodu kreskowego"), 3);
       break;
     }
     if (!storeBarcode(s_, rec, code)) break;
@@ -677,7 +677,7 @@ bool Register::run() {
   const int before = s_.areas().selected();
   (void)s_.areas().select(kAsArea);
   if (!a_.used()) {
-    store::showMessage(s_, cp("Kartoteka magazynowa nie jest otwarta"), 3);
+    store::showMessage(s_, pl("Kartoteka magazynowa nie jest otwarta"), 3);
     return false;
   }
   setup();

@@ -198,7 +198,7 @@ bool ZROB_KOD13(Session& s, std::string_view mag, std::string_view indeks) {
     if (code.empty()) {
       s.term().bell();
       s.term().bell();
-      store::showMessage(s, cp("Nie znalazłem wolnego kodu kreskowego"), 3);
+      store::showMessage(s, pl("Nie znalazłem wolnego kodu kreskowego"), 3);
     } else {
       ok = storeBarcode(s, rec, code);
     }

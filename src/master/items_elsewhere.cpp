@@ -84,7 +84,7 @@ std::string askCode(Session& s) {
   const k::Region saved = sc.saveAll();
   sc.clear(10, 14, 12, 65, t.colors().standard);
   sc.box(10, 14, 12, 65, k::kBoxDouble, t.colors().standard);
-  sc.put(10, 16, cp(" Szukanie kodu we wcześniejszych miesiącach "), t.colors().standard);
+  sc.put(10, 16, pl(" Szukanie kodu we wcześniejszych miesiącach "), t.colors().standard);
   Value code(std::string(static_cast<size_t>(w), ' '));
   rt::ui::Form f(t);
   f.sayGet(11, 16, "Kod kreskowy :", code,
@@ -120,7 +120,7 @@ bool searchPeriod(Session& s, const Period& p, const std::string& code, Found* f
   rt::Status why;
   bool hit = false;
   if (!store::NET_USE(s, file, "as_old", false, 1, &why)) {
-    store::showMessage(s, cp("Nie mogę otworzyć ") + file + ".dbf: " + why.message(), 3);
+    store::showMessage(s, pl("Nie mogę otworzyć ") + file + ".dbf: " + why.message(), 3);
   } else {
     WorkArea& old = s.areas().area(kScratchArea);
     rt::Status st = old.goTop();
@@ -139,7 +139,7 @@ bool searchPeriod(Session& s, const Period& p, const std::string& code, Found* f
       hit = true;
       break;
     }
-    if (!st.ok()) store::showMessage(s, cp("Błąd pliku ") + file + ".dbf: " + st.message(), 3);
+    if (!st.ok()) store::showMessage(s, pl("Błąd pliku ") + file + ".dbf: " + st.message(), 3);
     store::closeLogged(s, old);
   }
   (void)s.areas().select(before);
@@ -196,7 +196,7 @@ bool bringIn(Session& s, const Found& f) {
   }
   if (f.mag == " " || f.mag == "0" || rt::trimAll(f.indeks).empty() ||
       rt::trimAll(f.nazwa).empty()) {
-    store::showMessage(s, cp("Kartoteka bez magazynu, indeksu lub nazwy - nie dopisałem"), 3);
+    store::showMessage(s, pl("Kartoteka bez magazynu, indeksu lub nazwy - nie dopisałem"), 3);
     return false;
   }
   static constexpr const char* kStock[] = {"ILOSC",    "N_BO_I", "N_BO_W",  "N_P_I",    "N_R_I",
@@ -222,7 +222,7 @@ bool bringIn(Session& s, const Found& f) {
       v = Value(rate);
     }
     if (!fitted(a.field(i), v)) {
-      store::showMessage(s, cp("Pole ") + name + cp(" nie mieści się w kartotece - nie dopisałem"),
+      store::showMessage(s, pl("Pole ") + name + pl(" nie mieści się w kartotece - nie dopisałem"),
                          3);
       return false;
     }
@@ -266,7 +266,7 @@ bool SZUKAJ_KOD13(Session& s) {
   sc.restore(saved);
   (void)s.areas().select(before);
   if (!hit) {
-    store::showMessage(s, cp("NIE ZNALAZŁEM"), 2);
+    store::showMessage(s, pl("NIE ZNALAZŁEM"), 2);
     return false;
   }
   showFound(s, found);

@@ -368,7 +368,7 @@ void ItemForm::build(rt::ui::Form& f) {
 bool ItemForm::filled(const Value& x, const std::string& name, std::string_view message) {
   if (!rt::trimAll(x.isText() ? x.text() : "").empty()) return true;
   if (mode_ != FormMode::kAdd && rt::trimAll(original_[name].text()).empty()) return true;
-  store::showMessage(s_, cp(message), 2);
+  store::showMessage(s_, pl(message), 2);
   return false;
 }
 
@@ -386,9 +386,9 @@ void ItemForm::drawStatic() {
   k::Screen& sc = t_.screen();
   const k::Attr a = t_.colors().standard;
   sc.clear(0, 0, 13, 79, a);
-  sc.put(7, 0, cp("──────────────────┬──────────────┬─────────────────"), a);
-  sc.put(8, 0, cp(" %   Cena netto   │         VAT  │   Cena brutto   "), a);
-  sc.put(9, 0, cp("──────────────────┼──────────────┼─────────────────"), a);
+  sc.put(7, 0, pl("──────────────────┬──────────────┬─────────────────"), a);
+  sc.put(8, 0, pl(" %   Cena netto   │         VAT  │   Cena brutto   "), a);
+  sc.put(9, 0, pl("──────────────────┼──────────────┼─────────────────"), a);
   lastReceipt();
 }
 

@@ -42,7 +42,7 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   shell::Vars& v = s.vars();
   WorkArea& a = area(s);
   if (!a.used()) {
-    store::showMessage(s, cp("Kartoteka magazynowa nie jest otwarta"), 3);
+    store::showMessage(s, pl("Kartoteka magazynowa nie jest otwarta"), 3);
     return false;
   }
   const int before = s.areas().selected();

@@ -10,6 +10,7 @@
 #include "master/fields.h"
 #include "rt/core/value.h"
 #include "rt/table/workarea.h"
+#include "rt/text/codepage.h"
 #include "shell/base/session.h"
 #include "store/names.h"
 
@@ -27,7 +28,7 @@ using store::kAsArea;
 
 WorkArea& area(Session& s);
 double num(const WorkArea& a, std::string_view field);
-std::string cp(std::string_view utf8);  // CP852 of a literal written in UTF-8
+using rt::pl;
 
 // The orders of the register, by their keys (0 when there is none).
 struct Orders {

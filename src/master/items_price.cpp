@@ -28,7 +28,7 @@ std::string checkVat(Session& s, std::string_view typed, int width) {
   if (c == "ZW" || c == "NP") return rt::padRight(c, static_cast<size_t>(width));
   double rate = vatRate(c);
   if (rate <= 0 && !shell::FILE_X(s, "VAT_0.TXT")) {
-    store::showMessage(s, items::cp("Zmieniam stawkę podatku !"), 3);
+    store::showMessage(s, items::pl("Zmieniam stawkę podatku !"), 3);
     rate = 23;
   }
   if (rate < 0) rate = 0;
@@ -74,8 +74,6 @@ namespace items {
 WorkArea& area(Session& s) { return s.areas().area(kAsArea); }
 
 double num(const WorkArea& a, std::string_view field) { return number(a, field); }
-
-std::string cp(std::string_view utf8) { return rt::fromUtf8(utf8); }
 
 bool moved(const WorkArea& a) {
   return num(a, "B_BO_I") != 0 || num(a, "B_P_I") != 0 || num(a, "B_R_I") != 0 ||

@@ -50,7 +50,7 @@ const std::string kLegacyLocked(10, '\x01');
 const std::string kBlank10(10, ' ');
 const std::string kNoRights(20, 'N');
 
-std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 // The installation's settings for the built-in passwords; an empty value
 // switches one off.

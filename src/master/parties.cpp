@@ -16,6 +16,7 @@
 #include "rt/table/workarea.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
+#include "rt/text/glyphs.h"
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
@@ -24,6 +25,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
+#include "shell/base/progress.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -31,6 +33,7 @@
 #include "store/names.h"
 #include "store/net.h"
 #include "store/station.h"
+#include "store/periods.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -42,7 +45,7 @@ using rt::Value;
 using rt::table::WorkArea;
 namespace k = rt::term;
 
-std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 constexpr PartyRegister kRegisters[] = {
     {1, "zo", store::areaOf("zo"), 'O', "         ROZRACHUNKI Z ODBIORCAMI", "Nazwa odbiorcy"},
@@ -1671,14 +1674,8 @@ std::string DRUK_ZO(Session& s, const PartyRegister& r, const std::function<bool
 
 bool AKTUALIZUJ_ZO(Session& s) {
   if (!shell::OKNO(s, "Aktualizowac zo, zd, zp, zf ?", " ")) return false;
-  const std::string hh = s.vars()[shell::HH];
-  if (hh.size() < 5) return false;
-  int rr = std::atoi(hh.substr(0, 2).c_str()), mm = std::atoi(hh.substr(3, 2).c_str()) - 1;
-  if (mm == 0) {
-    mm = 12;
-    rr = rr == 0 ? 99 : rr - 1;
-  }
-  const std::string prev = shell::STR2(rr) + "\\" + shell::STR2(mm);
+  const std::string prev = store::previousPeriodDir(s.vars()[shell::HH]);
+  if (prev.empty()) return false;
   k::Terminal& t = s.term();
   const k::Region saved = t.screen().saveAll();
   int busy = 0;
@@ -1709,14 +1706,14 @@ bool AKTUALIZUJ_ZO(Session& s) {
     WorkArea& old = s.areas().area(kScratch);
     const uint32_t total = std::max<uint32_t>(1, old.lastRec());
     t.screen().box(11, 22, 14, 58, k::kBoxDouble, t.colors().standard);
-    t.say(10, 23, centred(upperText(from) + ".DBF", 35, '\xC4'));
-    t.say(11, 23, centred(" Aktualizacja zbioru " + upperText(table) + ".DBF ", 35, '\xCD'));
-    t.say(13, 25, rep('\xB1', 31));
+    t.say(10, 23, centred(upperText(from) + ".DBF", 35, rt::kLineSingle));
+    t.say(11, 23,
+          centred(" Aktualizacja zbioru " + upperText(table) + ".DBF ", 35, rt::kLineDouble));
+    shell::ProgressBar bar(t, 12, 25, 31, total, rt::kMediumShade,
+                           shell::ProgressBar::Percent::kStr3);
     uint32_t done = 0;
     for (Status st = old.goTop(); st.ok() && !old.eof(); st = old.skip(1)) {
-      ++done;
-      t.say(12, 25, rt::strNum(100.0 * done / total, 3, 0) + "%");
-      t.say(13, 25, rep('\xDB', static_cast<int>(31 * done / total)));
+      bar.show(++done);
       const std::string code = text(old, "ODB");
       if (rt::trimAll(code).empty()) continue;
       (void)s.areas().select(r->area);

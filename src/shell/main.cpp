@@ -69,13 +69,9 @@ void stampOperatorLog(Session& s) {
   if (!list.ok()) return;
   for (const auto& e : *list) {
     if (rt::lowerAscii(e.name) != "operator.txt") continue;
-    std::time_t t = static_cast<std::time_t>(e.mtime);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char hms[16];
-    std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    s.vars().set(J_DAT_OPE, rt::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).dtoc());
-    s.vars().set(J_TIM_OPE, std::string(hms));
+    const std::time_t t = static_cast<std::time_t>(e.mtime);
+    s.vars().set(J_DAT_OPE, rt::localDate(t).dtoc());
+    s.vars().set(J_TIM_OPE, rt::localTime(t));
     ZAPISZ_PARAMETRY(s);
     return;
   }

@@ -472,11 +472,7 @@ TEST_F(Start, OperatorLogIsStampedOnTheFirstStationWhenKept) {
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
           when - std::filesystem::file_time_type::clock::now() +
           std::chrono::system_clock::now().time_since_epoch());
-      std::time_t tt = secs.count();
-      std::tm tm{};
-      localtime_r(&tt, &tm);
-      EXPECT_EQ(stamped,
-                "C\t" + rt::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).dtoc());
+      EXPECT_EQ(stamped, "C\t" + rt::localDate(secs.count()).dtoc());
     } else {
       EXPECT_EQ(stamped, "C\t01/01/94");
     }

@@ -9,6 +9,7 @@
 #include "master/firma_edit.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "rt/term/color.h"
 #include "rt/term/exit.h"
 #include "rt/text/codepage.h"
@@ -36,7 +37,7 @@ using rt::Value;
 using rt::term::attrOr;
 namespace k = rt::term;
 
-std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 bool PRAWA(Session& s, int n) { return master::PRAWA(s, n); }
 bool PRAWA1(Session& s, int n) { return master::PRAWA1(s, n); }
@@ -48,14 +49,10 @@ std::string param(Session& s, std::string_view name) {
   return v.isText() ? v.text() : "";
 }
 bool areaHas(Session& s, int area, std::string_view field) {
-  const rt::table::WorkArea& a = s.areas().area(area);
-  return a.used() && a.fieldIndex(field) >= 0;
+  return rt::table::has(s.areas().area(area), field);
 }
 std::string firmaText(Session& s, std::string_view field) {
-  rt::table::WorkArea& a = s.areas().area(store::kFirmaArea);
-  if (!areaHas(s, store::kFirmaArea, field) || a.eof()) return "";
-  auto v = a.get(field);
-  return v.ok() && v->isText() ? v->text() : "";
+  return rt::table::text(s.areas().area(store::kFirmaArea), field);
 }
 bool onArchive(Session& s) { return !s.vars()[HH_ARC].empty(); }
 

@@ -9,6 +9,8 @@
 #include "rt/core/xtext.h"
 #include "rt/expr/expr.h"
 #include "rt/term/screen.h"
+#include "rt/text/glyphs.h"
+#include "shell/base/progress.h"
 #include "store/net.h"
 
 namespace store {
@@ -19,9 +21,6 @@ using rt::table::WorkArea;
 
 constexpr double kRecordWait = 10;
 constexpr double kFinalCommitWait = 30;
-constexpr uint8_t kFullBlock = 0xDB;
-constexpr uint8_t kShade = 0xB1;
-constexpr uint8_t kDoubleLine = 0xCD;
 
 // Puts the caller's area back however the routine ends.
 class KeepSelection {
@@ -131,37 +130,36 @@ bool emptyTarget(shell::Session& s, int x) {
 class Progress {
  public:
   Progress(shell::Session& s, const std::string& alias, uint32_t total, bool restore)
-      : s_(s), total_(total), restore_(restore) {
+      : s_(s),
+        restore_(restore),
+        saved_(frame(s, alias, restore)),
+        bar_(s.term(), 12, 25, 31, total, rt::kMediumShade) {
+    bar_.show(0);
+  }
+  ~Progress() {
+    if (restore_) s_.term().screen().restore(saved_);
+  }
+  void show(uint32_t done) { bar_.show(done); }
+
+ private:
+  static rt::term::Region frame(shell::Session& s, const std::string& alias, bool restore) {
     auto& scr = s.term().screen();
-    if (restore_) saved_ = scr.save(11, 22, 14, 58);
+    rt::term::Region saved;
+    if (restore) saved = scr.save(11, 22, 14, 58);
     const auto attr = s.term().colors().standard;
     scr.box(11, 22, 14, 58, rt::term::kBoxDouble, attr);
     scr.fill(12, 23, 13, 57, ' ', attr);
     const std::string title = " Odtwarzanie zbioru " + alias + ".DBF ";
     const int pad = std::max(0, (35 - static_cast<int>(title.size())) / 2);
-    const std::string line(static_cast<size_t>(pad), static_cast<char>(kDoubleLine));
+    const std::string line(static_cast<size_t>(pad), rt::kLineDouble);
     scr.put(11, 23, (line + title + line).substr(0, 35), attr);
-    show(0);
-  }
-  ~Progress() {
-    if (restore_) s_.term().screen().restore(saved_);
-  }
-  void show(uint32_t done) {
-    auto& scr = s_.term().screen();
-    const auto attr = s_.term().colors().standard;
-    const uint32_t pct = total_ ? std::min<uint32_t>(100, done * 100 / total_) : 100;
-    scr.fill(12, 25, 12, 30, ' ', attr);
-    scr.put(12, 25, rt::trimAll(rt::strNum(pct, 3, 0)) + "%", attr);
-    const int full = total_ ? static_cast<int>(std::min<uint32_t>(31, done * 31 / total_)) : 31;
-    scr.fill(13, 25, 13, 55, kShade, attr);
-    if (full > 0) scr.fill(13, 25, 13, 25 + full - 1, kFullBlock, attr);
+    return saved;
   }
 
- private:
   shell::Session& s_;
-  uint32_t total_;
   bool restore_;
   rt::term::Region saved_;
+  shell::ProgressBar bar_;
 };
 
 // The end of every updating routine: the target's last record written

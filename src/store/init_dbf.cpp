@@ -1,6 +1,7 @@
 #include "store/init_dbf.h"
 
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -25,7 +26,6 @@ constexpr double kSharedWait = 10;
 constexpr double kOneTry = 0.5;
 constexpr double kWorkingTableWait = 20;
 
-bool has(const WorkArea& a, std::string_view f) { return a.used() && a.fieldIndex(f) >= 0; }
 std::string tf(bool b) { return b ? "T" : "N"; }
 
 bool unavailable(shell::Session& s, const std::string& path) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
@@ -21,16 +22,6 @@ namespace {
 using rt::table::WorkArea;
 
 constexpr double kMergeLockWait = 10;
-
-double num(const WorkArea& a, std::string_view field) {
-  auto v = a.get(field);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
-std::string text(const WorkArea& a, std::string_view field) {
-  auto v = a.get(field);
-  return v.ok() && v->isText() ? v->text() : "";
-}
-bool has(const WorkArea& a, std::string_view field) { return a.fieldIndex(field) >= 0; }
 
 // Zero as the system shows an amount: with `dec` decimals.
 bool showsZero(double x, int dec) { return shell::NEWROUND(x, dec) == 0; }
@@ -215,8 +206,8 @@ bool rebuildBalances(shell::Session& s) {
       put = r.appendBlank();
       if (put.ok()) put = r.put("ODB", rt::Value(key.second));
     }
-    if (put.ok()) put = r.put("OBWN", rt::Value(shell::NEWROUND(num(r, "OBWN") + t.wn, 2)));
-    if (put.ok()) put = r.put("OBMA", rt::Value(shell::NEWROUND(num(r, "OBMA") + t.ma, 2)));
+    if (put.ok()) put = r.put("OBWN", rt::Value(shell::NEWROUND(number(r, "OBWN") + t.wn, 2)));
+    if (put.ok()) put = r.put("OBMA", rt::Value(shell::NEWROUND(number(r, "OBMA") + t.ma, 2)));
     if (put.ok()) put = r.commit();
     if (!put.ok()) {
       ok = false;

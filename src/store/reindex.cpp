@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "rt/text/picture.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
@@ -36,15 +37,6 @@ std::string param(shell::Session& s, std::string_view name) {
   rt::Value v = s.vars().get(name);
   return v.isText() ? v.text() : "";
 }
-double num(const WorkArea& a, std::string_view f) {
-  auto v = a.get(f);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
-rt::Date date(const WorkArea& a, std::string_view f) {
-  auto v = a.get(f);
-  return v.ok() && v->isDate() ? v->date() : rt::Date();
-}
-bool has(const WorkArea& a, std::string_view f) { return a.fieldIndex(f) >= 0; }
 
 // The same day and month `years` later (the 29th of February of a year
 // that has none becomes the 28th).
@@ -323,7 +315,7 @@ bool Reindex::stock() {
       return as.deleteRecord();
     }
     for (std::string_view f : {"REZERWA", "REZERWA0"})
-      if (has(as, f) && num(as, f) != 0) RT_TRY(as.put(f, rt::Value(0.0)));
+      if (has(as, f) && number(as, f) != 0) RT_TRY(as.put(f, rt::Value(0.0)));
     for (int i : {as.fieldIndex("MAG"), as.fieldIndex("INDEKS"), i_kod13}) {
       if (i < 0) continue;
       std::string_view raw = as.table()->raw(i);
@@ -334,9 +326,9 @@ bool Reindex::stock() {
       RT_TRY(as.put(i_oferta, rt::Value(std::string())));
     if (new_data_ini) RT_TRY(as.put("DATA_INI", rt::Value(today)));
     if (!reset) return rt::Status::Ok();
-    const double bo = num(as, "B_BO_I");
+    const double bo = number(as, "B_BO_I");
     const bool own = (book_prices && january) || shell::NEWROUND(bo, 3) == 0;
-    const double price = own ? num(as, "CENA0") : num(as, "CENA_01");
+    const double price = own ? number(as, "CENA0") : number(as, "CENA_01");
     RT_TRY(as.put("CENA0", rt::Value(price)));
     RT_TRY(as.put("B_BO_W", rt::Value(bo * price)));
     for (std::string_view f : {"B_P_I", "B_P_W", "B_R_I", "B_R_W"})
@@ -653,8 +645,8 @@ bool Reindex::kinds() {
       }
       st = a.seek(*rd);
       if (!st.ok()) break;
-      if (a.found() && num(a, "NRD") < num(o, "NRD")) {
-        st = putFields(a, {{"NRD", rt::Value(num(o, "NRD"))}});
+      if (a.found() && number(a, "NRD") < number(o, "NRD")) {
+        st = putFields(a, {{"NRD", rt::Value(number(o, "NRD"))}});
         if (!st.ok()) break;
       }
     }
@@ -715,7 +707,7 @@ void Reindex::orders() {
                   if (date(a, "DATA") < from) return rt::Status::Ok();
                   for (auto [n, v, rate] : {std::tuple{"N22", "V22", 1.23}, {"N07", "V07", 1.08}}) {
                     if (!has(a, n) || !has(a, v)) continue;
-                    const double sum = num(a, n) + num(a, v);
+                    const double sum = number(a, n) + number(a, v);
                     const double net = shell::NEWROUND(sum / rate, 2);
                     RT_TRY(a.put(n, rt::Value(net)));
                     RT_TRY(a.put(v, rt::Value(shell::NEWROUND(sum - net, 2))));

@@ -5,6 +5,7 @@
 #include "rt/table/dbf_repair.h"
 #include "rt/term/exit.h"
 #include "rt/term/screen.h"
+#include "rt/text/glyphs.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/textutil.h"
@@ -26,7 +27,6 @@ using rt::table::WorkArea;
 
 constexpr int kRebuildArea = 88;
 constexpr size_t kMaxTables = 30;
-constexpr uint8_t kShade = 0xB0, kFullBlock = 0xDB, kDoubleLine = 0xCD;
 constexpr int kBarRow = 18, kBarCol = 35, kBarWidth = 31;
 // Empty lines after the reorganisation's output, before its form feed.
 constexpr int kReportFeed = 15;
@@ -91,9 +91,9 @@ void drawRebuildWindow(shell::Session& s, const std::string& path) {
   scr.box(16, 32, 19, 68, rt::term::kBoxDouble, s.term().colors().standard);
   const std::string title = " Rekonstrukcja zbioru " + path + ".DBF";
   const int side = std::max(0, (35 - static_cast<int>(title.size())) / 2);
-  const std::string line(static_cast<size_t>(side), char(kDoubleLine));
+  const std::string line(static_cast<size_t>(side), rt::kLineDouble);
   s.term().say(16, 33, line + title + line);
-  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, char(kShade)));
+  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, rt::kLightShade));
   s.term().refresh();
 }
 
@@ -141,7 +141,7 @@ rt::Status rebuildTable(shell::Session& s, const std::string& system_path, bool 
       keep_records ? a.copyTo(xxx) : rt::table::DbfFile::create(s.fs(), xxx + ".dbf", fields);
   closeLogged(s, a);
   RT_TRY(st);
-  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, char(kFullBlock)));
+  s.term().say(kBarRow, kBarCol, std::string(kBarWidth, rt::kFullBlock));
   s.term().say(kBarRow, kBarCol, "        NIE PRZERYWAC !        ", rt::term::Attr{0, 7});
   s.term().refresh();
   const std::string fresh = file.substr(0, file.size() - 4) + ".new.dbf";

@@ -11,22 +11,16 @@
 #include <string_view>
 
 #include "rt/table/workarea.h"
+#include "shell/base/progress.h"
 #include "shell/base/session.h"
 
 namespace store::reindex {
 
 // The percentage (row 17) and bar of full blocks (row 18, 35 for 100 %)
-// of a long pass, at column 33. Redrawn only when the percentage moves, so
-// a pass over a million records does not spend its time drawing.
-class Progress {
+// of a long pass, at column 33.
+class Progress : public shell::ProgressBar {
  public:
-  Progress(shell::Session& s, uint32_t total) : s_(s), total_(total) {}
-  void show(uint32_t done);
-
- private:
-  shell::Session& s_;
-  uint32_t total_;
-  int shown_ = -1;
+  Progress(shell::Session& s, uint32_t total) : ProgressBar(s.term(), 17, 33, 35, total) {}
 };
 
 // "rr\mm" for a period "mm.rr"; "" when the text is no real month.

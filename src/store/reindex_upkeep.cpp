@@ -1,5 +1,3 @@
-#include <time.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -21,19 +19,9 @@ namespace {
 
 using rt::table::WorkArea;
 
-constexpr uint8_t kFullBlock = 0xDB;
-constexpr int kBarWidth = 35;
 constexpr int kPruneDays = 30;
 
 std::string twoDigits(int n) { return shell::STR2(n); }
-
-// The local calendar date of a file time.
-rt::Date fileDate(int64_t mtime) {
-  const time_t t = static_cast<time_t>(mtime);
-  tm local{};
-  if (!localtime_r(&t, &local)) return {};
-  return rt::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
 
 std::string upper(std::string_view s) { return rt::upperAscii(s); }
 
@@ -79,17 +67,6 @@ void keepPrintFiles(shell::Session& s, std::string_view dir) {
 }
 
 }  // namespace
-
-void Progress::show(uint32_t done) {
-  if (total_ == 0) return;
-  const int pct = static_cast<int>(std::min<uint64_t>(100, uint64_t(done) * 100 / total_));
-  if (pct == shown_) return;
-  shown_ = pct;
-  rt::term::Terminal& t = s_.term();
-  t.say(17, 33, rt::trimAll(rt::strNum(pct, 3, 0)) + "%  ");
-  t.say(18, 33, std::string(static_cast<size_t>(pct * kBarWidth / 100), char(kFullBlock)));
-  t.refresh();
-}
 
 std::string periodDirOf(std::string_view bmr) {
   if (!shell::isMonthPeriod(bmr)) return "";
@@ -147,9 +124,9 @@ void findPeriod(shell::Session& s) {
 void pruneOutput(shell::Session& s) {
   const rt::Date today = s.today();
   for (const auto& e : filesOf(s, "PRN_W"))
-    if (fileDate(e.mtime) != today)
+    if (rt::localDate(e.mtime) != today)
       logFailure(s, s.fs().remove(inDir(s, "PRN_W", e.name)), inDir(s, "PRN_W", e.name));
-  auto old = [&](const rt::io::DirEntry& e) { return fileDate(e.mtime) + kPruneDays < today; };
+  auto old = [&](const rt::io::DirEntry& e) { return rt::localDate(e.mtime) + kPruneDays < today; };
   for (std::string_view dir : {"PDF", "DATA_WF"})
     for (const auto& e : filesOf(s, dir))
       if (old(e)) logFailure(s, s.fs().remove(inDir(s, dir, e.name)), inDir(s, dir, e.name));

@@ -1,5 +1,4 @@
 #include "tools/demo.h"
-#include "tools/demo_browse.h"
 
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "rt/ui/form.h"
 #include "rt/ui/memoedit.h"
 #include "rt/ui/menu.h"
+#include "tools/demo_browse.h"
 
 namespace tools {
 
@@ -19,40 +19,38 @@ using namespace rt::term;
 
 namespace {
 
-// Literals are written in UTF-8 here and shown as CP852, as the screens'
-// own texts will be.
-std::string cp(const char* utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 void drawMain(Terminal& t) {
   Screen& s = t.screen();
   s.clearAll(Attr{7, 0});
   s.clear(0, 0, 0, 79, Attr{15, 1});
-  s.put(0, 2, cp("SKLAD - program handlowo-magazynowy"), Attr{15, 1});
-  s.put(1, 2, cp("Zażółć gęślą jaźń  ŻÓŁW  Łódź"), Attr{14, 0});
+  s.put(0, 2, pl("SKLAD - program handlowo-magazynowy"), Attr{15, 1});
+  s.put(1, 2, pl("Zażółć gęślą jaźń  ŻÓŁW  Łódź"), Attr{14, 0});
   s.box(3, 1, 9, 24, kBoxDouble, Attr{15, 0});
-  s.put(24, 0, cp("Enter-wybór   1..4-skrót   Esc-koniec"), Attr{0, 7});
+  s.put(24, 0, pl("Enter-wybór   1..4-skrót   Esc-koniec"), Attr{0, 7});
 }
 
 void formScreen(Terminal& t, std::string& last) {
   const Region saved = t.screen().saveAll();
   Screen& s = t.screen();
   s.box(11, 28, 18, 75, kBoxSingle, Attr{15, 0});
-  s.put(11, 30, cp(" Towar "), Attr{15, 0});
+  s.put(11, 30, pl(" Towar "), Attr{15, 0});
   rt::Value name{std::string(20, ' ')}, qty{0.0}, date{rt::Date()}, vat{true};
   rt::ui::Form f(t);
   f.setColors(colorsOr("W/N,N/W,N,N,W+/N"));
-  f.sayGet(13, 30, cp("Nazwa towaru:"), name, "@!").valid([](rt::Value& v) {
+  f.sayGet(13, 30, pl("Nazwa towaru:"), name, "@!").valid([](rt::Value& v) {
     return !rt::trimAll(v.text()).empty();
   });
-  f.sayGet(14, 30, cp("Ilość       :"), qty, "99 999.99");
-  f.sayGet(15, 30, cp("Data        :"), date);
-  f.sayGet(16, 30, cp("VAT (T/N)   :"), vat, "L");
+  f.sayGet(14, 30, pl("Ilość       :"), qty, "99 999.99");
+  f.sayGet(15, 30, pl("Data        :"), date);
+  f.sayGet(16, 30, pl("VAT (T/N)   :"), vat, "L");
   const bool changed = f.read();
   t.screen().restore(saved);
   if (f.abandoned())
-    last = cp("Formularz porzucony");
+    last = pl("Formularz porzucony");
   else if (changed)
-    last = cp("Zapisano: ") + rt::trimRight(name.text()) + " " + rt::strNum(qty.num(), 9, 2) + " " +
+    last = pl("Zapisano: ") + rt::trimRight(name.text()) + " " + rt::strNum(qty.num(), 9, 2) + " " +
            date.date().dtoc() + (vat.logic() ? " VAT" : "");
 }
 
@@ -60,7 +58,7 @@ void notesScreen(Terminal& t, std::string& text, std::string& last) {
   const Region saved = t.screen().saveAll();
   Screen& s = t.screen();
   s.box(10, 28, 21, 75, kBoxSingle, Attr{15, 0});
-  s.put(22, 28, cp("^N/^Y-wstaw/skasuj wiersz  ^W-zapisz  Esc-porzuć"), Attr{7, 0});
+  s.put(22, 28, pl("^N/^Y-wstaw/skasuj wiersz  ^W-zapisz  Esc-porzuć"), Attr{7, 0});
   rt::ui::MemoEditor m(t, 11, 29, 20, 74, rt::ui::MemoOptions{40});
   m.setText(text);
   m.setStatus([&](int line, int col) {
@@ -71,19 +69,19 @@ void notesScreen(Terminal& t, std::string& text, std::string& last) {
   const bool saved_text = m.run();
   if (saved_text) text = m.text();
   t.screen().restore(saved);
-  last = saved_text ? cp("Notatka: ") + std::to_string(m.lines().size()) + cp(" wierszy")
-                    : cp("Notatka porzucona");
+  last = saved_text ? pl("Notatka: ") + std::to_string(m.lines().size()) + pl(" wierszy")
+                    : pl("Notatka porzucona");
 }
 
 void listScreen(Terminal& t, std::string& last) {
   const Region saved = t.screen().saveAll();
   t.screen().box(10, 28, 17, 45, kBoxSingle, Attr{15, 0});
   rt::ui::PickList list(t, 11, 29, 16, 44);
-  list.setItems({cp("Białystok"), cp("Gdańsk"), cp("Kraków"), cp("Łódź"), cp("Poznań"),
-                 cp("Szczecin"), cp("Warszawa"), cp("Wrocław")});
+  list.setItems({pl("Białystok"), pl("Gdańsk"), pl("Kraków"), pl("Łódź"), pl("Poznań"),
+                 pl("Szczecin"), pl("Warszawa"), pl("Wrocław")});
   const int chosen = list.run();
   t.screen().restore(saved);
-  last = chosen ? cp("Miasto: ") + list.items()[static_cast<size_t>(chosen - 1)] : cp("Bez wyboru");
+  last = chosen ? pl("Miasto: ") + list.items()[static_cast<size_t>(chosen - 1)] : pl("Bez wyboru");
 }
 
 }  // namespace
@@ -98,11 +96,11 @@ void demoScreen(Terminal& t) {
     if (!last.empty()) t.screen().put(21, 2, last, Attr{14, 0});
     rt::ui::Menu menu(t);
     menu.setColors(colorsOr("W+/N,N/W"));
-    menu.prompt(4, 2, cp(" 1. Formularz         "), cp("Nazwa, ilość, data towaru"));
-    menu.prompt(5, 2, cp(" 2. Notatki           "), cp("Edytor tekstu"));
-    menu.prompt(6, 2, cp(" 3. Lista miast       "), cp("Wybór z listy"));
-    menu.prompt(7, 2, cp(" 4. Kartoteka towarów "), cp("Przeglądanie tabeli"));
-    menu.prompt(8, 2, cp(" 5. Koniec            "), cp("Wyjście z programu"));
+    menu.prompt(4, 2, pl(" 1. Formularz         "), pl("Nazwa, ilość, data towaru"));
+    menu.prompt(5, 2, pl(" 2. Notatki           "), pl("Edytor tekstu"));
+    menu.prompt(6, 2, pl(" 3. Lista miast       "), pl("Wybór z listy"));
+    menu.prompt(7, 2, pl(" 4. Kartoteka towarów "), pl("Przeglądanie tabeli"));
+    menu.prompt(8, 2, pl(" 5. Koniec            "), pl("Wyjście z programu"));
     choice = menu.run(choice);
     switch (choice) {
       case 1:

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "rt/term/keys.h"
-#include "rt/term/terminal.h"
-#include "rt/text/codepage.h"
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
 #include "rt/table/workarea.h"
+#include "rt/term/keys.h"
+#include "rt/term/terminal.h"
+#include "rt/text/codepage.h"
 #include "rt/ui/browse.h"
 
 namespace tools {
@@ -18,7 +18,7 @@ using namespace rt::term;
 
 namespace {
 
-std::string cp(const char* utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 constexpr int kItems = 20'000;
 
@@ -41,7 +41,7 @@ rt::Status openItems(rt::table::WorkArea& wa) {
     for (int i = 1; i <= kItems; ++i) {
       char code[16];
       std::snprintf(code, sizeof code, "%08d", (i * 7919) % 100'000'000);
-      std::string name = cp(first[i % 8]) + " " + cp(second[(i / 8) % 8]) + " " + std::to_string(i);
+      std::string name = pl(first[i % 8]) + " " + pl(second[(i / 8) % 8]) + " " + std::to_string(i);
       double qty = (i % 13 == 0) ? -(i % 7) : (i * 37) % 1000 / 4.0;
       double price = (i * 131) % 100000 / 100.0;
       RT_TRY(wa.appendBlank());
@@ -82,8 +82,8 @@ void demoBrowse(Terminal& t) {
   o.heading = Attr{14, 1};
   o.highlight = Attr{0, 3};
   s.box(2, 1, 22, 78, kBoxDouble, Attr{15, 1});
-  s.put(2, 4, cp(" Kartoteka towarów (20 000 pozycji) "), Attr{15, 1});
-  s.put(24, 0, cp(" Strzałki,PgUp/PgDn,Ctrl+PgUp/PgDn,Home/End  cyfry-szukaj  Esc-koniec      "),
+  s.put(2, 4, pl(" Kartoteka towarów (20 000 pozycji) "), Attr{15, 1});
+  s.put(24, 0, pl(" Strzałki,PgUp/PgDn,Ctrl+PgUp/PgDn,Home/End  cyfry-szukaj  Esc-koniec      "),
         Attr{0, 7});
 
   rt::ui::Browser b(src, o);
@@ -95,9 +95,9 @@ void demoBrowse(Terminal& t) {
   };
   b.addColumn({"Indeks", col(0), "@R 9999-9999"});
   b.addColumn({"Nazwa", col(1), "@S28"});
-  b.addColumn({cp("Ilość"), col(2), "9 999 999.99", 0, minus_red});
-  b.addColumn({cp("Cena;netto"), col(3), "99 999 999.99"});
-  b.addColumn({cp("Cena;brutto"), col(4), "99 999 999.99"});
+  b.addColumn({pl("Ilość"), col(2), "9 999 999.99", 0, minus_red});
+  b.addColumn({pl("Cena;netto"), col(3), "99 999 999.99"});
+  b.addColumn({pl("Cena;brutto"), col(4), "99 999 999.99"});
   b.addColumn({"Nazwa (pełna)", col(1), "@S40"});
   b.setFreeze(1);
 
@@ -108,7 +108,7 @@ void demoBrowse(Terminal& t) {
     if (key >= '0' && key <= '9') {
       typed += static_cast<char>(key);
       auto r = br.seek(typed, true);
-      s.put(23, 2, cp("Szukaj: ") + typed + std::string(10, ' '), Attr{15, 0});
+      s.put(23, 2, pl("Szukaj: ") + typed + std::string(10, ' '), Attr{15, 0});
       if (!r.ok()) s.put(23, 30, r.status().message(), Attr{12, 0});
       return rt::ui::BrowseAction::kContinue;
     }

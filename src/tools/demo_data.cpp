@@ -29,7 +29,7 @@ using rt::Status;
 using rt::Value;
 using rt::table::WorkArea;
 
-std::string pl(std::string_view utf8) { return rt::fromUtf8(utf8); }
+using rt::pl;
 
 // Upper case of the Polish text as the "!" masks of the registers store it.
 std::string upperPl(std::string_view utf8) { return rt::upperPolish(pl(utf8)); }

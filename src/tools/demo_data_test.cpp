@@ -9,6 +9,7 @@
 
 #include "master/operators.h"
 #include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "rt/table/workarea.h"
 #include "rt/text/codepage.h"
 #include "rt/text/picture.h"
@@ -27,15 +28,6 @@ std::string slurpFile(const std::string& path) {
 }
 
 using rt::table::WorkArea;
-
-std::string text(const WorkArea& a, std::string_view f) {
-  auto v = a.get(f);
-  return v.ok() && v->isText() ? v->text() : "";
-}
-double number(const WorkArea& a, std::string_view f) {
-  auto v = a.get(f);
-  return v.ok() && v->isNum() ? v->num() : 0;
-}
 
 // Every record of a table, through a reader of its own.
 template <class Fn>

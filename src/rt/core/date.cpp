@@ -23,7 +23,10 @@ Date Date::fromYmd(int y, int m, int d) {
 }
 
 void Date::ymd(int& y, int& m, int& d) const {
-  if (empty()) { y = m = d = 0; return; }
+  if (empty()) {
+    y = m = d = 0;
+    return;
+  }
   int32_t a = jd_ + 32044;
   int32_t b = (4 * a + 3) / 146097;
   int32_t c = a - 146097 * b / 4;
@@ -35,9 +38,21 @@ void Date::ymd(int& y, int& m, int& d) const {
   y = 100 * b + dd - 4800 + mm / 10;
 }
 
-int Date::year() const { int y, m, d; ymd(y, m, d); return y; }
-int Date::month() const { int y, m, d; ymd(y, m, d); return m; }
-int Date::day() const { int y, m, d; ymd(y, m, d); return d; }
+int Date::year() const {
+  int y, m, d;
+  ymd(y, m, d);
+  return y;
+}
+int Date::month() const {
+  int y, m, d;
+  ymd(y, m, d);
+  return m;
+}
+int Date::day() const {
+  int y, m, d;
+  ymd(y, m, d);
+  return d;
+}
 int Date::dow() const { return empty() ? 0 : static_cast<int>((jd_ + 1) % 7) + 1; }
 
 static bool digits(std::string_view s, int& out) {
@@ -93,6 +108,27 @@ std::string Date::dtoc() const {
   ymd(y, m, d);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
+  return buf;
+}
+
+namespace {
+std::tm local(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+}  // namespace
+
+Date localDate(std::time_t t) {
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return Date();
+  return Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string localTime(std::time_t t) {
+  const std::tm tm = local(t);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
 

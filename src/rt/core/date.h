@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,11 @@ namespace rt {
 class Date {
  public:
   constexpr Date() = default;  // the empty date
-  static constexpr Date fromJulian(int32_t jd) { Date d; d.jd_ = jd; return d; }
+  static constexpr Date fromJulian(int32_t jd) {
+    Date d;
+    d.jd_ = jd;
+    return d;
+  }
   // Invalid y/m/d give the empty date.
   static Date fromYmd(int y, int m, int d);
   // "yyyymmdd"; blanks or anything invalid give the empty date.
@@ -42,5 +47,10 @@ class Date {
 
 bool isLeapYear(int y);
 int daysInMonth(int y, int m);
+
+// The calendar date and the "hh:mm:ss" of a moment in local time, as the
+// clock and the stamps of files show them.
+Date localDate(std::time_t t);
+std::string localTime(std::time_t t);
 
 }  // namespace rt

@@ -73,6 +73,33 @@ std::string padLeft(std::string_view s, size_t n) {
   return std::string(n - s.size(), ' ') + std::string(s);
 }
 
+bool wildcardMatch(std::string_view pattern, std::string_view text, LetterCase c) {
+  auto up = [c](char ch) {
+    return c == LetterCase::kIgnoreAscii && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32)
+                                                                   : ch;
+  };
+  // Greedy matching that backtracks only to the last '*': linear in
+  // practice, never exponential.
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, mark = 0;
+  while (n < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(text[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 double roundHalfAway(double x, int dec) {
   if (!std::isfinite(x)) return x;
   // Rounds the exact binary value, halves away from zero: 2.675 (held as

@@ -33,6 +33,12 @@ std::string padLeft(std::string_view s, size_t n);
 // fits (the blanks at a break dropped); a word longer than a line is cut.
 std::vector<std::string_view> wrapWords(std::string_view text, size_t width);
 
+// How a comparison treats letter case: exactly, or with ASCII letters
+// folded (Polish letters keep their case, as the classic runtime did).
+enum class LetterCase { kExact, kIgnoreAscii };
+// DOS and xBase wildcards: '*' any run of characters, '?' exactly one.
+bool wildcardMatch(std::string_view pattern, std::string_view text, LetterCase c);
+
 // ROUND(): half away from zero, on the decimal display of the double.
 double roundHalfAway(double x, int dec);
 // STR(x, len, dec): right-aligned, "*" filled when it does not fit.

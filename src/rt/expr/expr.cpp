@@ -49,10 +49,7 @@ void setClock(std::function<Date()> clock) { clockHook() = std::move(clock); }
 
 Date today() {
   if (clockHook()) return clockHook()();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return localDate(std::time(nullptr));
 }
 
 Result<Expr> Expr::compile(std::string_view text) { return compile(text, noBinder()); }

@@ -37,8 +37,4 @@ Result<MemVars> loadMem(io::Fs& fs, const std::string& path);
 Result<std::string> encodeMem(const MemVars& vars);
 Result<MemVars> parseMem(std::string_view bytes, const std::string& where);
 
-// SAVE ALL LIKE / EXCEPT patterns: '*' any run of characters, '?' one
-// character; case-insensitive ("J_*" matches "j_firma").
-bool memPatternMatch(std::string_view pattern, std::string_view name);
-
 }  // namespace rt::table

@@ -16,7 +16,6 @@ using testing::slurp;
 using testing::spit;
 using testing::TempDir;
 
-
 // One entry as the classic runtime laid it out, with its unused bytes
 // filled with `junk` the way Clipper left whatever was in memory there.
 std::string entry(const std::string& name, unsigned char type, unsigned b16, unsigned b17,
@@ -223,40 +222,6 @@ TEST(MemTest, RefusedSavesLeaveTheOldFile) {
   auto still = loadMem(io::Fs::real(), path);
   ASSERT_TRUE(still.ok());
   EXPECT_EQ((*still)[0].second.num(), 1);
-}
-
-TEST(MemTest, PatternsOfSaveAllLike) {
-  struct Case {
-    const char* pattern;
-    const char* name;
-    bool want;
-  };
-  const std::vector<Case> cases = {
-      {"J_*", "J_FIRMA", true},
-      {"J_*", "j_firma", true},
-      {"j_*", "J_FIRMA", true},
-      {"J_*", "J_", true},
-      {"J_*", "JX", false},
-      {"J_*", "M_J_X", false},
-      {"*", "ANY", true},
-      {"*", "", true},
-      {"", "", true},
-      {"", "A", false},
-      {"?_A", "J_A", true},
-      {"?_A", "_A", false},
-      {"J?", "J", false},
-      {"*_OLD", "X_OLD", true},
-      {"*_OLD", "X_OLDER", false},
-      {"A*B*C", "AXXBYYC", true},
-      {"A*B*C", "AXXBYY", false},
-      {"**X", "ABX", true},
-      {"J_F*A", "J_FIRMA", true},
-      {"J_F*A", "J_FIRMB", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(memPatternMatch(c.pattern, c.name), c.want) << c.pattern << " ~ " << c.name;
-  // Backtracking stays linear: a hostile pattern answers at once.
-  EXPECT_FALSE(memPatternMatch(std::string(50, '*') + "B", std::string(5000, 'A')));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ std::string toUtf8(std::string_view bytes, CodePage page = CodePage::kCp852);
 // UTF-8 to bytes in the page; a character the page lacks becomes `missing`.
 // Malformed UTF-8 sequences become `missing` too.
 std::string fromUtf8(std::string_view utf8, CodePage page = CodePage::kCp852, char missing = '?');
+// A Polish literal written in UTF-8 in the source, as the CP852 bytes the
+// screens and tables hold.
+inline std::string pl(std::string_view utf8) { return fromUtf8(utf8); }
 // One byte to its code point, and back (0 when the page lacks it).
 char32_t toUnicode(unsigned char byte, CodePage page = CodePage::kCp852);
 unsigned char fromUnicode(char32_t cp, CodePage page = CodePage::kCp852);

@@ -15,29 +15,6 @@ namespace shell {
 
 namespace {
 
-// DOS wildcards: "*" any run, "?" one character; "*.*" also takes names
-// without an extension, as DOS did.
-bool matches(std::string_view name, std::string_view mask) {
-  if (mask == "*.*" || mask == "*") return true;
-  size_t n = 0, m = 0, star = std::string_view::npos, back = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      back = n;
-    } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++back;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
 // The directory's own name, upper case: "set\" and "C:\VAT\SET" are SET.
 std::string lastName(std::string_view dir) {
   std::string d = rt::upperAscii(rt::trimAll(dir));
@@ -66,9 +43,12 @@ rt::Result<std::vector<rt::io::DirEntry>> nortonFiles(Session& s, const std::str
   auto list = s.fs().list(dir);
   if (!list.ok()) return list.status();
   const std::string m = rt::upperAscii(rt::trimAll(mask));
+  // "*.*" also takes names without an extension, as DOS did.
+  const bool all = m == "*.*" || m == "*";
   std::vector<rt::io::DirEntry> out;
   for (auto& e : *list)
-    if (!e.is_dir && matches(rt::upperAscii(e.name), m)) out.push_back(std::move(e));
+    if (!e.is_dir && (all || rt::wildcardMatch(m, rt::upperAscii(e.name), rt::LetterCase::kExact)))
+      out.push_back(std::move(e));
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
     return rt::upperAscii(a.name) < rt::upperAscii(b.name);
   });

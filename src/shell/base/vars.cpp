@@ -95,10 +95,10 @@ std::vector<std::string> Vars::names(std::string_view pattern) const {
   std::vector<std::string> out;
   for (const auto& d : kDecls) {
     std::string n = xbaseName(d.name);
-    if (rt::table::memPatternMatch(pattern, n)) out.push_back(n);
+    if (rt::wildcardMatch(pattern, n, rt::LetterCase::kIgnoreAscii)) out.push_back(n);
   }
   for (const auto& [n, v] : created_)
-    if (rt::table::memPatternMatch(pattern, n)) out.push_back(n);
+    if (rt::wildcardMatch(pattern, n, rt::LetterCase::kIgnoreAscii)) out.push_back(n);
   return out;
 }
 

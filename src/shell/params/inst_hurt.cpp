@@ -33,13 +33,8 @@ void stampLog(Session& s) {
   for (const auto& e : *list)
     if (rt::lowerAscii(e.name) == kOperatorLog) {
       const std::time_t when = static_cast<std::time_t>(e.mtime);
-      std::tm tm{};
-      localtime_r(&when, &tm);
-      char hms[9];
-      std::strftime(hms, sizeof hms, "%H:%M:%S", &tm);
-      s.vars().set(J_DAT_OPE,
-                   rt::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).dtoc());
-      s.vars().set(J_TIM_OPE, std::string(hms));
+      s.vars().set(J_DAT_OPE, rt::localDate(when).dtoc());
+      s.vars().set(J_TIM_OPE, rt::localTime(when));
     }
 }
 
