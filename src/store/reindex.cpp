@@ -8,6 +8,7 @@
 #include "rt/core/xtext.h"
 #include "rt/text/picture.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
@@ -24,7 +25,6 @@ namespace store {
 namespace {
 
 using rt::table::WorkArea;
-using shell::FILE_X;
 
 constexpr int kSmallArea = 19;
 constexpr int kScratchArea = 88;
@@ -88,7 +88,7 @@ class Reindex {
   void restore(std::string_view name);
   // The reset of month figures that a reconciliation recomputes.
   bool resetMonth() const {
-    if (FILE_X(s_, "tylko.fan")) return false;
+    if (shell::marker(s_, shell::Marker::kTylkoFan)) return false;
     if (closing_) return true;
     return s_.vars()[shell::KOREKTA__AS] && static_cast<bool>(reindexHooks().KOREKTA_AS);
   }
@@ -249,19 +249,20 @@ void Reindex::transferOrders() {
 
 void Reindex::packaging() {
   if (!s_.paths().exists("OPAK.DBF")) return;
-  if (!FILE_X(s_, "OPAK_FO.TXT") && s_.paths().exists("OPAK.NTX") && !arg3_) return;
+  if (!shell::marker(s_, shell::Marker::kOpakFo) && s_.paths().exists("OPAK.NTX") && !arg3_) return;
   if (open("opak", kTableWait)) (void)prepared("opak");
   (void)s_.areas().current().close();
 }
 
 bool Reindex::smallTables() {
   struct Small {
-    std::string_view name, marker;
+    std::string_view name;
+    shell::Marker marker;
   };
-  for (const Small& t :
-       {Small{"as_zb", "AS_ZB.TXT"}, Small{"wal", "WAL.TXT"}, Small{"dostawcy", "DOSTAWCY.XXX"}}) {
+  for (const Small& t : {Small{"as_zb", shell::Marker::kAsZb}, Small{"wal", shell::Marker::kWal},
+                         Small{"dostawcy", shell::Marker::kDostawcyXxx}}) {
     const std::string file = std::string(t.name) + ".dbf";
-    if (!s_.paths().exists(file) && FILE_X(s_, t.marker)) (void)createTable(s_, t.name);
+    if (!s_.paths().exists(file) && shell::marker(s_, t.marker)) (void)createTable(s_, t.name);
     if (!s_.paths().exists(file)) continue;
     if (!open(t.name, kTableWait) || !prepared(t.name)) {
       showMessage(s_, "Plik " + file + " niedostepny", 2);
@@ -362,8 +363,8 @@ bool Reindex::stock() {
 // Key fields the stock indexes are to be built on, filled once from
 // another field when a marker asks for it; the marker goes when done.
 void Reindex::replaceKeyFields(WorkArea& as) {
-  auto once = [&](std::string_view marker, std::string_view to, std::string_view from) {
-    if (!FILE_X(s_, marker) || !has(as, to) || !has(as, from)) return;
+  auto once = [&](shell::Marker marker, std::string_view to, std::string_view from) {
+    if (!shell::marker(s_, marker) || !has(as, to) || !has(as, from)) return;
     const int i_to = as.fieldIndex(to), i_from = as.fieldIndex(from);
     rt::Status st = reindex::forEachRecord(s_, as, false, [&]() -> rt::Status {
       const std::string_view value = as.table()->raw(i_from);
@@ -371,15 +372,16 @@ void Reindex::replaceKeyFields(WorkArea& as) {
       return as.put(i_to, rt::Value(std::string(value)));
     });
     if (!st.ok()) return showMessage(s_, st.message(), 2);
-    (void)s_.fs().remove(s_.path(marker));
+    (void)s_.fs().remove(s_.path(shell::markerName(marker)));
   };
   if (rt::upperAscii(param(s_, "J_NAZWA")).find("KOD13") != std::string::npos)
-    once("KOD13REP.TXT", "KOD13", "KOD13DISP");
-  if (FILE_X(s_, "SUR.TXT") && FILE_X(s_, "SUR_MAG.TXT")) once("SUR_REP.TXT", "SUR", "INDEKS");
+    once(shell::Marker::kKod13rep, "KOD13", "KOD13DISP");
+  if (shell::marker(s_, shell::Marker::kSur) && shell::marker(s_, shell::Marker::kSurMag))
+    once(shell::Marker::kSurRep, "SUR", "INDEKS");
 }
 
 void Reindex::foreignNames() {
-  if (!FILE_X(s_, "AS_EX.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kAsEx)) return;
   if (!s_.paths().exists("as_ex0.dbf")) (void)createTable(s_, "as_ex0");
   if (open("as_ex0", 5)) {
     WorkArea& a = s_.areas().current();
@@ -402,7 +404,7 @@ void Reindex::foreignNames() {
 }
 
 void Reindex::batches() {
-  if (!FILE_X(s_, "PARTIA20.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kPartia20)) return;
   if (!s_.paths().exists("partia20.dbf")) (void)createTable(s_, "partia20");
   if (!open("partia20", 5)) return showMessage(s_, "Ktos uzywa PARTIA20.DBF", 2);
   WorkArea& a = s_.areas().current();
@@ -414,7 +416,7 @@ void Reindex::batches() {
   });
   if (any && all_deleted) (void)a.zap();
   const int day = s_.today().day();
-  const bool marker = FILE_X(s_, "PACK20.TXT");
+  const bool marker = shell::marker(s_, shell::Marker::kPack20);
   if (day == 2 || day == 3 || marker) {
     const int i_mag = a.fieldIndex("MAG");
     (void)reindex::forEachRecord(s_, a, false, [&]() -> rt::Status {
@@ -463,7 +465,7 @@ void Reindex::parties() {
     }
     if (!index(reg)) continue;
     if (arg3_) (void)TOT_ZODPF(s_, reg);
-    if (reg == "zo" && FILE_X(s_, "KELNER.TXT")) {
+    if (reg == "zo" && shell::marker(s_, shell::Marker::kKelner)) {
       WorkArea& zo = s_.areas().current();
       if (zo.seek(rt::Value("STOL01  ")).ok() && !zo.found())
         for (int n = 1; n <= 99; ++n) {
@@ -489,7 +491,8 @@ void Reindex::priceLists() {
   if (!NET_USE(s_, "hlp\\rabat", "cBieg", true, kTableWait)) return;
   WorkArea& a = s_.areas().current();
   WorkArea& zo = s_.areas().area(3);
-  if (FILE_X(s_, "HLP\\KOMU.TXT") && has(a, "KOMU") && zo.used() && has(zo, "KOMU")) {
+  if (shell::marker(s_, shell::Marker::kHlpKomu) && has(a, "KOMU") && zo.used() &&
+      has(zo, "KOMU")) {
     showMessage(s_, "REPLACE cbieg->komu WITH zo->komu", -1);
     (void)zo.setOrder(1);
     (void)reindex::forEachRecord(s_, a, true, [&]() -> rt::Status {
@@ -503,7 +506,7 @@ void Reindex::priceLists() {
     });
   }
   const std::string mag = s_.vars()[shell::J_MAG_GLOW];
-  if (FILE_X(s_, "CBIEG.MAG") && a.goTop().ok() && !a.eof() &&
+  if (shell::marker(s_, shell::Marker::kCbiegMag) && a.goTop().ok() && !a.eof() &&
       !rt::exactEq(a.get("MAG")->text(), rt::padRight(mag, 1)))
     (void)reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); });
   // The first record of each key stays; the others go, and the table is
@@ -527,7 +530,7 @@ bool Reindex::documents() {
   const std::string yy = hh.substr(0, 2), mm = hh.size() >= 5 ? hh.substr(3, 2) : "";
   const int year = std::atoi(((yy.starts_with("9") ? "19" : "20") + yy).c_str());
   const int month = std::atoi(mm.c_str());
-  const bool tylko = FILE_X(s_, "tylko.fan");
+  const bool tylko = shell::marker(s_, shell::Marker::kTylkoFan);
   for (std::string_view name : {"dow", "dowod"}) {
     std::string path;
     if (!open(name, kTableWait, &path)) return unavailable(s_, path);
@@ -556,7 +559,7 @@ bool Reindex::documents() {
     const bool century = hh.starts_with("0") && t.lastRec() > 0 && date(t, "DATA").year() >= 1900 &&
                          date(t, "DATA").year() < 2000;
     if (century) showMessage(s_, "Konwertuje daty w pliku " + path, -1);
-    const bool to_period = convert && FILE_X(s_, "KONWER.TXT");
+    const bool to_period = convert && shell::marker(s_, shell::Marker::kKonwer);
     if (century || to_period) {
       (void)reindex::forEachRecord(s_, t, true, [&]() -> rt::Status {
         for (int i : dates) {
@@ -630,7 +633,7 @@ bool Reindex::kinds() {
 }
 
 void Reindex::orders() {
-  if (!FILE_X(s_, "FV_ZAL.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kFvZal)) return;
   WorkArea& slow = s_.areas().current();
   for (std::string_view kind : {"FZ ", "ZAM"}) {
     if (!slow.seek(rt::Value(std::string(kind))).ok() || slow.found()) continue;
@@ -754,7 +757,7 @@ bool Reindex::reconcile() {
   auto& korekta = reindexHooks().KOREKTA_AS;
   if (!s_.vars()[shell::KOREKTA__AS] || !mode_given_ || !korekta) return true;
   bool ok;
-  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || FILE_X(s_, "BO_ZB.KOR")) {
+  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || shell::marker(s_, shell::Marker::kBoZbKor)) {
     // Both passes run: the opening balances are posted even when the
     // other kinds failed.
     const bool others = korekta(s_, std::string(",BO,ZB,"), true);

@@ -7,6 +7,7 @@
 #include "rt/table/dbf.h"
 #include "rt/term/color.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/names.h"
 #include "store/net.h"
@@ -156,7 +157,7 @@ void pruneOutput(shell::Session& s) {
 }
 
 void moveParked(shell::Session& s) {
-  if (!shell::FILE_X(s, "ROB0_DBF.TXT")) return;
+  if (!shell::marker(s, shell::Marker::kRob0Dbf)) return;
   (void)s.fs().makeDirs(s.paths().lower("ROB0"));
   bool all = true;
   for (const auto& e : filesOf(s, "ROB0_")) {
@@ -211,7 +212,7 @@ void cleanScratch(shell::Session& s) {
   for (const auto& e : filesOf(s, ""))
     if (e.name.find('.') == std::string::npos && isScratchName(e.name))
       (void)s.fs().remove(inDir(s, "", e.name));
-  if (shell::FILE_X(s, "C:\\ROB.TXT")) {
+  if (shell::marker(s, shell::Marker::kCRob)) {
     (void)s.fs().makeDirs(s.paths().lower("C:\\ROB"));
     keepPrintFiles(s, "C:\\ROB");
   }
