@@ -138,9 +138,9 @@ void BM_ItemPickerEuroOpen(benchmark::State& state) {
   }();
   benchmark::DoNotOptimize(rates);
   master::AsHelpContext ctx;
-  ctx.kind_text = "FAKTURA EKSPORTOWA [EUR]";
+  ctx.keywords = store::KindKeywords("FAKTURA EKSPORTOWA [EUR]");
   ctx.date = rt::Date::fromYmd(2014, 3, 5);
-  ctx.mag = "1";
+  ctx.mag.assign(1, '1');
   for (auto _ : state) {
     r.term.pushKey(k::K_ESC);
     benchmark::DoNotOptimize(master::AS_HELP(*r.s, ctx));

@@ -9,6 +9,7 @@
 #include "rt/term/color.h"
 #include "rt/text/codepage.h"
 #include "rt/ui/form.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/edit.h"
@@ -174,7 +175,7 @@ bool ED_FIRMY(Session& s) {
   }
   f1.read();
 
-  if (shell::FILE_X(s, "KRS.TXT") && krs) {
+  if (shell::marker(s, shell::Marker::kKrs) && krs) {
     header(s, "    EDYCJA DANYCH O FIRMIE c.d.");
     t.say(3, 0, "Krajowy Rejestr Sadowy");
     t.screen().hline(4, 0, 79, 0xC4, t.colors().standard);

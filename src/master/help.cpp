@@ -45,14 +45,13 @@ AsHelpContext documentContext(Session& s) {
   ctx.r_p = rt::trimAll(text(kinds, "R_P"));
   ctx.sale = rt::beginsEq(text(kinds, "S_Z"), "S");
   ctx.gross = ctx.sale && rt::beginsEq(text(kinds, "NB"), "B");
-  ctx.kind_text = text(kinds, "OPIS");
+  ctx.keywords = store::KindKeywords(text(kinds, "OPIS"));
   return ctx;
 }
 
 double euroRate(Session& s, const AsHelpContext& ctx) {
-  if (ctx.kind_text.find(" EUR ") == std::string::npos &&
-      ctx.kind_text.find("[EUR]") == std::string::npos)
-    return 0;
+  using store::Keyword;
+  if (!ctx.keywords.has(Keyword::kEur) && !ctx.keywords.has(Keyword::kEurBracket)) return 0;
   rt::table::WorkArea rates(s.fs());
   if (!openOwn(s, rates, "wal")) return 0;
   const rt::Date day = ctx.date.empty() ? s.today() : ctx.date;

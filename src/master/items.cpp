@@ -20,6 +20,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/kalk.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/edit.h"
@@ -217,13 +218,13 @@ void Register::setup() {
   if (orders_.barcode) cycle_.push_back(orders_.barcode);
   if (orders_.name) cycle_.push_back(orders_.name);
   if (orders_.group) cycle_.push_back(orders_.group);
-  const char* scheme = v_[shell::TOJESTKASA]            ? "W+/GR"
-                       : shell::FILE_X(s_, "SMALL.TXT") ? "W+/G"
-                                                        : "W+/B";
+  const char* scheme = v_[shell::TOJESTKASA]                      ? "W+/GR"
+                       : shell::marker(s_, shell::Marker::kSmall) ? "W+/G"
+                                                                  : "W+/B";
   colors_ = k::colorsOr(scheme, t_.colors());
   t_.setColors(colors_);
   const std::string own = rt::trimAll(v_[shell::M_NR_MAG]);
-  if (!own.empty() && shell::FILE_X(s_, "AS_FILTR.TXT")) {
+  if (!own.empty() && shell::marker(s_, shell::Marker::kAsFiltr)) {
     // The warehouse list goes in as a variable, never into the filter text.
     v_.assign("AS_FILTR", Value(own));
     own_filter_ = a_.setFilter("mag $ AS_FILTR").ok();
@@ -569,7 +570,7 @@ void Register::query(bool as_filter) {
       filter_ = true;
       // The filtered items go to the stock list, unless the site wants to
       // browse them.
-      if (!shell::FILE_X(s_, "FILTR.TXT")) byName(kStockList);
+      if (!shell::marker(s_, shell::Marker::kFiltr)) byName(kStockList);
       (void)a_.goTop();
     }
     (void)br_->follow();
@@ -629,7 +630,8 @@ void Register::settlementMenu() {
 }
 
 void Register::offerMark() {
-  if (past_ || a_.eof() || !has(a_, "OFERTA") || !shell::FILE_X(s_, "OFERTA.XXX")) return;
+  if (past_ || a_.eof() || !has(a_, "OFERTA") || !shell::marker(s_, shell::Marker::kOfertaXxx))
+    return;
   // The mark turns over what is stored, not what the row showed.
   store::Edit e(s_, 5);
   e.record(a_, a_.recno()).derive([](store::EditFields& f) {
@@ -750,7 +752,7 @@ bool Register::run() {
     } else if (key == k::altKey('G')) {
       if (!a_.eof()) byName("DRUK12");
     } else if (key == k::altKey('H')) {
-      if (shell::FILE_X(s_, "HLP\\RABAT.DBF"))
+      if (shell::marker(s_, shell::Marker::kHlpRabatDbf))
         byName(kPriceList);
       else if (!a_.eof())
         byName("DRUK12", {Value(1.0)});

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "rt/core/date.h"
+#include "store/kind_keywords.h"
 
 namespace shell {
 class Session;
@@ -24,14 +25,14 @@ bool DBU_AS(Session& s);
 
 // What the picker needs to know of the document being entered.
 struct AsHelpContext {
-  std::string r_p;        // the kind's R_P: "R" and "M" move goods out
-  bool order = false;     // an order kind moves nothing
-  bool sale = false;      // a sale kind (S_Z "S")
-  bool gross = false;     // the kind prices gross (NB "B")
-  std::string mag;        // the warehouse being entered
-  std::string indeks;     // the current line's item
-  std::string kind_text;  // the kind's OPIS: " EUR " or "[EUR]" price in euro
-  rt::Date date;          // the document's date, for the euro rate
+  std::string r_p;               // the kind's R_P: "R" and "M" move goods out
+  bool order = false;            // an order kind moves nothing
+  bool sale = false;             // a sale kind (S_Z "S")
+  bool gross = false;            // the kind prices gross (NB "B")
+  std::string mag;               // the warehouse being entered
+  std::string indeks;            // the current line's item
+  store::KindKeywords keywords;  // of the kind's OPIS: " EUR " or "[EUR]" price in euro
+  rt::Date date;                 // the document's date, for the euro rate
 };
 // The context of the document being entered, from the variables of entry
 // (M_RD with its record in the kind table, M_MAG, M_INDEKS, M_DATA).

@@ -17,7 +17,7 @@
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
-#include "shell/base/textutil.h"
+#include "shell/base/markers.h"
 #include "store/edit.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
@@ -336,7 +336,7 @@ void ItemForm::build(rt::ui::Form& f) {
           [this](Value& x) { return priced(x, "CENA2M", fromGross(x.num(), rate()), 2); });
   }
   if (has(a_, "CENA3")) field(f, 3, 53, "Cena3     : ", "CENA3", "999999.99", with(r7_11));
-  if (shell::FILE_X(s_, "CENA.UZ") && (right(6) || right(9) || right(1)))
+  if (shell::marker(s_, shell::Marker::kCenaUz) && (right(6) || right(9) || right(1)))
     field(f, 12, 33, "CenaUZ", "CENA_UZ", "9999999.99", with(right(6)));
 
   field(f, 0, 53, "BO roku   :  ", "N_BO_I", qty);

@@ -6,7 +6,7 @@
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
 #include "shell/base/globals.h"
-#include "shell/base/textutil.h"
+#include "shell/base/markers.h"
 #include "store/store_hooks.h"
 
 namespace master {
@@ -27,7 +27,7 @@ std::string checkVat(Session& s, std::string_view typed, int width) {
   if (c.empty()) return {};
   if (c == "ZW" || c == "NP") return rt::padRight(c, static_cast<size_t>(width));
   double rate = vatRate(c);
-  if (rate <= 0 && !shell::FILE_X(s, "VAT_0.TXT")) {
+  if (rate <= 0 && !shell::marker(s, shell::Marker::kVat0)) {
     store::showMessage(s, items::pl("Zmieniam stawkę podatku !"), 3);
     rate = 23;
   }

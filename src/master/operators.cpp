@@ -15,6 +15,7 @@
 #include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/password.h"
 #include "shell/base/session.h"
@@ -232,9 +233,10 @@ void Window::logIn() {
     penalty(s_);
     return;
   }
-  if (shell::FILE_X(s_, "COPY_VAT.EXE") || shell::FILE_X(s_, "HCOPY_VA.EXE")) {
+  if (shell::marker(s_, shell::Marker::kCopyVatExe) ||
+      shell::marker(s_, shell::Marker::kHcopyVaExe)) {
     const std::string name = text(a, "NAZWISKO");
-    if (nr == "0" && shell::FILE_X(s_, "AAA.TXT"))
+    if (nr == "0" && shell::marker(s_, shell::Marker::kAaa))
       store(s_, {{"NAZWISKO", Value(std::string("Administrator"))}});
     else if (name.find("(R)") == std::string::npos)
       store(s_, {{"NAZWISKO", Value("(R)" + name)}});
@@ -613,8 +615,10 @@ void Window::run() {
   o.right = kRight;
   o.column_sep = pl(" │ ");
   o.heading_sep = "\xC4";
-  const bool kasa = shell::FILE_X(s_, "kasa.exe") || s_.vars()[shell::TOJESTKASA];
-  const char* frame = kasa ? "+W/GR,W/GR" : shell::FILE_X(s_, "SMALL.TXT") ? "+W/G" : "GR+/N,W/GR";
+  const bool kasa = shell::marker(s_, shell::Marker::kKasaExe) || s_.vars()[shell::TOJESTKASA];
+  const char* frame = kasa                                       ? "+W/GR,W/GR"
+                      : shell::marker(s_, shell::Marker::kSmall) ? "+W/G"
+                                                                 : "GR+/N,W/GR";
   const k::Colors colors = rt::term::colorsOr(frame, t_.colors());
   o.normal = colors.standard;
   o.highlight = colors.enhanced;
@@ -628,7 +632,7 @@ void Window::run() {
     if (mine) return lit ? attrOr("W+/G") : attrOr("W+/B");
     return lit ? colors.enhanced : colors.standard;
   };
-  const bool kp1 = shell::FILE_X(s_, "KP1_KW1.TXT") && has(a, "KOMU");
+  const bool kp1 = shell::marker(s_, shell::Marker::kKp1Kw1) && has(a, "KOMU");
   br.addColumn(rt::ui::BrowseColumn(
       "Nr", [&a] { return rt::Result<Value>(Value(text(a, "NR"))); }, {}, 0, rowColor));
   br.addColumn(rt::ui::BrowseColumn(
@@ -717,7 +721,7 @@ void Window::run() {
         refresh();
         break;
       case k::K_F12:
-        if (shell::FILE_X(s_, "KP1_KW1.TXT")) (void)shell::callByName(s_, "PRZEKAZ_KASY");
+        if (shell::marker(s_, shell::Marker::kKp1Kw1)) (void)shell::callByName(s_, "PRZEKAZ_KASY");
         refresh();
         break;
       default:

@@ -26,6 +26,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
 #include "shell/base/progress.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -254,7 +255,7 @@ std::string centred(std::string_view text, int width, char fill) {
 // field is as wide as the table's.
 std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& a, int* rows) {
   const bool customers = r.kto == 'O';
-  const bool mixed = shell::FILE_X(s, "LITERY_M.TXT");
+  const bool mixed = shell::marker(s, shell::Marker::kLiteryM);
   const bool miejsce2 = has(a, "MIEJSCE2") && has(a, "MIEJSCE");
   int b = has(a, "NODB2") ? 1 : 2;
   // The form keeps above the list: without a third name line the second
@@ -312,7 +313,7 @@ std::vector<Slot> formSlots(Session& s, const PartyRegister& r, const WorkArea& 
   if (miejsce2) add(b + 11, 0, "", "MIEJSCE2", b + 11, 20, rep('!', 60));
   // Sites selling goods that need a trade permit keep its expiry dates
   // between the code and the change mark; they are read last.
-  if (shell::FILE_X(s, "KONCESJA.TXT")) {
+  if (shell::marker(s, shell::Marker::kKoncesja)) {
     if (Slot* x = add(0, 30, "Koncesje:", "DATA_KON", 0, 40, "")) x->permit = true;
     if (Slot* x = add(0, 30, "", "DATA_KO2", 0, 51, "")) x->permit = true;
   }
@@ -1317,7 +1318,7 @@ rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
   if (key == k::altF(8))
     return byName(br, "USUN_PAROWANIA", {Value(rt::trimRight(text(a_, "ODB")))});
   if (key == k::altKey('h')) {
-    if (!shell::FILE_X(s_, "HLP\\RABAT.DBF")) return A::kDefault;
+    if (!shell::marker(s_, shell::Marker::kHlpRabatDbf)) return A::kDefault;
     return byName(br, "DBU_RABAT");
   }
   // The due-date schedule for every carer, direction and group.
@@ -1363,11 +1364,12 @@ bool Screen::run() {
       return a_.get(f);
     };
   };
-  const bool dollar = shell::FILE_X(s_, "DOLAR.TXT") || shell::FILE_X(s_, "WAL.DBF");
+  const bool dollar =
+      shell::marker(s_, shell::Marker::kDolar) || shell::marker(s_, shell::Marker::kWalDbf);
   const std::string money = dollar ? "@Z 9999999.99" : "@Z 999 999.99";
   br.addColumn({"Kod", col("ODB"), rep('!', 8), 8});
   br.addColumn({pl(r_.name_heading), col("NODB"),
-                rep(shell::FILE_X(s_, "LITERY_M.TXT") ? 'X' : '!', 49), 49});
+                rep(shell::marker(s_, shell::Marker::kLiteryM) ? 'X' : '!', 49), 49});
   const bool balances = r_.kto != 'N' && has(a_, "BOWN");
   if (balances) {
     br.addColumn(
@@ -1498,9 +1500,9 @@ bool DBU_ZO(Session& s, int nr) {
   const bool cursor = t.screen().cursorVisible();
   const k::Colors colors = t.colors();
   // The colours of the registers: a cash desk's, a small site's, or blue.
-  t.setColors(k::colorsOr(s.vars()[shell::TOJESTKASA]     ? "W+/GR"
-                          : shell::FILE_X(s, "SMALL.TXT") ? "W+/G"
-                                                          : "W+/B",
+  t.setColors(k::colorsOr(s.vars()[shell::TOJESTKASA]               ? "W+/GR"
+                          : shell::marker(s, shell::Marker::kSmall) ? "W+/G"
+                                                                    : "W+/B",
                           colors));
   s.vars().set(shell::M_KTO, std::string(1, r->kto));
   bool ok = false;

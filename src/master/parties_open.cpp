@@ -10,8 +10,8 @@
 #include "rt/table/workarea.h"
 #include "rt/text/picture.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
-#include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/names.h"
 #include "store/store_hooks.h"
@@ -99,7 +99,8 @@ bool ZO_FA_N(Session& s, char kto, std::string_view odb) {
   std::vector<OpenItem> items;
   sc.clear(0, 0, 11, 79, c);
   if (!readItems(s, std::string(1, kto) + rt::padRight(odb, 8), items)) return false;
-  const bool dollar = shell::FILE_X(s, "DOLAR.TXT") || shell::FILE_X(s, "WAL.DBF");
+  const bool dollar =
+      shell::marker(s, shell::Marker::kDolar) || shell::marker(s, shell::Marker::kWalDbf);
   const std::string money = dollar ? "@Z 9999999.99" : "@Z 999 999.99";
   // The columns of the matching screen, its separators and its last page.
   const std::string bar = "\xB3";

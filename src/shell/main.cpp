@@ -13,9 +13,9 @@
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
 #include "shell/base/kalk.h"
+#include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
-#include "shell/base/textutil.h"
 #include "shell/menus.h"
 #include "shell/params/parametry.h"
 #include "shell/startup_hooks.h"
@@ -165,7 +165,7 @@ bool periodPrompt(Session& s) {
   if (key == rt::term::K_ESC) {
     u_OKNO_(s, "Esc - KONIEC");
     go_on = false;
-  } else if (key == rt::term::K_F6 && !FILE_X(s, "F6.TXT")) {
+  } else if (key == rt::term::K_F6 && !marker(s, Marker::kF6)) {
     const rt::Date today = s.today();
     char mmrr[8];
     std::snprintf(mmrr, sizeof mmrr, "%02d.%02d", today.month(), today.year() % 100);
@@ -334,7 +334,7 @@ int exitSequence(Session& s) {
   Vars& v = s.vars();
   StartupHooks& h = startupHooks();
   const bool backup = rt::trimAll(v[J_FF2]).empty() && rt::beginsEq(v[J_KOPIOWAC], "T") &&
-                      (hooks::PRAWA(s, 1) || hooks::PRAWA(s, 12) || FILE_X(s, "VV.XXX"));
+                      (hooks::PRAWA(s, 1) || hooks::PRAWA(s, 12) || marker(s, Marker::kVvXxx));
   if (backup) {
     store::OUT_NET(s);
     store::closeLogged(s, s.areas().area(store::kFirmaArea));
@@ -445,7 +445,7 @@ int MAIN(Session& s, std::optional<std::string_view> arg) {
   h.EKRAN_GLOWNY(s);
   v.set(M_SPZ, v[J_SPZ]);
   t.keyboard({rt::term::K_ENTER});
-  if (v[STACJA] == 1 && FILE_X(s, "CZYTROB0.TXT")) {
+  if (v[STACJA] == 1 && marker(s, Marker::kCzytrob0)) {
     h.CZYTROB0(s);
     for (const char* name : {"czytrob0.txt", "small.txt"})
       if (s.paths().exists(name)) store::logFailure(s, s.fs().remove(s.path(name)), name);

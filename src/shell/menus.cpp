@@ -19,6 +19,7 @@
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
+#include "shell/base/markers.h"
 #include "shell/base/medit.h"
 #include "shell/base/norton.h"
 #include "shell/base/session.h"
@@ -68,8 +69,8 @@ bool refused(const Value& v) { return v.isLogic() && !v.logic(); }
 enum class Look { kKasa, kSmall, kOpak, kStandard };
 Look look(Session& s) {
   if (s.vars()[TOJESTKASA]) return Look::kKasa;
-  if (FILE_X(s, "SMALL.TXT")) return Look::kSmall;
-  if (FILE_X(s, "OPAK.XXX")) return Look::kOpak;
+  if (marker(s, Marker::kSmall)) return Look::kSmall;
+  if (marker(s, Marker::kOpakXxx)) return Look::kOpak;
   return Look::kStandard;
 }
 k::Colors submenuColors(Session& s) {
@@ -210,7 +211,8 @@ void KOMPUTER(Session& s, int row, int col) {
   t.say(row + 8, col, pl("████████████████████████████████ "), w);
   t.say(row + 1, col + 6, "Sklad - handel", w);
   t.say(row + 2, col + 6, "i magazyn", w);
-  s.vars().set(TOJESTKASA, s.vars()[TOJESTKASA] || FILE_X(s, "kasa.exe") || FILE_X(s, "HKASA.EXE"));
+  s.vars().set(TOJESTKASA,
+               s.vars()[TOJESTKASA] || marker(s, Marker::kKasaExe) || marker(s, Marker::kHkasaExe));
   t.say(row + 7, col + 1, programDate(), attrOr("N/W"));
   std::string title = "KASA";
   if (!s.vars()[TOJESTKASA]) {
@@ -296,7 +298,7 @@ bool ASORTYMENT(Session& s) {
   const bool waluta = v[JEST_WALUTA] == "T";
   const Look l = look(s);
   const bool opak =
-      param(s, "J_NAZWA").find("OPAKOWANIA") != std::string::npos && FILE_X(s, "OPAK.DBF");
+      param(s, "J_NAZWA").find("OPAKOWANIA") != std::string::npos && marker(s, Marker::kOpakDbf);
   Submenu m{'M', K_ASORTYMENT, 4, 0, 15, 36, {}, 1, {}};
   m.separators = waluta ? std::vector<int>{9, 13} : std::vector<int>{7, 13};
   std::string first = " Kartoteki magazynowe              ";
@@ -308,7 +310,7 @@ bool ASORTYMENT(Session& s) {
     m.separators.clear();
     return runSubmenu(s, m);
   }
-  const bool as_ex = FILE_X(s, "AS_EX.TXT") && FILE_X(s, "AS_EX0.DBF");
+  const bool as_ex = marker(s, Marker::kAsEx) && marker(s, Marker::kAsEx0Dbf);
   if (waluta)
     m.entries.push_back(
         {7, " Tabela kursu walut                ", true, [&s] { call(s, "DBU_WW"); }});
@@ -354,7 +356,7 @@ bool ASORTYMENT(Session& s) {
 // currencies, are listed in currencies when the operator says so.
 bool inCurrencies(Session& s) {
   return areaHas(s, store::kFaNArea, "KURS") && areaHas(s, store::kFaNArea, "WALUTA") &&
-         FILE_X(s, "DOLAR.TXT") && OKNO(s, "W walutach ?", "N");
+         marker(s, Marker::kDolar) && OKNO(s, "W walutach ?", "N");
 }
 
 // The due-date schedule's narrowing by salesperson, route and country
@@ -378,7 +380,7 @@ bool scheduleFilter(Session& s, std::vector<Value>& args) {
 }
 
 bool KONTRAHENCI(Session& s) {
-  const bool pp = FILE_X(s, "PP.DBF") && !rt::beginsEq(param(s, "J_PP_PLIK"), "PACZKA");
+  const bool pp = marker(s, Marker::kPpDbf) && !rt::beginsEq(param(s, "J_PP_PLIK"), "PACZKA");
   const bool stopa = areaHas(s, store::kZoArea, "STOPA");
   Submenu m{'K', K_KONTRAHENCI, 3, 12, 14 + (pp ? 1 : 0) + (stopa ? 2 : 0), 41, {9}, 13, {}};
   if (stopa) m.separators.push_back(pp ? 15 : 14);
@@ -472,7 +474,7 @@ bool DOWODY(Session& s) {
                          if (!PRAWA1(s, 1)) call(s, "OTB_DOWODY");
                        })});
   const bool params_shown = show(!r1 && PRAWA(s, 13));
-  const bool alfabet = FILE_X(s, "ALFABET.TXT");
+  const bool alfabet = marker(s, Marker::kAlfabet);
   m.entries.push_back({9, " Parametryzacja dowodow ", params_shown, guarded([&s, alfabet] {
                          if (PRAWA1(s, 1)) return;
                          if (alfabet && !PRAWA(s, 1)) return (void)u_OKNO_(s, "Brak praw");
@@ -510,16 +512,16 @@ bool DOWODY(Session& s) {
   };
   std::string p10 = " Szukanie kwoty         ";
   std::function<void()> a10 = search;
-  if (FILE_X(s, "WAL.DBF")) {
+  if (marker(s, Marker::kWalDbf)) {
     p10 = " Tabela kursu walut     ";
     a10 = [&s] { call(s, "DBU_WW"); };
-  } else if (FILE_X(s, "FAKTURY.TXT")) {
+  } else if (marker(s, Marker::kFaktury)) {
     p10 = " Faktury cykliczne NEW  ";
     a10 = [&s] { call(s, "FAKTURY_CYKLICZNE"); };
-  } else if (FILE_X(s, "KROWA.TXT")) {
+  } else if (marker(s, Marker::kKrowa)) {
     p10 = " Zakupy od rolnikow RR  ";
     a10 = [&s] { call(s, "DBU_DOW", {Value("RR ")}); };
-  } else if (FILE_X(s, "DOSTAWCY.XXX")) {
+  } else if (marker(s, Marker::kDostawcyXxx)) {
     p10 = " Tabela dostawcow       ";
     a10 = [&s] { call(s, "DOSTAWCY"); };
   }
@@ -527,13 +529,13 @@ bool DOWODY(Session& s) {
   std::string p11 = " Szukanie kwoty/faktury ";
   std::function<void()> a11 = search;
   bool s11 = true;
-  if (FILE_X(s, "NOTEBOOK.TXT")) {
+  if (marker(s, Marker::kNotebook)) {
     p11 = " Pobranie z notebooka   ";
     a11 = [&s] { call(s, "NOTEBOOK"); };
     s11 = PRAWA(s, 13);
   } else if (kasa) {
     s11 = false;
-  } else if (FILE_X(s, "DOSTAWCY.XXX")) {
+  } else if (marker(s, Marker::kDostawcyXxx)) {
     p11 = " Tabela dostawcow       ";
     a11 = [&s] { call(s, "DOSTAWCY"); };
   }
@@ -542,7 +544,7 @@ bool DOWODY(Session& s) {
                          // Notes delivered in WZ0.DBF are taken in first; then one
                          // party's notes after another until the selection fails or
                          // is left with Esc.
-                         if (FILE_X(s, "WZ0.DBF")) (void)callByName(s, "WZ0_IMPORT");
+                         if (s.paths().exists("WZ0.DBF")) (void)callByName(s, "WZ0_IMPORT");
                          for (;;) {
                            auto r = callByName(s, "OTB_RWZ");
                            if (!r || refused(*r) || s.term().lastKey() == k::K_ESC) break;
@@ -554,7 +556,7 @@ bool DOWODY(Session& s) {
                          auto r = callByName(s, "KOP_DDMMRR", dates);
                          if (r && !refused(*r)) call(s, "DBU_RAP", {Value(1)});
                        })});
-  if (FILE_X(s, "FV_ZAL.TXT")) {
+  if (marker(s, Marker::kFvZal)) {
     RAMKA(s, 21, 25, 24, 50);
     m.entries.push_back(
         {21, pl(" Zamówienia             "), show(true), guarded([&s] { call(s, "FVZAM_OTB"); })});
@@ -562,7 +564,7 @@ bool DOWODY(Session& s) {
         {22, " Faktury zaliczkowe     ", show(true), guarded([&s] { call(s, "FVZAL_OTB"); })});
     m.entries.push_back({23, pl(" Zamówienia - archiwum  "), show(true),
                          guarded([&s] { call(s, "FVZAM_OTB", {Value(1)}); })});
-  } else if (FILE_X(s, "ZALICZKI.TXT")) {
+  } else if (marker(s, Marker::kZaliczki)) {
     RAMKA(s, 21, 25, 23, 50);
     m.entries.push_back(
         {22, " Faktury zaliczkowe     ", show(true), guarded([&s] { call(s, "ZALICZKI_OTB"); })});
@@ -635,7 +637,8 @@ bool u_RAPORTY(Session& s) {
       {17, " Historia wplat [KP,NOU,PP w PLN]", oper, r("HISTORIA_WPLAT", {Value("PLN")})},
       {18, " Historia wplat [KP,NOU,PP w EUR]", oper, r("HISTORIA_WPLAT", {Value("EUR")})},
       {19, std::string(33, ' '), false, {}},
-      {20, " Raport kasowy walutowy ver.0    ", oper && FILE_X(s, "WAL.DBF"), r("RAP_RK_WAL")},
+      {20, " Raport kasowy walutowy ver.0    ", oper && marker(s, Marker::kWalDbf),
+       r("RAP_RK_WAL")},
   };
   if (!oper) e.resize(4);
   return runSmall(s, 8, oper ? 21 : 15, 46, e);
@@ -644,8 +647,8 @@ bool u_RAPORTY(Session& s) {
 bool u_REJESTRY(Session& s) {
   auto r = [&s](const char* name, std::vector<Value> a = {}) {
     return [&s, name, a] {
-      if ((FILE_X(s, "GROSZ.TXT") || rt::beginsEq(param(s, "J_SD_GROSZ"), "T")) &&
-          !FILE_X(s, "SD_FISK.---") && s.routines().has("SD_FISK"))
+      if ((marker(s, Marker::kGrosz) || rt::beginsEq(param(s, "J_SD_GROSZ"), "T")) &&
+          !marker(s, Marker::kSdFiskDashes) && s.routines().has("SD_FISK"))
         call(s, "SD_FISK");
       call(s, name, a);
     };
@@ -704,7 +707,7 @@ bool SPECJALNE(Session& s) {
          startupHooks().IMPORT_REFA(s);
          if (PRAWA(s, 12)) startupHooks().ARC_DBF(s, "");
        })});
-  const bool zb = FILE_X(s, "ZB_DO_BO.TXT");
+  const bool zb = marker(s, Marker::kZbDoBo);
   m.entries.push_back(
       {4, zb ? " Test ZB_do_BO                      " : pl("*Odtwarzanie zbiorów z dyskietki    "),
        sh(PRAWA(s, 12) && !arc), guarded([&s, zb] {
@@ -716,7 +719,7 @@ bool SPECJALNE(Session& s) {
        })});
   m.entries.push_back(
       {5, pl(" Kopiowanie zbiorów dla systemu F-K "), sh(PRAWA(s, 12) && !arc), guarded([&s] {
-         if (FILE_X(s, "F-K.TXT")) {
+         if (marker(s, Marker::kFK)) {
            const int c = choice(s, 6, 30, 9, 60,
                                 {"1. Kopiowanie od dnia do dnia", "2. Kopiowanie nowych zapisow "});
            if (c == 2) return call(s, "KOP2_DLA_FK");
@@ -769,7 +772,7 @@ bool SPECJALNE(Session& s) {
                          const int c = choice(s, 17, 50, 20, 72,
                                               {pl(" Kombinacje bieżące "), " Archiwum           "});
                          if (c == 1) {
-                           if (!FILE_X(s, "operator.txt")) {
+                           if (!s.paths().exists("operator.txt")) {
                              s.term().bell();
                              u_OKNO_(s, "Brak zbioru ?");
                              return;
@@ -785,7 +788,7 @@ bool SPECJALNE(Session& s) {
                          }
                          MEDIT(s, s.vars()[PLIK]);
                        })});
-  const bool dost = FILE_X(s, "DOSTAWCY.XXX");
+  const bool dost = marker(s, Marker::kDostawcyXxx);
   m.entries.push_back(
       {19,
        dost ? " Szukanie kwoty                     " : pl(" Scalanie paragonów (SD)            "),

@@ -6,6 +6,7 @@
 
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "shell/base/vars.h"
 #include "store/firma.h"
@@ -23,6 +24,32 @@ constexpr std::string_view kTablesText =
 constexpr std::string_view kIndexesText =
 #include "store/indexes.def"
     ;
+
+// Every marker a condition of the catalogues names ("M:FILE") is one of
+// markers.def, so that a misspelt one does not build instead of reading as
+// absent.
+constexpr bool conditionMarkersKnown(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find('\n', i);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(i, end - i);
+    i = end + 1;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.ends_with(" raw")) line.remove_suffix(4);
+    for (size_t at = 1; at + 2 < line.size(); ++at) {
+      if (line[at] != 'M' || line[at + 1] != ':') continue;
+      const char before = line[at - 1];
+      if (before != ' ' && before != '!' && before != '|' && before != '&') continue;
+      size_t e = at + 2;
+      while (e < line.size() && line[e] != '|' && line[e] != '&') ++e;
+      if (!shell::findMarker(line.substr(at + 2, e - at - 2))) return false;
+    }
+  }
+  return true;
+}
+static_assert(conditionMarkersKnown(kTablesText), "tables.def names a marker not in markers.def");
+static_assert(conditionMarkersKnown(kIndexesText), "indexes.def names a marker not in markers.def");
 
 using rt::table::FieldDef;
 
@@ -253,7 +280,7 @@ struct Context {
   const std::vector<FieldDef>* fields;         // the existing or indexed table
   std::optional<std::vector<FieldDef>> stock;  // read when first asked
 
-  bool marker(std::string_view name) { return shell::FILE_X(s, name); }
+  bool marker(shell::Marker m) { return shell::marker(s, m); }
   bool stockHas(std::string_view field) {
     if (!stock) {
       if (auto* a = s.areas().byAlias("as"); a && a->used())
@@ -271,8 +298,10 @@ struct Context {
     if (t.size() < 3 || t[1] != ':') return false;
     const std::string_view arg = t.substr(2);
     switch (t[0]) {
-      case 'M':
-        return marker(arg);
+      case 'M': {
+        const std::optional<shell::Marker> m = shell::findMarker(arg);
+        return m && marker(*m);
+      }
       case 'E':
         return fieldIn(fields, arg) != nullptr;
       case 'S':
@@ -315,13 +344,16 @@ struct Context {
   int width(Switch sw) {
     switch (sw) {
       case Switch::kKod:
-        for (int w : {20, 18, 16, 14})
-          if (marker("KOD" + std::to_string(w) + ".TXT")) return w;
+        for (auto [w, m] : {std::pair{20, shell::Marker::kKod20},
+                            {18, shell::Marker::kKod18},
+                            {16, shell::Marker::kKod16},
+                            {14, shell::Marker::kKod14}})
+          if (marker(m)) return w;
         return 13;
       case Switch::kPartia:
-        return marker("PARTIA10.TXT") ? 10 : 5;
+        return marker(shell::Marker::kPartia10) ? 10 : 5;
       case Switch::kVat:
-        return marker("VAT_13_5.TXT") ? 4 : 2;
+        return marker(shell::Marker::kVat13_5) ? 4 : 2;
       case Switch::kSt:
         return stationWidth(s);
       case Switch::kNone:
@@ -405,7 +437,7 @@ std::string tablePath(shell::Session& s, std::string_view name) {
     }
     case Home::kRob:
       // Only the working table moves to the station's own disk.
-      if (isTable(*t, "DD") && shell::FILE_X(s, "C:\\ROB.TXT")) return "C:\\ROB\\" + file;
+      if (isTable(*t, "DD") && shell::marker(s, shell::Marker::kCRob)) return "C:\\ROB\\" + file;
       return "rob\\" + file;
     case Home::kWorking:
     case Home::kOther:
@@ -448,6 +480,8 @@ bool createTable(shell::Session& s, std::string_view name, std::source_location 
 namespace {
 
 // Questions the rebuild triggers ask of the table as it is.
+using M = shell::Marker;
+
 struct Probe {
   const rt::table::WorkArea& a;
   Context& c;
@@ -460,10 +494,10 @@ struct Probe {
     return i < 0 ? -1 : a.field(i).dec;
   }
   bool missing(std::string_view f) const { return a.fieldIndex(f) < 0; }
-  bool marker(std::string_view m) const { return c.marker(m); }
+  bool marker(shell::Marker m) const { return c.marker(m); }
   // A field missing while a marker that switches it on exists.
-  bool wanted(std::string_view f, std::string_view m) const { return missing(f) && marker(m); }
-  bool anyWanted(std::initializer_list<std::pair<const char*, const char*>> fields) const {
+  bool wanted(std::string_view f, shell::Marker m) const { return missing(f) && marker(m); }
+  bool anyWanted(std::initializer_list<std::pair<const char*, shell::Marker>> fields) const {
     for (const auto& [f, m] : fields)
       if (wanted(f, m)) return true;
     return false;
@@ -478,78 +512,78 @@ bool firmaTriggers(const Probe& p) {
   for (const char* f : {"ST", "KP_KW", "NODB4", "BODB4", "NIP_KRAJ", "KRS_NR", "SMTP"})
     if (p.missing(f)) return true;
   if (p.width("NRBO") < 40 || p.width("KRS_SAD") < 80 || p.width("BODB") <= 50) return true;
-  if (p.marker("ST99.TXT") && p.width("ST") < 99) return true;
-  return p.wanted("KP_", "KP_.TXT");
+  if (p.marker(M::kSt99) && p.width("ST") < 99) return true;
+  return p.wanted("KP_", M::kKp);
 }
 
 bool zoTriggers(const Probe& p) {
   if (p.width("NRBO") < 40 || p.missing("KOMU") || p.missing("STOPA") || p.missing("NIP_KRAJ"))
     return true;
-  if (p.missing("MIEJSCE2") && !p.marker("MIEJSCE.---")) return true;
+  if (p.missing("MIEJSCE2") && !p.marker(M::kMiejsceDashes)) return true;
   if (p.width("MIEJSCE") < 60 || p.width("RABAT") <= 5) return true;
-  if (p.missing("KOPIE") && (p.marker("KOPIE.TXT") || p.marker("FAPI.TXT"))) return true;
-  if (p.marker("E_MAIL40.TXT") && p.width("E_MAIL") < 40) return true;
-  if (p.marker("KONCESJA.TXT") && (p.missing("DATA_KON") || p.missing("DATA_KO2"))) return true;
-  return p.anyWanted({{"ILOSC", "MOD11.TXT"},
-                      {"RD", "FAKTURY.TXT"},
-                      {"PLATNIK", "PLATNIK.TXT"},
-                      {"REGION", "REGION.TXT"},
-                      {"TRASA", "TRASA.TXT"},
-                      {"TARGET", "TARGET.TXT"},
-                      {"NIP1", "NIP1.TXT"},
-                      {"RABAT2", "RABAT2ZO.TXT"},
-                      {"NODB2", "NODB2.TXT"}});
+  if (p.missing("KOPIE") && (p.marker(M::kKopie) || p.marker(M::kFapi))) return true;
+  if (p.marker(M::kEMail40) && p.width("E_MAIL") < 40) return true;
+  if (p.marker(M::kKoncesja) && (p.missing("DATA_KON") || p.missing("DATA_KO2"))) return true;
+  return p.anyWanted({{"ILOSC", M::kMod11},
+                      {"RD", M::kFaktury},
+                      {"PLATNIK", M::kPlatnik},
+                      {"REGION", M::kRegion},
+                      {"TRASA", M::kTrasa},
+                      {"TARGET", M::kTarget},
+                      {"NIP1", M::kNip1},
+                      {"RABAT2", M::kRabat2zo},
+                      {"NODB2", M::kNodb2}});
 }
 
 bool asTriggers(const Probe& p) {
   if (p.empty() || p.dec("CENA_PZ") == 2 || p.dec("HEKTO") == 2 || p.width("T_W_O_K") < 8)
     return true;
-  if (p.marker("OP7.TXT") && p.width("OP") < 7) return true;
+  if (p.marker(M::kOp7) && p.width("OP") < 7) return true;
   if (p.missing("DATA_BO") || p.missing("CENA_ZB")) return true;
   if (p.anyWanted(
-          {{"DATA_INI", "DATA_INI.TXT"},  {"NAZWA1", "NAZWA1.AS"},    {"TOW_JM", "GRAM.JM"},
-           {"TOW_TARA", "TARA.JM"},       {"KOD13", "KOD13.TXT"},     {"KIER", "KIER.AS"},
-           {"KOD13DISP", "KOD13DIS.TXT"}, {"WAGA_OPA", "WAGA.TXT"},   {"NR_SERII", "LEKI.TXT"},
-           {"NRPARTII", "NRPARTII.TXT"},  {"CENA3", "CENA3.TXT"},     {"PROWIZJA", "PROWIZJA.TXT"},
-           {"CENA_UZ", "CENA.UZ"},        {"HEKTO", "HEKTO.TXT"},     {"REFUN", "REFUN.TXT"},
-           {"PODGRUPA", "PODGRUPA.TXT"},  {"SUR", "SUR.TXT"},         {"PARTIA_XL", "PARTIA.TXT"},
-           {"UBYTEK", "UBYTEK.AS"},       {"KOD_CN", "AKCYZA.TXT"},   {"KOD_CN", "KOD_CN.TXT"},
-           {"MAG1", "INDEKS1.TXT"},       {"INDEKS1", "INDEKS1.TXT"}, {"RABAT_SD", "RABAT.SD"}}))
+          {{"DATA_INI", M::kDataIni},   {"NAZWA1", M::kNazwa1As}, {"TOW_JM", M::kGramJm},
+           {"TOW_TARA", M::kTaraJm},    {"KOD13", M::kKod13},     {"KIER", M::kKierAs},
+           {"KOD13DISP", M::kKod13dis}, {"WAGA_OPA", M::kWaga},   {"NR_SERII", M::kLeki},
+           {"NRPARTII", M::kNrpartii},  {"CENA3", M::kCena3},     {"PROWIZJA", M::kProwizja},
+           {"CENA_UZ", M::kCenaUz},     {"HEKTO", M::kHekto},     {"REFUN", M::kRefun},
+           {"PODGRUPA", M::kPodgrupa},  {"SUR", M::kSur},         {"PARTIA_XL", M::kPartia},
+           {"UBYTEK", M::kUbytekAs},    {"KOD_CN", M::kAkcyza},   {"KOD_CN", M::kKodCn},
+           {"MAG1", M::kIndeks1},       {"INDEKS1", M::kIndeks1}, {"RABAT_SD", M::kRabatSd}}))
     return true;
-  return p.marker("KOD20.TXT") && p.width("KOD13") < 20;
+  return p.marker(M::kKod20) && p.width("KOD13") < 20;
 }
 
 bool dowTriggers(shell::Session& s, const Probe& p) {
   if (p.empty() || p.missing("CENA_N")) return true;
   if (p.missing("PKWIU") && s.vars()[shell::HH] != "99\\06") return true;
-  return p.anyWanted({{"NR_SERII", "NR_SERII.TXT"},
-                      {"NRPARTII", "NRPARTII.TXT"},
-                      {"PROWIZJA", "PROWIZJA.TXT"},
-                      {"UWAGI", "UWAGI.DOW"},
-                      {"PARTIA", "PARTIA.TXT"},
-                      {"WYDANO2", "PARTIA20.TXT"}});
+  return p.anyWanted({{"NR_SERII", M::kNrSerii},
+                      {"NRPARTII", M::kNrpartii},
+                      {"PROWIZJA", M::kProwizja},
+                      {"UWAGI", M::kUwagiDow},
+                      {"PARTIA", M::kPartia},
+                      {"WYDANO2", M::kPartia20}});
 }
 
 bool dowodTriggers(const Probe& p) {
   if (p.empty() || p.dec("NETTO") == 2 || p.missing("NIP_KRAJ")) return true;
   if (!p.missing("X_BM") && p.missing("Y_BM")) return true;
   if (p.missing("R_DATA") && p.missing("KOMU")) return true;
-  return p.anyWanted({{"N22", "FV_ZAL.TXT"},
-                      {"ODBIO___", "WZ_LONG.TXT"},
-                      {"NR_BANKU", "NR_BANKU.TXT"},
-                      {"NODB2", "NODB2.TXT"},
-                      {"DATA_WYD", "DATA_WYD.TXT"},
-                      {"B100", "BONY.TXT"},
-                      {"ADRES", "ADRES.TXT"},
-                      {"ADRES", "ADRESPLA.TXT"},
-                      {"JEZYK", "AS_EX.TXT"}});
+  return p.anyWanted({{"N22", M::kFvZal},
+                      {"ODBIO___", M::kWzLong},
+                      {"NR_BANKU", M::kNrBanku},
+                      {"NODB2", M::kNodb2},
+                      {"DATA_WYD", M::kDataWyd},
+                      {"B100", M::kBony},
+                      {"ADRES", M::kAdres},
+                      {"ADRES", M::kAdrespla},
+                      {"JEZYK", M::kAsEx}});
 }
 
 bool prawaTriggers(const Probe& p) {
   if (p.width("DRUKARKA") < 25 || p.width("PRAWA2") < 43 || p.width("NR_MAG") < 20) return true;
   for (const char* f : {"MAGAZYN", "KOMU", "PRAWA1", "SMTP", "NR_KASY"})
     if (p.missing(f)) return true;
-  return p.wanted("RD", "RD.ZAM");
+  return p.wanted("RD", M::kRdZam);
 }
 
 }  // namespace
@@ -559,7 +593,7 @@ bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::Wo
   if (!t || !area.used()) return false;
   Context c{s, &area.table()->fields()};
   const Probe p{area, c};
-  const bool wal = p.marker("WAL.DBF");
+  const bool wal = p.marker(M::kWalDbf);
   const std::string n = rt::upperAscii(t->name);
   if (n == "FIRMA") return firmaTriggers(p);
   if (n == "ZO") return zoTriggers(p);
@@ -573,7 +607,7 @@ bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::Wo
     return p.width("TEZ") == 2 || p.width("TEZ") == 3 || (wal && p.missing("WALUTA"));
   if (n == "FA_NX") return wal && p.missing("WALUTA");
   if (n == "PK") return wal && p.missing("SK_WN");
-  if (n == "OPAK") return p.missing("X") || p.wanted("MAG_OPA", "OPAK_FO.TXT");
+  if (n == "OPAK") return p.missing("X") || p.wanted("MAG_OPA", M::kOpakFo);
   if (n == "DOSTAWCY") return p.width("WIEPRZOWE") < 100;
   if (n == "AS_EX") return p.missing("JEZYK") && !p.empty();
   if (n == "AS_ZB") {

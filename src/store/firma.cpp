@@ -5,7 +5,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
 #include "rt/table/structure.h"
-#include "shell/base/textutil.h"
+#include "shell/base/markers.h"
 #include "store/catalogue.h"
 #include "store/station.h"
 
@@ -110,10 +110,10 @@ RoutineFrame::~RoutineFrame() { innermost_frame = caller_; }
 
 const RoutineFrame* RoutineFrame::innermost() { return innermost_frame; }
 
-int stationWidth(shell::Session& s) { return shell::FILE_X(s, "ST99.TXT") ? 99 : 30; }
+int stationWidth(shell::Session& s) { return shell::marker(s, shell::Marker::kSt99) ? 99 : 30; }
 
 bool TWORZ_FIRMA(shell::Session& s, int width) {
-  if (shell::FILE_X(s, "ST99.TXT")) width = 99;
+  if (shell::marker(s, shell::Marker::kSt99)) width = 99;
   if (width <= 0) width = 30;
   return TWORZ(s, firmaStructure(width));
 }

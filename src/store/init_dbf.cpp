@@ -3,6 +3,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/firma.h"
@@ -18,7 +19,6 @@ namespace store {
 namespace {
 
 using rt::table::WorkArea;
-using shell::FILE_X;
 
 // Shared opens wait for a station that holds a table for a moment (its
 // own rebuild of a scratch table never touches these).
@@ -137,7 +137,7 @@ void clearLocalScratch(shell::Session& s) {
 }
 
 void readSyriusz(shell::Session& s) {
-  if (!FILE_X(s, "SYRIUSZ.DBF") || FILE_X(s, "SYRIUSZ.---")) return;
+  if (!s.paths().exists("SYRIUSZ.DBF") || shell::marker(s, shell::Marker::kSyriuszDashes)) return;
   (void)s.areas().select(kSyriuszArea);
   if (!NET_USE(s, "syriusz", "syriusz", false, kOneTry)) return;
   WorkArea& a = s.areas().current();
@@ -193,7 +193,8 @@ bool openStock(shell::Session& s, std::optional<bool>* done) {
   (void)s.areas().select(kAsArea);
   if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
   WorkArea& as = s.areas().current();
-  if (FILE_X(s, "KOD20.TXT") && (!has(as, "KOD13") || as.field(as.fieldIndex("KOD13")).len < 20)) {
+  if (shell::marker(s, shell::Marker::kKod20) &&
+      (!has(as, "KOD13") || as.field(as.fieldIndex("KOD13")).len < 20)) {
     if (NET_USE(s, path, "as", true, kOneTry)) {
       *done = reindexAlone(s);
       return **done;
@@ -219,7 +220,7 @@ bool openStock(shell::Session& s, std::optional<bool>* done) {
   if (as.orderCount() > 0) (void)as.setOrder(1);
   (void)as.goTop();
   v.set(shell::JEST_NAZWA1, has(as, "NAZWA1"));
-  v.set(shell::JEST_NAZ46, tf(has(as, "NAZWA1") && FILE_X(s, "NAZWA46.TXT")));
+  v.set(shell::JEST_NAZ46, tf(has(as, "NAZWA1") && shell::marker(s, shell::Marker::kNazwa46)));
 
   const std::string p23 = tablePath(s, "p23");
   if (rt::beginsEq(v[shell::J_WALUTA], "T") && s.paths().exists(p23 + ".dbf")) {
@@ -246,7 +247,7 @@ bool openParties(shell::Session& s) {
   const bool current =
       bmr.size() >= 5 && v[shell::HH] == bmr.substr(3, 2) + "\\" + bmr.substr(0, 2);
   const bool wanted = (rebuildWanted(s, "zo", zo) && current && !cd) || arg3 ||
-                      (FILE_X(s, "NODB2.TXT") && !has(zo, "NODB2"));
+                      (shell::marker(s, shell::Marker::kNodb2) && !has(zo, "NODB2"));
   bool alone = false;
   if (wanted) {
     alone = openFirma(s, true);
@@ -270,7 +271,8 @@ bool openParties(shell::Session& s) {
 
 // Step 27: the station's copy of the exchange rates.
 bool openRates(shell::Session& s) {
-  if (!FILE_X(s, "WAL.DBF") || !FILE_X(s, "WAL.INI")) return true;
+  if (!shell::marker(s, shell::Marker::kWalDbf) || !shell::marker(s, shell::Marker::kWalIni))
+    return true;
   const TableEntry* own = findTable("rob_wal");
   closeLogged(s, s.areas().area(own->area));
   if (s.paths().exists(tablePath(s, "rob_wal") + ".ntx"))
@@ -351,7 +353,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   shell::Vars& v = s.vars();
   v.set(shell::M_DBF, "");
   if (!openFirma(s, false)) return giveUp(s, "Musisz zaczekac");
-  if (FILE_X(s, "C:\\ROB.TXT")) clearLocalScratch(s);
+  if (shell::marker(s, shell::Marker::kCRob)) clearLocalScratch(s);
   v.set(shell::PLIK, "rob\\wydruk" + shell::STR2(v[shell::STACJA]) + ".prn");
 
   WorkArea& firma = s.areas().area(kFirmaArea);
@@ -371,7 +373,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   if (!openStock(s, &reindexed)) return false;
   if (reindexed) return *reindexed;
 
-  if (FILE_X(s, "PARTIA20.TXT")) {
+  if (shell::marker(s, shell::Marker::kPartia20)) {
     const TableEntry* e = findTable("partia20");
     (void)s.areas().select(e->area);
     if (!NET_USE(s, "partia20", e->alias, false, kOneTry) || !attachIndexes(s, "partia20").ok()) {
@@ -401,7 +403,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1))
     logFailure(s, s.areas().current().unlock(), s.areas().current().alias());
 
-  if (FILE_X(s, "AKCYZANR.TXT") && initDbfHooks().excise) initDbfHooks().excise(s);
+  if (shell::marker(s, shell::Marker::kAkcyzanr) && initDbfHooks().excise) initDbfHooks().excise(s);
 
   WorkArea& dd = s.areas().area(kDdArea);
   if (s.areas().area(kAsArea).used()) (void)dd.setRelation(s.areas().area(kAsArea), "mag+indeks");
@@ -413,7 +415,8 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   // Saves other copies or this station's last run left cut short.
   (void)REPAIR_WRITES(s);
   if (!openRates(s)) return false;
-  if (FILE_X(s, "ROB0\\GAZETKA1.DBF") && FILE_X(s, "GAZETKA1.TXT") && initDbfHooks().leaflet)
+  if (s.paths().exists("ROB0\\GAZETKA1.DBF") && shell::marker(s, shell::Marker::kGazetka1) &&
+      initDbfHooks().leaflet)
     initDbfHooks().leaflet(s);
   (void)s.areas().select(kFirmaArea);
   return true;

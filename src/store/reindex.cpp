@@ -9,6 +9,7 @@
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
@@ -25,7 +26,6 @@ namespace store {
 namespace {
 
 using rt::table::WorkArea;
-using shell::FILE_X;
 
 constexpr int kSmallArea = 19;
 constexpr int kScratchArea = 88;
@@ -80,7 +80,7 @@ class Reindex {
   void restore(std::string_view name);
   // The reset of month figures that a reconciliation recomputes.
   bool resetMonth() const {
-    if (FILE_X(s_, "tylko.fan")) return false;
+    if (shell::marker(s_, shell::Marker::kTylkoFan)) return false;
     if (closing_) return true;
     return s_.vars()[shell::KOREKTA__AS] && static_cast<bool>(reindexHooks().KOREKTA_AS);
   }
@@ -255,19 +255,20 @@ void Reindex::transferOrders() {
 
 void Reindex::packaging() {
   if (!s_.paths().exists("OPAK.DBF")) return;
-  if (!FILE_X(s_, "OPAK_FO.TXT") && s_.paths().exists("OPAK.NTX") && !arg3_) return;
+  if (!shell::marker(s_, shell::Marker::kOpakFo) && s_.paths().exists("OPAK.NTX") && !arg3_) return;
   if (open("opak", kTableWait)) (void)prepared("opak");
   closeCurrent();
 }
 
 bool Reindex::smallTables() {
   struct Small {
-    std::string_view name, marker;
+    std::string_view name;
+    shell::Marker marker;
   };
-  for (const Small& t :
-       {Small{"as_zb", "AS_ZB.TXT"}, Small{"wal", "WAL.TXT"}, Small{"dostawcy", "DOSTAWCY.XXX"}}) {
+  for (const Small& t : {Small{"as_zb", shell::Marker::kAsZb}, Small{"wal", shell::Marker::kWal},
+                         Small{"dostawcy", shell::Marker::kDostawcyXxx}}) {
     const std::string file = std::string(t.name) + ".dbf";
-    if (!s_.paths().exists(file) && FILE_X(s_, t.marker)) createTable(s_, t.name);
+    if (!s_.paths().exists(file) && shell::marker(s_, t.marker)) createTable(s_, t.name);
     if (!s_.paths().exists(file)) continue;
     if (!open(t.name, kTableWait) || !prepared(t.name)) {
       showMessage(s_, "Plik " + file + " niedostepny", 2);
@@ -368,8 +369,8 @@ bool Reindex::stock() {
 // Key fields the stock indexes are to be built on, filled once from
 // another field when a marker asks for it; the marker goes when done.
 void Reindex::replaceKeyFields(WorkArea& as) {
-  auto once = [&](std::string_view marker, std::string_view to, std::string_view from) {
-    if (!FILE_X(s_, marker) || !has(as, to) || !has(as, from)) return;
+  auto once = [&](shell::Marker marker, std::string_view to, std::string_view from) {
+    if (!shell::marker(s_, marker) || !has(as, to) || !has(as, from)) return;
     const int i_to = as.fieldIndex(to), i_from = as.fieldIndex(from);
     rt::Status st = reindex::forEachRecord(s_, as, false, [&]() -> rt::Status {
       const std::string_view value = as.table()->raw(i_from);
@@ -378,15 +379,16 @@ void Reindex::replaceKeyFields(WorkArea& as) {
     });
     if (!st.ok()) return showMessage(s_, st.message(), 2);
     // A marker left behind only repeats a copy already made.
-    noted(s_.fs().remove(s_.path(marker)), marker);
+    noted(s_.fs().remove(s_.path(shell::markerName(marker))), shell::markerName(marker));
   };
   if (rt::upperAscii(param(s_, "J_NAZWA")).find("KOD13") != std::string::npos)
-    once("KOD13REP.TXT", "KOD13", "KOD13DISP");
-  if (FILE_X(s_, "SUR.TXT") && FILE_X(s_, "SUR_MAG.TXT")) once("SUR_REP.TXT", "SUR", "INDEKS");
+    once(shell::Marker::kKod13rep, "KOD13", "KOD13DISP");
+  if (shell::marker(s_, shell::Marker::kSur) && shell::marker(s_, shell::Marker::kSurMag))
+    once(shell::Marker::kSurRep, "SUR", "INDEKS");
 }
 
 void Reindex::foreignNames() {
-  if (!FILE_X(s_, "AS_EX.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kAsEx)) return;
   if (!s_.paths().exists("as_ex0.dbf")) createTable(s_, "as_ex0");
   if (open("as_ex0", 5)) {
     WorkArea& a = s_.areas().current();
@@ -412,7 +414,7 @@ void Reindex::foreignNames() {
 }
 
 void Reindex::batches() {
-  if (!FILE_X(s_, "PARTIA20.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kPartia20)) return;
   if (!s_.paths().exists("partia20.dbf")) createTable(s_, "partia20");
   if (!open("partia20", 5)) return showMessage(s_, "Ktos uzywa PARTIA20.DBF", 2);
   WorkArea& a = s_.areas().current();
@@ -426,7 +428,7 @@ void Reindex::batches() {
         a.alias());
   if (any && all_deleted) noted(a.zap(), "partia20");
   const int day = s_.today().day();
-  const bool marker = FILE_X(s_, "PACK20.TXT");
+  const bool marker = shell::marker(s_, shell::Marker::kPack20);
   if (day == 2 || day == 3 || marker) {
     const int i_mag = a.fieldIndex("MAG");
     noted(reindex::forEachRecord(s_, a, false,
@@ -481,7 +483,7 @@ void Reindex::parties() {
     }
     if (!index(reg)) continue;
     if (arg3_) (void)TOT_ZODPF(s_, reg);
-    if (reg == "zo" && FILE_X(s_, "KELNER.TXT")) {
+    if (reg == "zo" && shell::marker(s_, shell::Marker::kKelner)) {
       WorkArea& zo = s_.areas().current();
       rt::Status st;
       if (zo.seek(rt::Value("STOL01  ")).ok() && !zo.found())
@@ -509,7 +511,8 @@ void Reindex::priceLists() {
   if (!NET_USE(s_, "hlp\\rabat", "cBieg", true, kTableWait)) return;
   WorkArea& a = s_.areas().current();
   WorkArea& zo = s_.areas().area(3);
-  if (FILE_X(s_, "HLP\\KOMU.TXT") && has(a, "KOMU") && zo.used() && has(zo, "KOMU")) {
+  if (shell::marker(s_, shell::Marker::kHlpKomu) && has(a, "KOMU") && zo.used() &&
+      has(zo, "KOMU")) {
     showMessage(s_, "REPLACE cbieg->komu WITH zo->komu", -1);
     (void)zo.setOrder(1);
     noted(reindex::forEachRecord(s_, a, true,
@@ -527,7 +530,7 @@ void Reindex::priceLists() {
           a.alias());
   }
   const std::string mag = s_.vars()[shell::J_MAG_GLOW];
-  if (FILE_X(s_, "CBIEG.MAG") && a.goTop().ok() && !a.eof() &&
+  if (shell::marker(s_, shell::Marker::kCbiegMag) && a.goTop().ok() && !a.eof() &&
       !rt::exactEq(a.get("MAG")->text(), rt::padRight(mag, 1)))
     noted(reindex::forEachRecord(s_, a, false, [&]() { return a.put("MAG", rt::Value(mag)); }),
           a.alias());
@@ -552,7 +555,7 @@ bool Reindex::documents() {
   const std::string yy = hh.substr(0, 2), mm = hh.size() >= 5 ? hh.substr(3, 2) : "";
   const int year = std::atoi(((yy.starts_with("9") ? "19" : "20") + yy).c_str());
   const int month = std::atoi(mm.c_str());
-  const bool tylko = FILE_X(s_, "tylko.fan");
+  const bool tylko = shell::marker(s_, shell::Marker::kTylkoFan);
   for (std::string_view name : {"dow", "dowod"}) {
     std::string path;
     if (!open(name, kTableWait, &path)) return unavailable(s_, path);
@@ -583,7 +586,7 @@ bool Reindex::documents() {
     const bool century = hh.starts_with("0") && t.lastRec() > 0 && date(t, "DATA").year() >= 1900 &&
                          date(t, "DATA").year() < 2000;
     if (century) showMessage(s_, "Konwertuje daty w pliku " + path, -1);
-    const bool to_period = convert && FILE_X(s_, "KONWER.TXT");
+    const bool to_period = convert && shell::marker(s_, shell::Marker::kKonwer);
     if (century || to_period) {
       noted(reindex::forEachRecord(s_, t, true,
                                    [&]() -> rt::Status {
@@ -666,7 +669,7 @@ bool Reindex::kinds() {
 }
 
 void Reindex::orders() {
-  if (!FILE_X(s_, "FV_ZAL.TXT")) return;
+  if (!shell::marker(s_, shell::Marker::kFvZal)) return;
   WorkArea& slow = s_.areas().current();
   for (std::string_view kind : {"FZ ", "ZAM"}) {
     if (!slow.seek(rt::Value(std::string(kind))).ok() || slow.found()) continue;
@@ -800,7 +803,7 @@ bool Reindex::reconcile() {
   auto& korekta = reindexHooks().KOREKTA_AS;
   if (!s_.vars()[shell::KOREKTA__AS] || !mode_given_ || !korekta) return true;
   bool ok;
-  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || FILE_X(s_, "BO_ZB.KOR")) {
+  if (rt::beginsEq(param(s_, "J_ODCH"), "T") || shell::marker(s_, shell::Marker::kBoZbKor)) {
     // Both passes run: the opening balances are posted even when the
     // other kinds failed.
     const bool others = korekta(s_, std::string(",BO,ZB,"), true);

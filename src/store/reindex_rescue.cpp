@@ -8,7 +8,7 @@
 #include "rt/text/glyphs.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
-#include "shell/base/textutil.h"
+#include "shell/base/markers.h"
 #include "store/firma.h"
 #include "store/names.h"
 #include "store/net.h"
@@ -236,7 +236,7 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
   }
   s.vars().set(shell::KOREKTA__AS, true);
   bool ok;
-  if (shell::FILE_X(s, "AAA_KOR.TXT")) {
+  if (shell::marker(s, shell::Marker::kAaaKor)) {
     const std::string plik = shell::printFile(s);
     rt::Status written;
     {

@@ -5,6 +5,7 @@
 #include "rt/table/dbf.h"
 #include "rt/term/color.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/edit.h"
 #include "store/names.h"
@@ -136,7 +137,7 @@ void pruneOutput(shell::Session& s) {
 }
 
 void moveParked(shell::Session& s) {
-  if (!shell::FILE_X(s, "ROB0_DBF.TXT")) return;
+  if (!shell::marker(s, shell::Marker::kRob0Dbf)) return;
   logFailure(s, s.fs().makeDirs(s.paths().lower("ROB0")), "ROB0");
   bool all = true;
   for (const auto& e : filesOf(s, "ROB0_")) {
@@ -191,7 +192,7 @@ void cleanScratch(shell::Session& s) {
   for (const auto& e : filesOf(s, ""))
     if (e.name.find('.') == std::string::npos && isScratchName(e.name))
       logFailure(s, s.fs().remove(inDir(s, "", e.name)), inDir(s, "", e.name));
-  if (shell::FILE_X(s, "C:\\ROB.TXT")) {
+  if (shell::marker(s, shell::Marker::kCRob)) {
     logFailure(s, s.fs().makeDirs(s.paths().lower("C:\\ROB")), "C:\\ROB");
     keepPrintFiles(s, "C:\\ROB");
   }

@@ -10,6 +10,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
 #include "rt/term/exit.h"
+#include "shell/base/markers.h"
 #include "store/edit.h"
 #include "store/firma.h"
 #include "store/names.h"
@@ -317,7 +318,7 @@ PeriodArg periodArgument(shell::Session& s, std::string_view arg) {
 }
 
 int IN_NET(shell::Session& s, int flag) {
-  if (s.paths().exists("VATJEDEN.TXT") && !guardSingleCopy(s)) return 0;
+  if (shell::marker(s, shell::Marker::kVatjeden) && !guardSingleCopy(s)) return 0;
   s.vars().set(shell::M_ZO, rt::Value(1));
   s.vars().set(shell::M_DBF, rt::Value(""));
   (void)s.areas().select(1);

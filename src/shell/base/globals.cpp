@@ -6,6 +6,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
 #include "rt/text/codepage.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 
@@ -37,7 +38,7 @@ double NEWROUND(double x, int n) {
 
 double MOJMAX(Session& s, double a, double b, double) {
   if (rt::beginsEq(s.vars()[J_MARZA_PZ], "T")) return b > 0 ? b : std::max(a, b);
-  if (FILE_X(s, "CENA0.TXT")) return a > 0 ? a : std::max(a, b);
+  if (marker(s, Marker::kCena0)) return a > 0 ? a : std::max(a, b);
   return std::max(a, b);
 }
 
@@ -45,7 +46,7 @@ std::string POMIN_RD(Session& s) {
   std::string list;
   const std::string text = rt::trimRight(readText(s, "POMINAC.TXT"));
   if (!text.empty()) list = withoutBlanks("," + text + ",");
-  if (FILE_X(s, "KP_.---") || FILE_X(s, "KW_.---")) list += ",KP_,KW_,";
+  if (marker(s, Marker::kKpDashes) || marker(s, Marker::kKwDashes)) list += ",KP_,KW_,";
   return list;
 }
 

@@ -8,8 +8,8 @@
 #include "rt/ui/memoedit.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
-#include "shell/base/textutil.h"
 
 namespace shell {
 
@@ -94,7 +94,7 @@ bool MEDIT(Session& s, std::string_view file) {
       }
       return rt::ui::MemoAction::kIgnore;
     }
-    if (key == rt::term::altKey('p') && FILE_X(s, "PDF.TXT")) {
+    if (key == rt::term::altKey('p') && marker(s, Marker::kPdf)) {
       pdf = true;
       return rt::ui::MemoAction::kSave;
     }

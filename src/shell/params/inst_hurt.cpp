@@ -5,9 +5,9 @@
 #include "rt/core/xtext.h"
 #include "rt/term/color.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
-#include "shell/base/textutil.h"
 #include "shell/params/page.h"
 #include "shell/params/parametry.h"
 #include "store/catalogue.h"
@@ -91,7 +91,7 @@ bool INST_HURT(Session& s) {
     p.ask(0, 47, J_UBYTEK.id, "9.9");
     p.ask(1, 47, J_UBYTEK2.id, "9.9");
   }
-  if (FILE_X(s, "KARTA29.TXT")) {
+  if (marker(s, Marker::kKarta29)) {
     p.ask(0, 49, J_RABAT29.id, "9");
     p.say(0, 79, "%");
     p.ask(1, 49, J_MARZA29.id, "99");

@@ -11,9 +11,9 @@
 #include "shell/base/cfg.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
+#include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
-#include "shell/base/textutil.h"
 #include "shell/params/page.h"
 #include "store/edit.h"
 #include "store/names.h"
@@ -153,7 +153,7 @@ void page1(Session& s, const Opening&) {
   p.ask(10, 51, J_POZIOM.id, "99", [](rt::Value& x) { return numberWithin(x, 0, 10); });
   p.ask(11, 51, J_ZLE_UZGO.id, "!", oneOf("TNKR"));
   p.ask(12, 51, J_MAG_GLOW.id, "!", upperNotZeroOrBlank());
-  const bool vat_13_5 = FILE_X(s, "VAT_13_5.TXT");
+  const bool vat_13_5 = marker(s, Marker::kVat13_5);
   p.ask(13, 51, vat_13_5 ? "VAT domyslny           :" : promptOf(J_VAT.id), J_VAT.id,
         vat_13_5 ? "@!" : "!!", [&s](rt::Value& x) {
           VAT_DOMYSLNY(s, false);
@@ -168,7 +168,7 @@ void page1(Session& s, const Opening&) {
   p.ask(19, 51, J_PZ.id, "!", oneOf("TNE"));
 
   // The cash-document block: six places for five counters and two kinds.
-  if (FILE_X(s, "KP_.TXT") && s.areas().area(store::kFirmaArea).used() &&
+  if (marker(s, Marker::kKp) && s.areas().area(store::kFirmaArea).used() &&
       s.areas().area(store::kFirmaArea).fieldIndex("KP_") >= 0) {
     p.ask(20, 51, "Dowod KW oznaczono", J_XKW.id, "@!", beginsWith("KW"));
     p.ask(20, 73, ",KP", J_XKP.id, "@!", beginsWith("KP"));
@@ -268,11 +268,11 @@ void page3(Session& s, const Opening& o) {
     p.ask(13, 0, J_WAL_AUTO.id, "!", tn());
   else
     p.say(13, 0, promptOf(J_WAL_AUTO.id) + " " + v[J_WAL_AUTO]);
-  if (FILE_X(s, "DYSK15.TXT")) {
+  if (marker(s, Marker::kDysk15)) {
     p.ask(15, 0, J_PATH.id, "@!");
     p.say(16, 0, "           np. F:\\FIRMA\\VAT     ");
   }
-  if (FILE_X(s, "MARZA.MIN")) {
+  if (marker(s, Marker::kMarzaMin)) {
     rt::ui::Field& marza = p.ask(17, 0, J_MIN_MARZ.id, "999", [&s, &o](rt::Value& x) {
       if (!numberWithin(x, 0, 200)) return false;
       HASLO_MIN(s, o.min_marz);
@@ -378,7 +378,7 @@ bool SPR_PTU(std::string& rate) {
 
 bool VAT_DOMYSLNY(Session& s, bool only_normalise) {
   Vars& v = s.vars();
-  const bool vat_13_5 = FILE_X(s, "VAT_13_5.TXT");
+  const bool vat_13_5 = marker(s, Marker::kVat13_5);
   const std::string stored = rt::trimLeft(v[J_VAT]);
   if (!rt::beginsEq(stored, "ZW") && !rt::beginsEq(stored, "NP")) {
     // A letter that holds no number ("--" for a rate the printer does not
@@ -394,7 +394,7 @@ bool VAT_DOMYSLNY(Session& s, bool only_normalise) {
       known = known || rt::exactEq(v[J_VAT], v[r]);
     if (!known) v.set(J_VAT, v[J_PTUA]);
     double rate = std::atof(rt::trimAll(v[J_VAT]).c_str());
-    if (rate > 23 && !FILE_X(s, "NORWEGIA.TXT")) rate = 23;
+    if (rate > 23 && !marker(s, Marker::kNorwegia)) rate = 23;
     v.set(J_VAT, vat_13_5 ? rateText(rate, 4, 1) : rateText(rate, 2, 0));
   }
   if (!only_normalise) s.term().say(13, vat_13_5 ? 76 : 78, v[J_VAT], rt::term::attrOr("W+/N"));
