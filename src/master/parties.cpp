@@ -25,16 +25,16 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
-#include "shell/base/progress.h"
 #include "shell/base/markers.h"
+#include "shell/base/progress.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
-#include "store/station.h"
 #include "store/periods.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 
 namespace master {
