@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "master/record_form.h"
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
 #include "rt/term/color.h"
@@ -28,75 +29,6 @@ using shell::Session;
 
 using rt::pl;
 
-// One identity field: its working value, and the value it had when the
-// form last left it, which is what gets stored even after Esc.
-struct Item {
-  std::string field;
-  Value shown;  // as the form started: another station's change meanwhile is kept
-  Value work;
-  Value left;
-};
-
-class Editor {
- public:
-  explicit Editor(Session& s) : s_(s), a_(s.areas().area(store::kFirmaArea)) {}
-
-  bool has(std::string_view f) const { return a_.used() && a_.fieldIndex(f) >= 0; }
-
-  // The working copy of a field; missing ones are blanks `blank_width` wide.
-  Item& take(std::string_view f, int blank_width = 0) {
-    Value v;
-    if (has(f) && !a_.eof()) {
-      auto r = a_.get(f);
-      if (r.ok()) v = *r;
-    }
-    if (v.isNil()) v = Value(std::string(static_cast<size_t>(blank_width), ' '));
-    if (v.isText() && static_cast<int>(v.text().size()) < blank_width)
-      v = Value(rt::padRight(v.text(), static_cast<size_t>(blank_width)));
-    items_.push_back(Item{std::string(f), v, v, v});
-    return items_.back();
-  }
-  Item* find(std::string_view f) {
-    for (Item& i : items_)
-      if (i.field == f) return &i;
-    return nullptr;
-  }
-  void field(rt::ui::Form& form, int row, int col, std::string_view label, std::string_view f,
-             std::string picture) {
-    Item* it = find(f);
-    if (!it) return;
-    form.sayGet(row, col, label, it->work, picture).valid([it](Value& v) {
-      it->left = v;
-      return true;
-    });
-  }
-  void storeAll() {
-    if (a_.eof()) return;
-    store::Edit e(s_, 15);
-    store::Edit::Part& r = e.record(a_, a_.recno());
-    for (const Item& it : items_) {
-      const int i = a_.fieldIndex(it.field);
-      if (i < 0) continue;
-      Value v = it.left;
-      // The name lines take 30 characters whatever the mask lets in.
-      if (v.isText() && static_cast<int>(v.text().size()) > a_.field(i).len)
-        v = Value(v.text().substr(0, static_cast<size_t>(a_.field(i).len)));
-      r.change(it.field, it.shown, v);
-    }
-    const rt::Status st = e.write();
-    if (!st.ok())
-      store::showEditFailure(s_, st);
-    else if (!e.changedElsewhere().empty())
-      store::showMessage(s_, store::keptMessage(e.changedElsewhere()), 3);
-  }
-
-  std::vector<Item> items_;
-
- private:
-  Session& s_;
-  WorkArea& a_;
-};
-
 void header(Session& s, std::string_view title) {
   rt::term::Terminal& t = s.term();
   t.screen().clearAll(t.colors().standard);
@@ -118,8 +50,7 @@ bool ED_FIRMY(Session& s) {
   // Waits for a station that is writing the record, and reads it afresh.
   if (store::REC_LOCK(s, 10)) store::logFailure(s, a.unlock(), "firma");
 
-  Editor e(s);
-  e.items_.reserve(40);
+  RecordForm e(s, a);
   int name_width = 30;
   if (e.has("NODB")) name_width = a.field(a.fieldIndex("NODB")).len;
   for (const char* f : {"ODB", "NODB", "KODB", "MODB", "UODB", "REGON", "TEL", "BODB", "NRBO",
@@ -149,27 +80,27 @@ bool ED_FIRMY(Session& s) {
   header(s, "    EDYCJA DANYCH O FIRMIE    ");
   rt::ui::Form f1(t);
   const std::string x50(50, 'X');
-  e.field(f1, 1, 2, "Nazwa firmy (wiersz_1):", "NODB", x50);
+  e.place(f1, 1, 2, "Nazwa firmy (wiersz_1):", "NODB", x50);
   for (int i = 1; i <= 4; ++i)
-    e.field(f1, 1 + i, 2,
+    e.place(f1, 1 + i, 2,
             " -- || --   (wiersz_" + std::to_string(i + 1) + "):", "NODB" + std::to_string(i), x50);
-  e.field(f1, 6, 2, "Kod pocztowy          :", "KODB", "99-999");
-  e.field(f1, 7, 2, "Miejscowosc           :", "MODB", std::string(20, 'X'));
-  e.field(f1, 8, 2, "Ulica                 :", "UODB", std::string(25, 'X'));
-  e.field(f1, 9, 2, "Nr identyfikacyjny    :", "REGON", std::string(13, '!'));
-  e.field(f1, 9, 53, pl("Oddział:"), "ODDZIAL", std::string(18, 'X'));
-  e.field(f1, 10, 2, "Telefon               :", "TEL", std::string(25, 'X'));
-  e.field(f1, 10, 53, "Kraj   :", "NIP_KRAJ", "!!");
-  e.field(f1, 11, 2, "Nazwa banku   (1)     :", "BODB", std::string(54, 'X'));
-  e.field(f1, 12, 2, "Numer konta   (1)     :", "NRBO", std::string(40, 'X'));
+  e.place(f1, 6, 2, "Kod pocztowy          :", "KODB", "99-999");
+  e.place(f1, 7, 2, "Miejscowosc           :", "MODB", std::string(20, 'X'));
+  e.place(f1, 8, 2, "Ulica                 :", "UODB", std::string(25, 'X'));
+  e.place(f1, 9, 2, "Nr identyfikacyjny    :", "REGON", std::string(13, '!'));
+  e.place(f1, 9, 53, pl("Oddział:"), "ODDZIAL", std::string(18, 'X'));
+  e.place(f1, 10, 2, "Telefon               :", "TEL", std::string(25, 'X'));
+  e.place(f1, 10, 53, "Kraj   :", "NIP_KRAJ", "!!");
+  e.place(f1, 11, 2, "Nazwa banku   (1)     :", "BODB", std::string(54, 'X'));
+  e.place(f1, 12, 2, "Numer konta   (1)     :", "NRBO", std::string(40, 'X'));
   if (banks) {
     for (int b = 2; b <= 5; ++b) {
       const int line = 13 + (b - 2) * 3;
       t.screen().hline(line, 0, 79, 0xC4, t.colors().standard);
       const std::string n = std::to_string(b);
-      e.field(f1, line + 1, 2, "Nazwa banku   (" + n + ")     :", "BODB" + std::to_string(b - 1),
+      e.place(f1, line + 1, 2, "Nazwa banku   (" + n + ")     :", "BODB" + std::to_string(b - 1),
               std::string(54, 'X'));
-      e.field(f1, line + 2, 2, "Numer konta   (" + n + ")     :", "NRBO" + std::to_string(b - 1),
+      e.place(f1, line + 2, 2, "Numer konta   (" + n + ")     :", "NRBO" + std::to_string(b - 1),
               std::string(40, 'X'));
     }
   }
@@ -180,25 +111,31 @@ bool ED_FIRMY(Session& s) {
     t.say(3, 0, "Krajowy Rejestr Sadowy");
     t.screen().hline(4, 0, 79, 0xC4, t.colors().standard);
     rt::ui::Form f2(t);
-    e.field(f2, 5, 0, "KRS nr           :", "KRS_NR", std::string(13, '!'));
+    e.place(f2, 5, 0, "KRS nr           :", "KRS_NR", std::string(13, '!'));
     t.say(6, 0, "KRS nazwa sadu   :");
-    if (Item* it = e.find("KRS_SAD"))
+    if (RecordForm::Field* it = e.find("KRS_SAD"))
       f2.get(7, 0, it->work, std::string(80, 'X')).valid([it](Value& v) {
         it->left = v;
         return true;
       });
-    e.field(f2, 10, 0, "Kapital zakladowy:", "KAPITAL", "999 999 999");
-    e.field(f2, 13, 0, "Regon            :", "REGON0", std::string(13, '!'));
+    e.place(f2, 10, 0, "Kapital zakladowy:", "KAPITAL", "999 999 999");
+    e.place(f2, 13, 0, "Regon            :", "REGON0", std::string(13, '!'));
     if (smtp) {
-      e.field(f2, 16, 0, "Serwer poczty wychodzacej:", "SMTP", std::string(30, 'X'));
+      e.place(f2, 16, 0, "Serwer poczty wychodzacej:", "SMTP", std::string(30, 'X'));
       t.say(17, 0, "                           np. poczta.firma.pl");
     }
     f2.read();
   }
   const bool esc = t.lastKey() == rt::term::K_ESC;
 
-  e.storeAll();
-  if (Item* it = e.find("SMTP")) v.set(shell::M_SMTP, it->left.text());
+  // What the operator left in the fields is stored, Esc or not.
+  if (!a.eof()) {
+    if (const rt::Status st = e.save(15); !st.ok())
+      store::showEditFailure(s, st);
+    else if (!e.changedElsewhere().empty())
+      store::showMessage(s, store::keptMessage(e.changedElsewhere()), 3);
+  }
+  if (RecordForm::Field* it = e.find("SMTP")) v.set(shell::M_SMTP, it->left.text());
   if (esc && !kept_smtp.empty()) v.set(shell::M_SMTP, kept_smtp);
   t.setColors(colors);
   t.screen().setCursorVisible(cursor);

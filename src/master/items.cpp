@@ -21,6 +21,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/kalk.h"
 #include "shell/base/markers.h"
+#include "shell/base/register.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/edit.h"
@@ -94,11 +95,6 @@ const LaterKey kLaterKeys[] = {
     {'@', "METKI_ETYKIETY"},
     {k::ctrlF(3), "SZUKAJ_KOD13"},
 };
-const char* laterKey(int key) {
-  for (const LaterKey& l : kLaterKeys)
-    if (l.key == key) return l.name;
-  return nullptr;
-}
 constexpr const char* kCopyOut = "KOPIUJ_AS";
 constexpr const char* kRecover = "ODZYSKAJ_DANE";
 constexpr const char* kCena3 = "CENA3_KURS";
@@ -172,7 +168,9 @@ class Register {
   void setup();
   void columns();
   void start();
-  void draw();
+  // Everything around the rows: the item's form, the heading, the key line.
+  void frame();
+  shell::KeyTable keys();
   void drawKeyLine();
   bool mine(std::string_view mag) const {
     const std::string m = rt::trimAll(v_[shell::M_NR_MAG]);
@@ -322,7 +320,7 @@ void Register::drawKeyLine() {
   if (filter_) sc.put(24, 32, "Filtr", colors_.enhanced);
 }
 
-void Register::draw() {
+void Register::frame() {
   k::Screen& sc = t_.screen();
   (void)s_.areas().select(kAsArea);
   itemForm(s_, FormMode::kShow, prices());
@@ -347,7 +345,6 @@ void Register::draw() {
     }
   }
   if (scanner_) sc.put(14, 66, "scaner", colors_.enhanced);
-  br_->draw(sc);
   drawJoints();
   drawKeyLine();
 }
@@ -674,6 +671,56 @@ void Register::polishNames() {
   (void)br_->refreshAll();
 }
 
+shell::KeyTable Register::keys() {
+  shell::KeyTable k([this](int n) { return master::PRAWA(s_, n); });
+  k.afterRoutine([this] {
+    (void)s_.areas().select(kAsArea);
+    t_.setColors(colors_);
+    (void)br_->refreshAll();
+  });
+  k.on({k::K_TAB, k::altKey('I')}, [this] { cycleOrder(); });
+  k.on(k::K_F1, [this] { help(); });
+  k.on(k::K_F4, [this] { edit(); });
+  k.on(k::K_F5, [this] { add(false); });
+  k.on(k::altF(5), [this] { add(true); });
+  k.on(k::K_F6, [this] { query(true); });
+  k.on(k::K_F7, [this] { query(false); });
+  k.on(k::K_F8, [this] { remove(); });
+  // A scanned code is stored on the item: not in a closed period.
+  k.on(k::altF(1), [this] { scanner_ = !scanner_; }).when([this] {
+    return has(a_, "KOD13") && !past_;
+  });
+  k.on(k::altKey('V'), [this] {
+     v_.assign(kPriceDisplay, Value(!priceDisplay(s_)));
+     (void)br_->refreshAll();
+   }).right(9);
+  k.on(k::altKey('O'), [this] { offerMark(); });
+  k.on(k::ctrlF(2), [this] { autoBarcodes(); });
+  k.on(k::altKey('P'), [this] { polishNames(); });
+  k.on(k::K_ALT_K, [this] { shell::KALK(s_); });
+  k.routine(k::K_F3, kCopyOut).right(8);
+  k.on(k::altKey('U'), [this] {
+    if (!past_ && shell::OKNO(s_, "Odzyskac utracone dane ?", "") && HASLO_AWARYJNE(s_))
+      byName(kRecover);
+  });
+  k.routine('$', kCena3).when([this] { return has(a_, "CENA3"); });
+  for (const LaterKey& l : kLaterKeys) k.routine(l.key, l.name);
+  k.on(k::K_F9, [this] {
+    dropFilter();
+    byName(kStockList);
+  });
+  k.routine(k::altKey('B'), "BRAK__ROTACJI");
+  k.routine(k::altKey('G'), "DRUK12").when([this] { return !a_.eof(); });
+  k.on(k::altKey('H'), [this] {
+    if (shell::marker(s_, shell::Marker::kHlpRabatDbf))
+      byName(kPriceList);
+    else if (!a_.eof())
+      byName("DRUK12", {Value(1.0)});
+  });
+  k.on(k::altKey('R'), [this] { settlementMenu(); });
+  return k;
+}
+
 bool Register::run() {
   const k::Colors saved = t_.colors();
   const int before = s_.areas().selected();
@@ -687,85 +734,27 @@ bool Register::run() {
   start();
   (void)br_->refreshAll();
   t_.screen().clearAll(colors_.standard);
+  br_->setFrame([this](k::Screen&) { frame(); });
   const bool kod13 = has(a_, "KOD13");
-  for (;;) {
-    draw();
-    const int key = t_.inkey(0);
-    (void)s_.areas().select(kAsArea);
+  shell::KeyTable table = keys();
+  shell::RegisterLoop loop(s_, *br_, table);
+  loop.before_key = [this](int) { (void)s_.areas().select(kAsArea); };
+  loop.typed = [this, kod13](int key) {
     if (key == k::K_BS && !search_.empty()) {
       search_.pop_back();
-      continue;
+      return true;
     }
     if (scanner_ && kod13 && key > 0 && key < 256 &&
         (std::isdigit(key) || rt::beginsEq(v_[shell::J_KOD13ZN], "T"))) {
       search_.clear();
       scan(key);
-      continue;
+      return true;
     }
-    if (typed(key)) continue;
+    if (typed(key)) return true;
     search_.clear();
-    if (key == k::K_ESC) break;
-    if (key == k::K_TAB || key == k::altKey('I')) {
-      cycleOrder();
-    } else if (key == k::K_F1) {
-      help();
-    } else if (key == k::K_F4) {
-      edit();
-    } else if (key == k::K_F5) {
-      add(false);
-    } else if (key == k::altF(5)) {
-      add(true);
-    } else if (key == k::K_F6) {
-      query(true);
-    } else if (key == k::K_F7) {
-      query(false);
-    } else if (key == k::K_F8) {
-      remove();
-    } else if (key == k::altF(1)) {
-      // A scanned code is stored on the item: not in a closed period.
-      if (kod13 && !past_) scanner_ = !scanner_;
-    } else if (key == k::altKey('V')) {
-      if (master::PRAWA(s_, 9)) v_.assign(kPriceDisplay, Value(!priceDisplay(s_)));
-      (void)br_->refreshAll();
-    } else if (key == k::altKey('O')) {
-      offerMark();
-    } else if (key == k::ctrlF(2)) {
-      autoBarcodes();
-    } else if (key == k::altKey('P')) {
-      polishNames();
-    } else if (key == k::K_ALT_K) {
-      shell::KALK(s_);
-    } else if (key == k::K_F3) {
-      if (master::PRAWA(s_, 8)) byName(kCopyOut);
-    } else if (key == k::altKey('U')) {
-      if (!past_ && shell::OKNO(s_, "Odzyskac utracone dane ?", "") && HASLO_AWARYJNE(s_))
-        byName(kRecover);
-    } else if (key == '$') {
-      if (has(a_, "CENA3")) byName(kCena3);
-    } else if (const char* name = laterKey(key)) {
-      byName(name);
-    } else if (key == k::K_F9) {
-      dropFilter();
-      byName(kStockList);
-    } else if (key == k::altKey('B')) {
-      byName("BRAK__ROTACJI");
-    } else if (key == k::altKey('G')) {
-      if (!a_.eof()) byName("DRUK12");
-    } else if (key == k::altKey('H')) {
-      if (shell::marker(s_, shell::Marker::kHlpRabatDbf))
-        byName(kPriceList);
-      else if (!a_.eof())
-        byName("DRUK12", {Value(1.0)});
-    } else if (key == k::altKey('R')) {
-      settlementMenu();
-    } else {
-      auto r = br_->handleKey(key);
-      if (!r.ok()) {
-        store::showMessage(s_, r.status().message(), 3);
-        break;
-      }
-    }
-  }
+    return false;
+  };
+  if (auto ended = loop.run(); !ended.ok()) store::showMessage(s_, ended.status().message(), 3);
   filter_ = false;
   a_.clearFilter();
   if (orders_.code) (void)a_.setOrder(orders_.code);

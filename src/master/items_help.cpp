@@ -11,6 +11,7 @@
 #include "rt/ui/browse.h"
 #include "shell/base/globals.h"
 #include "shell/base/kalk.h"
+#include "shell/base/register.h"
 #include "shell/base/textutil.h"
 #include "store/store_hooks.h"
 
@@ -140,48 +141,46 @@ bool AS_HELP(Session& s, const AsHelpContext& ctx) {
   (void)br.refreshAll();
   std::string search;
   bool chosen = false;
-  for (;;) {
-    (void)s.areas().select(kAsArea);
-    br.draw(t.screen());
-    t.screen().clear(24, 0, 24, 79, colors.standard);
-    if (!search.empty()) t.screen().put(24, 0, search, colors.enhanced);
-    const int order = cycle.empty() ? 0 : cycle[at];
+  const auto current = [&] { return cycle.empty() ? 0 : cycle[at]; };
+  br.setFrame([&](k::Screen& sc) {
+    sc.clear(24, 0, 24, 79, colors.standard);
+    if (!search.empty()) sc.put(24, 0, search, colors.enhanced);
+    const int order = current();
     if (order && a.orderFile(order))
-      t.screen().put(24, 41, ("Klucz : " + a.orderFile(order)->def().key_expr).substr(0, 39),
-                     colors.standard);
-    const int key = t.inkey(0);
+      sc.put(24, 41, ("Klucz : " + a.orderFile(order)->def().key_expr).substr(0, 39),
+             colors.standard);
+  });
+  shell::KeyTable keys;
+  shell::RegisterLoop loop(s, br, keys);
+  keys.on(k::K_ENTER, [&] {
+    if (a.eof()) return;
+    chosen = true;
+    loop.leave();
+  });
+  keys.on(k::K_TAB, [&] {
+    if (cycle.size() < 2) return;
+    at = (at + 1) % cycle.size();
+    (void)a.setOrder(cycle[at]);
+    (void)br.follow();
+  });
+  keys.on(k::K_ALT_K, [&] { shell::KALK(s); });
+  loop.before_key = [&](int) { (void)s.areas().select(kAsArea); };
+  loop.typed = [&](int key) {
     if (key == k::K_BS && !search.empty()) {
       search.pop_back();
-      continue;
+      return true;
     }
     bool missed = false;
+    const int order = current();
     if (typeSearch(s, br, o, order, search, key, &missed)) {
       if (missed && order == o.barcode)
         store::showMessage(s, "Nie znalazlem " + search + static_cast<char>(key), 2);
-      continue;
+      return true;
     }
     search.clear();
-    if (key == k::K_ESC) break;
-    if (key == k::K_ENTER) {
-      if (a.eof()) continue;
-      chosen = true;
-      break;
-    }
-    if (key == k::K_TAB) {
-      if (cycle.size() > 1) {
-        at = (at + 1) % cycle.size();
-        (void)a.setOrder(cycle[at]);
-        (void)br.follow();
-      }
-      continue;
-    }
-    if (key == k::K_ALT_K) {
-      shell::KALK(s);
-      continue;
-    }
-    auto r = br.handleKey(key);
-    if (!r.ok() || !*r) break;
-  }
+    return false;
+  };
+  if (auto ended = loop.run(); !ended.ok()) store::showMessage(s, ended.status().message(), 3);
   std::string mag, indeks;
   if (chosen) {
     mag = text(a, "MAG");

@@ -1,5 +1,6 @@
 #include "master/operators.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/password.h"
+#include "shell/base/register.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -150,17 +152,23 @@ class Window {
   void stations();
   void refresh() { (void)browser_->refreshAll(); }
   // The list, its column lines meeting the rule under the headings.
-  void drawList() {
+  void drawList() { browser_->draw(t_.screen()); }
+  // The heading's rule meets the column lines.
+  void joinHeading() {
     k::Screen& sc = t_.screen();
-    browser_->draw(sc);
     for (int col = kLeft; col <= kRight; ++col)
       if (sc.at(kTop, col).ch == 0xB3) sc.put(kTop + 1, col, "\xC2", sc.at(kTop + 1, col).attr);
+  }
+  bool ownRow() const {
+    const WorkArea& a = table(s_);
+    return loggedIn() && !a.eof() && text(a, "NR") == v_[shell::M_NR];
   }
 
   Session& s_;
   k::Terminal& t_;
   Vars& v_;
   rt::ui::Browser* browser_ = nullptr;
+  shell::RegisterLoop* loop_ = nullptr;
 };
 
 bool Window::mayManage() const {
@@ -660,91 +668,75 @@ void Window::run() {
   k::Screen& sc = t_.screen();
   sc.box(kTop - 1, kLeft - 1, kBottom + 1, kRight + 1, k::kBoxDouble, colors.standard);
   (void)br.refreshAll();
-  for (;;) {
-    (void)s_.areas().select(store::kPrawaArea);
-    drawList();
+  br.setFrame([this](k::Screen&) {
+    joinHeading();
     help();
-    const int key = t_.inkey(0);
-    const bool manage = mayManage();
-    const bool own_row = loggedIn() && !a.eof() && text(a, "NR") == v_[shell::M_NR];
-    switch (key) {
-      case k::K_UP:
-      case k::K_DOWN:
-      case k::K_PGUP:
-      case k::K_PGDN:
-      case k::K_HOME:
-      case k::K_END:
-      case k::K_CTRL_LEFT:
-      case k::K_CTRL_RIGHT:
-      case k::K_CTRL_HOME:
-      case k::K_CTRL_END:
-      case k::K_CTRL_PGUP:
-      case k::K_CTRL_PGDN:
-      case k::K_LEFT:
-      case k::K_RIGHT:
-        (void)br.handleKey(key);
-        break;
-      case k::K_ENTER: {
-        logIn();
-        refresh();
-        if (loggedIn()) {
-          browser_ = nullptr;
-          return;
-        }
-        break;
-      }
-      case k::K_ESC:
-        browser_ = nullptr;
-        return;
-      case k::K_F10:
-        logOut();
-        refresh();
-        break;
-      case k::K_F4:
-        if (manage) editName();
-        refresh();
-        break;
-      case k::K_F5:
-        if (loggedIn() && (v_[shell::M_NR] == "0" || at(v_[shell::M_PRAWA], 1) == 'T')) add();
-        refresh();
-        break;
-      case k::K_F6:
-        if (own_row) changePassword();
-        break;
-      case k::K_F3:
-        devices();
-        refresh();
-        break;
-      case k::K_SPACE:
-        if (v_[shell::M_NR] == "0" && has(a, "SLUPEK"))
-          store(s_, {{"SLUPEK", Value(text(a, "SLUPEK") == "S" ? " " : "S")}});
-        refresh();
-        break;
-      case k::K_F12:
-        if (shell::marker(s_, shell::Marker::kKp1Kw1)) (void)shell::callByName(s_, "PRZEKAZ_KASY");
-        refresh();
-        break;
-      default:
-        if (key == k::altF(4)) {
-          if (!rt::trimAll(text(a, "NAZWISKO")).empty() || v_[shell::M_NR] == "0")
-            rightsEditor(false);
-        } else if (key == k::ctrlF(4)) {
-          if (has(a, "PRAWA1")) rightsEditor(true);
-        } else if (key == k::shiftF(4)) {
-          if (v_[shell::M_NR] == "0" && has(a, "PRAWA2")) keywordEditor();
-        } else if (key == k::altF(6)) {
-          if (own_row && v_[shell::M_NR] == "0") correctionPassword();
-        } else if (key == k::altF(1)) {
-          stations();
-        } else if (key == k::altKey('B')) {
-        } else {
-          t_.bell();
-          t_.bell();
-        }
-        refresh();
-        break;
-    }
-  }
+  });
+  shell::KeyTable keys;
+  const auto refreshed = [this](std::function<void()> fn) {
+    return [this, fn] {
+      fn();
+      refresh();
+    };
+  };
+  keys.on(k::K_ENTER, [this] {
+    logIn();
+    refresh();
+    if (loggedIn()) loop_->leave();
+  });
+  keys.on(k::K_F10, refreshed([this] { logOut(); }));
+  keys.on(k::K_F4, refreshed([this] {
+            if (mayManage()) editName();
+          }));
+  keys.on(k::K_F5, refreshed([this] {
+            if (loggedIn() && (v_[shell::M_NR] == "0" || at(v_[shell::M_PRAWA], 1) == 'T')) add();
+          }));
+  keys.on(k::K_F6, [this] {
+    if (ownRow()) changePassword();
+  });
+  keys.on(k::K_F3, refreshed([this] { devices(); }));
+  keys.on(k::K_SPACE, refreshed([this, &a] {
+            if (v_[shell::M_NR] == "0" && has(a, "SLUPEK"))
+              store(s_, {{"SLUPEK", Value(text(a, "SLUPEK") == "S" ? " " : "S")}});
+          }));
+  keys.on(k::K_F12, refreshed([this] {
+            if (shell::marker(s_, shell::Marker::kKp1Kw1))
+              (void)shell::callByName(s_, "PRZEKAZ_KASY");
+          }));
+  keys.on(k::altF(4), refreshed([this, &a] {
+            if (!rt::trimAll(text(a, "NAZWISKO")).empty() || v_[shell::M_NR] == "0")
+              rightsEditor(false);
+          }));
+  keys.on(k::ctrlF(4), refreshed([this, &a] {
+            if (has(a, "PRAWA1")) rightsEditor(true);
+          }));
+  keys.on(k::shiftF(4), refreshed([this, &a] {
+            if (v_[shell::M_NR] == "0" && has(a, "PRAWA2")) keywordEditor();
+          }));
+  keys.on(k::altF(6), refreshed([this] {
+            if (ownRow() && v_[shell::M_NR] == "0") correctionPassword();
+          }));
+  keys.on(k::altF(1), refreshed([this] { stations(); }));
+  keys.on(k::altKey('B'), refreshed([] {}));
+  shell::RegisterLoop loop(s_, br, keys);
+  loop_ = &loop;
+  loop.before_key = [this](int) { (void)s_.areas().select(store::kPrawaArea); };
+  // Only the list's moves reach the browser; any other key is refused.
+  loop.typed = [this, &keys](int key) {
+    static constexpr int kMoves[] = {k::K_UP,        k::K_DOWN,     k::K_PGUP,      k::K_PGDN,
+                                     k::K_HOME,      k::K_END,      k::K_CTRL_LEFT, k::K_CTRL_RIGHT,
+                                     k::K_CTRL_HOME, k::K_CTRL_END, k::K_CTRL_PGUP, k::K_CTRL_PGDN,
+                                     k::K_LEFT,      k::K_RIGHT,    k::K_ESC};
+    if (keys.has(key) || std::find(std::begin(kMoves), std::end(kMoves), key) != std::end(kMoves))
+      return false;
+    t_.bell();
+    t_.bell();
+    refresh();
+    return true;
+  };
+  (void)loop.run();
+  loop_ = nullptr;
+  browser_ = nullptr;
 }
 
 }  // namespace

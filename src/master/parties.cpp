@@ -27,6 +27,7 @@
 #include "shell/base/hooks.h"
 #include "shell/base/markers.h"
 #include "shell/base/progress.h"
+#include "shell/base/register.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
@@ -362,7 +363,8 @@ class Screen {
   void drawPrefix();
   // The heading and footing lines meet the column lines.
   void drawJoints();
-  rt::ui::BrowseAction key(rt::ui::Browser& br, int key);
+  bool before(rt::ui::Browser& br, int key);
+  shell::KeyTable keys(rt::ui::Browser& br);
   bool typed(rt::ui::Browser& br, int key);
   // Edits vals in the form until stored or abandoned; true when stored.
   bool edit(Values& vals, bool adding);
@@ -393,8 +395,7 @@ class Screen {
   void showLines(std::string_view title, const LineSums& sums,
                  const std::vector<std::pair<std::string, std::string>>& numbers);
   bool codeTaken(std::string_view code, uint32_t except);
-  rt::ui::BrowseAction byName(rt::ui::Browser& br, std::string_view name,
-                              std::vector<Value> args = {});
+  void byName(rt::ui::Browser& br, std::string_view name, std::vector<Value> args = {});
 
   Session& s_;
   const PartyRegister& r_;
@@ -407,6 +408,7 @@ class Screen {
   uint32_t rec_ = 0;  // the account the form edits
   // F2: the open items of the highlighted party instead of its form.
   bool unsettled_ = false;
+  shell::RegisterLoop* loop_ = nullptr;
 };
 
 void Screen::layout() {
@@ -1196,160 +1198,120 @@ bool Screen::typed(rt::ui::Browser& br, int key) {
   return true;
 }
 
-rt::ui::BrowseAction Screen::key(rt::ui::Browser& br, int key) {
-  using A = rt::ui::BrowseAction;
-  if (typed(br, key)) return A::kContinue;
+// Before the table: the typed code, and the open items' own keys.
+bool Screen::before(rt::ui::Browser& br, int key) {
+  if (typed(br, key)) return true;
   if (key != k::K_UP && key != k::K_DOWN) prefix_.clear();
-  const bool notes = r_.kto == 'N';
-  if (unsettled_) {
-    // Esc, F4, F5, F6 and F7 leave the open items for the account form;
-    // Esc does nothing else.
-    if (key == k::K_ESC) {
-      unsettled_ = false;
-      return A::kContinue;
-    }
-    if (key == k::K_F4 || key == k::K_F5 || key == k::K_F6 || key == k::K_F7) unsettled_ = false;
-    if (key == k::K_F2) {
-      if (!PRAWA(s_, 13)) {
-        say(s_, "Brak praw");
-        return A::kContinue;
-      }
-      return byName(br, "FA_N_ROZLICZANIE");
-    }
+  if (!unsettled_) return false;
+  // Esc, F4, F5, F6 and F7 leave the open items for the account form;
+  // Esc does nothing else.
+  if (key == k::K_ESC) {
+    unsettled_ = false;
+    return true;
   }
-  switch (key) {
-    case k::K_ESC:
-      if (filtered_) {
-        src_.pass = nullptr;
-        filtered_ = false;
-        (void)br.refreshAll();
-        return A::kContinue;
-      }
-      return A::kExit;
-    case k::K_F1:
-      help();
-      return A::kContinue;
-    case k::K_F4: {
-      if (src_.eof()) return A::kContinue;
-      Values vals = load(a_);
-      (void)edit(vals, false);
-      return A::kRefreshAll;
-    }
-    case k::K_F5:
-      src_.pass = nullptr;
-      filtered_ = false;
-      add(br, false);
-      return A::kRefreshAll;
-    case k::K_F6:
-      search(br, true);
-      return A::kRefreshAll;
-    case k::K_F7:
-      search(br, false);
-      return A::kRefreshAll;
-    case k::K_F8:
-      src_.pass = nullptr;
-      filtered_ = false;
-      remove(br);
-      return A::kRefreshAll;
-    case k::K_F9: {
-      const std::string file = DRUK_ZO(s_, r_, src_.pass);
-      if (!file.empty()) deliver(s_, file, false);
-      return A::kContinue;
-    }
-    default:
-      break;
-  }
-  if (key == k::altF(5)) {
+  if (key == k::K_F4 || key == k::K_F5 || key == k::K_F6 || key == k::K_F7) unsettled_ = false;
+  if (key != k::K_F2) return false;
+  if (!PRAWA(s_, 13))
+    say(s_, "Brak praw");
+  else
+    byName(br, "FA_N_ROZLICZANIE");
+  return true;
+}
+
+shell::KeyTable Screen::keys(rt::ui::Browser& br) {
+  using Fn = std::function<void()>;
+  shell::KeyTable k;
+  // Most keys change what the rows show: they are read again after.
+  const auto again = [&br](Fn fn) {
+    return [&br, fn] {
+      fn();
+      (void)br.refreshAll();
+    };
+  };
+  const auto unfilter = [this] {
     src_.pass = nullptr;
     filtered_ = false;
-    add(br, true);
-    return A::kRefreshAll;
-  }
-  if (key == k::altF(7)) {
-    taxNumbers(br);
-    return A::kRefreshAll;
-  }
-  if (key == k::altF(9)) {
-    envelope();
-    return A::kContinue;
-  }
-  if (key == k::altKey('u')) {
-    (void)AKTUALIZUJ_ZO(s_);
-    return A::kRefreshAll;
-  }
-  if ((key == k::ctrlF(8) || key == '*') && r_.kto == 'O') {
-    src_.pass = nullptr;
-    filtered_ = false;
-    (void)KASUJ_ZBEDNE_ZO(s_);
-    return A::kRefreshAll;
-  }
-  if ((key == k::K_F12 || key == k::ctrlF(12)) && r_.kto == 'O') {
-    whatBought(key == k::ctrlF(12));
-    return A::kContinue;
-  }
-  if (key == k::ctrlF(1)) {
-    packaging();
-    return A::kContinue;
-  }
-  if (key == k::shiftF(2) && !notes) {
-    findInvoice(br);
-    return A::kRefreshAll;
-  }
-  if (key == k::altKey('p')) {
-    convertPolishNames(s_, a_, {"NODB", "NODB1", "NODB2"});
-    return A::kRefreshAll;
-  }
-  if (key == k::altKey('b')) {
-    paymentList();
-    return A::kContinue;
-  }
+  };
+  const auto call = [this, &br](std::string name, std::vector<Value> args = {}) {
+    return [this, &br, name, args] { byName(br, name, args); };
+  };
+  const bool notes = r_.kto == 'N', customers = r_.kto == 'O';
+  k.on(k::K_ESC, [this, &br, unfilter] {
+    if (!filtered_) return loop_->leave();
+    unfilter();
+    (void)br.refreshAll();
+  });
+  k.on(k::K_F1, [this] { help(); });
+  k.on(k::K_F4, [this, &br] {
+    if (src_.eof()) return;
+    Values vals = load(a_);
+    (void)edit(vals, false);
+    (void)br.refreshAll();
+  });
+  k.on(k::K_F5, again([this, &br, unfilter] {
+         unfilter();
+         add(br, false);
+       }));
+  k.on(k::altF(5), again([this, &br, unfilter] {
+         unfilter();
+         add(br, true);
+       }));
+  k.on(k::K_F6, again([this, &br] { search(br, true); }));
+  k.on(k::K_F7, again([this, &br] { search(br, false); }));
+  k.on(k::K_F8, again([this, &br, unfilter] {
+         unfilter();
+         remove(br);
+       }));
+  k.on(k::K_F9, [this] {
+    const std::string file = DRUK_ZO(s_, r_, src_.pass);
+    if (!file.empty()) deliver(s_, file, false);
+  });
+  k.on(k::altF(7), again([this, &br] { taxNumbers(br); }));
+  k.on(k::altF(9), [this] { envelope(); });
+  k.on(k::altKey('u'), again([this] { (void)AKTUALIZUJ_ZO(s_); }));
+  k.on({k::ctrlF(8), '*'}, again([this, unfilter] {
+         unfilter();
+         (void)KASUJ_ZBEDNE_ZO(s_);
+       }))
+      .when([customers] { return customers; });
+  k.on(k::K_F12, [this] { whatBought(false); }).when([customers] { return customers; });
+  k.on(k::ctrlF(12), [this] { whatBought(true); }).when([customers] { return customers; });
+  k.on(k::ctrlF(1), [this] { packaging(); });
+  k.on(k::shiftF(2), again([this, &br] { findInvoice(br); })).when([notes] { return !notes; });
+  k.on(k::altKey('p'), again([this] { convertPolishNames(s_, a_, {"NODB", "NODB1", "NODB2"}); }));
+  k.on(k::altKey('b'), [this] { paymentList(); });
   // Settlements, cash documents, bank files and analyses are routines of
-  // their own, called by name.
-  const bool settlement_key = key == k::K_F2 || key == k::K_F3 || key == k::K_F10;
-  if (settlement_key && notes) return A::kContinue;
-  if (key == k::K_F2) {
-    unsettled_ = true;
-    return A::kContinue;
-  }
-  if (key == k::K_F3) {
-    if (!PRAWA(s_, 13) || contains(s_.vars()[shell::M_NAZWISKO], "(R)")) return A::kContinue;
-    return byName(br, "EW_NAL_ZOB");
-  }
-  if (key == k::altF(8))
-    return byName(br, "USUN_PAROWANIA", {Value(rt::trimRight(text(a_, "ODB")))});
-  if (key == k::altKey('h')) {
-    if (!shell::marker(s_, shell::Marker::kHlpRabatDbf)) return A::kDefault;
-    return byName(br, "DBU_RABAT");
-  }
+  // their own, called by name; the notes have none.
+  k.on(k::K_F2, [this] { unsettled_ = true; }).when([notes] { return !notes; });
+  k.on(k::K_F3, [this, call] {
+     if (PRAWA(s_, 13) && !contains(s_.vars()[shell::M_NAZWISKO], "(R)")) call("EW_NAL_ZOB")();
+   }).when([notes] { return !notes; });
+  k.on(k::altF(8),
+       [this, call] { call("USUN_PAROWANIA", {Value(rt::trimRight(text(a_, "ODB")))})(); });
+  k.on(k::altKey('h'), call("DBU_RABAT")).when([this] {
+    return shell::marker(s_, shell::Marker::kHlpRabatDbf);
+  });
   // The due-date schedule for every carer, direction and group.
-  if (key == k::altKey('t') || key == k::altKey('y'))
-    return byName(br, "TERMINARZ", {Value(false)});
-  if ((key == k::altF(10) || key == k::altKey('o')) && r_.kto != 'O') return A::kDefault;
-  struct Later {
-    int key;
-    const char* name;
-  };
-  const Later later[] = {
-      {k::K_F10, "ALT_D_DRUK"},      {k::altF(1), "ZEST_OPERACJI"},
-      {k::altF(2), "DRUK_FA"},       {k::ctrlF(2), "FA_N_WAL"},
-      {k::altF(4), "PLIKI_PBI"},     {k::altF(10), "FV_SPZ"},
-      {k::K_F11, "PRZETERMINOWANE"}, {k::altKey('o'), "FAKTURA_NA_TRASIE"},
-  };
-  for (const Later& l : later)
-    if (l.key == key) return byName(br, l.name);
-  return A::kDefault;
+  k.on({k::altKey('t'), k::altKey('y')}, call("TERMINARZ", {Value(false)}));
+  k.on(k::K_F10, call("ALT_D_DRUK")).when([notes] { return !notes; });
+  k.on(k::altF(1), call("ZEST_OPERACJI"));
+  k.on(k::altF(2), call("DRUK_FA"));
+  k.on(k::ctrlF(2), call("FA_N_WAL"));
+  k.on(k::altF(4), call("PLIKI_PBI"));
+  k.on(k::altF(10), call("FV_SPZ")).when([customers] { return customers; });
+  k.on(k::K_F11, call("PRZETERMINOWANE"));
+  k.on(k::altKey('o'), call("FAKTURA_NA_TRASIE")).when([customers] { return customers; });
+  return k;
 }
 
 // The party stays the current one for the routine (M_ODB, M_KTO), and the
 // screen is drawn afresh after it.
-rt::ui::BrowseAction Screen::byName(rt::ui::Browser& br, std::string_view name,
-                                    std::vector<Value> args) {
+void Screen::byName(rt::ui::Browser& br, std::string_view name, std::vector<Value> args) {
   if (!src_.eof()) s_.vars().set(shell::M_ODB, text(a_, "ODB"));
   s_.vars().set(shell::M_KTO, std::string(1, r_.kto));
   (void)shell::callByName(s_, name, args);
   (void)s_.areas().select(r_.area);
-  (void)br;
-  return rt::ui::BrowseAction::kRefreshAll;
+  (void)br.refreshAll();
 }
 
 bool Screen::run() {
@@ -1381,7 +1343,6 @@ bool Screen::run() {
          [this]() -> rt::Result<Value> { return src_.eof() ? Value(0) : Value(saldo(a_).ma); },
          money, 10});
   }
-  br.setHandler([this](rt::ui::Browser& b, int key) { return this->key(b, key); });
   (void)a_.setOrder(1);
   if (Status st = br.goTop(); !st.ok()) {
     say(s_, st.message(), 3);
@@ -1391,23 +1352,25 @@ bool Screen::run() {
     say(s_, st.message(), 3);
     return false;
   }
-  for (;;) {
+  br.setBackdrop([this](k::Screen&) {
     drawFrame();
     if (unsettled_)
       (void)ZO_FA_N(s_, r_.kto, src_.eof() ? std::string() : rt::trimRight(text(a_, "ODB")));
     else
       drawForm(src_.eof() ? Values{} : load(a_));
-    br.draw(t.screen());
+  });
+  br.setFrame([this](k::Screen&) {
     drawJoints();
     drawPrefix();
-    const int key = t.inkey(0.0);
-    auto go_on = br.handleKey(key);
-    if (!go_on.ok()) {
-      say(s_, go_on.status().message(), 3);
-      return true;
-    }
-    if (!*go_on) return true;
-  }
+  });
+  shell::KeyTable table = keys(br);
+  shell::RegisterLoop loop(s_, br, table);
+  loop_ = &loop;
+  loop.typed = [this, &br](int key) { return before(br, key); };
+  auto ended = loop.run();
+  loop_ = nullptr;
+  if (!ended.ok()) say(s_, ended.status().message(), 3);
+  return true;
 }
 
 }  // namespace

@@ -494,6 +494,7 @@ void Browser::scrollIntoView() {
 }
 
 void Browser::draw(term::Screen& s) {
+  if (backdrop_) backdrop_(s);
   const int h = headingLines();
   const bool sep_line = opt_.headings && !opt_.heading_sep.empty();
   const int data_top = opt_.top + h + (sep_line ? 1 : 0);
@@ -528,6 +529,7 @@ void Browser::draw(term::Screen& s) {
   if (sep_line)
     s.hline(opt_.top + h, opt_.left, opt_.right, static_cast<uint8_t>(opt_.heading_sep[0]),
             opt_.heading);
+  if (frame_) frame_(s);
   for (const Placed& p : l)
     if (p.column == col_) s.setCursor(data_top + row_pos_, p.x);
 }

@@ -209,6 +209,12 @@ class Browser {
   // Columns [0, n) stay at the left while the others scroll sideways.
   void setFreeze(int n);
   void setHandler(BrowseHandler h) { handler_ = std::move(h); }
+  // What the screen draws around the rows (its form, headings, key line):
+  // drawn by every draw() after the rows, so that it may join its lines to
+  // the column separators, and a screen redraws in one call.
+  void setFrame(std::function<void(term::Screen&)> f) { frame_ = std::move(f); }
+  // What must be drawn before the rows (a form the rows sit over).
+  void setBackdrop(std::function<void(term::Screen&)> f) { backdrop_ = std::move(f); }
 
   BrowseSource& source() { return source_; }
   int column() const { return col_; }
@@ -277,6 +283,7 @@ class Browser {
   std::vector<bool> numeric_;
   std::vector<bool> width_fixed_;
   BrowseHandler handler_;
+  std::function<void(term::Screen&)> frame_, backdrop_;
   int freeze_ = 0;
   int col_ = 0;
   int left_col_ = 0;  // first scrolling column shown
