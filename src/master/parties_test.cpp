@@ -1,6 +1,7 @@
 #include "master/parties.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include "rt/text/codepage.h"
 #include "shell/base/globals.h"
 #include "store/catalogue.h"
+#include "store/names.h"
+#include "store/net.h"
 #include "store/store_testing.h"
+#include "store/write_repair.h"
 
 namespace master {
 namespace {
@@ -30,22 +34,31 @@ class FullFs : public store::testing::LockCountingFs {
  public:
   bool full = false;
   bool broken = false;
+  // Called before every write (a crash test kills the process there).
+  std::function<void()> before_write;
   rt::Result<std::unique_ptr<rt::io::File>> open(const std::string& path,
                                                  rt::io::Open mode) override {
     auto f = LockCountingFs::open(path, mode);
     if (!f.ok()) return f.status();
-    return std::unique_ptr<rt::io::File>(std::make_unique<File>(std::move(*f), full, broken));
+    return std::unique_ptr<rt::io::File>(
+        std::make_unique<File>(std::move(*f), full, broken, before_write));
   }
 
  private:
   class File : public rt::io::File {
    public:
-    File(std::unique_ptr<rt::io::File> f, const bool& full, const bool& broken)
-        : rt::io::File(f->path()), f_(std::move(f)), full_(full), broken_(broken) {}
+    File(std::unique_ptr<rt::io::File> f, const bool& full, const bool& broken,
+         const std::function<void()>& before_write)
+        : rt::io::File(f->path()),
+          f_(std::move(f)),
+          full_(full),
+          broken_(broken),
+          before_write_(before_write) {}
     rt::Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
       return f_->read(off, buf, n, got);
     }
     rt::Status write(uint64_t off, const void* buf, size_t n) override {
+      if (before_write_) before_write_();
       auto size = f_->size();
       if (full_ && size.ok() && off + n > *size) return rt::Status::Io("No space left on device");
       if (broken_ && path().ends_with(".dbf")) return rt::Status::Io("Input/output error");
@@ -64,6 +77,7 @@ class FullFs : public store::testing::LockCountingFs {
     std::unique_ptr<rt::io::File> f_;
     const bool& full_;
     const bool& broken_;
+    const std::function<void()>& before_write_;
   };
 };
 
@@ -313,7 +327,8 @@ TEST(PartyRegister, ALockHeldElsewhereKeepsTheFormAndWritesNothing) {
   p.fs.refuse = false;
   EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("NODB").text()), "SKLEP KOWALSKI");
   ASSERT_FALSE(p.msgs.shown.empty());
-  EXPECT_NE(p.msgs.shown.back().find(rt::fromUtf8("zajęta")), std::string::npos) << p.msgs.shown.back();
+  EXPECT_NE(p.msgs.shown.back().find(rt::fromUtf8("zajęta")), std::string::npos)
+      << p.msgs.shown.back();
   EXPECT_NE(again.find("NOWA NAZWA"), std::string::npos) << "the form stays with the input\n"
                                                          << again;
 }
@@ -387,6 +402,81 @@ TEST(PartyProcesses, DifferentFieldsOfOneAccountAreBothKept) {
   bool told = false;
   for (const std::string& m : p.msgs.shown) told |= m.find("MODB") != std::string::npos;
   EXPECT_TRUE(told);
+}
+
+// A station killed before each write of an account's save in turn: its
+// next start, with another copy at work on the register, mends what it
+// left. Every order checks, the account is there once and whole, and the
+// operator is told whenever "bledy.txt" is.
+TEST(PartyProcesses, KilledAtEveryWriteOfASaveIsMendedAtTheNextStart) {
+  bool finished = false;
+  int mended = 0;
+  for (int kill_at = 1; kill_at < 40 && !finished; ++kill_at) {
+    SCOPED_TRACE("killed at write " + std::to_string(kill_at));
+    Period p;
+    Fields account = party("KOWAL", "Sklep Kowalski");
+    account["REGON"] = Value("5260001246");
+    p.add("zo", account);
+    for (int i = 0; i < 30; ++i)
+      p.add("zo", party("P" + std::to_string(100 + i), "Firma " + std::to_string(900 - i)));
+    p.index("zo");
+    store::testing::Child child([&](store::testing::Child&) {
+      store::startWriteJournal(p.s);
+      // The tax number, a key of its own order: the save writes the record
+      // and that order's pages.
+      p.keys({k::K_F4, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER,
+              k::K_CTRL_Y});
+      p.type("526-000-12-46");
+      p.at([&] {
+        p.fs.before_write = [kill_at, n = 0]() mutable {
+          if (++n == kill_at) ::raise(SIGKILL);
+        };
+      });
+      p.keys({k::K_CTRL_W, k::K_ESC});
+      return DBU_ZO(p.s, 1) ? 0 : 3;
+    });
+    const int rc = child.wait();
+    ASSERT_TRUE(rc == 0 || rc == 128 + SIGKILL) << rc;
+    finished = rc == 0;
+    if (finished) {
+      EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("REGON").text()), "526-000-12-46")
+          << "the save went through";
+    }
+
+    // Another copy at work on the register meanwhile.
+    store::testing::Station other(p.dir.path());
+    (void)other.session.areas().select(store::kZoArea);
+    ASSERT_TRUE(store::NET_USE(other.session, "14\\03\\zo", "zo", false, 1));
+
+    store::testing::Messages told;
+    store::testing::Station again(p.dir.path());
+    again.session.vars().set(shell::HH, "14\\03");
+    again.session.vars().set(shell::STACJA, 2);
+    store::startWriteJournal(again.session);
+    (void)again.session.areas().select(store::kZoArea);
+    ASSERT_TRUE(store::NET_USE(again.session, "14\\03\\zo", "zo", false, 1));
+    ASSERT_TRUE(store::attachIndexes(again.session, "zo").ok());
+    EXPECT_TRUE(store::REPAIR_WRITES(again.session));
+    WorkArea& a = again.session.areas().area(store::kZoArea);
+    const rt::Status orders = a.checkOrders();
+    EXPECT_TRUE(orders.ok()) << orders.message();
+    const std::string log = store::testing::slurp(p.dir.file("bledy.txt"));
+    mended += log.find("Naprawiono przerwany zapis") != std::string::npos;
+    EXPECT_EQ(told.shown.empty(), log.empty()) << log;
+    int kowal = 0, live = 0, blank = 0;
+    for (uint32_t r = 1; r <= a.lastRec(); ++r) {
+      ASSERT_TRUE(a.goTo(r).ok());
+      if (a.deleted()) continue;
+      ++live;
+      kowal += rt::trimRight(a.get("ODB")->text()) == "KOWAL";
+      blank += rt::trimAll(a.get("NODB")->text()).empty();
+    }
+    EXPECT_EQ(kowal, 1);
+    EXPECT_EQ(live, 31);
+    EXPECT_EQ(blank, 0);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(mended, 0);
 }
 
 TEST(PartyRegister, TypingSearchFilterAndSearch) {

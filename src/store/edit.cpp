@@ -205,7 +205,9 @@ rt::Status Edit::write() {
   for (; written < parts_.size(); ++written) {
     Part& p = *parts_[written];
     rt::table::WorkArea& a = p.a_;
-    st = a.goTo(p.recno_);
+    // An append still current is filled in place: moving would write it
+    // blank first, and a crash between the two would leave it so.
+    if (a.recno() != p.recno_) st = a.goTo(p.recno_);
     for (const auto& [f, v] : p.out_) {
       if (!st.ok()) break;
       st = a.put(f, v);

@@ -79,7 +79,10 @@ bool repairEntry(shell::Session& s, const rt::table::WriteIntent& w) {
   std::string note;
   if (w.recno <= a->lastRec()) {
     ok = a->goTo(w.recno).ok() && REC_LOCK(s, kRepairLockWait);
-    if (ok && w.append && blankRecord(*a)) {
+    // A record left wholly blank is an add cut short, whether the kill came
+    // while the blank went in or while its fields did: no screen stores a
+    // record without its key.
+    if (ok && blankRecord(*a)) {
       ok = a->deleteRecord().ok() && a->commit().ok();
       note = ", pusty rekord usuniety";
     }
