@@ -1,7 +1,7 @@
 // sklad: the interactive program in the current directory as its data
 // root; `sklad db …` for administrators; `sklad demo` for the screen that
 // exercises the terminal layer.
-#include "shell/main.h"
+#include "shell/main/main.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "shell/startup_hooks.h"
+#include "shell/main/startup_hooks.h"
 
 #include "master/firma_edit.h"
 #include "master/operators.h"
@@ -8,7 +8,7 @@
 #include "shell/base/hooks.h"
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
-#include "shell/menus.h"
+#include "shell/main/menus.h"
 #include "shell/params/parametry.h"
 #include "store/init_dbf.h"
 #include "store/reindex.h"

@@ -1,4 +1,4 @@
-#include "shell/main.h"
+#include "shell/main/main.h"
 
 #include <ctime>
 
@@ -16,9 +16,9 @@
 #include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
-#include "shell/menus.h"
+#include "shell/main/menus.h"
+#include "shell/main/startup_hooks.h"
 #include "shell/params/parametry.h"
-#include "shell/startup_hooks.h"
 #include "store/names.h"
 #include "store/net.h"
 #include "store/routines.h"

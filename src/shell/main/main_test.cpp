@@ -1,4 +1,4 @@
-#include "shell/main.h"
+#include "shell/main/main.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include "shell/base/hooks.h"
 #include "shell/base/params.h"
 #include "shell/base/shell_testing.h"
-#include "shell/startup_hooks.h"
+#include "shell/main/startup_hooks.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
 #include "store/station.h"

@@ -1,4 +1,4 @@
-#include "shell/menus.h"
+#include "shell/main/menus.h"
 
 #include <sys/stat.h>
 
@@ -25,7 +25,7 @@
 #include "shell/base/session.h"
 #include "shell/base/textutil.h"
 #include "shell/base/ustaw_czas.h"
-#include "shell/startup_hooks.h"
+#include "shell/main/startup_hooks.h"
 #include "store/names.h"
 #include "store/net.h"
 #include "store/station.h"

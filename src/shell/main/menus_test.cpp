@@ -1,4 +1,4 @@
-#include "shell/menus.h"
+#include "shell/main/menus.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include "rt/term/keys.h"
 #include "shell/base/globals.h"
 #include "shell/base/shell_testing.h"
-#include "shell/main.h"
-#include "shell/startup_hooks.h"
+#include "shell/main/main.h"
+#include "shell/main/startup_hooks.h"
 #include "store/firma.h"
 #include "store/net.h"
 
