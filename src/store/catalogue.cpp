@@ -9,9 +9,9 @@
 #include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "shell/base/vars.h"
-#include "store/firma.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/tworz.h"
 
 namespace store {
 
@@ -453,6 +453,8 @@ std::string catalogueFields(shell::Session& s, std::string_view name,
   Context c{s, existing ? &existing->fields : nullptr};
   return joinFields(fieldsFor(c, *t));
 }
+
+int stationWidth(shell::Session& s) { return shell::marker(s, shell::Marker::kSt99) ? 99 : 30; }
 
 std::string firmaStructure(int st_width) {
   const Table* t = table("firma");

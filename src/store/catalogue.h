@@ -56,6 +56,12 @@ std::string tableFile(shell::Session& s, std::string_view name);
 std::string catalogueFields(shell::Session& s, std::string_view name,
                             const rt::table::Structure* existing = nullptr);
 
+// Station positions the station string holds: 30, or 99 with "ST99.TXT".
+int stationWidth(shell::Session& s);
+
+// The structure text of `firma` with a station string `st_width` wide.
+std::string firmaStructure(int st_width);
+
 // Creates the table empty with its catalogue structure (TWORZ of tablePath +
 // "," + fields), making its directory when missing; a table already on disk
 // lends its structure as `existing`. False on any failure. `where` names
