@@ -12,6 +12,7 @@
 #include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/tworz.h"
+#include "store/views.h"
 
 namespace store {
 
@@ -499,7 +500,7 @@ struct Probe {
   bool marker(shell::Marker m) const { return c.marker(m); }
   // A field missing while a marker that switches it on exists.
   bool wanted(std::string_view f, shell::Marker m) const { return missing(f) && marker(m); }
-  bool anyWanted(std::initializer_list<std::pair<const char*, shell::Marker>> fields) const {
+  bool anyWanted(std::initializer_list<std::pair<std::string_view, shell::Marker>> fields) const {
     for (const auto& [f, m] : fields)
       if (wanted(f, m)) return true;
     return false;
@@ -511,81 +512,89 @@ struct Probe {
 };
 
 bool firmaTriggers(const Probe& p) {
-  for (const char* f : {"ST", "KP_KW", "NODB4", "BODB4", "NIP_KRAJ", "KRS_NR", "SMTP"})
+  for (std::string_view f :
+       std::initializer_list<std::string_view>{firma::ST, firma::KP_KW, firma::NODB4, firma::BODB4,
+                                               firma::NIP_KRAJ, firma::KRS_NR, firma::SMTP})
     if (p.missing(f)) return true;
-  if (p.width("NRBO") < 40 || p.width("KRS_SAD") < 80 || p.width("BODB") <= 50) return true;
-  if (p.marker(M::kSt99) && p.width("ST") < 99) return true;
-  return p.wanted("KP_", M::kKp);
+  if (p.width(firma::NRBO) < 40 || p.width(firma::KRS_SAD) < 80 || p.width(firma::BODB) <= 50)
+    return true;
+  if (p.marker(M::kSt99) && p.width(firma::ST) < 99) return true;
+  return p.wanted(firma::KP_, M::kKp);
 }
 
 bool zoTriggers(const Probe& p) {
-  if (p.width("NRBO") < 40 || p.missing("KOMU") || p.missing("STOPA") || p.missing("NIP_KRAJ"))
+  if (p.width(zo::NRBO) < 40 || p.missing(zo::KOMU) || p.missing(zo::STOPA) ||
+      p.missing(zo::NIP_KRAJ))
     return true;
-  if (p.missing("MIEJSCE2") && !p.marker(M::kMiejsceDashes)) return true;
-  if (p.width("MIEJSCE") < 60 || p.width("RABAT") <= 5) return true;
-  if (p.missing("KOPIE") && (p.marker(M::kKopie) || p.marker(M::kFapi))) return true;
-  if (p.marker(M::kEMail40) && p.width("E_MAIL") < 40) return true;
-  if (p.marker(M::kKoncesja) && (p.missing("DATA_KON") || p.missing("DATA_KO2"))) return true;
-  return p.anyWanted({{"ILOSC", M::kMod11},
-                      {"RD", M::kFaktury},
-                      {"PLATNIK", M::kPlatnik},
-                      {"REGION", M::kRegion},
-                      {"TRASA", M::kTrasa},
-                      {"TARGET", M::kTarget},
-                      {"NIP1", M::kNip1},
-                      {"RABAT2", M::kRabat2zo},
-                      {"NODB2", M::kNodb2}});
+  if (p.missing(zo::MIEJSCE2) && !p.marker(M::kMiejsceDashes)) return true;
+  if (p.width(zo::MIEJSCE) < 60 || p.width(zo::RABAT) <= 5) return true;
+  if (p.missing(zo::KOPIE) && (p.marker(M::kKopie) || p.marker(M::kFapi))) return true;
+  if (p.marker(M::kEMail40) && p.width(zo::E_MAIL) < 40) return true;
+  if (p.marker(M::kKoncesja) && (p.missing(zo::DATA_KON) || p.missing(zo::DATA_KO2))) return true;
+  return p.anyWanted({{zo::ILOSC, M::kMod11},
+                      {zo::RD, M::kFaktury},
+                      {zo::PLATNIK, M::kPlatnik},
+                      {zo::REGION, M::kRegion},
+                      {zo::TRASA, M::kTrasa},
+                      {zo::TARGET, M::kTarget},
+                      {zo::NIP1, M::kNip1},
+                      {zo::RABAT2, M::kRabat2zo},
+                      {zo::NODB2, M::kNodb2}});
 }
 
 bool asTriggers(const Probe& p) {
-  if (p.empty() || p.dec("CENA_PZ") == 2 || p.dec("HEKTO") == 2 || p.width("T_W_O_K") < 8)
+  if (p.empty() || p.dec(as::CENA_PZ) == 2 || p.dec(as::HEKTO) == 2 || p.width(as::T_W_O_K) < 8)
     return true;
-  if (p.marker(M::kOp7) && p.width("OP") < 7) return true;
-  if (p.missing("DATA_BO") || p.missing("CENA_ZB")) return true;
+  if (p.marker(M::kOp7) && p.width(as::OP) < 7) return true;
+  if (p.missing(as::DATA_BO) || p.missing(as::CENA_ZB)) return true;
   if (p.anyWanted(
-          {{"DATA_INI", M::kDataIni},   {"NAZWA1", M::kNazwa1As}, {"TOW_JM", M::kGramJm},
-           {"TOW_TARA", M::kTaraJm},    {"KOD13", M::kKod13},     {"KIER", M::kKierAs},
-           {"KOD13DISP", M::kKod13dis}, {"WAGA_OPA", M::kWaga},   {"NR_SERII", M::kLeki},
-           {"NRPARTII", M::kNrpartii},  {"CENA3", M::kCena3},     {"PROWIZJA", M::kProwizja},
-           {"CENA_UZ", M::kCenaUz},     {"HEKTO", M::kHekto},     {"REFUN", M::kRefun},
-           {"PODGRUPA", M::kPodgrupa},  {"SUR", M::kSur},         {"PARTIA_XL", M::kPartia},
-           {"UBYTEK", M::kUbytekAs},    {"KOD_CN", M::kAkcyza},   {"KOD_CN", M::kKodCn},
-           {"MAG1", M::kIndeks1},       {"INDEKS1", M::kIndeks1}, {"RABAT_SD", M::kRabatSd}}))
+          {{as::DATA_INI, M::kDataIni},   {as::NAZWA1, M::kNazwa1As}, {as::TOW_JM, M::kGramJm},
+           {as::TOW_TARA, M::kTaraJm},    {as::KOD13, M::kKod13},     {as::KIER, M::kKierAs},
+           {as::KOD13DISP, M::kKod13dis}, {as::WAGA_OPA, M::kWaga},   {as::NR_SERII, M::kLeki},
+           {as::NRPARTII, M::kNrpartii},  {as::CENA3, M::kCena3},     {as::PROWIZJA, M::kProwizja},
+           {as::CENA_UZ, M::kCenaUz},     {as::HEKTO, M::kHekto},     {as::REFUN, M::kRefun},
+           {as::PODGRUPA, M::kPodgrupa},  {as::SUR, M::kSur},         {as::PARTIA_XL, M::kPartia},
+           {as::UBYTEK, M::kUbytekAs},    {as::KOD_CN, M::kAkcyza},   {as::KOD_CN, M::kKodCn},
+           {as::MAG1, M::kIndeks1},       {as::INDEKS1, M::kIndeks1}, {as::RABAT_SD, M::kRabatSd}}))
     return true;
-  return p.marker(M::kKod20) && p.width("KOD13") < 20;
+  return p.marker(M::kKod20) && p.width(as::KOD13) < 20;
 }
 
 bool dowTriggers(shell::Session& s, const Probe& p) {
-  if (p.empty() || p.missing("CENA_N")) return true;
-  if (p.missing("PKWIU") && s.vars()[shell::HH] != "99\\06") return true;
-  return p.anyWanted({{"NR_SERII", M::kNrSerii},
-                      {"NRPARTII", M::kNrpartii},
-                      {"PROWIZJA", M::kProwizja},
-                      {"UWAGI", M::kUwagiDow},
-                      {"PARTIA", M::kPartia},
-                      {"WYDANO2", M::kPartia20}});
+  if (p.empty() || p.missing(dow::CENA_N)) return true;
+  if (p.missing(dow::PKWIU) && s.vars()[shell::HH] != "99\\06") return true;
+  return p.anyWanted({{dow::NR_SERII, M::kNrSerii},
+                      {dow::NRPARTII, M::kNrpartii},
+                      {dow::PROWIZJA, M::kProwizja},
+                      {dow::UWAGI, M::kUwagiDow},
+                      {dow::PARTIA, M::kPartia},
+                      {dow::WYDANO2, M::kPartia20}});
 }
 
 bool dowodTriggers(const Probe& p) {
-  if (p.empty() || p.dec("NETTO") == 2 || p.missing("NIP_KRAJ")) return true;
-  if (!p.missing("X_BM") && p.missing("Y_BM")) return true;
-  if (p.missing("R_DATA") && p.missing("KOMU")) return true;
-  return p.anyWanted({{"N22", M::kFvZal},
-                      {"ODBIO___", M::kWzLong},
-                      {"NR_BANKU", M::kNrBanku},
-                      {"NODB2", M::kNodb2},
-                      {"DATA_WYD", M::kDataWyd},
-                      {"B100", M::kBony},
-                      {"ADRES", M::kAdres},
-                      {"ADRES", M::kAdrespla},
-                      {"JEZYK", M::kAsEx}});
+  if (p.empty() || p.dec(dowod::NETTO) == 2 || p.missing(dowod::NIP_KRAJ)) return true;
+  if (!p.missing(dowod::X_BM) && p.missing(dowod::Y_BM)) return true;
+  if (p.missing(dowod::R_DATA) && p.missing(dowod::KOMU)) return true;
+  return p.anyWanted({{dowod::N22, M::kFvZal},
+                      {dowod::ODBIO___, M::kWzLong},
+                      {dowod::NR_BANKU, M::kNrBanku},
+                      {dowod::NODB2, M::kNodb2},
+                      {dowod::DATA_WYD, M::kDataWyd},
+                      {dowod::B100, M::kBony},
+                      {dowod::ADRES, M::kAdres},
+                      {dowod::ADRES, M::kAdrespla},
+                      {dowod::JEZYK, M::kAsEx}});
 }
 
 bool prawaTriggers(const Probe& p) {
-  if (p.width("DRUKARKA") < 25 || p.width("PRAWA2") < 43 || p.width("NR_MAG") < 20) return true;
-  for (const char* f : {"MAGAZYN", "KOMU", "PRAWA1", "SMTP", "NR_KASY"})
+  if (p.width(field("prawa", "DRUKARKA")) < 25 || p.width(field("prawa", "PRAWA2")) < 43 ||
+      p.width(field("prawa", "NR_MAG")) < 20)
+    return true;
+  for (std::string_view f :
+       {field("prawa", "MAGAZYN"), field("prawa", "KOMU"), field("prawa", "PRAWA1"),
+        field("prawa", "SMTP"), field("prawa", "NR_KASY")})
     if (p.missing(f)) return true;
-  return p.wanted("RD", M::kRdZam);
+  return p.wanted(field("prawa", "RD"), M::kRdZam);
 }
 
 }  // namespace
@@ -604,19 +613,21 @@ bool rebuildWanted(shell::Session& s, std::string_view name, const rt::table::Wo
   if (n == "DOWOD") return dowodTriggers(p);
   if (n == "PRAWA") return prawaTriggers(p);
   if (n == "SLOW")
-    return p.missing("GRUPA") || p.missing("BANK") || p.width("OPIS") < 63 || p.missing("N_RR_WN");
+    return p.missing(slow::GRUPA) || p.missing(slow::BANK) || p.width(slow::OPIS) < 63 ||
+           p.missing(slow::N_RR_WN);
   if (n == "FA_N")
-    return p.width("TEZ") == 2 || p.width("TEZ") == 3 || (wal && p.missing("WALUTA"));
-  if (n == "FA_NX") return wal && p.missing("WALUTA");
-  if (n == "PK") return wal && p.missing("SK_WN");
-  if (n == "OPAK") return p.missing("X") || p.wanted("MAG_OPA", M::kOpakFo);
-  if (n == "DOSTAWCY") return p.width("WIEPRZOWE") < 100;
-  if (n == "AS_EX") return p.missing("JEZYK") && !p.empty();
+    return p.width(fa_n::TEZ) == 2 || p.width(fa_n::TEZ) == 3 || (wal && p.missing(fa_n::WALUTA));
+  if (n == "FA_NX") return wal && p.missing(field("fa_nx", "WALUTA"));
+  if (n == "PK") return wal && p.missing(field("pk", "SK_WN"));
+  if (n == "OPAK")
+    return p.missing(field("opak", "X")) || p.wanted(field("opak", "MAG_OPA"), M::kOpakFo);
+  if (n == "DOSTAWCY") return p.width(field("dostawcy", "WIEPRZOWE")) < 100;
+  if (n == "AS_EX") return p.missing(field("as_ex", "JEZYK")) && !p.empty();
   if (n == "AS_ZB") {
     // Only a start with "3" looks at the bar-code widths of the sets.
     if (!s.vars()[shell::WWW].starts_with("3")) return false;
     const int w = c.width(Switch::kKod);
-    return p.width("KOD13") != w || p.width("KOD13DISP") != w;
+    return p.width(field("as_zb", "KOD13")) != w || p.width(field("as_zb", "KOD13DISP")) != w;
   }
   // The other party registers follow the customers' upgrade (INIT_DBF).
   return false;
@@ -635,11 +646,12 @@ rt::Status fillAdded(shell::Session& s, const Table& t, const std::vector<FieldD
   const auto added = [&](std::string_view f) {
     return !fieldIn(&before, f) && w.fieldIndex(f) >= 0;
   };
-  if (isTable(t, "AS") && added("DATA_INI")) values.emplace_back("DATA_INI", rt::Value(s.today()));
-  if (isTable(t, "OPAK")) values.emplace_back("X", rt::Value(std::string("X")));
-  if (isTable(t, "AS_EX") && added("JEZYK")) {
-    values.emplace_back("JEZYK", rt::Value(std::string("A")));
-    values.emplace_back("MAG", rt::Value(std::string("1")));
+  if (isTable(t, "AS") && added(as::DATA_INI))
+    values.emplace_back(as::DATA_INI, rt::Value(s.today()));
+  if (isTable(t, "OPAK")) values.emplace_back(field("opak", "X"), rt::Value(std::string("X")));
+  if (isTable(t, "AS_EX") && added(field("as_ex", "JEZYK"))) {
+    values.emplace_back(field("as_ex", "JEZYK"), rt::Value(std::string("A")));
+    values.emplace_back(field("as_ex", "MAG"), rt::Value(std::string("1")));
   }
   if (values.empty()) return rt::Status::Ok();
   const uint32_t last = w.lastRec();
@@ -708,7 +720,7 @@ rt::Status upgradeTable(shell::Session& s, std::string_view name, std::source_lo
     return why.context(system + ": rebuild");
   };
 
-  if (isTable(*t, "SLOW") && area.fieldIndex("BANK") < 0) {
+  if (isTable(*t, "SLOW") && area.fieldIndex(slow::BANK) < 0) {
     if (rt::Status st = area.copyTo(s.paths().lower("slow_.dbf")); !st.ok()) return failed(st);
   }
   rt::table::CopyOptions copy;

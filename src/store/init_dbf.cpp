@@ -12,6 +12,7 @@
 #include "store/reindex.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 #include "store/write_repair.h"
 
 namespace store {
@@ -194,23 +195,23 @@ bool openStock(shell::Session& s, std::optional<bool>* done) {
   if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
   WorkArea& as = s.areas().current();
   if (shell::marker(s, shell::Marker::kKod20) &&
-      (!has(as, "KOD13") || as.field(as.fieldIndex("KOD13")).len < 20)) {
+      (!has(as, as::KOD13) || as.field(as.fieldIndex(as::KOD13)).len < 20)) {
     if (NET_USE(s, path, "as", true, kOneTry)) {
       *done = reindexAlone(s);
       return **done;
     }
     if (!NET_USE(s, path, "as", false, kSharedWait)) return unavailable(s, path);
   }
-  const bool kod13 = has(as, "KOD13");
+  const bool kod13 = has(as, as::KOD13);
   v.set(shell::JEST_KOD13, kod13);
-  v.set(shell::JEST_SUR, tf(!kod13 && has(as, "SUR")));
+  v.set(shell::JEST_SUR, tf(!kod13 && has(as, as::SUR)));
   if (rt::Status st = attachIndexes(s, "as"); !st.ok() && st.code() != rt::Code::kNotFound) {
     showMessage(s, st.message(), 2);
     return false;
   }
-  v.set(shell::JEST_NAZWA1, has(as, "NAZWA1"));
-  if (rt::beginsEq(v[shell::J_ATEST], "T")) v.set(shell::JEST_ATEST, tf(has(as, "ATEST")));
-  if (v[shell::J_POZIOM] > 1 && !has(as, "CENAM")) v.set(shell::J_POZIOM, 1.0);
+  v.set(shell::JEST_NAZWA1, has(as, as::NAZWA1));
+  if (rt::beginsEq(v[shell::J_ATEST], "T")) v.set(shell::JEST_ATEST, tf(has(as, as::ATEST)));
+  if (v[shell::J_POZIOM] > 1 && !has(as, as::CENAM)) v.set(shell::J_POZIOM, 1.0);
   v.set(shell::I_AS_GRUPA, static_cast<double>(groupOrder(as)));
   // The raw-material order as re-indexing left it, for a station that
   // starts without re-indexing.
@@ -219,17 +220,17 @@ bool openStock(shell::Session& s, std::optional<bool>* done) {
   v.set(shell::I_SUR, static_cast<double>(raw <= as.orderCount() ? raw : 0));
   if (as.orderCount() > 0) (void)as.setOrder(1);
   (void)as.goTop();
-  v.set(shell::JEST_NAZWA1, has(as, "NAZWA1"));
-  v.set(shell::JEST_NAZ46, tf(has(as, "NAZWA1") && shell::marker(s, shell::Marker::kNazwa46)));
+  v.set(shell::JEST_NAZWA1, has(as, as::NAZWA1));
+  v.set(shell::JEST_NAZ46, tf(has(as, as::NAZWA1) && shell::marker(s, shell::Marker::kNazwa46)));
 
   const std::string p23 = tablePath(s, "p23");
   if (rt::beginsEq(v[shell::J_WALUTA], "T") && s.paths().exists(p23 + ".dbf")) {
     if (!openShared(s, "p23")) return false;
-    v.set(shell::JEST_WALUTA, tf(has(as, "WALUTA")));
+    v.set(shell::JEST_WALUTA, tf(has(as, as::WALUTA)));
   } else if (!s.paths().exists(p23 + ".dbf")) {
     v.set(shell::JEST_WALUTA, "N");
   }
-  const int kod = as.fieldIndex("KOD13");
+  const int kod = as.fieldIndex(as::KOD13);
   v.set(shell::LEN_KOD13, static_cast<double>(kod >= 0 ? as.field(kod).len : 13));
   return true;
 }
@@ -242,12 +243,12 @@ bool openParties(shell::Session& s) {
   const std::string& www = v[shell::WWW];
   const bool arg3 = www.starts_with("3");
   const bool cd = rt::upperAscii(www).starts_with("CD");
-  auto stored = s.areas().area(kFirmaArea).get("BMR");
+  auto stored = s.areas().area(kFirmaArea).get(firma::BMR);
   const std::string bmr = stored.ok() ? stored->text() : "";
   const bool current =
       bmr.size() >= 5 && v[shell::HH] == bmr.substr(3, 2) + "\\" + bmr.substr(0, 2);
   const bool wanted = (rebuildWanted(s, "zo", zo) && current && !cd) || arg3 ||
-                      (shell::marker(s, shell::Marker::kNodb2) && !has(zo, "NODB2"));
+                      (shell::marker(s, shell::Marker::kNodb2) && !has(zo, zo::NODB2));
   bool alone = false;
   if (wanted) {
     alone = openFirma(s, true);
@@ -258,7 +259,7 @@ bool openParties(shell::Session& s) {
     closeLogged(s, zo);
     if (!rebuildShared(s, "zo")) return false;
   }
-  v.set(shell::JEST_ZO_NODB1, tf(has(s.areas().area(findTable("zo")->area), "NODB1")));
+  v.set(shell::JEST_ZO_NODB1, tf(has(s.areas().area(findTable("zo")->area), zo::NODB1)));
 
   for (const char* reg : {"zd", "zp", "zf", "zn"}) {
     const bool rebuild = alone || arg3;
@@ -358,11 +359,11 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
 
   WorkArea& firma = s.areas().area(kFirmaArea);
   (void)firma.goTop();
-  v.set(shell::JEST_NODB1, tf(has(firma, "NODB1")));
-  if (has(firma, "ODDZIAL")) v.set(shell::M_ODDZIAL, *firma.get("ODDZIAL"));
+  v.set(shell::JEST_NODB1, tf(has(firma, firma::NODB1)));
+  if (has(firma, firma::ODDZIAL)) v.set(shell::M_ODDZIAL, *firma.get(firma::ODDZIAL));
   if (!rt::trimAll(period).empty()) {
     v.set(shell::HH, std::string(rt::trimAll(period)));
-  } else if (auto bmr = firma.get("BMR"); bmr.ok() && shell::isMonthPeriod(bmr->text())) {
+  } else if (auto bmr = firma.get(firma::BMR); bmr.ok() && shell::isMonthPeriod(bmr->text())) {
     v.set(shell::HH, bmr->text().substr(3, 2) + "\\" + bmr->text().substr(0, 2));
   }
   closePeriodAreas(s);
@@ -385,10 +386,10 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   if (!NOWE_DD(s, true)) return false;
 
   if (!openShared(s, "dow")) return false;
-  v.set(shell::JEST_SWW, tf(has(s.areas().current(), "SWW")));
-  v.set(shell::JEST_CENA_N, tf(has(s.areas().current(), "CENA_N")));
+  v.set(shell::JEST_SWW, tf(has(s.areas().current(), dow::SWW)));
+  v.set(shell::JEST_CENA_N, tf(has(s.areas().current(), dow::CENA_N)));
   if (!openShared(s, "dowod", 2)) return false;
-  v.set(shell::JEST_OPERATOR, tf(has(s.areas().current(), "OPERATOR")));
+  v.set(shell::JEST_OPERATOR, tf(has(s.areas().current(), dowod::OPERATOR)));
   if (!openShared(s, "fa_n")) return false;
   if (!s.paths().exists(tablePath(s, "fa_nx") + ".dbf")) {
     (void)s.areas().select(findTable("fa_nx")->area);
@@ -398,7 +399,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   }
   if (!openShared(s, "fa_nx")) return false;
   if (!openShared(s, "slow")) return false;
-  v.set(shell::JEST_POZIOM, has(s.areas().current(), "POZIOM"));
+  v.set(shell::JEST_POZIOM, has(s.areas().current(), slow::POZIOM));
   if (!openShared(s, "pk")) return false;
   if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1))
     logFailure(s, s.areas().current().unlock(), s.areas().current().alias());

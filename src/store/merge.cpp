@@ -14,6 +14,7 @@
 #include "store/reindex_steps.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 
 namespace store {
 
@@ -39,22 +40,23 @@ rt::Status replaceFile(shell::Session& s, const std::string& copy, const std::st
 
 bool AS_DUBLOWANE(shell::Session& s) {
   WorkArea& as = s.areas().area(kAsArea);
-  if (!as.used() || !has(as, "KOD13")) return true;
+  if (!as.used() || !has(as, as::KOD13)) return true;
   const int keep = s.areas().selected();
   (void)s.areas().select(kAsArea);
   if (!as.setOrder(1).ok() || !as.goTop().ok()) {
     (void)s.areas().select(keep);
     return false;
   }
-  std::vector<std::string> summed = {"N_BO_I", "N_P_I", "N_R_I", "B_BO_I", "B_P_I", "B_R_I"};
-  if (has(as, "B_R_I_SD")) summed.push_back("B_R_I_SD");
-  summed.push_back("ILOSC");
+  std::vector<std::string> summed = {as::N_BO_I, as::N_P_I, as::N_R_I,
+                                     as::B_BO_I, as::B_P_I, as::B_R_I};
+  if (has(as, as::B_R_I_SD)) summed.push_back(as::B_R_I_SD);
+  summed.push_back(as::ILOSC);
   bool ok = true;
   std::string first_key;
   uint32_t first = 0;
   int row = 0;
   while (!as.eof()) {
-    const std::string key = text(as, "MAG") + text(as, "INDEKS");
+    const std::string key = text(as, as::MAG) + text(as, as::INDEKS);
     if (first == 0 || !rt::exactEq(key, first_key)) {
       first_key = key;
       first = as.recno();
@@ -62,7 +64,8 @@ bool AS_DUBLOWANE(shell::Session& s) {
       continue;
     }
     const uint32_t dup = as.recno();
-    const std::string shown = text(as, "MAG") + " " + text(as, "INDEKS") + " " + text(as, "NAZWA");
+    const std::string shown =
+        text(as, as::MAG) + " " + text(as, as::INDEKS) + " " + text(as, as::NAZWA);
     s.term().say(5 + row, 5, shown);
     copyLine(s, shown);
     row = (row + 1) % 15;
@@ -73,13 +76,13 @@ bool AS_DUBLOWANE(shell::Session& s) {
     Edit e(s, kMergeLockWait);
     e.record(as, dup).remove().derive([&](EditFields& f) {
       for (const auto& name : summed) add[name] = f.num(name);
-      dup_price = f.num("CENA_01");
+      dup_price = f.num(as::CENA_01);
     });
     e.record(as, first).derive([&](EditFields& f) {
-      const double b1 = f.num("B_BO_I"), b2 = add["B_BO_I"];
+      const double b1 = f.num(as::B_BO_I), b2 = add[as::B_BO_I];
       if (!showsZero(b1 + b2, 3))
-        f.set("CENA_01",
-              rt::Value(shell::NEWROUND((f.num("CENA_01") * b1 + dup_price * b2) / (b1 + b2), 4)));
+        f.set(as::CENA_01, rt::Value(shell::NEWROUND(
+                               (f.num(as::CENA_01) * b1 + dup_price * b2) / (b1 + b2), 4)));
       for (const auto& [name, v] : add) f.set(name, rt::Value(f.num(name) + v));
     });
     if (const rt::Status st = e.write(); !st.ok()) {
@@ -105,7 +108,8 @@ bool TOT_ZODPF(shell::Session& s, std::string_view name) {
   const std::string total = s.paths().lower(s.vars()[shell::HH] + "\\" + reg + reg.substr(1));
   const std::string alias = a.alias();
   rt::Status st = a.setOrder(1);
-  if (st.ok()) st = a.total(total, "ODB", {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBWN", "OBMA"});
+  if (st.ok())
+    st = a.total(total, zo::ODB, {zo::BOWN, zo::BOMA, zo::OBNAWN, zo::OBNAMA, zo::OBWN, zo::OBMA});
   if (!st.ok()) {
     // The register stays as it was; only the unfinished total goes.
     if (s.fs().exists(total + ".dbf")) logFailure(s, s.fs().remove(total + ".dbf"), total);
@@ -128,10 +132,10 @@ rt::Status mergeStockTotals(shell::Session& s) {
   WorkArea& as = s.areas().area(kAsArea);
   const int keep = s.areas().selected();
   (void)s.areas().select(kAsArea);
-  std::vector<std::string> summed = {"N_BO_I", "N_BO_W", "N_P_I", "N_R_I",
-                                     "B_BO_I", "B_BO_W", "B_P_I", "B_R_I"};
-  if (has(as, "B_R_I_SD")) summed.push_back("B_R_I_SD");
-  summed.push_back("ILOSC");
+  std::vector<std::string> summed = {as::N_BO_I, as::N_BO_W, as::N_P_I, as::N_R_I,
+                                     as::B_BO_I, as::B_BO_W, as::B_P_I, as::B_R_I};
+  if (has(as, as::B_R_I_SD)) summed.push_back(as::B_R_I_SD);
+  summed.push_back(as::ILOSC);
   const std::string ass = s.paths().lower("ass");
   const std::string alias = as.alias(), target = as.path();
   rt::Status st = as.setOrder(1);
@@ -157,9 +161,9 @@ bool rebuildBalances(shell::Session& s) {
   // Per register letter and party code, in the order first met.
   std::map<std::pair<char, std::string>, Turnover> sums;
   std::vector<std::pair<char, std::string>> order;
-  const int i_kto = fa.fieldIndex("KTO"), i_odb = fa.fieldIndex("ODB");
-  const int i_wn = fa.fieldIndex("OBWN"), i_ma = fa.fieldIndex("OBMA");
-  const int i_kurs = fa.fieldIndex("KURS");
+  const int i_kto = fa.fieldIndex(fa_n::KTO), i_odb = fa.fieldIndex(fa_n::ODB);
+  const int i_wn = fa.fieldIndex(fa_n::OBWN), i_ma = fa.fieldIndex(fa_n::OBMA);
+  const int i_kurs = fa.fieldIndex(fa_n::KURS);
   if (i_kto < 0 || i_odb < 0 || i_wn < 0 || i_ma < 0) return false;
   rt::Status st = reindex::forEachRecord(s, fa, true, [&]() -> rt::Status {
     if (fa.deleted()) return rt::Status::Ok();
@@ -172,7 +176,7 @@ bool rebuildBalances(shell::Session& s) {
     if (std::string_view("ODPF").find(k) == std::string_view::npos || k == 0) {
       s.term().bell();
       s.term().bell();
-      showMessage(s, "Pomijam " + text(fa, "RD") + "-" + text(fa, "NRD"), 3);
+      showMessage(s, "Pomijam " + text(fa, fa_n::RD) + "-" + text(fa, fa_n::NRD), 3);
       showMessage(s, "Uzgadniam rozrachunki ...", -1);
       return fa.deleteRecord();
     }
@@ -204,10 +208,10 @@ bool rebuildBalances(shell::Session& s) {
     rt::Status put = r.seek(rt::Value(key.second));
     if (put.ok() && !r.found()) {
       put = r.appendBlank();
-      if (put.ok()) put = r.put("ODB", rt::Value(key.second));
+      if (put.ok()) put = r.put(zo::ODB, rt::Value(key.second));
     }
-    if (put.ok()) put = r.put("OBWN", rt::Value(shell::NEWROUND(number(r, "OBWN") + t.wn, 2)));
-    if (put.ok()) put = r.put("OBMA", rt::Value(shell::NEWROUND(number(r, "OBMA") + t.ma, 2)));
+    if (put.ok()) put = r.put(zo::OBWN, rt::Value(shell::NEWROUND(number(r, zo::OBWN) + t.wn, 2)));
+    if (put.ok()) put = r.put(zo::OBMA, rt::Value(shell::NEWROUND(number(r, zo::OBMA) + t.ma, 2)));
     if (put.ok()) put = r.commit();
     if (!put.ok()) {
       ok = false;

@@ -4,7 +4,7 @@
 // exist only under a marker file or a parameter are still names of the
 // catalogue; whether a given table has one is asked at run time.
 //
-//   a.get(store::field("as", "CENA_Z"))
+//   a.get(store::field("as", "CENA_ZB"))
 //   s.areas().area(store::kAsArea)
 #pragma once
 

@@ -20,6 +20,7 @@
 #include "store/reindex_steps.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 
 namespace store {
 
@@ -174,7 +175,7 @@ bool Reindex::takeOver(std::string_view name, bool need_kto) {
   const int keep = s_.areas().selected();
   (void)s_.areas().select(kScratchArea);
   bool ok = NET_USE(s_, note, "note", true, 2);
-  if (ok && need_kto) ok = has(s_.areas().current(), "KTO");
+  if (ok && need_kto) ok = has(s_.areas().current(), fa_n::KTO);
   closeCurrent();
   (void)s_.areas().select(keep);
   if (!ok) return true;
@@ -197,13 +198,13 @@ void Reindex::operators() {
   if (!NET_USE(s_, "prawa", "prawa", true, kTableWait)) return;
   WorkArea& a = s_.areas().current();
   if (a.goTop().ok() && !a.eof()) {
-    auto stored = a.get("HASLO");
+    auto stored = a.get(field("prawa", "HASLO"));
     const std::string haslo = stored.ok() && stored->isText() ? stored->text() : "";
     s_.vars().set(shell::M_BOSS0, reindexHooks().bossPassword
                                       ? reindexHooks().bossPassword(s_, haslo)
                                       : rt::trimRight(haslo));
   }
-  noted(reindex::ltrimField(a, "NAZWISKO"), "prawa");
+  noted(reindex::ltrimField(a, field("prawa", "NAZWISKO")), "prawa");
   noted(a.close(), "prawa");
 }
 
@@ -215,7 +216,7 @@ void Reindex::transferOrders() {
   if (a.lastRec() <= kTransferKeep) return void(a.close());
   const std::string limit = (s_.today() - kTransferDays).dtos();
   std::string old = "DELETED()";
-  for (std::string_view f : {"DATA_DR", "DATA"})
+  for (std::string_view f : {field("pp", "DATA_DR"), field("pp", "DATA")})
     if (has(a, f))
       old += " .OR. (!EMPTY(" + std::string(f) + ") .AND. DTOS(" + std::string(f) + ")<\"" + limit +
              "\")";
@@ -286,23 +287,23 @@ bool Reindex::stock() {
   restore("as");
   WorkArea& as = s_.areas().area(kAsArea);
   (void)s_.areas().select(kAsArea);
-  const bool had_data_ini = has(as, "DATA_INI");
+  const bool had_data_ini = has(as, as::DATA_INI);
   if (!upgrade("as")) return false;
-  const bool new_data_ini = !had_data_ini && has(as, "DATA_INI");
+  const bool new_data_ini = !had_data_ini && has(as, as::DATA_INI);
 
   const bool reset = resetMonth();
   if (reset) showMessage(s_, "BO miesiaca na as", -1);
   const std::string& hh = s_.vars()[shell::HH];
   const bool january = hh.size() >= 5 && hh.substr(3, 2) == "01";
   const bool book_prices = rt::beginsEq(param(s_, "J_ODCH"), "T");
-  const int i_kod13 = as.fieldIndex("KOD13"), i_oferta = as.fieldIndex("OFERTA");
-  const bool has_sd = has(as, "B_R_I_SD");
+  const int i_kod13 = as.fieldIndex(as::KOD13), i_oferta = as.fieldIndex(as::OFERTA);
+  const bool has_sd = has(as, as::B_R_I_SD);
   const rt::Date today = s_.today();
   // A crash between an append and its first write leaves a record with no
   // warehouse, code or name: nothing can find or mend it, so it goes, named
   // in the log.
-  const int i_mag = as.fieldIndex("MAG"), i_indeks = as.fieldIndex("INDEKS"),
-            i_nazwa = as.fieldIndex("NAZWA");
+  const int i_mag = as.fieldIndex(as::MAG), i_indeks = as.fieldIndex(as::INDEKS),
+            i_nazwa = as.fieldIndex(as::NAZWA);
   std::vector<uint32_t> blank;
   auto isBlank = [&] {
     for (int i : {i_mag, i_indeks, i_nazwa})
@@ -315,9 +316,9 @@ bool Reindex::stock() {
       blank.push_back(as.recno());
       return as.deleteRecord();
     }
-    for (std::string_view f : {"REZERWA", "REZERWA0"})
+    for (std::string_view f : {as::REZERWA, as::REZERWA0})
       if (has(as, f) && number(as, f) != 0) RT_TRY(as.put(f, rt::Value(0.0)));
-    for (int i : {as.fieldIndex("MAG"), as.fieldIndex("INDEKS"), i_kod13}) {
+    for (int i : {as.fieldIndex(as::MAG), as.fieldIndex(as::INDEKS), i_kod13}) {
       if (i < 0) continue;
       std::string_view raw = as.table()->raw(i);
       if (!raw.empty() && raw[0] == ' ' && raw.find_first_not_of(' ') != std::string_view::npos)
@@ -325,19 +326,19 @@ bool Reindex::stock() {
     }
     if (i_oferta >= 0 && !rt::trimAll(as.table()->raw(i_oferta)).empty())
       RT_TRY(as.put(i_oferta, rt::Value(std::string())));
-    if (new_data_ini) RT_TRY(as.put("DATA_INI", rt::Value(today)));
+    if (new_data_ini) RT_TRY(as.put(as::DATA_INI, rt::Value(today)));
     if (!reset) return rt::Status::Ok();
-    const double bo = number(as, "B_BO_I");
+    const double bo = number(as, as::B_BO_I);
     const bool own = (book_prices && january) || shell::NEWROUND(bo, 3) == 0;
-    const double price = own ? number(as, "CENA0") : number(as, "CENA_01");
-    RT_TRY(as.put("CENA0", rt::Value(price)));
-    RT_TRY(as.put("B_BO_W", rt::Value(bo * price)));
-    for (std::string_view f : {"B_P_I", "B_P_W", "B_R_I", "B_R_W"})
+    const double price = own ? number(as, as::CENA0) : number(as, as::CENA_01);
+    RT_TRY(as.put(as::CENA0, rt::Value(price)));
+    RT_TRY(as.put(as::B_BO_W, rt::Value(bo * price)));
+    for (std::string_view f : {as::B_P_I, as::B_P_W, as::B_R_I, as::B_R_W})
       RT_TRY(as.put(f, rt::Value(0.0)));
-    if (has_sd) RT_TRY(as.put("B_R_I_SD", rt::Value(0.0)));
-    RT_TRY(as.put("ILOSC", rt::Value(bo)));
-    auto name = as.get("NAZWA");
-    if (name.ok()) RT_TRY(as.put("NAZWA", rt::Value(rt::upperPolish(name->text()))));
+    if (has_sd) RT_TRY(as.put(as::B_R_I_SD, rt::Value(0.0)));
+    RT_TRY(as.put(as::ILOSC, rt::Value(bo)));
+    auto name = as.get(as::NAZWA);
+    if (name.ok()) RT_TRY(as.put(as::NAZWA, rt::Value(rt::upperPolish(name->text()))));
     return rt::Status::Ok();
   });
   if (!st.ok()) {
@@ -382,9 +383,9 @@ void Reindex::replaceKeyFields(WorkArea& as) {
     noted(s_.fs().remove(s_.path(shell::markerName(marker))), shell::markerName(marker));
   };
   if (rt::upperAscii(param(s_, "J_NAZWA")).find("KOD13") != std::string::npos)
-    once(shell::Marker::kKod13rep, "KOD13", "KOD13DISP");
+    once(shell::Marker::kKod13rep, as::KOD13, as::KOD13DISP);
   if (shell::marker(s_, shell::Marker::kSur) && shell::marker(s_, shell::Marker::kSurMag))
-    once(shell::Marker::kSurRep, "SUR", "INDEKS");
+    once(shell::Marker::kSurRep, as::SUR, as::INDEKS);
 }
 
 void Reindex::foreignNames() {
@@ -396,7 +397,7 @@ void Reindex::foreignNames() {
     if (a.lastRec() == 0)
       for (const char* lang : {"A", "F", "N", "S"}) {
         if (st.ok()) st = a.appendBlank();
-        if (st.ok()) st = putFields(a, {{"JEZYK", rt::Value(lang)}});
+        if (st.ok()) st = putFields(a, {{field("as_ex0", "JEZYK"), rt::Value(lang)}});
       }
     noted(st, "as_ex0");
     (void)index("as_ex0");
@@ -430,7 +431,7 @@ void Reindex::batches() {
   const int day = s_.today().day();
   const bool marker = shell::marker(s_, shell::Marker::kPack20);
   if (day == 2 || day == 3 || marker) {
-    const int i_mag = a.fieldIndex("MAG");
+    const int i_mag = a.fieldIndex(field("partia20", "MAG"));
     noted(reindex::forEachRecord(s_, a, false,
                                  [&]() -> rt::Status {
                                    if (i_mag >= 0 && !a.deleted() &&
@@ -467,16 +468,16 @@ void Reindex::parties() {
     if (reg == "zo" && !takeOver("zo")) continue;
     restore(reg);
     WorkArea& a = s_.areas().current();
-    noted(reindex::ltrimField(a, "ODB"), a.alias());
-    if (closing_ || (reg == "zo" && has(a, "R_DATA"))) {
-      const bool r_data = reg == "zo" && has(a, "R_DATA");
+    noted(reindex::ltrimField(a, zo::ODB), a.alias());
+    if (closing_ || (reg == "zo" && has(a, zo::R_DATA))) {
+      const bool r_data = reg == "zo" && has(a, zo::R_DATA);
       noted(reindex::forEachRecord(s_, a, false,
                                    [&]() -> rt::Status {
                                      if (closing_) {
-                                       RT_TRY(a.put("OBWN", rt::Value(0.0)));
-                                       RT_TRY(a.put("OBMA", rt::Value(0.0)));
+                                       RT_TRY(a.put(zo::OBWN, rt::Value(0.0)));
+                                       RT_TRY(a.put(zo::OBMA, rt::Value(0.0)));
                                      }
-                                     if (r_data) RT_TRY(a.put("R_DATA", rt::Value(rt::Date())));
+                                     if (r_data) RT_TRY(a.put(zo::R_DATA, rt::Value(rt::Date())));
                                      return rt::Status::Ok();
                                    }),
             a.alias());
@@ -491,8 +492,8 @@ void Reindex::parties() {
           const std::string nn = shell::STR2(n);
           st = zo.appendBlank();
           if (st.ok())
-            st = putFields(
-                zo, {{"ODB", rt::Value("STOL" + nn + "  ")}, {"NODB", rt::Value("STOLIK " + nn)}});
+            st = putFields(zo, {{zo::ODB, rt::Value("STOL" + nn + "  ")},
+                                {zo::NODB, rt::Value("STOLIK " + nn)}});
         }
       noted(st, "zo");
     }
@@ -512,7 +513,7 @@ void Reindex::priceLists() {
   WorkArea& a = s_.areas().current();
   WorkArea& zo = s_.areas().area(3);
   if (shell::marker(s_, shell::Marker::kHlpKomu) && has(a, "KOMU") && zo.used() &&
-      has(zo, "KOMU")) {
+      has(zo, zo::KOMU)) {
     showMessage(s_, "REPLACE cbieg->komu WITH zo->komu", -1);
     (void)zo.setOrder(1);
     noted(reindex::forEachRecord(s_, a, true,
@@ -524,7 +525,7 @@ void Reindex::priceLists() {
                                        !rt::trimAll(komu->text()).empty())
                                      return rt::Status::Ok();
                                    if (zo.seek(*odb).ok() && zo.found())
-                                     return a.put("KOMU", *zo.get("KOMU"));
+                                     return a.put("KOMU", *zo.get(zo::KOMU));
                                    return rt::Status::Ok();
                                  }),
           a.alias());
@@ -563,9 +564,9 @@ bool Reindex::documents() {
     bool convert = false;
     if (!s_.vars()[shell::WWW].starts_with("0") && a.lastRec() > 0) {
       (void)a.goTo(1);
-      const rt::Date first = date(a, "DATA");
+      const rt::Date first = date(a, dow::DATA);
       (void)a.goTo(a.lastRec());
-      const rt::Date last = date(a, "DATA");
+      const rt::Date last = date(a, dow::DATA);
       convert = first.year() != year || first.month() != month || last.year() != year;
     }
     if (arg3_ || rebuildWanted(s_, name, a)) {
@@ -583,8 +584,8 @@ bool Reindex::documents() {
     for (int i = 0; i < t.fieldCount(); ++i)
       if (t.field(i).type == rt::Type::kDate) dates.push_back(i);
     (void)t.goTo(1);
-    const bool century = hh.starts_with("0") && t.lastRec() > 0 && date(t, "DATA").year() >= 1900 &&
-                         date(t, "DATA").year() < 2000;
+    const bool century = hh.starts_with("0") && t.lastRec() > 0 &&
+                         date(t, dow::DATA).year() >= 1900 && date(t, dow::DATA).year() < 2000;
     if (century) showMessage(s_, "Konwertuje daty w pliku " + path, -1);
     const bool to_period = convert && shell::marker(s_, shell::Marker::kKonwer);
     if (century || to_period) {
@@ -604,14 +605,15 @@ bool Reindex::documents() {
                                    }),
             t.alias());
     }
-    if (!century) noted(reindex::ltrimField(t, "ODB"), t.alias());
+    if (!century) noted(reindex::ltrimField(t, dow::ODB), t.alias());
     if (name == "dowod" && resetMonth()) {
-      noted(reindex::forEachRecord(s_, t, false,
-                                   [&]() -> rt::Status {
-                                     for (std::string_view f : {"WARTOSC0", "NETTO", "VAT", "OPA"})
-                                       if (has(t, f)) RT_TRY(t.put(f, rt::Value(0.0)));
-                                     return rt::Status::Ok();
-                                   }),
+      noted(reindex::forEachRecord(
+                s_, t, false,
+                [&]() -> rt::Status {
+                  for (std::string_view f : {dowod::WARTOSC0, dowod::NETTO, dowod::VAT, dowod::OPA})
+                    if (has(t, f)) RT_TRY(t.put(f, rt::Value(0.0)));
+                  return rt::Status::Ok();
+                }),
             t.alias());
       showMessage(s_, "Indeksowanie pliku dowod.dbf", -1);
     }
@@ -624,8 +626,8 @@ bool Reindex::kinds() {
   WorkArea* table = required("slow");
   if (!table) return false;
   WorkArea& a = *table;
-  noted(reindex::ltrimField(a, "RD"), a.alias());
-  const int i_rd = a.fieldIndex("RD");
+  noted(reindex::ltrimField(a, slow::RD), a.alias());
+  const int i_rd = a.fieldIndex(slow::RD);
   noted(reindex::forEachRecord(s_, a, false,
                                [&]() -> rt::Status {
                                  if (i_rd >= 0 && !a.deleted() &&
@@ -641,15 +643,15 @@ bool Reindex::kinds() {
     WorkArea& o = s_.areas().area(kSlowOldArea);
     rt::Status st = o.open(s_.path(old + ".dbf"), "slow_old", rt::table::Share::kExclusive);
     for (st = st.ok() ? o.goTop() : st; st.ok() && !o.eof(); st = o.skip(1)) {
-      auto rd = o.get("RD");
+      auto rd = o.get(slow::RD);
       if (!rd.ok()) {
         st = rd.status();
         break;
       }
       st = a.seek(*rd);
       if (!st.ok()) break;
-      if (a.found() && number(a, "NRD") < number(o, "NRD")) {
-        st = putFields(a, {{"NRD", rt::Value(number(o, "NRD"))}});
+      if (a.found() && number(a, slow::NRD) < number(o, slow::NRD)) {
+        st = putFields(a, {{slow::NRD, rt::Value(number(o, slow::NRD))}});
         if (!st.ok()) break;
       }
     }
@@ -675,16 +677,16 @@ void Reindex::orders() {
     if (!slow.seek(rt::Value(std::string(kind))).ok() || slow.found()) continue;
     rt::Status st = slow.appendBlank();
     if (st.ok())
-      st =
-          putFields(slow, {{"RD", rt::Value(std::string(kind))},
-                           {"OPIS", rt::Value(kind == "FZ " ? "FAKTURA ZALICZKOWA" : "ZAMOWIENIE")},
-                           {"R_P", rt::Value("R")},
-                           {"S_Z", rt::Value("S")},
-                           {"CUV", rt::Value("U")},
-                           {"KTO", rt::Value("O")},
-                           {"MAG", rt::Value("1")},
-                           {"NB", rt::Value("B")},
-                           {"POZIOM", rt::Value(0.0)}});
+      st = putFields(slow,
+                     {{slow::RD, rt::Value(std::string(kind))},
+                      {slow::OPIS, rt::Value(kind == "FZ " ? "FAKTURA ZALICZKOWA" : "ZAMOWIENIE")},
+                      {slow::R_P, rt::Value("R")},
+                      {slow::S_Z, rt::Value("S")},
+                      {slow::CUV, rt::Value("U")},
+                      {slow::KTO, rt::Value("O")},
+                      {slow::MAG, rt::Value("1")},
+                      {slow::NB, rt::Value("B")},
+                      {slow::POZIOM, rt::Value(0.0)}});
     noted(st, "slow");
   }
   noted(s_.fs().makeDirs(s_.paths().lower("FV_ZAL")), "FV_ZAL");
@@ -707,8 +709,11 @@ void Reindex::orders() {
       noted(reindex::forEachRecord(
                 s_, a, false,
                 [&]() -> rt::Status {
-                  if (date(a, "DATA") < from) return rt::Status::Ok();
-                  for (auto [n, v, rate] : {std::tuple{"N22", "V22", 1.23}, {"N07", "V07", 1.08}}) {
+                  if (date(a, field("fv_zal\\dowod", "DATA")) < from) return rt::Status::Ok();
+                  for (auto [n, v, rate] :
+                       {std::tuple{field("fv_zal\\dowod", "N22"), field("fv_zal\\dowod", "V22"),
+                                   1.23},
+                        {field("fv_zal\\dowod", "N07"), field("fv_zal\\dowod", "V07"), 1.08}}) {
                     if (!has(a, n) || !has(a, v)) continue;
                     const double sum = number(a, n) + number(a, v);
                     const double net = shell::NEWROUND(sum / rate, 2);
@@ -735,10 +740,10 @@ bool Reindex::settlements() {
   const std::string& hh = s_.vars()[shell::HH];
   bool y2k = false;
   if (hh.starts_with("00") && a.lastRec() > 0 && a.goTo(a.lastRec()).ok()) {
-    const int y = date(a, "DATA").year();
+    const int y = date(a, fa_n::DATA).year();
     y2k = y >= 1900 && y <= 1909;
   }
-  const bool blank_zap = has(a, "ZAP") && s_.paths().exists("WAL.DBF");
+  const bool blank_zap = has(a, fa_n::ZAP) && s_.paths().exists("WAL.DBF");
   if (y2k || blank_zap) {
     std::vector<int> dates;
     for (int i = 0; i < a.fieldCount(); ++i)
@@ -751,12 +756,13 @@ bool Reindex::settlements() {
                                        if (!d.empty() && d.year() >= 1900 && d.year() <= 1909)
                                          RT_TRY(a.put(i, rt::Value(shiftYears(d, 100))));
                                      }
-                                   if (blank_zap) RT_TRY(a.put("ZAP", rt::Value(std::string())));
+                                   if (blank_zap)
+                                     RT_TRY(a.put(fa_n::ZAP, rt::Value(std::string())));
                                    return rt::Status::Ok();
                                  }),
           a.alias());
   }
-  noted(reindex::ltrimField(a, "ODB"), a.alias());
+  noted(reindex::ltrimField(a, fa_n::ODB), a.alias());
   if (closing_) (void)reindex::rebuildBalances(s_);
   (void)s_.areas().select(kFaNArea);
   return index("fa_n");
@@ -768,7 +774,7 @@ bool Reindex::settlementCopy() {
   WorkArea* table = required("fa_nx");
   if (!table) return false;
   WorkArea& a = *table;
-  if (const int i = a.fieldIndex("R_DATA"); i >= 0)
+  if (const int i = a.fieldIndex(field("fa_nx", "R_DATA")); i >= 0)
     noted(reindex::forEachRecord(s_, a, false,
                                  [&]() -> rt::Status {
                                    // A date field whose bytes are no date reads as empty; writing
@@ -795,7 +801,7 @@ bool Reindex::accounts() {
     if (st.ok()) st = a.commit();
     noted(st, "pk");
   }
-  noted(reindex::ltrimField(a, "NRKON"), "pk");
+  noted(reindex::ltrimField(a, field("pk", "NRKON")), "pk");
   return index("pk");
 }
 
@@ -826,7 +832,7 @@ bool Reindex::run() {
   closeAreas(s_);
   WorkArea& firma = s_.areas().area(kFirmaArea);
   if (firma.goTop().ok() && !firma.eof())
-    if (auto bmr = firma.get("BMR"); bmr.ok())
+    if (auto bmr = firma.get(firma::BMR); bmr.ok())
       if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
   s_.term().screen().setCursorVisible(false);
   // Left standing while the work goes on rather than held for a second:

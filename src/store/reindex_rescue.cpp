@@ -17,6 +17,7 @@
 #include "store/reindex_steps.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 
 namespace store {
 
@@ -208,7 +209,7 @@ bool RATUNEK(shell::Session& s, std::source_location from) {
   if (!takeCompany(s, 0.5)) return false;
   WorkArea& firma = s.areas().area(kFirmaArea);
   if (firma.goTop().ok() && !firma.eof())
-    if (auto bmr = firma.get("BMR"); bmr.ok())
+    if (auto bmr = firma.get(firma::BMR); bmr.ok())
       if (std::string dir = reindex::periodDirOf(bmr->text()); !dir.empty()) v.set(shell::HH, dir);
   // The company table stays held through the rebuild: closed, it would let
   // another station start on tables that are being rewritten.

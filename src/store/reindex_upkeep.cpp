@@ -13,6 +13,7 @@
 #include "store/reindex_steps.h"
 #include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 
 namespace store::reindex {
 
@@ -39,7 +40,7 @@ void setPeriod(shell::Session& s, std::string_view dir) {
   (void)firma.goTop();
   const std::string bmr = std::string(dir.substr(3, 2)) + "." + std::string(dir.substr(0, 2));
   if (!firma.eof() && REC_LOCK(s, 1)) {
-    logFailure(s, putFields(firma, {{"BMR", rt::Value(bmr)}}), "firma");
+    logFailure(s, putFields(firma, {{firma::BMR, rt::Value(bmr)}}), "firma");
     logFailure(s, firma.unlock(), "firma");
   }
   (void)s.areas().select(keep);

@@ -16,6 +16,7 @@
 #include "store/names.h"
 #include "store/net.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 #include "store/write_repair.h"
 
 namespace store {
@@ -109,8 +110,8 @@ bool guardSingleCopy(shell::Session& s) {
   st = !existed || area.lastRec() == 0 ? area.appendBlank() : rt::Status::Ok();
   if (st.ok()) st = area.goTop();
   if (st.ok())
-    st =
-        putFields(area, {{"DATA", rt::Value(s.today())}, {"CZAS_IN", rt::Value(s.clock().time())}});
+    st = putFields(area, {{field("program", "DATA"), rt::Value(s.today())},
+                          {field("program", "CZAS_IN"), rt::Value(s.clock().time())}});
   logFailure(s, st, path);
   (void)s.areas().select(before);
   return true;
@@ -125,7 +126,7 @@ rt::Status applyPeriod(shell::Session& s, rt::table::WorkArea& firma) {
     case PeriodArg::kNone:
       break;
     case PeriodArg::kValid:
-      return firma.put("BMR", rt::Value(arg));
+      return firma.put(firma::BMR, rt::Value(arg));
     case PeriodArg::kWrong:
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
       showMessage(s, arg + " - to jakas pomylka!!!", 1);
@@ -145,8 +146,8 @@ int firstStation(shell::Session& s, int flag) {
     rt::Status made = firma.appendBlank();
     if (made.ok())
       made = putFields(
-          firma, {{"BMR", rt::Value(twoDigits(today.month()) + "." + twoDigits(today.year()))},
-                  {"FK", rt::Value("C:\\FF")}});
+          firma, {{firma::BMR, rt::Value(twoDigits(today.month()) + "." + twoDigits(today.year()))},
+                  {firma::FK, rt::Value("C:\\FF")}});
     if (!made.ok()) {
       showMessage(s, "Zapis nie wykonany: " + made.message(), kRefusalSeconds);
       return 0;
@@ -161,7 +162,7 @@ int firstStation(shell::Session& s, int flag) {
   }
   auto& area = s.areas().current();
   (void)area.goTop();
-  const int st_field = area.fieldIndex("ST");
+  const int st_field = area.fieldIndex(firma::ST);
   const std::string st = st_field < 0 ? "" : rt::trimRight(area.get(st_field)->text());
   const std::string left = stationsAtWork(st);
   if (!left.empty()) {
@@ -177,9 +178,9 @@ int firstStation(shell::Session& s, int flag) {
   // The first station holds the company table alone: position 1 is its own.
   (void)holdPosition(s, 1);
   if (REC_LOCK(s, 10)) {
-    const int width = area.field(area.fieldIndex("ST")).len;
+    const int width = area.field(area.fieldIndex(firma::ST)).len;
     rt::Status st =
-        area.put("ST", rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
+        area.put(firma::ST, rt::Value(std::string(1, kStationNew) + std::string(width - 1, '0')));
     if (st.ok()) st = applyPeriod(s, area);
     const rt::Status freed = area.unlock();
     if (st.ok()) st = freed;
@@ -206,7 +207,7 @@ int laterStation(shell::Session& s) {
     return 0;
   }
   auto& area = s.areas().current();
-  const int st_field = area.fieldIndex("ST");
+  const int st_field = area.fieldIndex(firma::ST);
   if (st_field < 0) {
     showMessage(s, "Prosze wyjsc z programow ..", kRefusalSeconds);
     return 0;
@@ -343,16 +344,16 @@ int IN_NET(shell::Session& s, int flag) {
 rt::Status markStation(shell::Session& s, char mark, double wait) {
   auto& firma = s.areas().area(kFirmaArea);
   const int station = static_cast<int>(s.vars()[shell::STACJA]);
-  if (!firma.used() || firma.fieldIndex("ST") < 0 || station <= 0) return rt::Status::Ok();
+  if (!firma.used() || firma.fieldIndex(firma::ST) < 0 || station <= 0) return rt::Status::Ok();
   if (firma.eof()) RT_TRY(firma.goTop());
   if (firma.eof()) return rt::Status::Ok();
   Edit e(s, wait);
   e.record(firma, firma.recno()).derive([&](EditFields& f) {
     // Read under the lock: the other stations' bytes stay as they are now.
-    std::string st = f.stored("ST").isText() ? f.stored("ST").text() : "";
+    std::string st = f.stored(firma::ST).isText() ? f.stored(firma::ST).text() : "";
     if (station > static_cast<int>(st.size())) return;
     st[static_cast<size_t>(station - 1)] = mark;
-    f.set("ST", rt::Value(st));
+    f.set(firma::ST, rt::Value(st));
   });
   return e.write();
 }

@@ -20,6 +20,7 @@
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
 #include "store/firma.h"
+#include "store/views.h"
 
 namespace tools {
 
@@ -28,6 +29,13 @@ namespace {
 using rt::Status;
 using rt::Value;
 using rt::table::WorkArea;
+namespace firma = store::firma;
+namespace as = store::as;
+namespace zo = store::zo;
+namespace slow = store::slow;
+namespace dow = store::dow;
+namespace dowod = store::dowod;
+namespace fa_n = store::fa_n;
 
 using rt::pl;
 
@@ -174,14 +182,14 @@ struct Party {
 // The party's code, names, address and tax number, as the registers and
 // the document headers both keep them.
 void putParty(WorkArea& a, const Party& p, Status& st) {
-  put(a, "ODB", Value(p.code), st);
-  put(a, "NODB", Value(p.name), st);
-  put(a, "NODB1", Value(p.name1), st);
-  put(a, "UODB", Value(p.street), st);
-  put(a, "KODB", Value(p.postal), st);
-  put(a, "MODB", Value(p.town), st);
-  put(a, "NIP_KRAJ", Value(p.nip.empty() ? "" : "PL"), st);
-  put(a, "REGON", Value(p.nip), st);
+  put(a, zo::ODB, Value(p.code), st);
+  put(a, zo::NODB, Value(p.name), st);
+  put(a, zo::NODB1, Value(p.name1), st);
+  put(a, zo::UODB, Value(p.street), st);
+  put(a, zo::KODB, Value(p.postal), st);
+  put(a, zo::MODB, Value(p.town), st);
+  put(a, zo::NIP_KRAJ, Value(p.nip.empty() ? "" : "PL"), st);
+  put(a, zo::REGON, Value(p.nip), st);
 }
 
 class Generator {
@@ -408,27 +416,27 @@ Status Generator::writeParties(std::string_view table, const std::vector<Party>&
   Status st = fill(table, ps.size(), [&](WorkArea& a, size_t i, Status& st) {
     const Party& p = ps[i];
     putParty(a, p, st);
-    put(a, "BODB", Value(p.bank), st);
-    put(a, "NRBO", Value(p.account), st);
-    put(a, "TEL", Value(p.phone), st);
-    put(a, "K_E", Value("K"), st);
-    put(a, "BOWN", Value(p.opening), st);
-    put(a, "OBWN", Value(round2(p.debit)), st);
-    put(a, "OBMA", Value(round2(p.credit)), st);
-    put(a, "NR_INI", Value("N"), st);
-    put(a, "DATA_INI", Value(first_), st);
+    put(a, zo::BODB, Value(p.bank), st);
+    put(a, zo::NRBO, Value(p.account), st);
+    put(a, zo::TEL, Value(p.phone), st);
+    put(a, zo::K_E, Value("K"), st);
+    put(a, zo::BOWN, Value(p.opening), st);
+    put(a, zo::OBWN, Value(round2(p.debit)), st);
+    put(a, zo::OBMA, Value(round2(p.credit)), st);
+    put(a, zo::NR_INI, Value("N"), st);
+    put(a, zo::DATA_INI, Value(first_), st);
     if (customer) {
-      put(a, "SPZ", Value(i % 4 == 3 ? "G" : "P"), st);
-      put(a, "TEZ", Value(i % 4 == 3 ? 0 : 14), st);
-      put(a, "RABAT", Value(i % 5 == 0 ? 3.0 : 0.0), st);
-      put(a, "KREDYT", Value(i % 2 ? 5000 : 0), st);
-      put(a, "KARENCJA", Value(i % 3 ? 7 : 0), st);
-      put(a, "POZIOM", Value(1), st);
-      put(a, "KOPIE", Value(2), st);
-      put(a, "TRASA", Value(i % 2 ? "MIASTO" : "POWIAT"), st);
+      put(a, zo::SPZ, Value(i % 4 == 3 ? "G" : "P"), st);
+      put(a, zo::TEZ, Value(i % 4 == 3 ? 0 : 14), st);
+      put(a, zo::RABAT, Value(i % 5 == 0 ? 3.0 : 0.0), st);
+      put(a, zo::KREDYT, Value(i % 2 ? 5000 : 0), st);
+      put(a, zo::KARENCJA, Value(i % 3 ? 7 : 0), st);
+      put(a, zo::POZIOM, Value(1), st);
+      put(a, zo::KOPIE, Value(2), st);
+      put(a, zo::TRASA, Value(i % 2 ? "MIASTO" : "POWIAT"), st);
     } else {
-      put(a, "SPZ", Value("P"), st);
-      put(a, "TEZ", Value(21), st);
+      put(a, zo::SPZ, Value("P"), st);
+      put(a, zo::TEZ, Value(21), st);
     }
   });
   if (st.ok()) st = index(table);
@@ -450,20 +458,19 @@ Status Generator::run() {
     WorkArea f(s_.fs());
     Status st = f.open(s_.path("firma.dbf"), {}, rt::table::Share::kExclusive);
     if (st.ok()) st = f.appendBlank();
-    put(f, "ODB", Value("DEMO"), st);
+    put(f, firma::ODB, Value("DEMO"), st);
     // One name line: the main screen shows the company only when it has no second one.
-    put(f, "NODB", Value(upperPl("Hurtownia \"Demo\" Sp. z o.o.")), st);
-    put(f, "UODB", Value(upperPl("ul. Składowa 12")), st);
-    put(f, "KODB", Value("00-950"), st);
-    put(f, "MODB", Value("WARSZAWA"), st);
-    put(f, "BODB", Value("PKO BANK POLSKI"), st);
-    put(f, "NRBO", Value(demoAccount(1)), st);
-    put(f, "NIP_KRAJ", Value("PL"), st);
-    put(f, "REGON", Value(demoNip(1)), st);
-    put(f, "TEL", Value("22 123 45 67"), st);
-    put(f, "BMR", Value(mm + "." + rr), st);
-    put(f, "ST", Value(std::string(static_cast<size_t>(store::stationWidth(s_)), '0')), st);
-    put(f, "DATA_INI", Value(today), st);
+    put(f, firma::NODB, Value(upperPl("Hurtownia \"Demo\" Sp. z o.o.")), st);
+    put(f, firma::UODB, Value(upperPl("ul. Składowa 12")), st);
+    put(f, firma::KODB, Value("00-950"), st);
+    put(f, firma::MODB, Value("WARSZAWA"), st);
+    put(f, firma::BODB, Value("PKO BANK POLSKI"), st);
+    put(f, firma::NRBO, Value(demoAccount(1)), st);
+    put(f, firma::NIP_KRAJ, Value("PL"), st);
+    put(f, firma::REGON, Value(demoNip(1)), st);
+    put(f, firma::TEL, Value("22 123 45 67"), st);
+    put(f, firma::BMR, Value(mm + "." + rr), st);
+    put(f, firma::ST, Value(std::string(static_cast<size_t>(store::stationWidth(s_)), '0')), st);
     if (st.ok()) st = f.commit();
     if (const Status closed = f.close(); st.ok()) st = closed;
     if (!st.ok()) return Status::Io("firma.dbf: " + st.message());
@@ -498,46 +505,46 @@ Status Generator::run() {
   };
   Status st = fill("slow", std::size(kinds), [&](WorkArea& a, size_t i, Status& st) {
     const Kind& k = kinds[i];
-    put(a, "RD", Value(k.rd), st);
-    put(a, "OPIS", Value(pl(k.opis)), st);
-    put(a, "R_P", Value(k.r_p), st);
-    put(a, "S_Z", Value(k.s_z), st);
-    put(a, "CUV", Value(k.cuv), st);
-    put(a, "KTO", Value(k.kto), st);
-    put(a, "MAG", Value("1"), st);
-    put(a, "NB", Value(k.nb), st);
-    put(a, "NRD", Value(counters_[k.rd]), st);
+    put(a, slow::RD, Value(k.rd), st);
+    put(a, slow::OPIS, Value(pl(k.opis)), st);
+    put(a, slow::R_P, Value(k.r_p), st);
+    put(a, slow::S_Z, Value(k.s_z), st);
+    put(a, slow::CUV, Value(k.cuv), st);
+    put(a, slow::KTO, Value(k.kto), st);
+    put(a, slow::MAG, Value("1"), st);
+    put(a, slow::NB, Value(k.nb), st);
+    put(a, slow::NRD, Value(counters_[k.rd]), st);
   });
   if (st.ok()) st = index("slow");
   if (!st.ok()) return st;
 
   st = fill("as", items_.size(), [&](WorkArea& a, size_t i, Status& st) {
     const Item& it = items_[i];
-    put(a, "MAG", Value(it.mag), st);
-    put(a, "INDEKS", Value(it.indeks), st);
-    put(a, "NAZWA", Value(it.name), st);
-    put(a, "JM", Value(rt::upperPolish(it.p->unit)), st);
-    put(a, "PKWIU", Value(it.p->pkwiu), st);
-    put(a, "PODATEK0", Value(it.vat), st);
-    put(a, "CENA_01", Value(it.cost), st);
-    put(a, "CENA0", Value(it.cost), st);
-    put(a, "CENA_PZ", Value(it.cost), st);
-    put(a, "CENA", Value(it.net), st);
-    put(a, "CENA2", Value(it.gross), st);
-    put(a, "CENAM", Value(round2(it.net * 0.95)), st);
-    put(a, "CENA2M", Value(round2(round2(it.net * 0.95) * (1 + it.rate / 100))), st);
-    put(a, "N_BO_I", Value(it.opening), st);
-    put(a, "B_BO_I", Value(it.opening), st);
-    put(a, "B_BO_W", Value(round2(it.opening * it.cost)), st);
-    put(a, "N_BO_W", Value(round2(it.opening * it.cost)), st);
-    put(a, "B_P_I", Value(it.received), st);
-    put(a, "N_P_I", Value(it.received), st);
-    put(a, "B_R_I", Value(it.issued), st);
-    put(a, "N_R_I", Value(it.issued), st);
-    put(a, "ILOSC", Value(it.opening + it.received - it.issued), st);
-    put(a, "T_W_O_K", Value(it.p->group), st);
-    put(a, "PMIN", Value(10), st);
-    put(a, "DATA_INI", Value(first_), st);
+    put(a, as::MAG, Value(it.mag), st);
+    put(a, as::INDEKS, Value(it.indeks), st);
+    put(a, as::NAZWA, Value(it.name), st);
+    put(a, as::JM, Value(rt::upperPolish(it.p->unit)), st);
+    put(a, as::PKWIU, Value(it.p->pkwiu), st);
+    put(a, as::PODATEK0, Value(it.vat), st);
+    put(a, as::CENA_01, Value(it.cost), st);
+    put(a, as::CENA0, Value(it.cost), st);
+    put(a, as::CENA_PZ, Value(it.cost), st);
+    put(a, as::CENA, Value(it.net), st);
+    put(a, as::CENA2, Value(it.gross), st);
+    put(a, as::CENAM, Value(round2(it.net * 0.95)), st);
+    put(a, as::CENA2M, Value(round2(round2(it.net * 0.95) * (1 + it.rate / 100))), st);
+    put(a, as::N_BO_I, Value(it.opening), st);
+    put(a, as::B_BO_I, Value(it.opening), st);
+    put(a, as::B_BO_W, Value(round2(it.opening * it.cost)), st);
+    put(a, as::N_BO_W, Value(round2(it.opening * it.cost)), st);
+    put(a, as::B_P_I, Value(it.received), st);
+    put(a, as::N_P_I, Value(it.received), st);
+    put(a, as::B_R_I, Value(it.issued), st);
+    put(a, as::N_R_I, Value(it.issued), st);
+    put(a, as::ILOSC, Value(it.opening + it.received - it.issued), st);
+    put(a, as::T_W_O_K, Value(it.p->group), st);
+    put(a, as::PMIN, Value(10), st);
+    put(a, as::DATA_INI, Value(first_), st);
   });
   if (st.ok()) st = index("as");
   if (!st.ok()) return st;
@@ -558,23 +565,23 @@ Status Generator::run() {
     const Doc& d = docs_[i];
     const Party& p = party(d);
     const double gross = round2(d.net + d.vat);
-    put(a, "R_P", Value(d.r_p), st);
-    put(a, "S_Z", Value(d.s_z), st);
-    put(a, "RD", Value(d.rd), st);
-    put(a, "NRD", Value(d.nrd), st);
-    put(a, "DATA", Value(d.date), st);
-    put(a, "DATA_WYD", Value(d.date), st);
-    put(a, "MAG", Value("1"), st);
-    put(a, "KTO", Value(d.kto), st);
+    put(a, dowod::R_P, Value(d.r_p), st);
+    put(a, dowod::S_Z, Value(d.s_z), st);
+    put(a, dowod::RD, Value(d.rd), st);
+    put(a, dowod::NRD, Value(d.nrd), st);
+    put(a, dowod::DATA, Value(d.date), st);
+    put(a, dowod::DATA_WYD, Value(d.date), st);
+    put(a, dowod::MAG, Value("1"), st);
+    put(a, dowod::KTO, Value(d.kto), st);
     putParty(a, p, st);
-    put(a, "WARTOSC0", Value(round2(d.cost)), st);
-    put(a, "NETTO", Value(round2(d.net)), st);
-    put(a, "VAT", Value(round2(d.vat)), st);
-    put(a, "SPZ", Value(d.spz), st);
-    put(a, "TEZ", Value(d.tez), st);
-    put(a, "KWOTA", Value(d.spz == "G" ? gross : 0.0), st);
-    put(a, "OPERATOR", Value("0"), st);
-    if (d.kto == "D") put(a, "DATA_FA", Value(d.date), st);
+    put(a, dowod::WARTOSC0, Value(round2(d.cost)), st);
+    put(a, dowod::NETTO, Value(round2(d.net)), st);
+    put(a, dowod::VAT, Value(round2(d.vat)), st);
+    put(a, dowod::SPZ, Value(d.spz), st);
+    put(a, dowod::TEZ, Value(d.tez), st);
+    put(a, dowod::KWOTA, Value(d.spz == "G" ? gross : 0.0), st);
+    put(a, dowod::OPERATOR, Value("0"), st);
+    if (d.kto == "D") put(a, dowod::DATA_FA, Value(d.date), st);
   });
   if (st.ok()) st = index("dowod");
   if (!st.ok()) return st;
@@ -589,28 +596,28 @@ Status Generator::run() {
     const bool purchase = d.kto == "D";
     const double price = purchase ? it.cost : it.net;
     const double value = round2(ln.qty * price);
-    put(a, "R_P", Value(d.r_p), st);
-    put(a, "S_Z", Value(d.s_z), st);
-    put(a, "RD", Value(d.rd), st);
-    put(a, "NRD", Value(d.nrd), st);
-    put(a, "DATA", Value(d.date), st);
-    put(a, "MAG", Value(it.mag), st);
-    put(a, "LP", Value(rt::padLeft(std::to_string(lines[i].second + 1), 3)), st);
-    put(a, "KTO", Value(d.kto), st);
-    put(a, "ODB", Value(party(d).code), st);
-    put(a, "INDEKS", Value(it.indeks), st);
-    put(a, "NAZWA", Value(it.name), st);
-    put(a, "JM", Value(rt::upperPolish(it.p->unit)), st);
-    put(a, "CENA0", Value(it.cost), st);
-    put(a, "CENA", Value(price), st);
-    put(a, "NB", Value("N"), st);
-    put(a, "ILOSC", Value(ln.qty), st);
-    put(a, "WARTOSC", Value(value), st);
-    put(a, "PODATEK0", Value(it.vat), st);
-    put(a, "PODATEK", Value(round2(value * it.rate / 100)), st);
-    put(a, "PKWIU", Value(it.p->pkwiu), st);
-    put(a, "CENA_N", Value(price), st);
-    put(a, "CENA_B", Value(round2(price * (1 + it.rate / 100))), st);
+    put(a, dow::R_P, Value(d.r_p), st);
+    put(a, dow::S_Z, Value(d.s_z), st);
+    put(a, dow::RD, Value(d.rd), st);
+    put(a, dow::NRD, Value(d.nrd), st);
+    put(a, dow::DATA, Value(d.date), st);
+    put(a, dow::MAG, Value(it.mag), st);
+    put(a, dow::LP, Value(rt::padLeft(std::to_string(lines[i].second + 1), 3)), st);
+    put(a, dow::KTO, Value(d.kto), st);
+    put(a, dow::ODB, Value(party(d).code), st);
+    put(a, dow::INDEKS, Value(it.indeks), st);
+    put(a, dow::NAZWA, Value(it.name), st);
+    put(a, dow::JM, Value(rt::upperPolish(it.p->unit)), st);
+    put(a, dow::CENA0, Value(it.cost), st);
+    put(a, dow::CENA, Value(price), st);
+    put(a, dow::NB, Value("N"), st);
+    put(a, dow::ILOSC, Value(ln.qty), st);
+    put(a, dow::WARTOSC, Value(value), st);
+    put(a, dow::PODATEK0, Value(it.vat), st);
+    put(a, dow::PODATEK, Value(round2(value * it.rate / 100)), st);
+    put(a, dow::PKWIU, Value(it.p->pkwiu), st);
+    put(a, dow::CENA_N, Value(price), st);
+    put(a, dow::CENA_B, Value(round2(price * (1 + it.rate / 100))), st);
   });
   if (st.ok()) st = index("dow");
   if (!st.ok()) return st;
@@ -628,31 +635,31 @@ Status Generator::run() {
   st = fill("fa_n", open.size(), [&](WorkArea& a, size_t i, Status& st) {
     const Open& o = open[i];
     if (!o.doc) {
-      put(a, "R_P", Value("R"), st);
-      put(a, "RD", Value("BO "), st);
-      put(a, "NRD", Value(rt::padLeft("1", 8)), st);
-      put(a, "DATA", Value(first_), st);
-      put(a, "MAG", Value("0"), st);
-      put(a, "TRESC", Value(pl("Bilans otw.")), st);
-      put(a, "KTO", Value("O"), st);
-      put(a, "ODB", Value(o.party->code), st);
-      put(a, "OBWN", Value(o.party->opening), st);
-      put(a, "TERMIN", Value(first_), st);
-      put(a, "SPZ", Value("P"), st);
+      put(a, fa_n::R_P, Value("R"), st);
+      put(a, fa_n::RD, Value("BO "), st);
+      put(a, fa_n::NRD, Value(rt::padLeft("1", 8)), st);
+      put(a, fa_n::DATA, Value(first_), st);
+      put(a, fa_n::MAG, Value("0"), st);
+      put(a, fa_n::TRESC, Value(pl("Bilans otw.")), st);
+      put(a, fa_n::KTO, Value("O"), st);
+      put(a, fa_n::ODB, Value(o.party->code), st);
+      put(a, fa_n::OBWN, Value(o.party->opening), st);
+      put(a, fa_n::TERMIN, Value(first_), st);
+      put(a, fa_n::SPZ, Value("P"), st);
       return;
     }
     const Doc& d = *o.doc;
-    put(a, "R_P", Value(d.r_p), st);
-    put(a, "RD", Value(d.rd), st);
-    put(a, "NRD", Value(d.nrd), st);
-    put(a, "DATA", Value(d.date), st);
-    put(a, "MAG", Value("1"), st);
-    put(a, "KTO", Value(d.kto), st);
-    put(a, "ODB", Value(o.party->code), st);
-    put(a, d.kto == "D" ? "OBMA" : "OBWN", Value(round2(d.net + d.vat)), st);
-    put(a, "TERMIN", Value(d.date + d.tez), st);
-    put(a, "SPZ", Value(d.spz), st);
-    put(a, "TEZ", Value(d.tez), st);
+    put(a, fa_n::R_P, Value(d.r_p), st);
+    put(a, fa_n::RD, Value(d.rd), st);
+    put(a, fa_n::NRD, Value(d.nrd), st);
+    put(a, fa_n::DATA, Value(d.date), st);
+    put(a, fa_n::MAG, Value("1"), st);
+    put(a, fa_n::KTO, Value(d.kto), st);
+    put(a, fa_n::ODB, Value(o.party->code), st);
+    put(a, d.kto == "D" ? fa_n::OBMA : fa_n::OBWN, Value(round2(d.net + d.vat)), st);
+    put(a, fa_n::TERMIN, Value(d.date + d.tez), st);
+    put(a, fa_n::SPZ, Value(d.spz), st);
+    put(a, fa_n::TEZ, Value(d.tez), st);
   });
   if (st.ok()) st = index("fa_n");
   if (!st.ok()) return st;
