@@ -73,7 +73,7 @@ struct Period {
   store::testing::TempDir dir;
   FullFs fs;
   store::testing::Station st{dir.path(), &fs};
-  store::testing::Messages msgs;
+  store::testing::Messages msgs{st.session};
   shell::Session& s = st.session;
 
   Period() {
@@ -313,7 +313,8 @@ TEST(PartyRegister, ALockHeldElsewhereKeepsTheFormAndWritesNothing) {
   p.fs.refuse = false;
   EXPECT_EQ(rt::trimRight(p.records("zo").at("KOWAL").at("NODB").text()), "SKLEP KOWALSKI");
   ASSERT_FALSE(p.msgs.shown.empty());
-  EXPECT_NE(p.msgs.shown.back().find(rt::fromUtf8("zajęta")), std::string::npos) << p.msgs.shown.back();
+  EXPECT_NE(p.msgs.shown.back().find(rt::fromUtf8("zajęta")), std::string::npos)
+      << p.msgs.shown.back();
   EXPECT_NE(again.find("NOWA NAZWA"), std::string::npos) << "the form stays with the input\n"
                                                          << again;
 }
