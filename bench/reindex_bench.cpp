@@ -32,7 +32,7 @@ struct Period {
   Period()
       : clock(rt::io::FixedClock::at(2014, 3, 17, 9, 0, 0)),
         session({.root = dir.path, .term = &term, .clock = &clock}) {
-    store::storeHooks().message = [](shell::Session&, std::string_view, double) {};
+    store::storeHooks(session).message = [](shell::Session&, std::string_view, double) {};
     bench_period::generate(session);
   }
   Dir dir;

@@ -12,6 +12,7 @@
 
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
+#include "shell/main/startup_hooks.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
 
@@ -55,6 +56,7 @@ int runProgram(int argc, char** argv) {
   int code;
   {
     shell::Session s({".", term->get()});
+    shell::fillServices(s);
     std::optional<std::string_view> arg;
     if (argc >= 2) arg = argv[1];
     code = shell::MAIN(s, arg);

@@ -21,7 +21,7 @@
 namespace master::testing {
 
 struct ItemStation : Station {
-  store::testing::Messages messages;
+  store::testing::Messages messages{*s};
 
   explicit ItemStation(std::initializer_list<const char*> markers = {"KOD13.TXT"}) {
     for (const char* m : markers) write(m, "");
@@ -49,6 +49,7 @@ struct ItemStation : Station {
   // A new start of the program on the same directory.
   void restartItems() {
     restart();
+    messages.watch(*s);
     s->vars().set(shell::HH, rt::Value(std::string("14\\03")));
     openItems();
   }

@@ -328,7 +328,7 @@ TEST_F(Operators, APasswordTheRecordCannotTakeIsNotReportedChanged) {
   rt::table::WorkArea other;
   ASSERT_TRUE(other.open((st.dir / "prawa.dbf").string()).ok());
   ASSERT_TRUE(other.lockRecord(1).ok());
-  store::testing::Messages msgs;
+  store::testing::Messages msgs{s()};
   term().pushKey(K_F6);
   term().pushText("NOWE");
   term().pushKey(K_ENTER);

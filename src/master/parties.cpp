@@ -907,8 +907,9 @@ bool laser(Session& s) { return rt::beginsEq(upperText(s.vars()[shell::M_DRUKARK
 // Hands the print file on: the printer when a print channel exists, else
 // the file stays and the operator is told where.
 void deliver(Session& s, const std::string& file, bool direct) {
-  if ((direct || rt::beginsEq(s.vars().get("J_BEZ_VIEW").text(), "T")) && shell::hooks::printFile) {
-    if (Status st = shell::hooks::printFile(s, s.path(file)); !st.ok()) say(s, st.message(), 3);
+  if ((direct || rt::beginsEq(s.vars().get("J_BEZ_VIEW").text(), "T")) &&
+      shell::hooks(s).printFile) {
+    if (Status st = shell::hooks(s).printFile(s, s.path(file)); !st.ok()) say(s, st.message(), 3);
     return;
   }
   say(s, "Wydruk w pliku " + file, 3);

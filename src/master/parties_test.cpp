@@ -87,7 +87,7 @@ struct Period {
   store::testing::TempDir dir;
   FullFs fs;
   store::testing::Station st{dir.path(), &fs};
-  store::testing::Messages msgs;
+  store::testing::Messages msgs{st.session};
   shell::Session& s = st.session;
 
   Period() {
@@ -448,8 +448,8 @@ TEST(PartyProcesses, KilledAtEveryWriteOfASaveIsMendedAtTheNextStart) {
     (void)other.session.areas().select(store::kZoArea);
     ASSERT_TRUE(store::NET_USE(other.session, "14\\03\\zo", "zo", false, 1));
 
-    store::testing::Messages told;
     store::testing::Station again(p.dir.path());
+    store::testing::Messages told{again.session};
     again.session.vars().set(shell::HH, "14\\03");
     again.session.vars().set(shell::STACJA, 2);
     store::startWriteJournal(again.session);

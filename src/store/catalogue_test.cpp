@@ -453,8 +453,8 @@ std::vector<std::string> rows(const std::string& path, std::vector<const char*> 
 Value txt(const char* t) { return Value(std::string(t)); }
 
 TEST(Catalogue, UpgradeKeepsRecordsAndTheDocumentRulesOnDeletion) {
-  Messages shown;
   Tree t;
+  Messages shown{t.s()};
   // Older structures: NETTO with two decimals, no NIP_KRAJ; no CENA_N.
   ASSERT_TRUE(TWORZ(t.s(), "14\\03\\dowod,RD,C,3,0,NRD,C,8,0,DATA,D,8,0,NETTO,N,18,2,KOMU,C,8,0"));
   ASSERT_TRUE(TWORZ(t.s(), "14\\03\\dow,RD,C,3,0,NRD,C,8,0,LP,C,3,0,ILOSC,N,15,3,PKWIU,C,10,0"));
@@ -529,6 +529,7 @@ TEST(Catalogue, AFailedUpgradeLeavesTheOldTable) {
     SCOPED_TRACE(fail_after);
     rt::io::FaultFs faults(rt::io::Fs::real());
     Tree t({}, &faults);
+    shown.watch(t.s());
     ASSERT_TRUE(TWORZ(t.s(), "14\\03\\zo,ODB,C,8,0,NODB,C,50,0,OBWN,N,15,2"));
     rt::table::WorkArea& a = t.open("zo");
     for (int i = 0; i < 20; ++i)
@@ -561,8 +562,8 @@ TEST(Catalogue, AFailedUpgradeLeavesTheOldTable) {
 }
 
 TEST(Catalogue, AppendFrom) {
-  Messages shown;
   Tree t;
+  Messages shown{t.s()};
   ASSERT_TRUE(TWORZ(t.s(), "14\\03\\old,INDEKS,C,8,0,NAZWA,C,20,0,ZBYT,C,2,0"));
   {
     rt::table::WorkArea o;

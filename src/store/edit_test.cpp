@@ -27,7 +27,7 @@ struct Two {
   Station a{dir.path(), &fault};
   Station b{dir.path()};
   std::string path = dir.file("t.dbf");
-  Messages messages;
+  Messages messages{a.session, b.session};
 
   Two() {
     rt::table::WorkArea w;

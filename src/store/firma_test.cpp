@@ -142,7 +142,7 @@ std::vector<std::string> logLines(const std::string& path) {
 
 TEST(Tworz, TheLogNamesTheRoutineThatRecreatedTheHeadersAndItsCaller) {
   testing::Tree t;
-  testing::Messages messages;
+  testing::Messages messages{t.session};
   ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("14/03")).ok());
   // A new installation's month is made by opening it.
   ASSERT_TRUE(INIT_DBF(t.session)) << ::testing::PrintToString(messages.shown);

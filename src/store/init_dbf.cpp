@@ -152,7 +152,7 @@ void readSyriusz(shell::Session& s) {
 }
 
 bool reindex(shell::Session& s) {
-  return initDbfHooks().reindex ? initDbfHooks().reindex(s) : INIT_NTX(s);
+  return initDbfHooks(s).reindex ? initDbfHooks(s).reindex(s) : INIT_NTX(s);
 }
 
 // Re-indexing rebuilds files every station reads, so it runs only with the
@@ -286,7 +286,7 @@ bool openRates(shell::Session& s) {
     return false;
   }
   if (!openShared(s, "wal")) return false;
-  InitDbfHooks& h = initDbfHooks();
+  InitDbfHooks& h = initDbfHooks(s);
   if (h.monthlyRates) h.monthlyRates(s);
   if (s.areas().area(own->area).lastRec() > 0 && h.showRates) h.showRates(s);
   if (h.reconcileRates) h.reconcileRates(s);
@@ -297,11 +297,6 @@ const char* const kPeriodTables[] = {"as",    "zo",   "zd",    "zp",   "zf", "do
                                      "dowod", "fa_n", "fa_nx", "slow", "pk"};
 
 }  // namespace
-
-InitDbfHooks& initDbfHooks() {
-  static InitDbfHooks hooks;
-  return hooks;
-}
 
 bool preparePeriod(shell::Session& s, std::source_location from) {
   const RoutineFrame frame("preparePeriod", from);
@@ -404,7 +399,8 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   if (s.areas().current().lastRec() == 0 && ADD_REC(s, 1))
     logFailure(s, s.areas().current().unlock(), s.areas().current().alias());
 
-  if (shell::marker(s, shell::Marker::kAkcyzanr) && initDbfHooks().excise) initDbfHooks().excise(s);
+  if (shell::marker(s, shell::Marker::kAkcyzanr) && initDbfHooks(s).excise)
+    initDbfHooks(s).excise(s);
 
   WorkArea& dd = s.areas().area(kDdArea);
   if (s.areas().area(kAsArea).used()) (void)dd.setRelation(s.areas().area(kAsArea), "mag+indeks");
@@ -417,8 +413,8 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
   (void)REPAIR_WRITES(s);
   if (!openRates(s)) return false;
   if (s.paths().exists("ROB0\\GAZETKA1.DBF") && shell::marker(s, shell::Marker::kGazetka1) &&
-      initDbfHooks().leaflet)
-    initDbfHooks().leaflet(s);
+      initDbfHooks(s).leaflet)
+    initDbfHooks(s).leaflet(s);
   (void)s.areas().select(kFirmaArea);
   return true;
 }

@@ -54,7 +54,7 @@ struct InitDbfHooks {
   std::function<bool(shell::Session&)> reindex;
 };
 
-// The hooks of this process.
-InitDbfHooks& initDbfHooks();
+// The session's hooks.
+inline InitDbfHooks& initDbfHooks(shell::Session& s) { return s.services<InitDbfHooks>(); }
 
 }  // namespace store

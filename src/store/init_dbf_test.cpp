@@ -27,11 +27,11 @@ struct Period {
   std::unique_ptr<Station> st;
   Messages shown;
   int reindexed = 0;
-  InitDbfHooks old_hooks = initDbfHooks();
 
   explicit Period(std::initializer_list<const char*> markers = {}) {
     for (const char* m : markers) spit(dir.file(m), "");
     st = std::make_unique<Station>(dir.path());
+    shown.watch(s());
     s().vars().set(shell::STACJA, Value(1.0));
     EXPECT_TRUE(TWORZ_FIRMA(s()));
     rt::table::WorkArea f;
@@ -39,15 +39,12 @@ struct Period {
     EXPECT_TRUE(f.appendBlank().ok());
     EXPECT_TRUE(f.put("BMR", Value(std::string("03.14"))).ok());
     EXPECT_TRUE(f.close().ok());
-    initDbfHooks().reindex = [this](shell::Session&) {
+    initDbfHooks(s()).reindex = [this](shell::Session&) {
       ++reindexed;
       return true;
     };
   }
-  ~Period() {
-    s().areas().closeAll();
-    initDbfHooks() = old_hooks;
-  }
+  ~Period() { s().areas().closeAll(); }
   shell::Session& s() { return st->session; }
   rt::table::WorkArea& area(int n) { return s().areas().area(n); }
 };

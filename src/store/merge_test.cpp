@@ -18,7 +18,7 @@ rt::Value N(double x) { return rt::Value(x); }
 
 TEST(Merge, DuplicateStockRecordsBecomeTheFirstWithSummedQuantitiesAndWeightedPrice) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   testing::spit(t.dir.file("KOD13.TXT"), "");
   t.period();
   auto item = [](const char* mag, const char* indeks, double bo, double cena, double ilosc,
@@ -62,7 +62,7 @@ TEST(Merge, WithoutBarCodesStockRecordsAreLeftAlone) {
 
 TEST(Merge, DuplicatePartiesAreTotalledAndTheRegisterReindexed) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   t.period();
   t.put("zo", {{{"ODB", C("KOWAL")}, {"NODB", C("Pierwszy")}, {"OBWN", N(10)}, {"BOWN", N(1)}},
                {{"ODB", C("ABC")}, {"NODB", C("Abc")}, {"OBMA", N(3)}},
@@ -84,7 +84,7 @@ TEST(Merge, DuplicatePartiesAreTotalledAndTheRegisterReindexed) {
 
 TEST(Merge, RebuildingADirectoryKeepsLiveRecordsInTheirOwnStructure) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   t.period();
   t.put("zo", {{{"ODB", C("A")}}, {{"ODB", C("B")}}, {{"ODB", C("C")}}});
   {

@@ -91,6 +91,7 @@ TEST(NetRetry, WaitZeroKeepsTryingUntilTheHolderLetsGo) {
     SCOPED_TRACE(what);
     LockCountingFs fs;
     Station st(dir.path(), &fs);
+    messages.watch(st.session);
     ASSERT_TRUE(st.session.areas().use(dir.file("t.dbf"), "t").ok());
     fs.refuse = true;
     st.term.pushWait(100);
@@ -198,6 +199,7 @@ TEST(NetRetry, FailuresThatWaitingCannotMendEndAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Station st(dir.path());
+    messages.watch(st.session);
     why = rt::Status::Ok();
     EXPECT_FALSE(c.run(st.session));
     EXPECT_DOUBLE_EQ(st.term.now(), 0);
@@ -224,8 +226,8 @@ TEST(NetUse, ExclusiveOpenOfASharedTableIsAnnouncedAndTheScreenPutBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    Messages messages;
     Station st(dir.path());
+    Messages messages{st.session};
     st.term.say(17, 35, "pod oknem");
     ASSERT_TRUE(NET_USE(st.session, c.file, "x", c.exclusive, 1));
     EXPECT_EQ(messages.standing.size(), c.announced ? 1u : 0u);
@@ -311,7 +313,7 @@ TEST(NetProcesses, WaitZeroOpensOnceTheOtherCopyClosesTheTable) {
   ASSERT_EQ(child.receive(), 'X');
   SleepingTerminal term;
   shell::Session s({.root = dir.path(), .term = &term});
-  Messages messages;
+  Messages messages{s};
   bool opened = false;
   const double took = secondsOf([&] { return NET_USE(s, "t", "t", false, 0); }, &opened);
   EXPECT_TRUE(opened);

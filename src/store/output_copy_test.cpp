@@ -16,7 +16,7 @@ using testing::TempDir;
 TEST(OutputCopy, LinesAndMessagesOfItsOwnSessionWhileItRuns) {
   TempDir dir;
   Station st(dir.path()), other(dir.path());
-  testing::Messages messages;
+  testing::Messages messages{st.session, other.session};
   outputLine(st.session, "before");
   {
     OutputCopy copy(st.session, "rob\\wydruk01.prn");

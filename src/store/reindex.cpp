@@ -83,7 +83,7 @@ class Reindex {
   bool resetMonth() const {
     if (shell::marker(s_, shell::Marker::kTylkoFan)) return false;
     if (closing_) return true;
-    return s_.vars()[shell::KOREKTA__AS] && static_cast<bool>(reindexHooks().KOREKTA_AS);
+    return s_.vars()[shell::KOREKTA__AS] && static_cast<bool>(reindexHooks(s_).KOREKTA_AS);
   }
 
   void operators();
@@ -189,7 +189,8 @@ bool Reindex::takeOver(std::string_view name, bool need_kto) {
 }
 
 void Reindex::restore(std::string_view name) {
-  if (!closing_ && reindexHooks().restoreFromClosing) reindexHooks().restoreFromClosing(s_, name);
+  if (!closing_ && reindexHooks(s_).restoreFromClosing)
+    reindexHooks(s_).restoreFromClosing(s_, name);
 }
 
 void Reindex::operators() {
@@ -200,8 +201,8 @@ void Reindex::operators() {
   if (a.goTop().ok() && !a.eof()) {
     auto stored = a.get(field("prawa", "HASLO"));
     const std::string haslo = stored.ok() && stored->isText() ? stored->text() : "";
-    s_.vars().set(shell::M_BOSS0, reindexHooks().bossPassword
-                                      ? reindexHooks().bossPassword(s_, haslo)
+    s_.vars().set(shell::M_BOSS0, reindexHooks(s_).bossPassword
+                                      ? reindexHooks(s_).bossPassword(s_, haslo)
                                       : rt::trimRight(haslo));
   }
   noted(reindex::ltrimField(a, field("prawa", "NAZWISKO")), "prawa");
@@ -806,7 +807,7 @@ bool Reindex::accounts() {
 }
 
 bool Reindex::reconcile() {
-  auto& korekta = reindexHooks().KOREKTA_AS;
+  auto& korekta = reindexHooks(s_).KOREKTA_AS;
   if (!s_.vars()[shell::KOREKTA__AS] || !mode_given_ || !korekta) return true;
   bool ok;
   if (rt::beginsEq(param(s_, "J_ODCH"), "T") || shell::marker(s_, shell::Marker::kBoZbKor)) {
@@ -867,7 +868,7 @@ bool Reindex::run() {
   priceLists();
 
   v.set(shell::BYLO_INDEKSOWANIE, true);
-  (void)(reindexHooks().NOWE_DD ? reindexHooks().NOWE_DD(s_) : NOWE_DD(s_));
+  (void)(reindexHooks(s_).NOWE_DD ? reindexHooks(s_).NOWE_DD(s_) : NOWE_DD(s_));
   if (findTable("nn") && createTable(s_, "nn")) {
     (void)s_.areas().select(findTable("nn")->area);
     closeCurrent();
@@ -876,13 +877,13 @@ bool Reindex::run() {
   if (!documents() || !kinds()) return false;
   orders();
   if (!settlements() || !settlementCopy() || !accounts()) return false;
-  if (reindexHooks().labelTables) reindexHooks().labelTables(s_);
+  if (reindexHooks(s_).labelTables) reindexHooks(s_).labelTables(s_);
   (void)reconcile();
-  if (reindexHooks().exciseTables) reindexHooks().exciseTables(s_);
+  if (reindexHooks(s_).exciseTables) reindexHooks(s_).exciseTables(s_);
   v.set(shell::PLIK, print_file);
   v.set(shell::KOREKTA__AS, false);
   const bool opened =
-      closing_ || (reindexHooks().INIT_DBF ? reindexHooks().INIT_DBF(s_) : INIT_DBF(s_));
+      closing_ || (reindexHooks(s_).INIT_DBF ? reindexHooks(s_).INIT_DBF(s_) : INIT_DBF(s_));
   if (opened && !lapse_) {
     // Left behind, the trace only costs the next start another re-indexing.
     if (rt::Status gone = s_.fs().remove(s_.path(kReindexTrace)); !gone.ok())
@@ -892,11 +893,6 @@ bool Reindex::run() {
 }
 
 }  // namespace
-
-ReindexHooks& reindexHooks() {
-  static ReindexHooks hooks;
-  return hooks;
-}
 
 bool INIT_NTX(shell::Session& s, std::string_view mode, std::source_location from) {
   const RoutineFrame frame("INIT_NTX", from);

@@ -83,7 +83,7 @@ struct ReindexHooks {
   std::function<bool(shell::Session&)> NOWE_DD;
 };
 
-// The hooks of this process.
-ReindexHooks& reindexHooks();
+// The session's hooks.
+inline ReindexHooks& reindexHooks(shell::Session& s) { return s.services<ReindexHooks>(); }
 
 }  // namespace store

@@ -249,8 +249,8 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
     }
     if (!written.ok())
       showMessage(s, "Wydruk nie zapisany w pliku " + plik + ": " + written.message(), 3);
-    else if (reindexHooks().showReport)
-      reindexHooks().showReport(s, plik);
+    else if (reindexHooks(s).showReport)
+      reindexHooks(s).showReport(s, plik);
     else
       showMessage(s, "Wydruk w pliku " + plik, 3);
   } else {
@@ -261,7 +261,7 @@ bool REORGANIZACJA(shell::Session& s, std::source_location from) {
   shareCompany(s);
   // Without the stock reconciliation the reorganisation only re-indexes:
   // the operator must not take the stock and document totals as recounted.
-  if (ok && !reindexHooks().KOREKTA_AS)
+  if (ok && !reindexHooks(s).KOREKTA_AS)
     showMessage(s,
                 "Indeksy przebudowane. Stany magazynowe NIE przeliczone - korekta stanow "
                 "jeszcze niedostepna",

@@ -41,12 +41,13 @@ struct Call {
 TEST(Reorganisation, ResetsTheMonthAndRunsTheReconciliationOnceOrTwice) {
   for (bool book_prices : {false, true}) {
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     stockWithMovements(t);
     t.session.vars().assign("J_ODCH", rt::Value(book_prices ? "T" : "N"));
     testing::spit(t.dir.file("tylko.fan"), "");
     std::vector<Call> calls;
-    reindexHooks().KOREKTA_AS = [&](shell::Session&, std::optional<std::string> kinds, bool skip) {
+    reindexHooks(t.session).KOREKTA_AS = [&](shell::Session&, std::optional<std::string> kinds,
+                                             bool skip) {
       calls.push_back({kinds, skip});
       return false;
     };
@@ -80,7 +81,7 @@ TEST(Reorganisation, ResetsTheMonthAndRunsTheReconciliationOnceOrTwice) {
 
 TEST(Reorganisation, WithoutAReconciliationTheFiguresStayAsTheyWere) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   stockWithMovements(t);
   t.term.pushKey('T');
   EXPECT_TRUE(REORGANIZACJA(t.session));
@@ -101,7 +102,7 @@ TEST(Reorganisation, WithoutAReconciliationTheFiguresStayAsTheyWere) {
 
 TEST(Reorganisation, AnsweringNoOrAnotherStationWorkingChangesNothing) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   stockWithMovements(t);
   testing::spit(t.dir.file("tylko.fan"), "");
   t.term.pushKey('N');
@@ -132,15 +133,17 @@ TEST(Reorganisation, WithAAA_KORItsOutputAndTheTraceGoToThePrintFileAndTheViewer
   for (bool marker : {true, false}) {
     SCOPED_TRACE(marker ? "AAA_KOR.TXT" : "no marker");
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     stockWithMovements(t);
     if (marker) testing::spit(t.dir.file("aaa_kor.txt"), "");
-    reindexHooks().KOREKTA_AS = [](shell::Session& s, std::optional<std::string>, bool) {
+    reindexHooks(t.session).KOREKTA_AS = [](shell::Session& s, std::optional<std::string>, bool) {
       outputLine(s, "   1| FV        1, 1 A       , dow_ilosc:");
       return true;
     };
     std::vector<std::string> viewed;
-    reindexHooks().showReport = [&](shell::Session&, const std::string& f) { viewed.push_back(f); };
+    reindexHooks(t.session).showReport = [&](shell::Session&, const std::string& f) {
+      viewed.push_back(f);
+    };
     t.term.pushKey('T');
     EXPECT_TRUE(REORGANIZACJA(t.session)) << ::testing::PrintToString(messages.shown);
     const std::string prn = t.dir.file("rob/wydruk01.prn");
@@ -166,16 +169,16 @@ TEST(Reorganisation, APrintFileThatCannotBeWrittenIsReportedAndTheWorkCompletes)
     return path.ends_with(".prn") ? rt::Status::Io("No space left on device") : rt::Status::Ok();
   };
   Tree t(17, "03.14", &full);
-  Messages messages;
+  Messages messages{t.session};
   stockWithMovements(t);
   testing::spit(t.dir.file("aaa_kor.txt"), "");
   int reconciled = 0;
-  reindexHooks().KOREKTA_AS = [&](shell::Session& s, std::optional<std::string>, bool) {
+  reindexHooks(t.session).KOREKTA_AS = [&](shell::Session& s, std::optional<std::string>, bool) {
     outputLine(s, "trace");
     return ++reconciled > 0;
   };
   bool viewed = false;
-  reindexHooks().showReport = [&](shell::Session&, const std::string&) { viewed = true; };
+  reindexHooks(t.session).showReport = [&](shell::Session&, const std::string&) { viewed = true; };
   t.term.pushKey('T');
   EXPECT_TRUE(REORGANIZACJA(t.session));
   EXPECT_EQ(reconciled, 1);
@@ -214,7 +217,7 @@ TEST(Rescue, ATablesRebuildFollowsItsNameAndDirectory) {
       {"rob\\tab", 0, 0},      // station files keep no records
   };
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("14/03")).ok());
   ASSERT_TRUE(t.session.fs().makeDirs(t.dir.file("rob")).ok());
   for (const Case& c : cases) {
@@ -244,7 +247,7 @@ TEST(Rescue, ATablesRebuildFollowsItsNameAndDirectory) {
 
 TEST(Rescue, RebuildsThePeriodsTablesAndReindexesThem) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   t.period();
   t.put("zo", {{{"ODB", C("A")}}, {{"ODB", C("B")}}});
   {
@@ -276,7 +279,7 @@ TEST(Rescue, RebuildsThePeriodsTablesAndReindexesThem) {
 // record.
 TEST(Rescue, ADamagedTableIsMendedWithTheOperatorsConsent) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   t.period();
   t.put("zo", {{{"ODB", C("A")}}, {{"ODB", C("B")}}});
   const std::string zo = t.file("14\\03\\zo.dbf");

@@ -59,7 +59,7 @@ TEST(ReindexSteps, PriceListsTakeTheSalespersonAndMainWarehouseAndKeepOneRecordP
   for (bool markers : {false, true}) {
     SCOPED_TRACE(markers ? "HLP\\KOMU.TXT and CBIEG.MAG" : "no markers");
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     t.period();
     t.session.vars().set(shell::WWW, "3");
     t.session.vars().set(shell::J_MAG_GLOW, "1");
@@ -95,7 +95,7 @@ TEST(ReindexSteps, PriceListsTakeTheSalespersonAndMainWarehouseAndKeepOneRecordP
 
 TEST(ReindexSteps, AdvanceInvoicesOf2011AreSplitAgainOnceAfterTheirCopy) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   t.period();
   testing::spit(t.dir.file("fv_zal.txt"), "");
   ASSERT_TRUE(createTable(t.session, "fv_zal\\dowod"));
@@ -152,7 +152,7 @@ TEST(ReindexSteps, OldTransferOrdersGoToTheYearsArchive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     t.period();
     t.session.vars().assign("J_PP_PLIK", rt::Value(std::string(c.pp_plik)));
     ASSERT_TRUE(createTable(t.session, "pp"));
@@ -207,7 +207,7 @@ TEST(ReindexSteps, TablesFromAPortableComputerReplaceThePeriodsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + (c.has_kto ? "" : " without KTO"));
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     t.period();
     const std::string table = c.table;
     Row own = {{c.field, C("OWN")}};
@@ -285,7 +285,7 @@ TEST(ReindexSteps, StockKeyFieldsAreReplacedOnceWhenTheirMarkerAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tree t;
-    Messages messages;
+    Messages messages{t.session};
     for (const char* m : c.markers) testing::spit(t.dir.file(m), "");
     t.session.vars().assign("J_NAZWA", rt::Value(std::string(c.j_nazwa)));
     t.period();

@@ -64,7 +64,7 @@ void smallMonth(Tree& t) {
 
 TEST(Reindex, AfterAnUncleanExitTheNextStartRebuildsEveryIndexToMatchItsTable) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   smallMonth(t);
   // Stale indexes as a crashed station leaves them: built, then records
   // added behind their back.
@@ -112,7 +112,7 @@ TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {
   ASSERT_TRUE(t.session.fs().exists(as_ntx));
 
   testing::OtherStation other(t.dir);
-  Messages messages;
+  Messages messages{t.session};
   EXPECT_FALSE(INIT_NTX(t.session));
   EXPECT_TRUE(messages.has("Wszyscy musza wyjsc z programu"));
   for (const std::string& kept :
@@ -125,7 +125,7 @@ TEST(Reindex, IsRefusedWhileAnotherStationWorksAndDeletesNothing) {
 // re-indexing takes the trace away.
 TEST(Reindex, ARunCutShortIsDoneAgainAtTheNextStart) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   smallMonth(t);
   t.openIndexed("as");
   t.session.areas().closeAll();
@@ -141,7 +141,7 @@ TEST(Reindex, ARunCutShortIsDoneAgainAtTheNextStart) {
 
 TEST(Reindex, UnclosedMonthIsShownAndReindexingGoesOnAfterTenSeconds) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   smallMonth(t);
   (void)t.session.fs().makeDirs(t.dir.file("zamknij"));
   testing::spit(t.dir.file("zamknij/R2014M03.TXT"), "");
@@ -177,7 +177,7 @@ TEST(Reindex, PeriodWithoutStockTableMovesToTheCurrentOrTheNewestEarlierMonth) {
                         Case{"11.14", {"13\\12", "12\\06"}, "13\\12", "12.13"},
                         Case{"05.14", {}, "14\\05", "05.14"}}) {
     Tree t(17, c.bmr);
-    Messages messages;
+    Messages messages{t.session};
     for (const char* d : c.dirs) t.period(d);
     t.session.vars().set(shell::HH, reindex::periodDirOf(c.bmr));
     t.holdCompany();
@@ -192,7 +192,7 @@ TEST(Reindex, BatchTableIsPackedOnTheSecondOfTheMonthButNotOnTheFourth) {
   for (auto [day, marker, packed] :
        {std::tuple{2, false, true}, {3, false, true}, {4, false, false}, {4, true, true}}) {
     Tree t(day);
-    Messages messages;
+    Messages messages{t.session};
     smallMonth(t);
     testing::spit(t.dir.file("PARTIA20.TXT"), "");
     if (marker) testing::spit(t.dir.file("PACK20.TXT"), "");
@@ -212,7 +212,7 @@ TEST(Reindex, BatchTableIsPackedOnTheSecondOfTheMonthButNotOnTheFourth) {
 
 TEST(Reindex, MonthClosingRebuildsPartyTurnoverFromTheSettlementItems) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   smallMonth(t);
   t.put("zo", {{{"ODB", C("STARY")}, {"OBWN", N(999)}, {"OBMA", N(5)}}});
   t.put("fa_n", {{{"RD", C("FV ")},
@@ -268,11 +268,11 @@ TEST(Reindex, MonthClosingRebuildsPartyTurnoverFromTheSettlementItems) {
 
 TEST(Reindex, APartyRegisterThatCannotBeOpenedIsSkipped) {
   Tree t;
-  Messages messages;
+  Messages messages{t.session};
   smallMonth(t);
   testing::spit(t.file("14\\03\\zd.dbf"), "not a table at all");
   // Opening the period afterwards is another step, which does refuse it.
-  reindexHooks().INIT_DBF = [](shell::Session&) { return true; };
+  reindexHooks(t.session).INIT_DBF = [](shell::Session&) { return true; };
   t.holdCompany();
   ASSERT_TRUE(INIT_NTX(t.session)) << ::testing::PrintToString(messages.shown);
   t.session.areas().closeAll();
@@ -289,7 +289,7 @@ TEST(Reindex, OldKindNumbersAreCarriedOverOrKeptForTheNextRun) {
     SCOPED_TRACE(fail);
     rt::io::FaultFs fault{rt::io::Fs::real()};
     Tree t(17, "03.14", &fault);
-    Messages messages;
+    Messages messages{t.session};
     smallMonth(t);
     if (!t.session.paths().exists(tablePath(t.session, "slow_old") + ".dbf")) {
       ASSERT_TRUE(createTable(t.session, "slow_old"));
@@ -298,8 +298,9 @@ TEST(Reindex, OldKindNumbersAreCarriedOverOrKeptForTheNextRun) {
     const std::string old = t.file(tablePath(t.session, "slow_old") + ".dbf");
     // Once the old numbers are being read, the kinds table refuses.
     bool slow_read = false;
-    auto shown = storeHooks().message;
-    storeHooks().message = [&, shown](shell::Session& s, std::string_view text, double seconds) {
+    auto shown = storeHooks(t.session).message;
+    storeHooks(t.session).message = [&, shown](shell::Session& s, std::string_view text,
+                                               double seconds) {
       slow_read |= text == "Sprawdzam nrd w slow";
       shown(s, text, seconds);
     };

@@ -31,7 +31,6 @@ struct Tree {
   explicit Tree(int day = 17, const std::string& bmr = "03.14", rt::io::Fs* fs = nullptr)
       : clock(rt::io::FixedClock::at(2014, 3, day, 9, 5, 30)),
         session({.root = dir.path(), .term = &term, .fs = fs, .clock = &clock}) {
-    reindexHooks() = {};
     EXPECT_TRUE(TWORZ_FIRMA(session));
     rt::table::WorkArea firma;
     EXPECT_TRUE(firma.open(dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
@@ -40,10 +39,7 @@ struct Tree {
     EXPECT_TRUE(firma.put("ST", rt::Value(std::string(30, '0'))).ok());
     EXPECT_TRUE(firma.close().ok());
   }
-  ~Tree() {
-    session.areas().closeAll();
-    reindexHooks() = {};
-  }
+  ~Tree() { session.areas().closeAll(); }
 
   // The period directory with every period table of the catalogue, empty,
   // and the working directory's address book.

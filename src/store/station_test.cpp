@@ -59,6 +59,7 @@ int runCopy(Child& c, const std::string& root, bool wait_for_go = false) {
   if (wait_for_go && c.receive() != 'g') return 10;
   SleepingTerminal term;
   shell::Session s({.root = root, .term = &term});
+  Messages messages{s};
   const int n = IN_NET(s, 1);
   if (n > 0) {
     (void)s.areas().select(1);
@@ -94,6 +95,7 @@ TEST(Stations, APositionWhoseCopyWasKilledIsTakenOverWhenAllAreMarked) {
     ASSERT_TRUE(wa.close().ok());
   }
   Station next(dir.path());
+  messages.watch(next.session);
   EXPECT_EQ(IN_NET(next.session, 1), 3) << ::testing::PrintToString(messages.shown);
   EXPECT_FALSE(messages.has("Wszystkie stacje zajete"));
   first.send('q');
@@ -121,6 +123,7 @@ TEST(Stations, CopiesTakeNumbersInTurnAndAKilledOneIsReportedByTheNextFirst) {
   EXPECT_EQ(firmaField(dir, "ST"), "?" + zeros(29));
 
   Station next(dir.path());
+  messages.watch(next.session);
   EXPECT_EQ(IN_NET(next.session, 1), 1);
   EXPECT_EQ(next.term.text(20, 30, 26), "? - zle wyszedl z programu");
   EXPECT_GT(next.term.draws(), 0) << "drawn before the re-indexing, not at the next key";
@@ -156,6 +159,7 @@ TEST(Stations, FirstStationReportsUncleanExitsAndDecidesOnReindexing) {
     spit(dir.file("bledy.txt"), "01.02.2014, 10:00 \xB3 3\r\n");
     Messages messages;
     Station st(dir.path());
+    messages.watch(st.session);
     auto& vars = st.session.vars();
     vars.set(shell::WWW, rt::Value(c.arg));
     vars.set(shell::KOREKTA__AS, rt::Value(true));
@@ -184,6 +188,7 @@ TEST(Stations, FirstStartCreatesTheCompanyTableWithItsRecord) {
     if (st99) spit(dir.file("st99.txt"), "");
     Messages messages;
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), 1);
     auto& firma = st.session.areas().area(1);
     EXPECT_EQ(firma.lastRec(), 1u);
@@ -221,6 +226,7 @@ TEST(Stations, PeriodArgumentIsARealMonthWithItsStockTable) {
     }
     Messages messages;
     Station st(dir.path());
+    messages.watch(st.session);
     st.session.vars().set(shell::WWW, rt::Value(c.arg));
     EXPECT_EQ(IN_NET(st.session, 1), c.later ? 2 : 1);
     EXPECT_EQ(st.session.areas().area(1).get("BMR")->text(), c.bmr);
@@ -261,6 +267,7 @@ TEST(Stations, LaterCopiesTakeTheFirstFreePositionOrAreRefused) {
     ASSERT_TRUE(holder.open(dir.file("firma.dbf")).ok());
     Messages messages;
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), c.station);
     EXPECT_FALSE(st.session.vars()[shell::PIERWSZE_WEJSCIE]);
     std::string expected = c.st;
@@ -283,6 +290,7 @@ TEST(Stations, RefusalsWhenTheCompanyTableCannotBeHad) {
     ASSERT_TRUE(holder.open(dir.file("firma.dbf")).ok());
     ASSERT_TRUE(holder.lockRecord(1).ok());
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), 0);
     EXPECT_EQ(st.term.now(), 1 + 20);  // the exclusive try, then the record lock
   }
@@ -290,6 +298,7 @@ TEST(Stations, RefusalsWhenTheCompanyTableCannotBeHad) {
     rt::table::WorkArea holder;
     ASSERT_TRUE(holder.open(dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), 0);
   }
   EXPECT_EQ(messages.shown,
@@ -301,12 +310,14 @@ TEST(Stations, RefusalsWhenTheCompanyTableCannotBeHad) {
   TempDir old;
   {
     Station maker(old.path());
+    messages.watch(maker.session);
     ASSERT_TRUE(TWORZ(maker.session, "firma,NODB,C,30,0,BMR,C,5,0"));
   }
   rt::table::WorkArea holder;
   ASSERT_TRUE(holder.open(old.file("firma.dbf")).ok());
   messages.shown.clear();
   Station st(old.path());
+  messages.watch(st.session);
   EXPECT_EQ(IN_NET(st.session, 1), 0);
   EXPECT_EQ(messages.shown, std::vector<std::string>{"Prosze wyjsc z programow .."});
 }
@@ -318,8 +329,9 @@ TEST(Stations, OutNetFreesThePositionUnlessTheRecordStaysLocked) {
   ASSERT_TRUE(holder.open(dir.file("firma.dbf")).ok());
   Messages messages;
   int texts = 0;
-  storeHooks().write_parameter_text = [&](shell::Session&) { return ++texts > 0; };
   Station st(dir.path());
+  messages.watch(st.session);
+  storeHooks(st.session).write_parameter_text = [&](shell::Session&) { return ++texts > 0; };
   ASSERT_EQ(IN_NET(st.session, 1), 2);
   ASSERT_TRUE(st.session.areas().select(7).ok());
 
@@ -392,6 +404,7 @@ TEST(StationProcesses, ATerminationSignalReleasesTheStation) {
     Child copy([&](Child& c) {
       SleepingTerminal term;
       shell::Session s({.root = dir.path(), .term = &term});
+      messages.watch(s);
       ReleaseAtExit release(s);
       if (!rt::term::catchSignals().ok()) return 1;
       c.send(static_cast<char>(IN_NET(s, 1)));
@@ -420,6 +433,7 @@ TEST(StationProcesses, OneCopyPerMachineWithTheGuardMarker) {
     Child copy([&](Child& c) { return runCopy(c, dir.path()); });
     ASSERT_EQ(copy.receive(), 1);
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), 0);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Program juz otwarty na pasku"});
     EXPECT_EQ(firmaField(dir, "ST"), "?" + zeros(29));
@@ -427,6 +441,7 @@ TEST(StationProcesses, OneCopyPerMachineWithTheGuardMarker) {
     EXPECT_EQ(copy.wait(), 0);
   }
   Station st(dir.path());
+  messages.watch(st.session);
   EXPECT_EQ(IN_NET(st.session, 1), 1);
   auto& program = st.session.areas().area(149);
   ASSERT_TRUE(program.used());
@@ -465,6 +480,7 @@ TEST(Stations, AnOlderCompanyTableIsRebuiltKeepingItsRecord) {
     }
     Messages messages;
     Station st(dir.path());
+    messages.watch(st.session);
     EXPECT_EQ(IN_NET(st.session, 1), 1);
     auto& firma = st.session.areas().area(1);
     EXPECT_FALSE(firmaOutdated(st.session, firma));

@@ -7,14 +7,9 @@
 
 namespace store {
 
-StoreHooks& storeHooks() {
-  static StoreHooks hooks;
-  return hooks;
-}
-
 void showMessage(shell::Session& s, std::string_view text, double seconds) {
   copyLine(s, text);
-  if (storeHooks().message) return storeHooks().message(s, text, seconds);
+  if (const StoreHooks& h = storeHooks(s); h.message) return h.message(s, text, seconds);
   if (seconds < 0)
     (void)shell::u_OKNO_(s, text, "...");
   else
@@ -22,7 +17,7 @@ void showMessage(shell::Session& s, std::string_view text, double seconds) {
 }
 
 bool writeParameterText(shell::Session& s) {
-  if (storeHooks().write_parameter_text) return storeHooks().write_parameter_text(s);
+  if (const StoreHooks& h = storeHooks(s); h.write_parameter_text) return h.write_parameter_text(s);
   return shell::ZAPISZ_PARAMETR_TXT(s);
 }
 

@@ -1,15 +1,14 @@
 // The two places where the store shows a message and rewrites the
-// parameter text file. By default they are the shell's message window
-// (_OKNO_) and parameter writer; a test replaces them to see what the
-// operator would have been told without waiting out the window's seconds.
+// parameter text file, as services of a session. By default they are the
+// shell's message window (_OKNO_) and parameter writer; a test replaces
+// them to see what the operator would have been told without waiting out
+// the window's seconds.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
-namespace shell {
-class Session;
-}
+#include "shell/base/session.h"
 
 namespace store {
 
@@ -21,8 +20,8 @@ struct StoreHooks {
   std::function<bool(shell::Session&)> write_parameter_text;
 };
 
-// The hooks of this process; empty members fall back on the defaults.
-StoreHooks& storeHooks();
+// The session's hooks; empty members fall back on the defaults.
+inline StoreHooks& storeHooks(shell::Session& s) { return s.services<StoreHooks>(); }
 
 // Call the hooks or their defaults.
 void showMessage(shell::Session& s, std::string_view text, double seconds);

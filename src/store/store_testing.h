@@ -25,29 +25,43 @@ using rt::table::testing::slurp;
 using rt::table::testing::spit;
 using rt::table::testing::TempDir;
 
-// Messages shown through the store's message hook, in order; the hook is
-// put back when the recorder ends.
+// Messages shown through the message service of the sessions watched, in
+// order. The record outlives the recorder, so a session that ends later
+// never reaches a recorder already gone.
 class Messages {
  public:
-  Messages() : old_(storeHooks()) {
-    storeHooks().message = [this](shell::Session& s, std::string_view text, double seconds) {
-      (seconds < 0 ? standing : shown).emplace_back(text);
-      for (std::string& line : shell::messageWindowLines(s, text)) seen.push_back(std::move(line));
-    };
-    storeHooks().write_parameter_text = [](shell::Session&) { return true; };
+  template <class... S>
+  explicit Messages(S&... sessions) {
+    (watch(sessions), ...);
   }
-  ~Messages() { storeHooks() = old_; }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+
+  void watch(shell::Session& s) {
+    StoreHooks& h = storeHooks(s);
+    h.message = [log = log_](shell::Session& s, std::string_view text, double seconds) {
+      (seconds < 0 ? log->standing : log->shown).emplace_back(text);
+      for (std::string& line : shell::messageWindowLines(s, text))
+        log->seen.push_back(std::move(line));
+    };
+    h.write_parameter_text = [](shell::Session&) { return true; };
+  }
   bool has(std::string_view text) const {
     for (const auto& m : shown)
       if (m == text) return true;
     return false;
   }
-  std::vector<std::string> shown;     // windows that wait
-  std::vector<std::string> standing;  // left up while work goes on
-  std::vector<std::string> seen;      // the window rows the operator read (UTF-8)
 
  private:
-  StoreHooks old_;
+  struct Log {
+    std::vector<std::string> shown, standing, seen;
+  };
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
+
+ public:
+  std::vector<std::string>& shown = log_->shown;        // windows that wait
+  std::vector<std::string>& standing = log_->standing;  // left up while work goes on
+  std::vector<std::string>& seen = log_->seen;          // the window rows the operator read (UTF-8)
 };
 
 struct Station {

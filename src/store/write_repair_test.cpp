@@ -80,6 +80,7 @@ TEST(RepairWrites, ADamagedPageMarksThePeriodForReindexing) {
     testing::spit(reg.dir.file("tw_n.ntx"), bytes);
   }
   Station st(reg.dir.path());
+  messages.watch(st.session);
   st.session.vars().set(shell::STACJA, rt::Value(1.0));
   startWriteJournal(st.session);
   ASSERT_TRUE(reg.open(st.session).ok());
@@ -137,6 +138,7 @@ TEST(RepairWrites, StationKilledAtEveryWriteIsMendedAtItsNextStart) {
 
       Messages messages;
       Station again(reg.dir.path());
+      messages.watch(again.session);
       again.session.vars().set(shell::STACJA, rt::Value(2.0));
       startWriteJournal(again.session);
       ASSERT_TRUE(reg.open(again.session).ok());

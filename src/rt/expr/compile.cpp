@@ -709,8 +709,11 @@ class Parser {
   // again for an abbreviated reserved name.
   std::optional<FunctionDef> lookup(const std::string& name) {
     if (auto f = binder_.function(name)) {
-      FunctionDef d;
+      const FunctionDef* known = reg_.find(name);
+      FunctionDef d = known ? *known : FunctionDef{};
       d.fn = std::move(*f);
+      // Its value depends on the context, never on the arguments alone.
+      d.pure = false;
       return d;
     }
     if (const FunctionDef* d = reg_.find(name)) return *d;

@@ -9,11 +9,6 @@ namespace rt::expr {
 
 namespace {
 
-std::function<Date()>& clockHook() {
-  static std::function<Date()> hook;
-  return hook;
-}
-
 Binder& noBinder() {
   static Binder none;
   return none;
@@ -45,12 +40,7 @@ const FunctionDef* Registry::find(std::string_view name) const {
   return it == fns_.end() ? nullptr : &it->second;
 }
 
-void setClock(std::function<Date()> clock) { clockHook() = std::move(clock); }
-
-Date today() {
-  if (clockHook()) return clockHook()();
-  return localDate(std::time(nullptr));
-}
+Date today() { return localDate(std::time(nullptr)); }
 
 Result<Expr> Expr::compile(std::string_view text) { return compile(text, noBinder()); }
 

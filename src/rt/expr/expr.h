@@ -40,7 +40,9 @@ class Binder {
     return std::nullopt;
   }
   virtual std::optional<Getter> variable(std::string_view /*name*/) { return std::nullopt; }
-  // Context functions (RECNO, DELETED, …), tried before the registry.
+  // Context functions (RECNO, DELETED, …), tried before the registry. One
+  // that shares a registry function's name (DATE for the caller's clock)
+  // keeps that function's argument count and result shape.
   virtual std::optional<Function> function(std::string_view /*name*/) { return std::nullopt; }
 };
 
@@ -81,9 +83,8 @@ class Registry {
   std::map<std::string, FunctionDef, std::less<>> fns_;
 };
 
-// DATE() reads today's date through this hook so that tests can fix it;
-// an empty hook (the default) reads the system clock.
-void setClock(std::function<Date()> clock);
+// DATE() of the registry is the system's date; whoever evaluates for a
+// clock of its own (a session, a test) gives DATE through its Binder.
 Date today();
 
 struct Node;

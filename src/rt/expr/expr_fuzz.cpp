@@ -40,6 +40,10 @@ class FuzzBinder : public rt::expr::Binder {
     return std::nullopt;
   }
   std::optional<rt::expr::Function> function(std::string_view name) override {
+    if (name == "DATE")
+      return rt::expr::Function([](std::span<const rt::Value>) -> rt::Result<rt::Value> {
+        return rt::Value(rt::Date::fromYmd(2024, 2, 29));
+      });
     if (name == "RECNO")
       return rt::expr::Function(
           [](std::span<const rt::Value>) -> rt::Result<rt::Value> { return rt::Value(7); });
@@ -50,11 +54,6 @@ class FuzzBinder : public rt::expr::Binder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool clock_set = [] {
-    rt::expr::setClock([] { return rt::Date::fromYmd(2024, 2, 29); });
-    return true;
-  }();
-  (void)clock_set;
   FuzzBinder binder;
   std::string text(reinterpret_cast<const char*>(data), size);
   auto e = rt::expr::Expr::compile(text, binder);

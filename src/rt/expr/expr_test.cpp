@@ -56,6 +56,8 @@ class TestBinder : public Binder {
     return Getter([slot] { return *slot; });
   }
   std::optional<Function> function(std::string_view name) override {
+    if (name == "DATE")
+      return Function([this](std::span<const Value>) -> Result<Value> { return Value(today); });
     if (name == "RECNO")
       return Function([this](std::span<const Value>) -> Result<Value> { return Value(recno); });
     if (name == "DELETED")
@@ -67,6 +69,7 @@ class TestBinder : public Binder {
   std::map<std::string, Value> vars;
   int recno = 17;
   int lookups = 0;
+  Date today;  // what DATE() gives in this context
 };
 
 std::string show(const Value& v) {
@@ -94,10 +97,7 @@ Result<Value> run(const std::string& text, Binder& b) {
 
 class ExprTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setClock([] { return Date::fromYmd(2024, 2, 29); });
-  }
-  void TearDown() override { setClock(nullptr); }
+  void SetUp() override { binder.today = Date::fromYmd(2024, 2, 29); }
   TestBinder binder;
 };
 
@@ -519,8 +519,11 @@ TEST_F(ExprTest, ConstantsFoldButFailuresWaitForEvaluation) {
   auto d = Expr::compile("DATE()");
   ASSERT_TRUE(d.ok());
   EXPECT_FALSE(d->isConstant());
-  setClock([] { return Date::fromYmd(2030, 1, 1); });
-  EXPECT_EQ(d->eval()->date(), Date::fromYmd(2030, 1, 1));
+  auto bound = Expr::compile("DATE()", binder);
+  ASSERT_TRUE(bound.ok());
+  EXPECT_FALSE(bound->isConstant());
+  binder.today = Date::fromYmd(2030, 1, 1);
+  EXPECT_EQ(bound->eval()->date(), Date::fromYmd(2030, 1, 1));
   // A constant error in an untaken branch compiles and never fires.
   auto e = Expr::compile("IIF(ok, 1, 1/0)", binder);
   ASSERT_TRUE(e.ok());

@@ -15,7 +15,7 @@ bool HASLO_BOSS0(Session& s, std::string_view title) {
   Vars& v = s.vars();
   const std::string boss = v[M_BOSS0];
   if (v[L_BOSS0] != kNone && v[L_BOSS0] == boss) return true;
-  if (!hooks::HASLO(s, boss, title)) return false;
+  if (!hooks(s).HASLO(s, boss, title)) return false;
   v.set(L_BOSS0, boss);
   return true;
 }

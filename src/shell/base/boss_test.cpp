@@ -19,8 +19,7 @@ TEST(BossConsent, GivenOnceHoldsForTheRunUntilThePasswordChanges) {
   Session& s = *st.s;
   std::vector<std::string> asked;
   std::vector<bool> answers = {false, true, true};
-  auto old = hooks::HASLO;
-  hooks::HASLO = [&](Session&, std::string_view stored, std::string_view title) {
+  hooks(s).HASLO = [&](Session&, std::string_view stored, std::string_view title) {
     asked.push_back(std::string(stored) + "|" + std::string(title));
     const bool a = answers.front();
     answers.erase(answers.begin());
@@ -41,7 +40,6 @@ TEST(BossConsent, GivenOnceHoldsForTheRunUntilThePasswordChanges) {
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->logic());
   EXPECT_EQ(asked.size(), 3u);
-  hooks::HASLO = old;
 }
 
 }  // namespace

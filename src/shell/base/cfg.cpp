@@ -7,6 +7,7 @@
 #include "rt/core/xtext.h"
 #include "rt/term/exit.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/hooks.h"
 #include "shell/base/params.h"
 #include "shell/base/session.h"
 
@@ -53,8 +54,8 @@ const CfgName* lookup(Session& s, std::string_view name) {
   t.say(12, 25, "Testerze sprawdz parametr " + std::string(name));
   t.refresh();
   (void)t.inkey(0);
-  if (cfgStop)
-    cfgStop(s);
+  if (const Hooks& h = hooks(s); h.cfgStop)
+    h.cfgStop(s);
   else
     rt::term::exitProgram(1);
   return nullptr;

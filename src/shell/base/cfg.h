@@ -70,9 +70,4 @@ rt::Value GETCFGVALUE(Session& s, std::string_view name, std::string_view sectio
 bool SETCFGVALUE(Session& s, std::string_view name, const rt::Value& value,
                  std::string_view section = {});
 
-// How the program stops on an unknown configuration name, after the
-// message and a key: by default it ends the process through its exit
-// hooks, which free the station and close the tables. A test replaces it.
-inline std::function<void(Session&)> cfgStop;
-
 }  // namespace shell

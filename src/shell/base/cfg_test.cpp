@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "rt/table/table_testing.h"
+#include "shell/base/hooks.h"
 #include "shell/base/shell_testing.h"
 
 namespace shell {
@@ -137,10 +138,9 @@ TEST(ShellCfg, AnUnknownNameStopsTheProgram) {
   TempSession t;
   t.write("vat.ini", "[System]\r\nMode=1\r\n");
   int stops = 0;
-  cfgStop = [&stops](Session&) { ++stops; };
+  hooks(*t.s).cfgStop = [&stops](Session&) { ++stops; };
   t.term.pushKey('x');
   GETCFGVALUE(*t.s, "DRUKARKA_XL");
-  cfgStop = nullptr;
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(t.term.contains("=============================="));
   EXPECT_TRUE(t.term.contains("Testerze sprawdz parametr DRUKARKA_XL"));

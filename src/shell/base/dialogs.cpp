@@ -161,7 +161,7 @@ bool OKNO(Session& s, std::string_view question, std::string_view proposed,
   const int col = sc.put(box + 1, 38, "      [T/N]  ? ", frame);
   char answer = proposed.empty() ? ' ' : rt::upperAscii(proposed.substr(0, 1))[0];
   sc.putChar(box + 1, col, static_cast<uint8_t>(answer),
-             attrOr(hooks::isColor(s) ? "W+/R" : "N/W"));
+             attrOr(hooks(s).isColor(s) ? "W+/R" : "N/W"));
   sc.setCursor(box + 1, col);
   sc.setCursorVisible(true);
   for (;;) {
@@ -193,7 +193,7 @@ bool RAMKA(Session& s, int top, int left, int bottom, int right,
 }
 
 bool MONITOR(Session& s, bool with_argument) {
-  const bool color = hooks::isColor(s);
+  const bool color = hooks(s).isColor(s);
   if (with_argument)
     (void)s.term().setColor(color ? "N/W" : "U+");
   else

@@ -174,8 +174,9 @@ TEST(ShellDialogs, LongMessagesAreShownWhole) {
 
 TEST(ShellDialogs, ALongQuestionKeepsItsAnswerBoxBelowTheText) {
   Station st;
-  const std::string q = "Czy na pewno skasowac wszystkie zaznaczone kartoteki magazynowe wraz z "
-                        "ich historia w biezacym okresie ?";
+  const std::string q =
+      "Czy na pewno skasowac wszystkie zaznaczone kartoteki magazynowe wraz z "
+      "ich historia w biezacym okresie ?";
   std::string seen;
   st.t.pushAction([&] { seen = st.t.screenText(); });
   st.t.pushKey('T');
@@ -280,11 +281,9 @@ TEST(ShellDialogs, MonthNamesCentringAndMenuColours) {
   EXPECT_EQ(st.t.colors().enhanced, attrOr("W+"));
   MONITOR(st.s, true);
   EXPECT_EQ(st.t.colors().standard, attrOr("N/W"));
-  auto kept = hooks::isColor;
-  hooks::isColor = [](Session&) { return false; };
+  hooks(st.s).isColor = [](Session&) { return false; };
   MONITOR(st.s);
   EXPECT_EQ(st.t.colors().standard, attrOr("U"));
-  hooks::isColor = kept;
 }
 
 TEST(ShellDialogs, RoutinesCalledByName) {

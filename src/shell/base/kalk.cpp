@@ -44,7 +44,7 @@ std::string fromField(double v) {
 class Calculator {
  public:
   explicit Calculator(Session& s) : s_(s), t_(s.term()), sc_(t_.screen()) {
-    const bool color = hooks::isColor(s);
+    const bool color = hooks(s).isColor(s);
     back_ = attrOr(color ? "B/B" : "G/G");
     label_ = attrOr(color ? "N/B" : "N/G");
     tape_ = attrOr("N/W");

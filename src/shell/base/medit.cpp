@@ -87,9 +87,9 @@ bool MEDIT(Session& s, std::string_view file) {
       const rt::Status st = save(s, path, ed);
       if (!st.ok()) {
         u_OKNO_(s, "Blad zapisu pliku " + rt::trimAll(file), 3.0);
-      } else if (!hooks::printFile) {
+      } else if (!hooks(s).printFile) {
         u_OKNO_(s, "Drukowanie jeszcze niedostepne", 3.0);
-      } else if (rt::Status p = hooks::printFile(s, path); !p.ok()) {
+      } else if (rt::Status p = hooks(s).printFile(s, path); !p.ok()) {
         u_OKNO_(s, p.message(), 3.0);
       }
       return rt::ui::MemoAction::kIgnore;
@@ -108,9 +108,9 @@ bool MEDIT(Session& s, std::string_view file) {
   sc.restore(saved);
   sc.setCursorVisible(false);
   if (ok && pdf) {
-    if (!hooks::makePdf)
+    if (!hooks(s).makePdf)
       u_OKNO_(s, "Tworzenie PDF jeszcze niedostepne", 3.0);
-    else if (rt::Status p = hooks::makePdf(s, path); !p.ok())
+    else if (rt::Status p = hooks(s).makePdf(s, path); !p.ok())
       u_OKNO_(s, p.message(), 3.0);
   }
   return ok;

@@ -27,10 +27,7 @@ class Medit : public ::testing::Test {
     root_ = tmpl;
     for (int r = 0; r < 25; ++r) t_.say(r, 0, std::string(80, static_cast<char>('a' + r)));
   }
-  void TearDown() override {
-    fs::remove_all(root_);
-    hooks::printFile = nullptr;
-  }
+  void TearDown() override { fs::remove_all(root_); }
   void write(const std::string& name, const std::string& data) {
     std::ofstream(root_ + "/" + name, std::ios::binary) << data;
   }
@@ -103,7 +100,9 @@ TEST_F(Medit, EditsAnExistingFileAndKeepsLongLines) {
 // printer languages take no place, and the bytes are saved untouched.
 TEST_F(Medit, PrinterControlSequencesAreHiddenAndKept) {
   const std::string pcl = "\x1B&l0O\x1B(10U\x1B(s20H\x1B(s4101TFAKTURA";
-  const std::string escp = "\x1B!\x05\x1B" "3 \x0FRazem: 12,30";
+  const std::string escp =
+      "\x1B!\x05\x1B"
+      "3 \x0FRazem: 12,30";
   write("wydruk01.prn", pcl + "\r\n" + escp + "\r\n\x0C\r\n");
   Session s({.root = root_, .term = &t_, .clock = &clock_});
   t_.pushKey(k::K_END);
@@ -132,7 +131,7 @@ TEST_F(Medit, F5PrintsTheSavedTextOrSaysThereIsNoPrinter) {
   EXPECT_EQ(read("wydruk.prn"), "nowy stary\r\n");
 
   std::string printed;
-  hooks::printFile = [&](Session&, const std::string& path) {
+  hooks(s).printFile = [&](Session&, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -69,8 +69,8 @@ void NORTON(Session& s, std::string_view directory, std::string_view mask, std::
   if (files.empty()) {
     t.bell();
     t.bell();
-    if (kind == "STOPA" && hooks::defaultFooters) {
-      hooks::defaultFooters(s);
+    if (kind == "STOPA" && hooks(s).defaultFooters) {
+      hooks(s).defaultFooters(s);
       files = read();
     }
     if (files.empty()) {

@@ -26,10 +26,7 @@ class Norton : public ::testing::Test {
     root_ = tmpl;
     for (int r = 0; r < 25; ++r) t_.say(r, 0, std::string(80, static_cast<char>('a' + r)));
   }
-  void TearDown() override {
-    fs::remove_all(root_);
-    hooks::defaultFooters = nullptr;
-  }
+  void TearDown() override { fs::remove_all(root_); }
   void write(const std::string& name, const std::string& data) {
     fs::create_directories(fs::path(root_ + "/" + name).parent_path());
     std::ofstream(root_ + "/" + name, std::ios::binary) << data;
@@ -150,7 +147,7 @@ TEST_F(Norton, NoMatchingFileBeepsTwiceAndSaysSo) {
 
   // The footer directory first gets its default files.
   fs::create_directories(root_ + "/stopa");
-  hooks::defaultFooters = [&](Session&) { write("stopa/stopka1.txt", "Dziekujemy"); };
+  hooks(s).defaultFooters = [&](Session&) { write("stopa/stopka1.txt", "Dziekujemy"); };
   std::vector<std::string> shown;
   t_.pushAction([&] { shown = rows(); });
   t_.pushKey(k::K_ESC);

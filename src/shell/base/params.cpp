@@ -75,7 +75,7 @@ bool passwordMatches(std::string_view typed, std::string_view stored) {
   return equalConstantTime(rt::trimRight(typed), rt::trimRight(stored));
 }
 
-bool hooks::hasloDefault(Session& s, std::string_view stored, std::string_view title) {
+bool hasloDefault(Session& s, std::string_view stored, std::string_view title) {
   if (rt::trimAll(stored).empty()) return true;
   rt::term::Terminal& t = s.term();
   rt::term::Screen& scr = t.screen();

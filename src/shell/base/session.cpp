@@ -21,35 +21,17 @@ rt::Result<rt::Value> Routines::call(Session& s, std::string_view name,
   return it->second(s, args);
 }
 
-namespace {
-// DATE() in expressions reads the clock of the session made last; sessions
-// of one process (tests with two stations) share one date.
-rt::io::Clock* g_expr_clock = nullptr;
-
-// Before the variables are declared: their initial values read DATE().
-rt::io::Clock* installClock(rt::io::Clock* c) {
-  g_expr_clock = c ? c : &rt::io::Clock::real();
-  rt::expr::setClock([] { return g_expr_clock->today(); });
-  return g_expr_clock;
-}
-}  // namespace
-
 Session::Session(SessionOptions opt)
     : fs_(opt.fs ? opt.fs : &rt::io::Fs::real()),
-      clock_(installClock(opt.clock)),
+      clock_(opt.clock ? opt.clock : &rt::io::Clock::real()),
       term_(opt.term),
       paths_(opt.root, *fs_),
+      vars_(*clock_),
       areas_(*fs_) {
   areas_.setVariables(&vars_);
 }
 
-Session::~Session() {
-  areas_.closeAll();
-  if (g_expr_clock == clock_) {
-    g_expr_clock = nullptr;
-    rt::expr::setClock({});
-  }
-}
+Session::~Session() { areas_.closeAll(); }
 
 const rt::Value& arg(Args a, size_t i) {
   static const rt::Value nil;

@@ -3,13 +3,21 @@
 // routines called by name. Routines take the session as their first
 // argument instead of reaching for globals, so a test can run two
 // stations side by side in one process and every test starts clean.
+//
+// The services of a session are the places where a floor of the program
+// reaches a part above it or one a test replaces (rights, the print
+// channel, re-indexing steps, the message window). Each floor declares its
+// own struct of them; the session holds one of each, made with the
+// struct's defaults when first asked for, so two sessions never share one.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "rt/core/status.h"
 #include "rt/core/value.h"
@@ -65,6 +73,15 @@ class Session {
   rt::io::Paths& paths() { return paths_; }
   Routines& routines() { return routines_; }
 
+  // The session's instance of the services struct T, default-constructed
+  // (its documented defaults) on first use.
+  template <class T>
+  T& services() {
+    std::shared_ptr<void>& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // The file for a system name ("rr\mm\as.dbf"), lower-cased, under the root.
   std::string path(std::string_view name) const { return paths_.map(name); }
   rt::Date today() const { return clock_->today(); }
@@ -77,6 +94,7 @@ class Session {
   Vars vars_;
   rt::table::WorkAreas areas_;
   Routines routines_;
+  std::map<std::type_index, std::shared_ptr<void>> services_;
 };
 
 }  // namespace shell

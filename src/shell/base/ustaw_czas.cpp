@@ -29,8 +29,6 @@ bool parseTime(std::string_view t, int* h, int* m, int* sec) {
 
 }  // namespace
 
-namespace hooks {
-
 rt::Status setSystemClockDefault(Session& s, std::time_t t) {
   if (auto* fixed = dynamic_cast<rt::io::FixedClock*>(&s.clock())) {
     fixed->set(t);
@@ -43,10 +41,9 @@ rt::Status setSystemClockDefault(Session& s, std::time_t t) {
   return rt::Status::Io(std::string("Nie mozna ustawic zegara: ") + std::strerror(errno));
 }
 
-}  // namespace hooks
-
 bool USTAW_CZAS(Session& s) {
-  if (!hooks::PRAWA || !hooks::PRAWA(s, 14)) return false;
+  const Hooks& services = hooks(s);
+  if (!services.PRAWA || !services.PRAWA(s, 14)) return false;
   auto& t = s.term();
   auto& sc = t.screen();
   const rt::term::Region saved = sc.save(5, 37, 13, 75);
@@ -74,8 +71,8 @@ bool USTAW_CZAS(Session& s) {
     int y, mo, d;
     date.date().ymd(y, mo, d);
     const std::time_t wanted = rt::io::FixedClock::at(y, mo, d, h, m, sec);
-    const rt::Status st = hooks::setClock ? hooks::setClock(s, wanted)
-                                          : rt::Status::Unsupported("Zegara nie mozna ustawic");
+    const rt::Status st = services.setClock ? services.setClock(s, wanted)
+                                            : rt::Status::Unsupported("Zegara nie mozna ustawic");
     if (!st.ok()) {
       u_OKNO_(s, st.message());
       ok = false;

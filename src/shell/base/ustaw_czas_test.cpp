@@ -26,23 +26,13 @@ struct Station {
   }
 };
 
-// Puts a hook back when the test ends.
-template <class F>
-struct Keep {
-  explicit Keep(F& f) : ref(f), old(f) {}
-  ~Keep() { ref = old; }
-  F& ref;
-  F old;
-};
-
 TEST(ShellUstawCzas, WithoutTheRightNothingIsShown) {
-  Keep keep(hooks::PRAWA);
+  Station st;
   int asked = 0;
-  hooks::PRAWA = [&](Session&, int n) {
+  hooks(st.s).PRAWA = [&](Session&, int n) {
     asked = n;
     return false;
   };
-  Station st;
   const std::string before = st.t.screenText();
   st.t.pushKey(k::K_ENTER);
   EXPECT_FALSE(USTAW_CZAS(st.s));
@@ -97,12 +87,11 @@ TEST(ShellUstawCzas, SetsTheClockFromTheForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Keep keep(hooks::setClock);
+    Station st;
     if (c.refused)
-      hooks::setClock = [](Session&, std::time_t) {
+      hooks(st.s).setClock = [](Session&, std::time_t) {
         return rt::Status::Io("Brak uprawnien do zmiany zegara komputera");
       };
-    Station st;
     st.t.settings().insert = false;
     const std::string before = st.t.screenText();
     st.t.pushAction([&] {
@@ -139,7 +128,7 @@ TEST(ShellUstawCzas, TheSystemClockRefusesAnOrdinaryUser) {
   auto check = [] {
     k::HeadlessTerminal t;
     Session s({.root = "/nonexistent", .term = &t});
-    const rt::Status st = hooks::setSystemClockDefault(s, std::time(nullptr) + 3600);
+    const rt::Status st = setSystemClockDefault(s, std::time(nullptr) + 3600);
     return st.code() == rt::Code::kIo &&
            st.message() == "Brak uprawnien do zmiany zegara komputera";
   };

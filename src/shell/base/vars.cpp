@@ -41,7 +41,7 @@ const std::map<std::string, VarId, std::less<>>& index() {
 
 }  // namespace
 
-Vars::Vars() : values_(std::size(kDecls)) {
+Vars::Vars(const rt::io::Clock& clock) : clock_(&clock), values_(std::size(kDecls)) {
   for (size_t i = 0; i < std::size(kDecls); ++i) {
     // The table is ours: an initial value that does not compile is a fault
     // of the program, found by the first test that declares the variables.
@@ -106,6 +106,14 @@ std::optional<rt::expr::Getter> Vars::variable(std::string_view name) {
   const rt::Value* p = find(name);
   if (!p) return std::nullopt;
   return rt::expr::Getter([p] { return *p; });
+}
+
+std::optional<rt::expr::Function> Vars::function(std::string_view name) {
+  if (name != "DATE") return std::nullopt;
+  const rt::io::Clock* clock = clock_;
+  return rt::expr::Function([clock](std::span<const rt::Value>) -> rt::Result<rt::Value> {
+    return rt::Value(clock->today());
+  });
 }
 
 }  // namespace shell

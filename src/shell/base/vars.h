@@ -15,6 +15,7 @@
 #include "rt/core/status.h"
 #include "rt/core/value.h"
 #include "rt/expr/expr.h"
+#include "rt/io/clock.h"
 
 namespace shell {
 
@@ -40,8 +41,9 @@ struct Var {
 class Vars : public rt::expr::Binder {
  public:
   // Declares every variable with its initial value. Initial values are
-  // evaluated in table order, so one may refer to those above it.
-  Vars();
+  // evaluated in table order, so one may refer to those above it. DATE()
+  // in them and in every expression compiled here reads `clock`.
+  explicit Vars(const rt::io::Clock& clock = rt::io::Clock::real());
 
   const rt::Value& operator[](VarId id) const { return values_[static_cast<size_t>(id)]; }
   const std::string& operator[](Var<'C'> v) const { return (*this)[v.id].text(); }
@@ -52,7 +54,9 @@ class Vars : public rt::expr::Binder {
 
   void set(VarId id, rt::Value v) { values_[static_cast<size_t>(id)] = std::move(v); }
   template <char T>
-  void set(Var<T> v, rt::Value value) { set(v.id, std::move(value)); }
+  void set(Var<T> v, rt::Value value) {
+    set(v.id, std::move(value));
+  }
 
   // By name (either case): declared ones first, then those created at run
   // time. get() gives NIL for an unknown name; has() tells.
@@ -66,11 +70,14 @@ class Vars : public rt::expr::Binder {
 
   // expr::Binder: variables by name for expressions and macros.
   std::optional<rt::expr::Getter> variable(std::string_view name) override;
+  // DATE() from this copy's clock.
+  std::optional<rt::expr::Function> function(std::string_view name) override;
 
  private:
   const rt::Value* find(std::string_view name) const;
   rt::Value* find(std::string_view name);
 
+  const rt::io::Clock* clock_;
   std::vector<rt::Value> values_;
   // Run-time variables; a node-based map, so getters may keep pointers.
   std::map<std::string, rt::Value, std::less<>> created_;

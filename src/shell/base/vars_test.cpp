@@ -9,8 +9,7 @@ namespace {
 
 TEST(ShellVars, DeclaredWithInitialValuesAndReachedByName) {
   rt::io::FixedClock clock(rt::io::FixedClock::at(2026, 12, 15));
-  rt::expr::setClock([&] { return clock.today(); });
-  Vars v;
+  Vars v(clock);
   EXPECT_EQ(v[STACJA], 1.0);
   EXPECT_EQ(v[MM_RR], "     ");
   EXPECT_EQ(v[M_RD], "SD ");
@@ -35,7 +34,6 @@ TEST(ShellVars, DeclaredWithInitialValuesAndReachedByName) {
   auto ok = rt::expr::Expr::compile("STR(STACJA,2)+M_RD", v);
   ASSERT_TRUE(ok.ok()) << ok.status().message();
   EXPECT_EQ(ok->eval()->text(), " 7FV ");
-  rt::expr::setClock({});
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "store/net.h"
 #include "store/routines.h"
 #include "store/station.h"
-#include "store/store_hooks.h"
 
 namespace shell {
 
@@ -51,7 +50,7 @@ void banner(Session& s) {
 }
 
 bool saveParams(Session& s) {
-  startupHooks().VAT_DOMYSLNY(s, true);
+  startupHooks(s).VAT_DOMYSLNY(s, true);
   return ZAPISZ_PARAMETRY(s);
 }
 
@@ -145,14 +144,6 @@ void applyEnvironment(Session& s) {
   registerParams(s.routines());
   registerMenus(s);
   registerRoutines(s);
-  store::StoreHooks& sh = store::storeHooks();
-  sh.message = [](Session& s, std::string_view text, double seconds) {
-    if (seconds < 0)
-      u_OKNO_(s, text, "...");
-    else
-      u_OKNO_(s, text, seconds);
-  };
-  sh.write_parameter_text = [](Session& s) { return ZAPISZ_PARAMETR_TXT(s); };
 }
 
 bool periodPrompt(Session& s) {
@@ -194,7 +185,7 @@ bool periodPrompt(Session& s) {
 
 void loadParameters(Session& s, const StartArgument& a) {
   Vars& v = s.vars();
-  StartupHooks& h = startupHooks();
+  StartupHooks& h = startupHooks(s);
   if (s.paths().exists(kParamFile)) {
     // A damaged file was read from its copy: writing it again mends it.
     // With the copy damaged too the defaults are in force: they are written
@@ -233,7 +224,7 @@ void loadParameters(Session& s, const StartArgument& a) {
 
 void mainLoop(Session& s) {
   Vars& v = s.vars();
-  StartupHooks& h = startupHooks();
+  StartupHooks& h = startupHooks(s);
   rt::term::Terminal& t = s.term();
   rt::term::Region main_screen = t.screen().saveAll();
   // What the main screen shows of the company and the period: a routine
@@ -332,9 +323,9 @@ void mainLoop(Session& s) {
 
 int exitSequence(Session& s) {
   Vars& v = s.vars();
-  StartupHooks& h = startupHooks();
+  StartupHooks& h = startupHooks(s);
   const bool backup = rt::trimAll(v[J_FF2]).empty() && rt::beginsEq(v[J_KOPIOWAC], "T") &&
-                      (hooks::PRAWA(s, 1) || hooks::PRAWA(s, 12) || marker(s, Marker::kVvXxx));
+                      (hooks(s).PRAWA(s, 1) || hooks(s).PRAWA(s, 12) || marker(s, Marker::kVvXxx));
   if (backup) {
     store::OUT_NET(s);
     store::closeLogged(s, s.areas().area(store::kFirmaArea));
@@ -366,7 +357,7 @@ int exitSequence(Session& s) {
 
 int MAIN(Session& s, std::optional<std::string_view> arg) {
   Vars& v = s.vars();
-  StartupHooks& h = startupHooks();
+  StartupHooks& h = startupHooks(s);
   rt::term::Terminal& t = s.term();
 
   applyEnvironment(s);

@@ -38,8 +38,8 @@ struct Start : ::testing::Test {
 
   void SetUp() override {
     setenv("SKLAD_GUARD_DIR", (t->dir / "guard").c_str(), 1);
-    resetStartupHooks();
-    StartupHooks& h = startupHooks();
+    fillServices(*t->s);
+    StartupHooks& h = startupHooks(*t->s);
     const StartupHooks::Step init_dbf = h.INIT_DBF;
     h.INIT_DBF = [this, init_dbf](Session& s) {
       calls.push_back("INIT_DBF");
@@ -75,10 +75,8 @@ struct Start : ::testing::Test {
     h.RAPORTY = menu("RAPORTY");
     h.SPECJALNE = menu("SPECJALNE");
   }
-  void TearDown() override { resetStartupHooks(); }
   // A new directory and recorder for the next case of a table.
   void fresh() {
-    TearDown();
     t = std::make_unique<testing::TempSession>();
     calls.clear();
     screen_in_menu.clear();
@@ -363,7 +361,7 @@ TEST_F(Start, MainMenuFollowsTheRestrictionStringAndEmptiesTheWorkingTable) {
     // Registered as the first station, with the current month as the period.
     s.vars().set(STACJA, store::IN_NET(s, 1));
     ASSERT_EQ(s.vars()[STACJA], 1);
-    ASSERT_TRUE(startupHooks().INIT_DBF(s));
+    ASSERT_TRUE(startupHooks(s).INIT_DBF(s));
     s.vars().set(M_PRAWA1, c.prawa1);
     s.vars().set(K_GLOWNE, 3);
     // A document left half-entered in the working table.
@@ -398,11 +396,10 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
       {true, true, true, nullptr, 0, false},   {true, false, false, nullptr, 0, false},
       {true, false, false, "VV.XXX", 0, true},
   };
-  const auto prawa = hooks::PRAWA;
   for (const Case& c : cases) {
     fresh();
     arc_ok = c.arc_ok;
-    hooks::PRAWA = [&c](Session&, int) { return c.rights; };
+    hooks(*t->s).PRAWA = [&c](Session&, int) { return c.rights; };
     if (c.marker) t->write(c.marker, "");
     saveParams({{"J_KOPIOWAC", rt::Value("T")}});
     // Another station at work: a second session registered first, with a
@@ -412,7 +409,7 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
     if (c.other_station) {
       setenv("SKLAD_GUARD_DIR", (elsewhere.dir / "guard").c_str(), 1);
       ASSERT_EQ(store::IN_NET(other, 1), 1);
-      ASSERT_TRUE(startupHooks().INIT_DBF(other));
+      ASSERT_TRUE(startupHooks(*t->s).INIT_DBF(other));
       setenv("SKLAD_GUARD_DIR", (t->dir / "guard").c_str(), 1);
     }
     EXPECT_EQ(run("cd"), c.code) << c.arc_ok << c.other_station << c.rights << "\n"
@@ -424,20 +421,17 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
     }
     EXPECT_EQ(firma("ST").find('?'), std::string::npos) << "the station is released";
   }
-  hooks::PRAWA = prawa;
 }
 
 // Until the backup exists, switching it on must not make every exit fail:
 // the stand-in says once that there is no backup and the program ends well.
 TEST_F(Start, ABackupNotBuiltYetIsNotAFailedBackup) {
   fresh();
-  const StartupHooks kept = startupHooks();
-  resetStartupHooks();
-  const auto stand_in = startupHooks().ARC_DBF;
-  startupHooks() = kept;
-  startupHooks().ARC_DBF_built = false;
+  const auto stand_in = StartupHooks().ARC_DBF;
+  StartupHooks& h = startupHooks(*t->s);
+  h.ARC_DBF_built = false;
   std::string seen;
-  startupHooks().ARC_DBF = [&](Session& s, std::string_view arg) {
+  h.ARC_DBF = [&](Session& s, std::string_view arg) {
     // What stands on the screen while the stand-in's message waits.
     t->term.pushAction([&] { seen = t->term.screenText(); });
     return stand_in(s, arg);

@@ -74,7 +74,7 @@ Look look(Session& s) {
   return Look::kStandard;
 }
 k::Colors submenuColors(Session& s) {
-  if (!hooks::isColor(s)) return k::Colors{};
+  if (!hooks(s).isColor(s)) return k::Colors{};
   const char* lit = "W+/B";
   switch (look(s)) {
     case Look::kKasa:
@@ -172,12 +172,12 @@ int choice(Session& s, int top, int left, int bottom, int right,
   return n;
 }
 
-void redrawMain(Session& s) { startupHooks().EKRAN_GLOWNY(s); }
+void redrawMain(Session& s) { startupHooks(s).EKRAN_GLOWNY(s); }
 
 // Lines of a document left behind by a routine never outlive the menu.
 void emptyWorkingTable(Session& s) {
   rt::table::WorkArea& dd = s.areas().area(store::kDdArea);
-  if (dd.used() && dd.lastRec() > 0) startupHooks().NOWE_DD(s);
+  if (dd.used() && dd.lastRec() > 0) startupHooks(s).NOWE_DD(s);
 }
 
 std::string programDate() {
@@ -704,8 +704,8 @@ bool SPECJALNE(Session& s) {
       {2, " Formatowanie dyskietki             ", true, [&s] { call(s, "A_FORMAT"); }});
   m.entries.push_back(
       {3, pl(" Kopiowanie zbiorów na dyskietkę    "), sh(PRAWA(s, 12) && !arc), guarded([&s] {
-         startupHooks().IMPORT_REFA(s);
-         if (PRAWA(s, 12)) startupHooks().ARC_DBF(s, "");
+         startupHooks(s).IMPORT_REFA(s);
+         if (PRAWA(s, 12)) startupHooks(s).ARC_DBF(s, "");
        })});
   const bool zb = marker(s, Marker::kZbDoBo);
   m.entries.push_back(

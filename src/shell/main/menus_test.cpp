@@ -39,14 +39,13 @@ struct FromStart : ::testing::Test {
 
   void SetUp() override {
     setenv("SKLAD_GUARD_DIR", (t.dir / "guard").c_str(), 1);
-    resetStartupHooks();
+    fillServices(*t.s);
     // Re-indexing has tests of its own; here the tables are only opened.
-    startupHooks().INIT_NTX = startupHooks().INIT_DBF;
+    startupHooks(*t.s).INIT_NTX = startupHooks(*t.s).INIT_DBF;
     // The period prompt times out; what follows guards the typed keys
     // from the clearing of the keyboard before the company editor.
     t.term.pushWait(3);
   }
-  void TearDown() override { resetStartupHooks(); }
 
   // The company record with a name, and operator 0 with these strings.
   void prepare(std::string password, std::string prawa1, std::string prawa2) {
@@ -287,7 +286,7 @@ TEST_F(FromStart, DeliveryNoteListWithoutItsDateChoiceNamesIt) {
 // the main screen showing the new name, not the one saved before it ran.
 TEST_F(FromStart, MainScreenFollowsACompanyRenamedByARoutine) {
   prepare("", std::string(20, 'N'), "");
-  startupHooks().DOWODY = [](Session& s) {
+  startupHooks(*t.s).DOWODY = [](Session& s) {
     (void)s.areas().select(1);
     EXPECT_TRUE(store::REC_LOCK(s, 1));
     rt::table::WorkArea& f = s.areas().area(1);

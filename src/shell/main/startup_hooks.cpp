@@ -30,50 +30,44 @@ bool reportWaiting(Session& s, std::string_view dir, std::string_view what) {
   return true;
 }
 
-StartupHooks defaults() {
-  StartupHooks h;
-  h.PARAMETRY_DOMYSLNE = PARAMETRY_DOMYSLNE;
-  h.VAT_DOMYSLNY = VAT_DOMYSLNY;
-  h.RATUNEK = [](Session& s) { return store::RATUNEK(s); };
-  h.INIT_DBF = [](Session& s) { return store::INIT_DBF(s); };
-  h.INIT_NTX = [](Session& s) { return store::INIT_NTX(s); };
-  h.NOWE_DD = [](Session& s) { return store::NOWE_DD(s); };
-  // Re-indexing ends with the period's tables open, through the same steps.
-  store::reindexHooks().INIT_DBF = [](Session& s) { return startupHooks().INIT_DBF(s); };
-  store::reindexHooks().NOWE_DD = [](Session& s) { return startupHooks().NOWE_DD(s); };
-  h.IMPORT_REFA = [](Session& s) { return reportWaiting(s, "REFA", "Dowody"); };
-  h.CZYTROB0 = [](Session& s) { return reportWaiting(s, "ROB0", "Dowody odlozone"); };
-  h.ZMIANAOPERATORA = master::ZMIANAOPERATORA;
-  h.PRAWA1 = master::PRAWA1;
-  hooks::PRAWA = master::PRAWA;
-  hooks::HASLO = [](Session& s, std::string_view stored, std::string_view title) {
-    return master::HASLO(s, stored, title);
-  };
-  store::reindexHooks().bossPassword = [](Session& s, const std::string&) {
-    return master::bossPassword(s);
-  };
-  h.ED_FIRMY = master::ED_FIRMY;
-  h.CZYT_KP_KW = CZYT_KP_KW;
-  h.ARC_DBF = [](Session& s, std::string_view) {
+}  // namespace
+
+StartupHooks::StartupHooks() {
+  PARAMETRY_DOMYSLNE = shell::PARAMETRY_DOMYSLNE;
+  VAT_DOMYSLNY = shell::VAT_DOMYSLNY;
+  RATUNEK = [](Session& s) { return store::RATUNEK(s); };
+  INIT_DBF = [](Session& s) { return store::INIT_DBF(s); };
+  INIT_NTX = [](Session& s) { return store::INIT_NTX(s); };
+  NOWE_DD = [](Session& s) { return store::NOWE_DD(s); };
+  IMPORT_REFA = [](Session& s) { return reportWaiting(s, "REFA", "Dowody"); };
+  CZYTROB0 = [](Session& s) { return reportWaiting(s, "ROB0", "Dowody odlozone"); };
+  ZMIANAOPERATORA = master::ZMIANAOPERATORA;
+  PRAWA1 = master::PRAWA1;
+  ED_FIRMY = master::ED_FIRMY;
+  CZYT_KP_KW = shell::CZYT_KP_KW;
+  ARC_DBF = [](Session& s, std::string_view) {
     u_OKNO_(s, "Kopia bezpieczenstwa niedostepna w tej wersji", 2);
     return false;
   };
-  h.EKRAN_GLOWNY = EKRAN_GLOWNY;
-  h.ASORTYMENT = ASORTYMENT;
-  h.KONTRAHENCI = KONTRAHENCI;
-  h.DOWODY = DOWODY;
-  h.RAPORTY = RAPORTY;
-  h.SPECJALNE = SPECJALNE;
-  return h;
+  EKRAN_GLOWNY = shell::EKRAN_GLOWNY;
+  ASORTYMENT = shell::ASORTYMENT;
+  KONTRAHENCI = shell::KONTRAHENCI;
+  DOWODY = shell::DOWODY;
+  RAPORTY = shell::RAPORTY;
+  SPECJALNE = shell::SPECJALNE;
 }
 
-}  // namespace
-
-StartupHooks& startupHooks() {
-  static StartupHooks h = defaults();
-  return h;
+void fillServices(Session& s) {
+  // Re-indexing ends with the period's tables open, through the same steps.
+  store::ReindexHooks& reindex = store::reindexHooks(s);
+  reindex.INIT_DBF = [](Session& s) { return startupHooks(s).INIT_DBF(s); };
+  reindex.NOWE_DD = [](Session& s) { return startupHooks(s).NOWE_DD(s); };
+  reindex.bossPassword = [](Session& s, const std::string&) { return master::bossPassword(s); };
+  Hooks& h = hooks(s);
+  h.PRAWA = master::PRAWA;
+  h.HASLO = [](Session& s, std::string_view stored, std::string_view title) {
+    return master::HASLO(s, stored, title);
+  };
 }
-
-void resetStartupHooks() { startupHooks() = defaults(); }
 
 }  // namespace shell

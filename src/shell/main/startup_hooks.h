@@ -3,19 +3,22 @@
 // the VAT rate, log-in and rights, the company record, the cash counters,
 // the backup, the main screen and its five menus, the working table and
 // the imports of delivered and parked documents. MAIN calls each through
-// this one table, so the part that builds a step replaces its entry (at
-// start-up, before MAIN) without touching MAIN. Every default lets the
-// program run and says what it stands in for.
+// this one table, a service of the session, so the part that builds a
+// step replaces its entry (at start-up, before MAIN) without touching MAIN.
+// Every default lets the program run and says what it stands in for.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
+#include "shell/base/session.h"
+
 namespace shell {
 
-class Session;
-
 struct StartupHooks {
+  // Every step with its default.
+  StartupHooks();
+
   using Step = std::function<bool(Session&)>;
 
   // Parameter defaults (step 2) and the values fixed before the file is
@@ -69,9 +72,12 @@ struct StartupHooks {
   Step ASORTYMENT, KONTRAHENCI, DOWODY, RAPORTY, SPECJALNE;
 };
 
-// The hooks of this process, filled with the defaults above.
-StartupHooks& startupHooks();
-// Puts every hook back to its default (tests).
-void resetStartupHooks();
+inline StartupHooks& startupHooks(Session& s) { return s.services<StartupHooks>(); }
+
+// Fills the services of the lower floors with the parts built above them
+// (operators' rights and passwords, the steps re-indexing ends with). The
+// program calls it once for its session, before MAIN; a test of a whole
+// start calls it for each session it starts.
+void fillServices(Session& s);
 
 }  // namespace shell

@@ -214,7 +214,7 @@ void page2(Session& s) {
   p.ask(15, 0, J_ODCH.id, "!", tn());
   p.ask(16, 0, J_GET_C_N.id, "!", oneOf("TNX"));
 
-  if (hooks::PRAWA(s, 1))
+  if (hooks(s).PRAWA(s, 1))
     p.ask(0, 47, J_SD_RABAT.id, "XX");
   else
     p.say(0, 47, promptOf(J_SD_RABAT.id) + " " + s.vars()[J_SD_RABAT]);
@@ -258,7 +258,7 @@ void page3(Session& s, const Opening& o) {
   Vars& v = s.vars();
   s.term().screen().clearAll(rt::term::attrOr("W+/N"));
   Page p(s);
-  const bool boss = hooks::PRAWA(s, 1);
+  const bool boss = hooks(s).PRAWA(s, 1);
   if (boss) p.ask(0, 0, J_SD_POPRA.id, "!", tn());
   for (const auto& [row, id] : {std::pair{6, J_TANGO.id}, {8, J_WZ_PRZEN.id}, {9, J_SZUFLADA.id}})
     p.after(p.ask(row, 0, id, "!", tn()), "   ( daj moze N )");
