@@ -16,6 +16,7 @@
 #include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/hooks.h"
 #include "shell/base/markers.h"
 #include "shell/base/params.h"
 #include "shell/base/password.h"
@@ -999,8 +1000,8 @@ bool ZMIANAOPERATORA(Session& s) {
       t.screen().clearAll();
       t.refresh();
       s.areas().closeAll();
-      if (endProgram)
-        endProgram(s, 0);
+      if (const auto& end = shell::hooks(s).endProgram)
+        end(s, 0);
       else
         rt::term::exitProgram(0);
       return true;

@@ -76,10 +76,6 @@ bool passwordBlank(const StoredPassword& p);
 // Whether `typed` (10 characters as entered) is the operator's password.
 bool passwordMatches(const StoredPassword& p, std::string_view typed);
 
-// Ends the program from the operator window (station released, tables
-// closed). Tests replace it; the default never returns.
-inline std::function<void(Session&, int code)> endProgram;
-
 // Registers PRAWA, PRAWA1, HASLO, GET_HHHHH, MOJ_ENCODE, MOJ_DECODE,
 // ZMIANAOPERATORA and TB_PRAWA by their names.
 void registerOperators(shell::Routines& r);

@@ -9,6 +9,7 @@
 #include "rt/table/workarea.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
+#include "shell/base/hooks.h"
 #include "shell/base/password.h"
 #include "shell/base/vars.h"
 #include "store/store_testing.h"
@@ -373,12 +374,11 @@ TEST_F(Operators, LogInWritesTheStationAndTheOperatorsPrinterModel) {
 
 TEST_F(Operators, EscWithNobodyLoggedInEndsTheProgramAfterTheQuestion) {
   int code = -1;
-  endProgram = [&](shell::Session&, int c) { code = c; };
+  shell::hooks(s()).endProgram = [&](shell::Session&, int c) { code = c; };
   term().pushKeys({K_ESC, 'N', K_ESC, 'T'});
   std::string seen;
   term().pushAction([&] { seen = term().screenText(); });
   EXPECT_TRUE(ZMIANAOPERATORA(s()));
-  endProgram = nullptr;
   EXPECT_EQ(code, 0);
   EXPECT_NE(seen.find("KONIEC PRACY PROGRAMU"), std::string::npos) << seen;
   EXPECT_FALSE(s().areas().area(1).used());

@@ -56,6 +56,9 @@ struct Hooks {
   // How the program stops on an unknown configuration name (GETCFGVALUE),
   // after the message and a key. Empty: it ends the process.
   std::function<void(Session&)> cfgStop;
+  // Ends the program from the operator window once its station is
+  // released and its tables closed. Empty: the process exits with `code`.
+  std::function<void(Session&, int code)> endProgram;
 };
 
 inline Hooks& hooks(Session& s) { return s.services<Hooks>(); }
