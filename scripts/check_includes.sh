@@ -16,9 +16,13 @@ rt_term rt_core rt_text
 rt_ui rt_core rt_text rt_io rt_expr rt_table rt_term
 shell_base rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui
 store rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base
-master rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store
+doc_print rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store
+master rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print
 shell_params rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store
-shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store master shell_params
+fiscal rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master
+documents rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal
+maintenance rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents
+shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master shell_params fiscal documents maintenance
 tools rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store master
 '
 
@@ -34,6 +38,8 @@ grep -rnE --include='*.cpp' --include='*.h' --include='*.inc' --include='*.def' 
       if (p ~ /^shell\/base\//) return "shell_base"
       if (p ~ /^shell\/params\//) return "shell_params"
       if (p ~ /^shell\//) return "shell"
+      if (p ~ /^documents\/print\//) return "doc_print"
+      if (p ~ /^(fiscal|documents|maintenance)\//) { split(p, d, "/"); return d[1] }
       if (p ~ /^(store|master|tools)\//) { split(p, d, "/"); return d[1] }
       return ""
     }
