@@ -5,6 +5,7 @@
 
 #include "master/items.h"
 #include "master/items_testing.h"
+#include "rt/term/headless.h"
 #include "rt/term/keys.h"
 
 namespace master {
@@ -108,6 +109,43 @@ TEST(ItemProcesses, NetPriceHereAndRateElsewhereAgreeWhenStored) {
   bool told = false;
   for (const std::string& m : st.messages.shown) told |= m.find("PODATEK0") != std::string::npos;
   EXPECT_TRUE(told);
+}
+
+// Two stations in one process on one tree: while the other holds the item
+// in the middle of its own save, this one is told the record is busy and
+// keeps its form; its save goes through once the other lets go.
+TEST(ItemSessions, TheOtherStationInOneProcessHoldsTheItemAndThisOneIsToldItIsBusy) {
+  testing::ItemStation st;
+  butter(st);
+  rt::term::HeadlessTerminal other_term;
+  shell::Session other({.root = st.dir.string(), .term = &other_term, .clock = &st.clock});
+  other.vars().set(shell::HH, Value(std::string("14\\03")));
+  (void)other.areas().select(2);
+  ASSERT_TRUE(store::NET_USE(other, store::tablePath(other, "as"), "as", false, 1));
+  rt::table::WorkArea& held = other.areas().area(2);
+  ASSERT_TRUE(held.goTo(1).ok());
+  ASSERT_TRUE(held.lockRecord().ok());
+
+  st.term.pushKeys({k::K_F4, k::K_PGDN});
+  enters(st, kToNet);
+  st.term.pushText("20");
+  st.term.pushKeys({k::K_ENTER, k::K_PGDN});
+  st.term.pushWait(31);
+  std::string busy_screen;
+  std::string cena_at_busy;
+  st.term.pushAction([&] {
+    busy_screen = st.term.screenText();
+    cena_at_busy = st.read("1", "A")["CENA"];
+    EXPECT_TRUE(held.unlock().ok());
+  });
+  st.term.pushKeys({k::K_PGDN, k::K_ESC});
+  EXPECT_TRUE(DBU_AS(*st.s));
+
+  EXPECT_TRUE(
+      st.messages.has(rt::fromUtf8("Kartoteka zajęta na innym stanowisku - zapis nie wykonany")));
+  EXPECT_NE(busy_screen.find("    20.00"), std::string::npos) << "the form stays: " << busy_screen;
+  EXPECT_EQ(cena_at_busy, "10.00") << "nothing written while the other station held it";
+  EXPECT_EQ(st.read("1", "A")["CENA"], "20.00");
 }
 
 // A write refused by the disk in the middle of an edit leaves the item as
