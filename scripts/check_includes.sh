@@ -22,7 +22,9 @@ shell_params rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base sto
 fiscal rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master
 documents rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal
 maintenance rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents
-shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master shell_params fiscal documents maintenance
+settlements rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents
+tax rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents settlements
+shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master shell_params fiscal documents maintenance settlements tax
 tools rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store master
 '
 
@@ -39,7 +41,7 @@ grep -rnE --include='*.cpp' --include='*.h' --include='*.inc' --include='*.def' 
       if (p ~ /^shell\/params\//) return "shell_params"
       if (p ~ /^shell\//) return "shell"
       if (p ~ /^documents\/print\//) return "doc_print"
-      if (p ~ /^(fiscal|documents|maintenance)\//) { split(p, d, "/"); return d[1] }
+      if (p ~ /^(fiscal|documents|maintenance|settlements|tax)\//) { split(p, d, "/"); return d[1] }
       if (p ~ /^(store|master|tools)\//) { split(p, d, "/"); return d[1] }
       return ""
     }
