@@ -6,6 +6,7 @@
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
 #include "rt/ui/menu.h"
+#include "shell/base/byname.h"
 #include "shell/base/cfg.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
@@ -40,6 +41,13 @@ PrintRoutine byName(std::string_view routine, shell::Args args) {
     auto r = s.routines().call(s, name, copy);
     if (!r.ok()) store::showMessage(s, r.status().message(), 2);
   };
+}
+
+// A print routine not built yet is said by its name; nothing is printed.
+bool known(Session& s, std::string_view routine) {
+  if (s.routines().has(rt::trimAll(routine))) return true;
+  shell::notAvailable(s, rt::trimAll(routine));
+  return false;
 }
 
 bool printerReady(Session& s, std::string* why) {
@@ -117,6 +125,7 @@ bool DRUKUJ(Session& s, const PrintRoutine& routine) {
 }
 
 bool DRUKUJ(Session& s, std::string_view routine, shell::Args args) {
+  if (!known(s, routine)) return false;
   return DRUKUJ(s, byName(routine, args));
 }
 
@@ -167,6 +176,7 @@ bool VIEW_DRUK(Session& s, const PrintRoutine& routine, std::string_view file) {
 
 bool VIEW_DRUK(Session& s, std::string_view routine, std::string_view file, shell::Args args) {
   if (rt::trimAll(routine).empty()) return VIEW_DRUK(s, PrintRoutine{}, file);
+  if (!known(s, routine)) return false;
   return VIEW_DRUK(s, byName(routine, args), file);
 }
 
@@ -187,6 +197,7 @@ bool VIEW_PLIK(Session& s, std::string_view routine, std::string_view file, shel
     store::showMessage(s, st.message(), 3);
     return false;
   }
+  if (!known(s, routine)) return false;
   return printInto(s, byName(routine, args), printTarget(s, target));
 }
 

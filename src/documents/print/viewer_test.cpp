@@ -300,6 +300,40 @@ TEST(ViewDruk, PrintsTheRoutineIntoTheFileThenViews) {
   EXPECT_EQ(ts::readAll(t.dir / "rob/drukte01.prn"), "Raport marzec\r\n\f");
 }
 
+TEST(ViewDruk, ARoutineNotBuiltIsSaidByName) {
+  shell::testing::TempSession t;
+  std::string screen;
+  t.term.pushAction([&] { screen = t.term.screenText(); });
+  t.term.pushWait(5);
+  EXPECT_FALSE(VIEW_DRUK(*t.s, "DRUK_NIEZNANY", "rob\\wydruk01.prn"));
+  EXPECT_NE(screen.find("DRUK_NIEZNANY - funkcja jeszcze niedostepna"), std::string::npos)
+      << screen;
+  EXPECT_FALSE(t.exists("rob/wydruk01.prn"));
+}
+
+TEST(Drukowac, PreparePortAndReadiness) {
+  shell::testing::TempSession t;
+  const std::string dev = (t.dir / "lp2").string();
+  t.write("vat.ini",
+          "[System]\r\nPrinterName=\r\nLpt1=/nie/ma/katalogu/lp\r\nLpt2=" + dev + "\r\n\r\n");
+  t.term.pushKey(k::K_ESC);
+  EXPECT_FALSE(DRUKOWAC(*t.s));
+  // Not ready: said with a beep; Esc gives up.
+  std::string screen;
+  t.term.pushKey('x');
+  t.term.pushAction([&] { screen = t.term.screenText(); });
+  t.term.pushKey(k::K_ESC);
+  const int bells = t.term.bells();
+  EXPECT_FALSE(DRUKOWAC(*t.s));
+  EXPECT_NE(screen.find("DRUKARKA NIE JEST GOTOWA"), std::string::npos) << screen;
+  EXPECT_GT(t.term.bells(), bells);
+  // Tab chooses the second port with the marker; that one is ready.
+  t.write("LPT.TXT", "");
+  t.term.pushKeys({k::K_TAB, '2'});
+  EXPECT_TRUE(DRUKOWAC(*t.s));
+  EXPECT_EQ(t.s->vars()[shell::M_LPT], "LPT2");
+}
+
 TEST(Templates, CallOnlyRoutinesAllowedForThem) {
   shell::testing::TempSession t;
   const std::string dev = (t.dir / "lp0").string();
