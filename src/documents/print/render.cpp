@@ -72,8 +72,30 @@ struct Run {
   int chars = 0;
 };
 
+// A sheet in portrait, in points.
+struct Paper {
+  double w = kA4W, h = kA4H;
+};
+
+// PCL page size codes: 1 executive, 2 letter, 3 legal, 25 A5, 26 A4.
+Paper paperOf(int code) {
+  switch (code) {
+    case 1:
+      return {522, 756};
+    case 2:
+      return {612, 792};
+    case 3:
+      return {612, 1008};
+    case 25:
+      return {419.528, 595.276};
+    default:
+      return {};
+  }
+}
+
 struct Page {
   bool landscape = false;
+  Paper paper;
   std::vector<Run> runs;
   double right = 0;  // widest extent of its text
 };
@@ -85,7 +107,7 @@ class Layout {
  public:
   explicit Layout(const RenderOptions& o) : opt_(o) {
     if (o.from > 0) style_.cpi = 20;  // a range starts as the invoice body does
-    newPage(false);
+    newPage();
   }
 
   void run(std::string_view b) {
@@ -102,7 +124,7 @@ class Layout {
         ++i;
       } else if (c == '\f') {
         flush();
-        if (inRange() && !stopped()) newPage(landscape_next_);
+        if (inRange() && !stopped()) newPage();
         x_ = 0;
         ++i;
       } else if (c == 0x1B) {
@@ -139,11 +161,14 @@ class Layout {
   bool inRange() const { return line_no_ >= opt_.from && (opt_.to <= 0 || line_no_ <= opt_.to); }
   bool stopped() const { return opt_.to > 0 && line_no_ > opt_.to; }
 
-  void newPage(bool landscape) {
-    pages_.push_back(Page{landscape, {}, 0});
+  void newPage() {
+    pages_.push_back(Page{landscape_next_, paper_next_, {}, 0});
     y_ = kTop;
   }
-  double pageHeight() const { return pages_.back().landscape ? kA4W : kA4H; }
+  double pageHeight() const {
+    const Page& p = pages_.back();
+    return p.landscape ? p.paper.w : p.paper.h;
+  }
 
   double advance() const { return 72.0 / style_.cpi; }
 
@@ -179,7 +204,7 @@ class Layout {
     x_ = 0;
     if (!shown || stopped()) return;
     y_ += style_.line;
-    if (y_ + style_.line > pageHeight() - kBottom) newPage(landscape_next_);
+    if (y_ + style_.line > pageHeight() - kBottom) newPage();
   }
 
   // Letter, backspace, mark: one Polish letter where there is one.
@@ -272,9 +297,14 @@ class Layout {
   void pcl(std::string_view group, double n, char cmd) {
     const char up = static_cast<char>(cmd >= 'a' && cmd <= 'z' ? cmd - 32 : cmd);
     if (group == "&l") {
+      // Orientation and paper apply to the page at hand while it is blank,
+      // else from the next page on.
       if (up == 'O') {
         landscape_next_ = n == 1;
         if (pages_.back().runs.empty()) pages_.back().landscape = landscape_next_;
+      } else if (up == 'A') {
+        paper_next_ = paperOf(static_cast<int>(n));
+        if (pages_.back().runs.empty()) pages_.back().paper = paper_next_;
       } else if (up == 'D' && n > 0) {
         setStyle([n](Style& s) { s.line = 72.0 / n; });
       }
@@ -411,6 +441,7 @@ class Layout {
   std::vector<Page> pages_;
   Style style_;
   bool landscape_next_ = false;
+  Paper paper_next_;
   double x_ = 0, y_ = kTop;
   long line_no_ = 1;
   std::string pending_;
@@ -436,8 +467,8 @@ rt::Result<std::string> renderPdf(std::string_view bytes, const RenderOptions& o
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Sklad");
   cairo_t* cr = cairo_create(surface);
   for (const Page& p : layout.pages()) {
-    const double w = p.landscape ? kA4H : kA4W;
-    const double h = p.landscape ? kA4W : kA4H;
+    const double w = p.landscape ? p.paper.h : p.paper.w;
+    const double h = p.landscape ? p.paper.w : p.paper.h;
     cairo_pdf_surface_set_size(surface, w, h);
     const double usable = w - kLeft - kRight;
     const double sx = p.right > usable ? usable / p.right : 1.0;

@@ -94,6 +94,11 @@ TEST(Render, LandscapeAndLineRange) {
   ASSERT_TRUE(whole.ok());
   EXPECT_NE(pdfInfo(*whole, "Page size").find("841.89 x 595.276"), std::string::npos)
       << pdfInfo(*whole, "Page size");
+  // Letter paper from the page's own size code.
+  auto letter = renderPdf("\x1B&l2A\x1B&l0Olist\r\n");
+  ASSERT_TRUE(letter.ok());
+  EXPECT_NE(pdfInfo(*letter, "Page size").find("612 x 792"), std::string::npos)
+      << pdfInfo(*letter, "Page size");
 }
 
 }  // namespace
