@@ -211,60 +211,7 @@ class Layout {
   void overstrike(size_t i) {
     if (i + 1 >= bytes_.size() || pending_.empty()) return;
     const char mark = bytes_[i + 1];
-    const char32_t last = static_cast<unsigned char>(pending_.back());
-    char32_t pl = 0;
-    switch (last) {
-      case 'a':
-        pl = U'ą';
-        break;
-      case 'c':
-        pl = U'ć';
-        break;
-      case 'e':
-        pl = U'ę';
-        break;
-      case 'l':
-        pl = U'ł';
-        break;
-      case 'n':
-        pl = U'ń';
-        break;
-      case 'o':
-        pl = U'ó';
-        break;
-      case 's':
-        pl = U'ś';
-        break;
-      case 'z':
-        pl = mark == '.' ? U'ż' : U'ź';
-        break;
-      case 'A':
-        pl = U'Ą';
-        break;
-      case 'C':
-        pl = U'Ć';
-        break;
-      case 'E':
-        pl = U'Ę';
-        break;
-      case 'L':
-        pl = U'Ł';
-        break;
-      case 'N':
-        pl = U'Ń';
-        break;
-      case 'O':
-        pl = U'Ó';
-        break;
-      case 'S':
-        pl = U'Ś';
-        break;
-      case 'Z':
-        pl = mark == '.' ? U'Ż' : U'Ź';
-        break;
-      default:
-        break;
-    }
+    const char32_t pl = overstrikeLetter(pending_.back(), mark);
     if (pl) {
       pending_.pop_back();
       rt::appendUtf8(pending_, pl);
@@ -455,6 +402,45 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int n
 }
 
 }  // namespace
+
+char32_t overstrikeLetter(char letter, char mark) {
+  switch (letter) {
+    case 'a':
+      return U'ą';
+    case 'c':
+      return U'ć';
+    case 'e':
+      return U'ę';
+    case 'l':
+      return U'ł';
+    case 'n':
+      return U'ń';
+    case 'o':
+      return U'ó';
+    case 's':
+      return U'ś';
+    case 'z':
+      return mark == '.' ? U'ż' : U'ź';
+    case 'A':
+      return U'Ą';
+    case 'C':
+      return U'Ć';
+    case 'E':
+      return U'Ę';
+    case 'L':
+      return U'Ł';
+    case 'N':
+      return U'Ń';
+    case 'O':
+      return U'Ó';
+    case 'S':
+      return U'Ś';
+    case 'Z':
+      return mark == '.' ? U'Ż' : U'Ź';
+    default:
+      return 0;
+  }
+}
 
 rt::Result<std::string> renderPdf(std::string_view bytes, const RenderOptions& opt) {
   const Fonts& f = fonts();

@@ -20,6 +20,11 @@ struct RenderOptions {
   std::string title = "Win32Prn(Doc name in Printer Properties)";
 };
 
+// The Polish letter a needle printer makes of a letter, backspace and a
+// mark (o + "'" is ó, z + "." is ż, z + any other mark ź), or 0 when the
+// letter has none.
+char32_t overstrikeLetter(char letter, char mark);
+
 // PARSESTREAM: the print file's bytes as PDF pages. A form feed starts a
 // new page, a final one makes no empty page; lines too wide for the
 // paper are narrowed to fit, never cut.

@@ -11,6 +11,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/spawn.h"
 #include "rt/term/keys.h"
+#include "rt/text/codepage.h"
 #include "rt/text/printer_text.h"
 #include "rt/ui/form.h"
 #include "shell/base/cfg.h"
@@ -54,6 +55,23 @@ std::string_view lineAt(std::string_view b, const std::vector<size_t>& starts, s
   size_t to = i + 1 < starts.size() ? starts[i + 1] : b.size();
   while (to > from && (b[to - 1] == '\n' || b[to - 1] == '\r')) --to;
   return b.substr(from, to - from);
+}
+
+// Overstrike triples shown as the one letter they print.
+std::string asPrinted(std::string_view line) {
+  if (line.find('\b') == std::string_view::npos) return std::string(line);
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\b' && !out.empty() && i + 1 < line.size()) {
+      if (const char32_t pl = overstrikeLetter(out.back(), line[i + 1])) {
+        out.back() = static_cast<char>(rt::fromUnicode(pl));
+        ++i;
+        continue;
+      }
+    }
+    out += line[i];
+  }
+  return out;
 }
 
 // A one-line question in the message window's place.
@@ -112,7 +130,7 @@ class Viewer {
     const k::Attr a = t.colors().standard;
     sc.clear(0, 0, rows_ - 1, 79, a);
     for (size_t r = 0; r < rows_ && top_ + r < lines(); ++r) {
-      const rt::ShownLine l = rt::showPrinterLine(lineAt(bytes_, starts_, top_ + r));
+      const rt::ShownLine l = rt::showPrinterLine(asPrinted(lineAt(bytes_, starts_, top_ + r)));
       if (static_cast<size_t>(left_) < l.text.size())
         sc.put(static_cast<int>(r), 0,
                std::string_view(l.text).substr(static_cast<size_t>(left_), 80), a);

@@ -102,7 +102,7 @@ TEST(Viewer, ShowsPolishLettersAndTheOverstrikeAsPrinted) {
   v.t.term.pushAction([&] { row = v.t.term.rowText(0); });
   v.t.term.pushKey(k::K_ESC);
   READTEXT(*v.t.s, "r.prn");
-  EXPECT_EQ(row.substr(0, std::string("Sposo'b Żółć!").size()), "Sposo'b Żółć!") << row;
+  EXPECT_EQ(row.substr(0, std::string("Sposób Żółć!").size()), "Sposób Żółć!") << row;
 }
 
 TEST(Viewer, MissingFileIsSaid) {
