@@ -300,6 +300,23 @@ TEST(ViewDruk, PrintsTheRoutineIntoTheFileThenViews) {
   EXPECT_EQ(ts::readAll(t.dir / "rob/drukte01.prn"), "Raport marzec\r\n\f");
 }
 
+// With the marker "PDF.TXT" a hand-over left for conversion becomes the
+// print's PDF once the viewer is left.
+TEST(ViewDruk, HandOverConvertedAfterViewing) {
+  shell::testing::TempSession t;
+  t.write("rob/wydruk01.prn", "faktura\r\n");
+  t.write("PDF01.TXT", "Z\x08.ona\r\n");
+  t.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(VIEW_DRUK(*t.s, "", "rob\\wydruk01.prn"));
+  EXPECT_TRUE(t.exists("PDF01.TXT"));  // without the marker nothing is converted
+  t.write("PDF.TXT", "");
+  t.term.pushKey(k::K_ESC);
+  t.term.pushWait(5);
+  EXPECT_TRUE(VIEW_DRUK(*t.s, "", "rob\\wydruk01.prn"));
+  EXPECT_FALSE(t.exists("PDF01.TXT"));
+  EXPECT_NE(ts::pdfText(ts::readAll(t.dir / "pdf/wydruk01.pdf")).find("Żona"), std::string::npos);
+}
+
 TEST(ViewDruk, ARoutineNotBuiltIsSaidByName) {
   shell::testing::TempSession t;
   std::string screen;
