@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "documents/print/print_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
@@ -23,6 +24,8 @@ constexpr const char* kVersion = SKLAD_VERSION;
 constexpr const char* kUsage =
     "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
+    "       sklad print FILE [--pdf OUT.pdf | --queue NAME [--raw]]\n"
+    "                                 render a print file to PDF or send it to a CUPS queue\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad --help | --version\n"
     "\n"
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
+    return print::printCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   return runProgram(argc, argv);
 }

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "documents/print/send.h"
+#include "documents/print/view.h"
 #include "master/fields.h"
 #include "master/lists.h"
 #include "master/operators.h"
@@ -904,15 +906,13 @@ void Screen::help() {
 
 bool laser(Session& s) { return rt::beginsEq(upperText(s.vars()[shell::M_DRUKARKA]), "PACKARD"); }
 
-// Hands the print file on: the printer when a print channel exists, else
-// the file stays and the operator is told where.
+// Hands the print file on: straight to the printer, or into the viewer.
 void deliver(Session& s, const std::string& file, bool direct) {
-  if ((direct || rt::beginsEq(s.vars().get("J_BEZ_VIEW").text(), "T")) &&
-      shell::hooks(s).printFile) {
-    if (Status st = shell::hooks(s).printFile(s, s.path(file)); !st.ok()) say(s, st.message(), 3);
+  if (direct || rt::beginsEq(s.vars().get("J_BEZ_VIEW").text(), "T")) {
+    print::FILETOPRINTER(s, file);
     return;
   }
-  say(s, "Wydruk w pliku " + file, 3);
+  print::VIEW_DRUK(s, "", file);
 }
 
 bool writePrint(Session& s, const std::string& file, const std::string& body) {

@@ -530,12 +530,19 @@ TEST(PartyRegister, PrintOutEnvelopeAndRights) {
   f["REGON"] = Value("526-000-12-46");
   p.add("zo", f);
   p.index("zo");
-  p.keys({k::K_F9, k::altF(9), k::K_ESC});
+  // The list opens in the viewer (Esc leaves it); the envelope goes
+  // straight to the printer, here a device file.
+  const std::string lpt = p.s.path("lpt.out");
+  ASSERT_TRUE(rt::io::writeFileAtomic(p.fs, p.s.path("vat.ini"),
+                                      "[System]\r\nPrinterName=" + lpt + "\r\n\r\n")
+                  .ok());
+  p.keys({k::K_F9, k::K_ESC, k::altF(9), k::K_ESC});
   std::string print;
   p.s.vars().set(shell::M_DRUKARKA, "EPSON");
   EXPECT_TRUE(DBU_ZO(p.s, 1));
   const std::string prn = p.s.path(p.s.vars()[shell::PLIK]);
   print = store::testing::slurp(prn);
+  EXPECT_EQ(store::testing::slurp(lpt), print);
   // The envelope came last and overwrote the list; the list is checked
   // by printing it alone.
   EXPECT_NE(print.find("     SKLEP KOWALSKI\r\n"), std::string::npos) << print;
@@ -879,7 +886,7 @@ TEST(PartyRegister, DormantCustomersAndThePaymentList) {
   p.add("fa_n", {{"KTO", Value("O")}, {"ODB", Value("POZYCJA")}, {"RD", Value("BO ")}});
   p.index("zo");
   p.index("fa_n");
-  p.keys({k::altKey('b'), 'T', k::K_ENTER});
+  p.keys({k::altKey('b'), k::K_ESC, 'T', k::K_ENTER});  // Esc leaves the viewer
   p.keys({k::ctrlF(8), 'T', k::K_ENTER, k::K_ESC});
   EXPECT_TRUE(DBU_ZO(p.s, 1));
   const std::string list = store::testing::slurp(p.s.path("a:\\0314.LP"));

@@ -39,6 +39,11 @@ constexpr CfgName kNames[] = {
     {"COM2_PORT", "Com2IpPort", Kind::kStationNumber},
     {"COM1_ADDR", "Com1IpAddr", Kind::kStation},
     {"COM2_ADDR", "Com2IpAddr", Kind::kStation},
+    // Where the parallel ports' prints go on this system (a print queue or
+    // a device file), and the mail program of the report viewer.
+    {"LPT1_NAME", "Lpt1", Kind::kStation},
+    {"LPT2_NAME", "Lpt2", Kind::kStation},
+    {"MAIL_PROGRAM", "MailProgram", Kind::kStation},
 };
 
 // The entry of a name; an empty name reads an empty key. Null for a name

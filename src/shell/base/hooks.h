@@ -33,10 +33,12 @@ struct Hooks {
       hasloDefault;
 
   // Sends a text file to the printer after the destination was confirmed.
-  // Empty until the print channel exists: callers then say so to the operator.
+  // The print channel fills it at start-up; empty (a test's session), the
+  // callers say that printing is not available.
   std::function<rt::Status(Session&, const std::string& path)> printFile;
 
-  // Turns a text file into a PDF document. Empty until the print channel exists.
+  // Turns a text file into a PDF document ("PDF\" + its name + ".pdf").
+  // The print channel fills it at start-up; empty, callers say so.
   std::function<rt::Status(Session&, const std::string& path)> makePdf;
 
   // Creates the default invoice-footer files in the footer directory (the

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "documents/print/services.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -139,6 +140,7 @@ void applyEnvironment(Session& s) {
   installKalkHotKey(s);
   registerDialogs(s.routines());
   store::registerStore(s.routines());
+  print::registerPrint(s.routines());
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   registerParams(s.routines());

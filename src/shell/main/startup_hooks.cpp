@@ -1,5 +1,6 @@
 #include "shell/main/startup_hooks.h"
 
+#include "documents/print/services.h"
 #include "master/firma_edit.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
@@ -68,6 +69,8 @@ void fillServices(Session& s) {
   h.HASLO = [](Session& s, std::string_view stored, std::string_view title) {
     return master::HASLO(s, stored, title);
   };
+  // Printing, PDF files and the reorganisation's report viewer.
+  print::fillPrintServices(s);
 }
 
 }  // namespace shell
