@@ -86,6 +86,10 @@ class PosixFile : public File {
       }
       unmap();
     }
+    return readUnmapped(off, buf, n, got);
+  }
+
+  Status readUnmapped(uint64_t off, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
     while (done < n) {
       ssize_t r =

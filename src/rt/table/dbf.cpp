@@ -33,34 +33,6 @@ void putToday(char* p) {
   std::memcpy(p, ymd, 3);
 }
 
-// Text of a number field. Anything but an optionally signed decimal number
-// (overflow asterisks, stray letters) reads as 0, as the classic runtimes
-// read it; refusing would make a whole table unreadable for one bad field.
-double parseNumber(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  if (s.empty()) return 0.0;
-  bool neg = false;
-  if (s.front() == '-' || s.front() == '+') {
-    neg = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int digits = 0, points = 0;
-  for (char c : s) {
-    if (c >= '0' && c <= '9')
-      ++digits;
-    else if (c == '.')
-      ++points;
-    else
-      return 0.0;
-  }
-  if (digits == 0 || points > 1) return 0.0;
-  double v = 0.0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc() || p != s.data() + s.size()) return 0.0;
-  return neg ? -v : v;
-}
-
 // Right-aligned with exactly `dec` decimals after rounding to them; false
 // when it does not fit (the classic asterisks would lose the value).
 bool formatNumber(double x, int len, int dec, char* out) {
@@ -88,6 +60,34 @@ bool hasMemoField(const std::vector<FieldDef>& fields) {
 }
 
 }  // namespace
+
+// Text of a number field. Anything but an optionally signed decimal number
+// (overflow asterisks, stray letters) reads as 0, as the classic runtimes
+// read it; refusing would make a whole table unreadable for one bad field.
+double parseNumberField(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  if (s.empty()) return 0.0;
+  bool neg = false;
+  if (s.front() == '-' || s.front() == '+') {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int digits = 0, points = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return 0.0;
+  }
+  if (digits == 0 || points > 1) return 0.0;
+  double v = 0.0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc() || p != s.data() + s.size()) return 0.0;
+  return neg ? -v : v;
+}
 
 std::string withExtension(std::string_view path, std::string_view ext) {
   size_t slash = path.find_last_of('/');
@@ -488,7 +488,7 @@ Result<Value> DbfFile::get(int i) const {
     case Type::kChar:
       return Value(std::string(r));
     case Type::kNum:
-      return Value(parseNumber(r));
+      return Value(parseNumberField(r));
     case Type::kDate:
       return Value(Date::fromDtos(r));
     case Type::kLogic: {
@@ -610,6 +610,42 @@ void DbfFile::setBuffer(std::string_view image) {
   dirty_ = true;
 }
 
+void DbfFile::setImage(uint32_t recno, std::string_view image) {
+  buf_.assign(image);
+  recno_ = recno;
+  dirty_ = false;
+}
+
+Status DbfFile::readRecords(uint32_t first, uint32_t n, char* out) {
+  RT_TRY(checkOpen());
+  uint64_t off = uint64_t(header_len_) + uint64_t(first - 1) * record_len_;
+  size_t len = size_t(n) * size_t(record_len_), got = 0;
+  RT_TRY(file_->readUnmapped(off, out, len, &got));
+  if (got < len)
+    return Status::Corrupt(path_ + ": record " + std::to_string(first + got / record_len_) +
+                           " cut short");
+  return Status::Ok();
+}
+
+RecordScan::RecordScan(DbfFile& t, uint32_t count)
+    : t_(t), count_(count), batch_(std::max<uint32_t>(1, (1u << 20) / t.recordLen())) {}
+
+Result<const char*> RecordScan::at(uint32_t recno) {
+  if (recno < first_ || recno >= first_ + n_) {
+    if (recno == 0 || recno > count_)
+      return Status::Invalid(t_.path() + ": no record " + std::to_string(recno) + " to scan");
+    n_ = std::min<uint32_t>(batch_, count_ - recno + 1);
+    first_ = recno;
+    buf_.resize(size_t(n_) * t_.recordLen());
+    Status s = t_.readRecords(recno, n_, buf_.data());
+    if (!s.ok()) {
+      n_ = 0;
+      return s;
+    }
+  }
+  return buf_.data() + size_t(recno - first_) * t_.recordLen();
+}
+
 void DbfFile::discard() {
   if (pending_new_) return;
   dirty_ = false;
@@ -668,8 +704,7 @@ Status DbfFile::writeHeaderCount() {
   return Status::Ok();
 }
 
-Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write,
-                            bool add) {
+Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write, bool add) {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());

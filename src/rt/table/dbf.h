@@ -111,6 +111,12 @@ class DbfFile {
   void setDeleted(bool on);
   // Copies a whole record image (same structure) into the buffer.
   void setBuffer(std::string_view image);
+  // Makes `image`, record `recno` as a scan read it from the file, the
+  // buffered record, as read(recno) would.
+  void setImage(uint32_t recno, std::string_view image);
+  // Records first .. first + n - 1 as the file holds them, in one read past
+  // any mapping of the file (a scan of the whole table).
+  Status readRecords(uint32_t first, uint32_t n, char* out);
   bool dirty() const { return dirty_; }
   Status flush();
   // Drops the buffered change of a stored record (not of an exclusive
@@ -191,6 +197,23 @@ class DbfFile {
   std::vector<uint32_t> rec_locks_;
 };
 
+// The records of a table in ascending order, read a megabyte at a time
+// into a buffer of its own: the record buffer and the caches stay as they
+// are. For builds and checks, which visit every record once.
+class RecordScan {
+ public:
+  RecordScan(DbfFile& t, uint32_t count);
+  // The image of record `recno` (1..count, never lower than the last asked).
+  Result<const char*> at(uint32_t recno);
+
+ private:
+  DbfFile& t_;
+  uint32_t count_;
+  uint32_t batch_;
+  uint32_t first_ = 0, n_ = 0;
+  std::vector<char> buf_;
+};
+
 // The field descriptors of a DBF header, read on their 32-byte grid from
 // byte 32 of `head` (the file's first bytes) up to the end mark, whatever the
 // header length says: the open and the repair judge the length against them.
@@ -211,6 +234,10 @@ std::string headerLengthFault(std::string_view head, const FieldDescriptors& d, 
 // Empty when the file holds every record the header counts, else what is
 // wrong: too high a count, or a last record cut short.
 std::string countFault(uint32_t header_count, uint64_t header_len, int record_len, uint64_t size);
+
+// The value of a number field's bytes. Anything but an optionally signed
+// decimal number (overflow asterisks, stray letters) reads as 0.
+double parseNumberField(std::string_view s);
 
 // The table file path for a name given with or without ".dbf", and the
 // memo or index file beside it (the extension keeps the case of the

@@ -37,11 +37,23 @@ class NtxFile {
   // padded to key_size, or nullopt when the record is left out (FOR).
   using KeySource = std::function<Result<std::optional<std::string_view>>(uint32_t recno)>;
 
+  // How much a build may hold. Keys beyond `memory` bytes of sort entries
+  // are sorted in runs written to path + ".srt" and merged from there, so
+  // any table builds in about that much memory; `threads` (1 or 2) sort the
+  // halves of a large run side by side.
+  struct BuildOptions {
+    size_t memory = size_t(64) << 20;
+    int threads = 2;
+  };
   // Builds the whole index by sorting: keys(1) .. keys(count) are asked in
   // order, equal keys keep record order. Written to path + ".tmp" and renamed
   // over path, so a failure leaves the old file in place.
   static Status build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
-                      const KeySource& keys);
+                      const KeySource& keys, const BuildOptions& opt);
+  static Status build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
+                      const KeySource& keys) {
+    return build(fs, path, def, count, keys, BuildOptions());
+  }
 
   // `exclusive`: no other process writes this file while it is open, so the
   // cache is never checked against the header.
