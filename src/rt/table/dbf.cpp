@@ -166,8 +166,9 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(io::Fs& fs, const std::string& pa
     return s;
   }
   // Shared readers must see other stations' writes on every read; a mapping
-  // does that without a system call per record.
-  if (!excl) t->file_->mapForReading();
+  // does that without a system call per record. Exclusive reads go the same
+  // way; only a file that cannot be mapped keeps a cache of records.
+  t->mapped_ = t->file_->mapForReading();
   s = t->init(opt.read_only);
   if (!s.ok()) {
     t->closed_ = true;  // nothing of a table that failed to open is written back
@@ -444,7 +445,7 @@ Status DbfFile::read(uint32_t recno) {
     return Status::Ok();
   }
   uint64_t off = uint64_t(header_len_) + uint64_t(recno - 1) * record_len_;
-  Status s = file_->readExact(off, buf_.data(), buf_.size());
+  Status s = readImage(off);
   if (!s.ok()) {
     loadPhantom();
     return s.code() == Code::kCorrupt
@@ -457,8 +458,23 @@ Status DbfFile::read(uint32_t recno) {
   return Status::Ok();
 }
 
+// The first touch of a mapped page costs more than a read of the record,
+// so a page's first record is read; from its second on the page is worth
+// mapping in (a walk then reads the rest of it without system calls).
+Status DbfFile::readImage(uint64_t off) {
+  if (!mapped_) return file_->readExact(off, buf_.data(), buf_.size());
+  size_t page = static_cast<size_t>(off >> 12);
+  if (page >= seen_.size()) seen_.resize(page + 1 + page / 8, 0);
+  if (seen_[page]) return file_->readExact(off, buf_.data(), buf_.size());
+  seen_[page] = 1;
+  size_t got = 0;
+  RT_TRY(file_->readUnmapped(off, buf_.data(), buf_.size(), &got));
+  if (got < buf_.size()) return Status::Corrupt(path_ + ": short read");
+  return Status::Ok();
+}
+
 bool DbfFile::cached(uint32_t recno) {
-  if (!exclusive_) return false;
+  if (!exclusive_ || mapped_) return false;
   auto it = cache_slot_.find(recno);
   if (it == cache_slot_.end()) return false;
   std::memcpy(buf_.data(), cache_.data() + size_t(it->second) * record_len_, buf_.size());
@@ -466,17 +482,26 @@ bool DbfFile::cached(uint32_t recno) {
 }
 
 void DbfFile::remember(uint32_t recno) {
-  if (!exclusive_ || buf_.size() != static_cast<size_t>(record_len_)) return;
+  if (!exclusive_ || mapped_ || buf_.size() != static_cast<size_t>(record_len_)) return;
   auto it = cache_slot_.find(recno);
   if (it == cache_slot_.end()) {
-    if (cache_.size() + buf_.size() > kRecordCacheBytes) forgetAll();
+    if (cache_.size() + buf_.size() > kRecordCacheBytes || (budget_ && budget_->over()))
+      forgetAll();
     it = cache_slot_.emplace(recno, static_cast<uint32_t>(cache_.size() / record_len_)).first;
     cache_.resize(cache_.size() + buf_.size());
+    // The record and its slot in the map.
+    if (budget_) budget_->charge(buf_.size() + 32);
   }
   std::memcpy(cache_.data() + size_t(it->second) * record_len_, buf_.data(), buf_.size());
 }
 
+void DbfFile::setBudget(CacheBudget* b) {
+  forgetAll();
+  budget_ = b;
+}
+
 void DbfFile::forgetAll() {
+  if (budget_) budget_->release(cache_.size() + cache_slot_.size() * 32);
   cache_slot_.clear();
   cache_.clear();
 }
@@ -948,6 +973,8 @@ Status DbfFile::pack() {
   if (s.ok()) s = fs_->rename(tmp, path_);
   if (!s.ok()) return fail(s);
   file_ = std::move(out);
+  mapped_ = file_->mapForReading();
+  seen_.clear();
   count_ = live;
   header_dirty_ = false;
   rec_locks_.clear();

@@ -24,6 +24,7 @@
 #include "rt/core/status.h"
 #include "rt/core/value.h"
 #include "rt/io/file.h"
+#include "rt/table/cache_budget.h"
 #include "rt/table/dbt.h"
 #include "rt/table/structure.h"
 
@@ -148,6 +149,10 @@ class DbfFile {
     return !read_only_ && (exclusive_ || file_locked_ || recordLocked(recno));
   }
 
+  // The budget the record cache of an unmapped exclusive open draws on
+  // (null: its own bound). The budget outlives the open.
+  void setBudget(CacheBudget* b);
+
   // Exclusive only: every record removed (ZAP), the memo file emptied.
   Status zap();
   // Exclusive only: deleted records removed (PACK). The table is written
@@ -183,9 +188,15 @@ class DbfFile {
   bool dirty_ = false;
   bool pending_new_ = false;  // exclusive: appended, not yet in the file
 
-  // Records read or written through an exclusive open: nobody else writes
-  // the file, so they stay valid until we change them. Bounded; when full it
-  // starts again empty rather than paying for an eviction order.
+  bool mapped_ = false;  // reads come from a mapping of the file
+  std::vector<uint8_t> seen_;  // 4 KB pages of the file a record was read from
+  Status readImage(uint64_t off);
+  CacheBudget* budget_ = nullptr;
+
+  // Records read or written through an exclusive open of a file that cannot
+  // be mapped (a network share): nobody else writes the file, so they stay
+  // valid until we change them. Bounded; when full it starts again empty
+  // rather than paying for an eviction order.
   static constexpr size_t kRecordCacheBytes = 64u << 20;
   bool cached(uint32_t recno);
   void remember(uint32_t recno);

@@ -60,10 +60,34 @@ struct NtxFile::Page {
 };
 
 // A cached page costs its struct and a node of the map.
-size_t NtxFile::pagesFor(size_t bytes) { return bytes / (sizeof(Page) + 48); }
+const size_t NtxFile::kPageCost = sizeof(NtxFile::Page) + 48;
+size_t NtxFile::pagesFor(size_t bytes) { return bytes / kPageCost; }
 
 NtxFile::~NtxFile() {
   if (updating_) (void)endUpdate();
+  if (budget_) budget_->release(cache_.size() * kPageCost);
+}
+
+void NtxFile::setBudget(CacheBudget* b) {
+  if (budget_) budget_->release(cache_.size() * kPageCost);
+  budget_ = b;
+  if (budget_) budget_->charge(cache_.size() * kPageCost);
+  // The budget is the limit then; a single file may use all of it.
+  cache_limit_ = b ? SIZE_MAX : pagesFor(kCacheBytes);
+}
+
+// Memory of an evicted page is used again for the next one read.
+std::unique_ptr<NtxFile::Page> NtxFile::newPage() {
+  if (spare_.empty()) return std::make_unique<Page>();
+  std::unique_ptr<Page> p = std::move(spare_.back());
+  spare_.pop_back();
+  return p;
+}
+
+void NtxFile::keep(std::unique_ptr<Page> p) {
+  uint32_t off = p->off;
+  cache_.emplace(off, std::move(p));
+  if (budget_) budget_->charge(kPageCost);
 }
 
 Status NtxFile::corrupt(uint32_t off, const std::string& what) const {
@@ -88,8 +112,9 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   x->file_ = std::move(*f);
   x->path_ = path;
   x->exclusive_ = exclusive;
-  // The change counter is read before every shared use: from a mapping.
-  if (!exclusive) x->file_->mapForReading();
+  // The change counter is read before every shared use, and pages are read
+  // on first use: from a mapping, without a system call each.
+  x->file_->mapForReading();
   uint8_t h[kPageSize];
   size_t got = 0;
   RT_TRY(x->file_->read(0, h, kPageSize, &got));
@@ -154,6 +179,7 @@ void NtxFile::touch(Page* p) {
 }
 
 void NtxFile::dropCache() {
+  if (budget_) budget_->release(cache_.size() * kPageCost);
   cache_.clear();
   dirty_.clear();
   ++epoch_;
@@ -170,8 +196,10 @@ Status NtxFile::writePage(Page* p) {
 // Second-chance eviction down to three quarters of the limit. Called only
 // at the start of public operations, so no Page pointer is held across it.
 void NtxFile::trimCache() {
-  if (cache_.size() <= cache_limit_) return;
-  const size_t goal = cache_limit_ * 3 / 4;
+  const bool full = cache_.size() > cache_limit_;
+  if (!full && !(budget_ && budget_->over() && cache_.size() > 16)) return;
+  // Over the shared budget each file gives back a quarter of its own pages.
+  const size_t goal = full ? cache_limit_ * 3 / 4 : cache_.size() * 3 / 4;
   for (int pass = 0; pass < 3 && cache_.size() > goal; ++pass) {
     for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > goal;) {
       Page* p = it->second.get();
@@ -184,7 +212,9 @@ void NtxFile::trimCache() {
         ++it;  // kept; endUpdate reports the failure
         continue;
       }
+      if (spare_.size() < kSparePages) spare_.push_back(std::move(it->second));
       it = cache_.erase(it);
+      if (budget_) budget_->release(kPageCost);
       ++epoch_;
     }
   }
@@ -208,10 +238,14 @@ Status NtxFile::fetchFree(uint32_t off, Page** out) {
     return Status::Ok();
   }
   if (!pageInFile(off)) return corrupt(off, "page pointer outside the file");
-  auto p = std::make_unique<Page>();
-  RT_TRY(fetchFromDisk(off, p.get()));
+  std::unique_ptr<Page> p = newPage();
+  Status s = fetchFromDisk(off, p.get());
+  if (!s.ok()) {
+    spare_.push_back(std::move(p));
+    return s;
+  }
   *out = p.get();
-  cache_.emplace(off, std::move(p));
+  keep(std::move(p));
   return Status::Ok();
 }
 
@@ -256,8 +290,12 @@ Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
   p->clear();
   p->n = n;
   // Slots may lie in any order but must not share bytes: two slots on one
-  // item would turn into two entries when the page is written back.
+  // item would turn into two entries when the page is written back. Slots
+  // on the grid of items (as every engine writes them) share bytes only
+  // when they share a place; others are sorted to find out.
   std::pair<uint16_t, int> at[kPageSize / 8 + 1];
+  uint64_t taken[(kPageSize / 8 + 1 + 63) / 64] = {};
+  bool on_grid = true;
   for (int i = 0; i <= n; ++i) {
     uint16_t o = get16(raw + 2 + 2 * i);
     size_t len = i < n ? item_size_ : 4;
@@ -265,7 +303,15 @@ Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
       return corrupt(off, "slot " + std::to_string(i) + " points outside the page");
     at[i] = {o, i};
     std::memcpy(p->item(i), raw + o, len);
+    if (on_grid) {
+      size_t k = (o - p->base) / item_size_;
+      if ((o - p->base) % item_size_ != 0 || (taken[k / 64] >> (k % 64) & 1))
+        on_grid = false;
+      else
+        taken[k / 64] |= uint64_t(1) << (k % 64);
+    }
   }
+  if (on_grid) return Status::Ok();
   std::sort(at, at + n + 1);
   for (int k = 1; k <= n; ++k) {
     size_t len = at[k - 1].second < n ? item_size_ : 4;
@@ -704,7 +750,7 @@ Status NtxFile::allocPages(size_t n, const std::vector<Frame>& path, std::vector
     out->push_back(p->off);
   }
   while (out->size() < n) {
-    auto p = std::make_unique<Page>();
+    std::unique_ptr<Page> p = newPage();
     p->off = static_cast<uint32_t>(end);
     p->base = itemsBase(max_);
     p->isz = item_size_;
@@ -714,7 +760,7 @@ Status NtxFile::allocPages(size_t n, const std::vector<Frame>& path, std::vector
     p->sound = true;
     touch(p.get());
     out->push_back(p->off);
-    cache_.emplace(p->off, std::move(p));
+    keep(std::move(p));
     end += kPageSize;
   }
   file_size_ = std::max<uint64_t>(file_size_, end);

@@ -157,6 +157,7 @@ Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* ou
                            typeName(o->type) + " key");
   planKey(*o, def.key_expr);
   o->ntx = std::move(ntx);
+  o->ntx->setBudget(budget_);
   *out = std::move(o);
   return Status::Ok();
 }
@@ -195,6 +196,7 @@ Status WorkArea::buildOrder(const std::string& path, const NtxSpec& def, Order& 
   auto ntx = NtxFile::open(*fs_, path, table_->exclusive());
   if (!ntx.ok()) return ntx.status();
   o.ntx = std::move(ntx.value());
+  o.ntx->setBudget(budget_);
   o.synced = false;
   return Status::Ok();
 }

@@ -37,6 +37,7 @@ Status WorkArea::open(const std::string& path, std::string_view alias, Share sha
   auto t = DbfFile::open(*fs_, p, {share});
   if (!t.ok()) return t.status();
   table_ = std::move(t.value());
+  table_->setBudget(budget_);
   alias_ = a;
   ++generation_;
   controlling_ = 0;

@@ -146,6 +146,8 @@ class WorkArea {
   // For a standalone area; WorkAreas sets it for all of its areas.
   void setShowDeleted(bool on) { own_settings_.show_deleted = on; }
   void setSortMemory(size_t bytes) { own_settings_.sort_memory = bytes; }
+  // The budget of this area's caches (its own unless a WorkAreas shares one).
+  CacheBudget& cacheBudget() { return *budget_; }
 
   // Orders. add: an existing file with its key from its header; create:
   // built from every record (written beside and renamed over an old file)
@@ -272,6 +274,9 @@ class WorkArea {
   Status scanVisible(const std::function<Status()>& fn, bool include_deleted);
 
   io::Fs* fs_;
+  // Before the files, which give their share back as they close.
+  CacheBudget own_budget_;
+  CacheBudget* budget_ = &own_budget_;
   WorkAreas* owner_ = nullptr;
   expr::Binder* vars_ = nullptr;
   std::unique_ptr<DbfFile> table_;
@@ -325,6 +330,8 @@ class WorkAreas : public expr::Binder {
   void setShowDeleted(bool on) { settings_.show_deleted = on; }
   bool showDeleted() const { return settings_.show_deleted; }
   void setSortMemory(size_t bytes) { settings_.sort_memory = bytes; }
+  // What the caches of every open table and index of this copy hold together.
+  CacheBudget& cacheBudget() { return budget_; }
   void setVariables(expr::Binder* vars);
   expr::Binder* variables() const { return vars_; }
   // The journal every area of this copy announces its writes to.
@@ -338,6 +345,7 @@ class WorkAreas : public expr::Binder {
 
  private:
   io::Fs* fs_;
+  CacheBudget budget_;  // before the areas, whose files give their share back
   std::array<std::unique_ptr<WorkArea>, kCount + 1> areas_;
   int selected_ = 1;
   AreaSettings settings_;

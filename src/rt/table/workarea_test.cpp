@@ -582,3 +582,96 @@ TEST(WorkAreaStructure, QueriesAndStructureTextBack) {
 
 }  // namespace
 }  // namespace rt::table
+
+namespace rt::table {
+namespace {
+
+// A build in a memory too small for its keys (sorted runs merged from disk)
+// writes the file a build in memory writes, for a planned key, an evaluated
+// key and a FOR condition alike.
+TEST(WorkAreaBulk, BuildInLittleMemoryWritesTheSameIndex) {
+  TempDir dir;
+  std::string path = make(dir, "big,NAZWA,C,12,0,N,N,6,0");
+  {
+    WorkArea wa;
+    ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+    for (int i = 0; i < 12000; ++i) {
+      ASSERT_OK(wa.appendBlank());
+      ASSERT_OK(wa.put(0, Value(std::string(1, static_cast<char>('a' + i % 7)) + "x" +
+                                std::to_string(i % 97))));
+      ASSERT_OK(wa.put(1, Value(static_cast<double>(i % 501 - 250))));
+    }
+    ASSERT_OK(wa.close());
+  }
+  struct Case {
+    const char* key;
+    const char* cond;
+  };
+  const Case cases[] = {{"UPPER(nazwa)+STR(n,6)", ""},
+                        {"TRIM(nazwa)+\"|\"", ""},
+                        {"nazwa", "n > 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string bytes[2];
+    for (int small = 0; small < 2; ++small) {
+      WorkArea wa;
+      ASSERT_OK(wa.open(path, {}, Share::kShared));
+      if (small) wa.setSortMemory(1);
+      OrderOptions opt;
+      opt.for_cond = c.cond;
+      std::string ntx = dir.file(small ? "small.ntx" : "big.ntx");
+      ASSERT_OK(wa.orderCreate(ntx, c.key, opt));
+      ASSERT_OK(wa.checkOrders());
+      ASSERT_OK(wa.close());
+      bytes[small] = slurp(ntx);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[1], bytes[0]);
+  }
+}
+
+// Open tables and their orders draw on one budget of the copy: walking two
+// of them keeps the caches within it (a file without a mapping caches its
+// records there too), and closing them gives every byte back.
+TEST(WorkAreas, CachesOfEveryAreaShareOneBudget) {
+  TempDir dir;
+  io::FaultFs unmapped(io::Fs::real());  // a wrapper: no mapping, as on a share
+  WorkAreas areas(unmapped);
+  constexpr size_t kLimit = 200 << 10;
+  areas.cacheBudget().setLimit(kLimit);
+  for (const char* name : {"a", "b"}) {
+    std::string path = make(dir, std::string(name) + ",KOD,C,20,0,OPIS,C,60,0");
+    ASSERT_OK(areas.select(0));
+    ASSERT_OK(areas.use(path, {}, Share::kExclusive));
+    WorkArea& wa = areas.current();
+    for (int i = 0; i < 4000; ++i) {
+      ASSERT_OK(wa.appendBlank());
+      ASSERT_OK(wa.put(0, Value(padLeft(std::to_string((i * 7919) % 4000), 20))));
+    }
+    ASSERT_OK(wa.orderCreate(dir.file(std::string(name) + ".ntx"), "kod"));
+  }
+  size_t most = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int n : {1, 2}) {
+      WorkArea& wa = areas.area(n);
+      std::string last;
+      int seen = 0;
+      for (must(wa.goTop()); !wa.eof(); must(wa.skip(1))) {
+        std::string k = wa.get(0)->text();
+        EXPECT_LE(last, k);
+        last = k;
+        ++seen;
+        most = std::max(most, areas.cacheBudget().used());
+      }
+      EXPECT_EQ(seen, 4000);
+    }
+  // One operation may pass the limit by the pages it reads before the next
+  // one gives some back.
+  EXPECT_LE(most, kLimit + 16 * 1200);
+  EXPECT_GT(most, kLimit / 2);
+  areas.closeAll();
+  EXPECT_EQ(areas.cacheBudget().used(), 0u);
+}
+
+}  // namespace
+}  // namespace rt::table
