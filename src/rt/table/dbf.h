@@ -188,7 +188,7 @@ class DbfFile {
   bool dirty_ = false;
   bool pending_new_ = false;  // exclusive: appended, not yet in the file
 
-  bool mapped_ = false;  // reads come from a mapping of the file
+  bool mapped_ = false;        // reads come from a mapping of the file
   std::vector<uint8_t> seen_;  // 4 KB pages of the file a record was read from
   Status readImage(uint64_t off);
   CacheBudget* budget_ = nullptr;

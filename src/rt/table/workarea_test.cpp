@@ -597,8 +597,8 @@ TEST(WorkAreaBulk, BuildInLittleMemoryWritesTheSameIndex) {
     ASSERT_OK(wa.open(path, {}, Share::kExclusive));
     for (int i = 0; i < 12000; ++i) {
       ASSERT_OK(wa.appendBlank());
-      ASSERT_OK(wa.put(0, Value(std::string(1, static_cast<char>('a' + i % 7)) + "x" +
-                                std::to_string(i % 97))));
+      ASSERT_OK(wa.put(
+          0, Value(std::string(1, static_cast<char>('a' + i % 7)) + "x" + std::to_string(i % 97))));
       ASSERT_OK(wa.put(1, Value(static_cast<double>(i % 501 - 250))));
     }
     ASSERT_OK(wa.close());
@@ -607,9 +607,8 @@ TEST(WorkAreaBulk, BuildInLittleMemoryWritesTheSameIndex) {
     const char* key;
     const char* cond;
   };
-  const Case cases[] = {{"UPPER(nazwa)+STR(n,6)", ""},
-                        {"TRIM(nazwa)+\"|\"", ""},
-                        {"nazwa", "n > 0"}};
+  const Case cases[] = {
+      {"UPPER(nazwa)+STR(n,6)", ""}, {"TRIM(nazwa)+\"|\"", ""}, {"nazwa", "n > 0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     std::string bytes[2];
