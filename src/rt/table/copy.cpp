@@ -79,6 +79,7 @@ std::optional<Value> convert(const Value& v, const FieldDef& from, const FieldDe
   }
 }
 
+
 Result<bool> holds(const std::optional<expr::Expr>& cond) {
   if (!cond) return true;
   auto v = cond->eval();
