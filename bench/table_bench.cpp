@@ -232,17 +232,21 @@ void BM_Seek(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Arg 0: 1 exclusive; arg 1: 1 reads a field of every record. Heap still
-// held by the session at the end of the walk (caches), in MB.
+// Arg 0: 1 exclusive; arg 1: 0 hides deleted records (the deletion flag
+// is read), 1 also reads a field of every record, 2 shows deleted records
+// and reads nothing (no record needs reading). Heap still held by the
+// session at the end of the walk (its caches), in MB.
 void BM_SkipWholeOrder(benchmark::State& state) {
   auto share = state.range(0) ? rt::table::Share::kExclusive : rt::table::Share::kShared;
-  const bool field = state.range(1) != 0;
+  const bool field = state.range(1) == 1;
+  const bool show = state.range(1) == 2;
   double best = 1e300;
   long long held = 0;
   for (auto _ : state) {
     long long before = bench_alloc::live.load();
     WorkArea wa;
     openOrders(wa, share);
+    wa.setShowDeleted(show);
     auto t0 = std::chrono::steady_clock::now();
     uint32_t n = 0;
     double sum = 0;
@@ -258,11 +262,12 @@ void BM_SkipWholeOrder(benchmark::State& state) {
   }
   state.counters["us_per_record"] = best * 1e3 / kRecords;
   state.counters["heap_held_MB"] = static_cast<double>(held) / 1e6;
-  state.SetLabel(std::string(state.range(0) ? "exclusive" : "shared") +
-                 (field ? ", reading a field" : ""));
+  state.SetLabel(std::string(state.range(0) ? "exclusive" : "shared") + (field ? ", reading a field"
+                                                                         : show ? ", deleted shown"
+                                                                                : ""));
 }
 BENCHMARK(BM_SkipWholeOrder)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -105,11 +105,14 @@ class FaultFs : public Fs {
   Result<std::vector<DirEntry>> list(const std::string& dir) override { return base_.list(dir); }
 
   int writes() const { return writes_; }
+  // Reads through this Fs so far (a test of what is read, not only when).
+  int reads() const { return reads_; }
 
  private:
   friend class FaultFile;
   Fs& base_;
   int writes_ = 0;
+  int reads_ = 0;
 };
 
 // Whole-file helpers over an Fs.

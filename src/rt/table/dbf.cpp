@@ -426,9 +426,11 @@ void DbfFile::loadPhantom() {
   buf_.assign(static_cast<size_t>(record_len_), ' ');
   recno_ = count_ + 1;
   dirty_ = false;
+  stale_ = false;
+  stale_error_ = Status::Ok();
 }
 
-Status DbfFile::read(uint32_t recno) {
+Status DbfFile::point(uint32_t recno) {
   RT_TRY(checkOpen());
   RT_TRY(flush());
   if (recno == 0 || recno > count_) {
@@ -439,23 +441,39 @@ Status DbfFile::read(uint32_t recno) {
     }
   }
   buf_.resize(static_cast<size_t>(record_len_));
-  if (cached(recno)) {
-    recno_ = recno;
-    dirty_ = false;
-    return Status::Ok();
-  }
-  uint64_t off = uint64_t(header_len_) + uint64_t(recno - 1) * record_len_;
-  Status s = readImage(off);
-  if (!s.ok()) {
-    loadPhantom();
-    return s.code() == Code::kCorrupt
-               ? Status::Corrupt(path_ + ": record " + std::to_string(recno) + " cut short")
-               : s;
-  }
   recno_ = recno;
   dirty_ = false;
-  remember(recno);
+  stale_ = true;
+  stale_error_ = Status::Ok();
   return Status::Ok();
+}
+
+// recno_ into the buffer.
+Status DbfFile::loadRecord() {
+  if (cached(recno_)) return Status::Ok();
+  uint64_t off = uint64_t(header_len_) + uint64_t(recno_ - 1) * record_len_;
+  Status s = readImage(off);
+  if (!s.ok())
+    return s.code() == Code::kCorrupt
+               ? Status::Corrupt(path_ + ": record " + std::to_string(recno_) + " cut short")
+               : s;
+  remember(recno_);
+  return Status::Ok();
+}
+
+void DbfFile::fillNow() {
+  stale_ = false;
+  stale_error_ = loadRecord();
+  if (!stale_error_.ok()) buf_.assign(static_cast<size_t>(record_len_), ' ');
+}
+
+Status DbfFile::read(uint32_t recno) {
+  RT_TRY(point(recno));
+  if (!stale_) return Status::Ok();  // the end of the table
+  stale_ = false;
+  Status s = loadRecord();
+  if (!s.ok()) loadPhantom();
+  return s;
 }
 
 // The first touch of a mapped page costs more than a read of the record,
@@ -507,6 +525,7 @@ void DbfFile::forgetAll() {
 }
 
 Result<Value> DbfFile::get(int i) const {
+  RT_TRY(ready());
   const FieldDef& f = fields_[i];
   std::string_view r = raw(i);
   switch (f.type) {
@@ -538,6 +557,7 @@ Result<Value> DbfFile::get(int i) const {
 
 Status DbfFile::put(int i, const Value& v) {
   RT_TRY(checkOpen());
+  RT_TRY(ready());
   const FieldDef& f = fields_[i];
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   if (phantom())
@@ -621,7 +641,7 @@ Status DbfFile::check(int i, const Value& v) const {
 }
 
 void DbfFile::setDeleted(bool on) {
-  if (phantom()) return;
+  if (phantom() || !ready().ok()) return;
   char c = on ? '*' : ' ';
   if (buf_[0] != c) {
     buf_[0] = c;
@@ -630,12 +650,14 @@ void DbfFile::setDeleted(bool on) {
 }
 
 void DbfFile::setBuffer(std::string_view image) {
-  if (phantom() || image.size() != buf_.size()) return;
+  if (phantom() || !ready().ok() || image.size() != buf_.size()) return;
   buf_.assign(image);
   dirty_ = true;
 }
 
 void DbfFile::setImage(uint32_t recno, std::string_view image) {
+  stale_ = false;
+  stale_error_ = Status::Ok();
   buf_.assign(image);
   recno_ = recno;
   dirty_ = false;
@@ -738,6 +760,8 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
     // Nobody else counts records: the new one is written with its contents.
     ++count_;
     buf_.assign(static_cast<size_t>(record_len_), ' ');
+    stale_ = false;
+    stale_error_ = Status::Ok();
     recno_ = count_;
     dirty_ = true;
     pending_new_ = true;
@@ -806,6 +830,8 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
   }
   release();
   buf_.assign(static_cast<size_t>(record_len_), ' ');
+  stale_ = false;
+  stale_error_ = Status::Ok();
   recno_ = n;
   dirty_ = false;
   return Status::Ok();

@@ -89,11 +89,24 @@ class DbfFile {
   // outside 1..recCount() (after a refresh) gives the blank phantom record
   // recCount()+1 that stands for the end of the table.
   Status read(uint32_t recno);
+  // read(n) that leaves the reading to the first look at the buffer (a
+  // field, the deletion flag, the image), so moving over records nobody
+  // looks at reads nothing. A read that fails then leaves a blank buffer;
+  // ready() and get() tell why.
+  Status point(uint32_t recno);
+  Status ready() const {
+    fill();
+    return stale_error_;
+  }
   void loadPhantom();
   uint32_t recno() const { return recno_; }
   bool phantom() const { return recno_ == 0 || recno_ > count_; }
-  std::string_view buffer() const { return buf_; }
+  std::string_view buffer() const {
+    fill();
+    return buf_;
+  }
   std::string_view raw(int i) const {
+    fill();
     return std::string_view(buf_).substr(offsets_[i], fields_[i].len);
   }
 
@@ -108,7 +121,10 @@ class DbfFile {
   Status put(int i, const Value& v);
   // Whether put(i, v) would take the value (type and width), writing nothing.
   Status check(int i, const Value& v) const;
-  bool deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+  bool deleted() const {
+    fill();
+    return !buf_.empty() && buf_[0] == '*';
+  }
   void setDeleted(bool on);
   // Copies a whole record image (same structure) into the buffer.
   void setBuffer(std::string_view image);
@@ -184,6 +200,15 @@ class DbfFile {
   bool header_dirty_ = false;  // exclusive: count or date to write at close
 
   std::string buf_;
+  // point() named recno_ and nothing has read it yet. The buffer's readers
+  // are const, and reading it in does not change the record they see.
+  bool stale_ = false;
+  Status stale_error_;
+  void fill() const {
+    if (stale_) const_cast<DbfFile*>(this)->fillNow();
+  }
+  void fillNow();
+  Status loadRecord();
   uint32_t recno_ = 0;
   bool dirty_ = false;
   bool pending_new_ = false;  // exclusive: appended, not yet in the file

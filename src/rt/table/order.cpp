@@ -58,6 +58,7 @@ Status encodeKey(const Value& v, Type key_type, int size, int dec, std::string* 
 }
 
 Status WorkArea::keyOf(Order& o, std::string* key, bool* in) {
+  RT_TRY(table_->ready().context(alias_));
   *in = true;
   if (o.cond) {
     auto c = o.cond->eval();

@@ -250,6 +250,7 @@ class WorkArea {
   bool batching() const { return table_->exclusive() || table_->fileLocked(); }
   static constexpr int kMaxBatch = 4096;
   Status load(uint32_t recno);
+  Status place(uint32_t recno);
   void toPhantom();
   Result<bool> visible();
   Status afterMove();

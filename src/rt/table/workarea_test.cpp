@@ -674,3 +674,73 @@ TEST(WorkAreas, CachesOfEveryAreaShareOneBudget) {
 
 }  // namespace
 }  // namespace rt::table
+
+namespace rt::table {
+namespace {
+
+// Moving over records reads only those something looks at: with deleted
+// records shown and no filter, a walk in key order reads no record until a
+// field is asked for; a record that can no longer be read then says so
+// instead of giving blank fields.
+TEST(WorkAreaReads, RecordsAreReadOnlyWhenLookedAt) {
+  TempDir dir;
+  std::string path = make(dir, "lazy,KOD,C,6,0,N,N,4,0");
+  io::FaultFs counted(io::Fs::real());
+  WorkArea wa(counted);
+  ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_OK(wa.appendBlank());
+    ASSERT_OK(wa.put(0, Value(padLeft(std::to_string((i * 37) % 500), 6))));
+    ASSERT_OK(wa.put(1, Value(static_cast<double>(i))));
+  }
+  ASSERT_OK(wa.orderCreate(dir.file("lazy.ntx"), "kod"));
+  ASSERT_OK(wa.close());
+  // Opened afresh each time: nothing of the table in our caches yet.
+  auto reopen = [&] {
+    ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+    ASSERT_OK(wa.orderAdd(dir.file("lazy.ntx")));
+  };
+  struct Case {
+    bool show_deleted;
+    bool read_field;
+    bool reads_records;
+  };
+  for (Case c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.show_deleted) + std::to_string(c.read_field));
+    reopen();
+    wa.setShowDeleted(c.show_deleted);
+    ASSERT_OK(wa.goTop());
+    int before = counted.reads();
+    int n = 0;
+    double sum = 0;
+    for (; !wa.eof(); must(wa.skip(1)), ++n)
+      if (c.read_field) sum += wa.get(1)->num();
+    EXPECT_EQ(n, 500);
+    if (c.read_field) {
+      EXPECT_EQ(sum, 499 * 500 / 2);
+    }
+    // The index pages are read either way (and cached); records only when
+    // they are looked at: one read each.
+    EXPECT_EQ(counted.reads() - before >= 499, c.reads_records) << counted.reads() - before;
+  }
+  // The table cut short behind the engine's back: the record pointed at
+  // but not read yet cannot be read any more.
+  reopen();
+  wa.setShowDeleted(true);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  ASSERT_OK(wa.goTop());
+  Status s;
+  for (; s.ok() && !wa.eof(); s = wa.skip(1)) {
+    auto v = wa.get(0);
+    if (!v.ok()) {
+      s = v.status();
+      break;
+    }
+  }
+  EXPECT_EQ(s.code(), Code::kCorrupt) << s.message();
+  EXPECT_NE(s.message().find("cut short"), std::string::npos) << s.message();
+  EXPECT_EQ(wa.put(1, Value(1.0)).code(), Code::kCorrupt);
+}
+
+}  // namespace
+}  // namespace rt::table
