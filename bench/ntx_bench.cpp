@@ -153,6 +153,33 @@ BENCHMARK(BM_NtxSeekWarm)
     ->Args({1, 0})
     ->Iterations(100'000);
 
+// The first 2,000 random seeks after an exclusive open: every page but the
+// root comes from the file (the system's cache), none from ours.
+void BM_NtxFirstSeeks(benchmark::State& state) {
+  std::vector<std::string> probes(2000);
+  std::mt19937 rng(9);
+  char key[kKeySize + 1];
+  for (auto& p : probes) {
+    makeKey(1 + rng() % kKeys, key);
+    p.assign(key, kKeySize);
+  }
+  size_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = NtxFile::open(rt::io::Fs::real(), sharedIndex(), true);
+    if (!f.ok()) return state.SkipWithError(f.status().message().c_str());
+    state.ResumeTiming();
+    bool found = false;
+    for (const auto& p : probes) {
+      (void)(*f)->seek(p, &found);
+      hits += found;
+    }
+  }
+  if (hits == 0) state.SkipWithError("no seek found its key");
+  state.SetItemsProcessed(state.iterations() * probes.size());
+}
+BENCHMARK(BM_NtxFirstSeeks)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(3);
+
 void BM_NtxWalkNext(benchmark::State& state) {
   auto f = NtxFile::open(rt::io::Fs::real(), sharedIndex(), true);
   if (!f.ok()) return state.SkipWithError(f.status().message().c_str());

@@ -43,6 +43,8 @@ constexpr const char* kUsage =
     "  SKLAD_EMERGENCY_PASSWORD   the emergency password (default TOPIEL; empty: off)\n"
     "  SKLAD_BOSS_CODE            operator 0's service code root (default KLON; empty: off)\n"
     "  SKLAD_BOSS_FILE            a file that lets operator 0 in without a password\n"
+    "  SKLAD_SORT_MB              memory of one index build in MB (default 64)\n"
+    "  SKLAD_CACHE_MB             memory of the table and index caches in MB (default 64)\n"
     "\n"
     "Exit code 0 only when the work fully succeeded; messages go to stderr.\n";
 

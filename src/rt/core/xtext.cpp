@@ -131,4 +131,33 @@ std::string strNum(double x, int len, int dec) {
   return s;
 }
 
+void strNumInto(double x, int len, int dec, char* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  auto slow = [&] {
+    std::string s = strNum(x, len, dec);
+    std::memcpy(out, s.data(), static_cast<size_t>(len));
+  };
+  if (dec < 0) dec = 0;
+  if (dec > 9 || !std::isfinite(x)) return slow();
+  double r = roundHalfAway(x, dec);
+  double scaled = std::fabs(r) * kPow10[dec];
+  if (!(scaled < 1e15)) return slow();
+  long long k = std::llround(scaled);
+  char digits[40];
+  int n = 0;
+  for (int i = 0; i < dec; ++i, k /= 10) digits[n++] = static_cast<char>('0' + k % 10);
+  if (dec > 0) digits[n++] = '.';
+  do {
+    digits[n++] = static_cast<char>('0' + k % 10);
+    k /= 10;
+  } while (k > 0);
+  if (r < 0) digits[n++] = '-';
+  if (n > len) {
+    std::memset(out, '*', static_cast<size_t>(len));
+    return;
+  }
+  std::memset(out, ' ', static_cast<size_t>(len - n));
+  for (int i = len - n; n > 0;) out[i++] = digits[--n];
+}
+
 }  // namespace rt

@@ -43,5 +43,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view text, LetterCase c
 double roundHalfAway(double x, int dec);
 // STR(x, len, dec): right-aligned, "*" filled when it does not fit.
 std::string strNum(double x, int len, int dec);
+// The same text written into out[0..len) without snprintf for the numbers
+// keys hold (index builds format one per record); len is 1..255.
+void strNumInto(double x, int len, int dec, char* out);
 
 }  // namespace rt

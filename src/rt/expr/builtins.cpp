@@ -47,27 +47,9 @@ Result<Value> tooLong(const char* fn) {
   return Status::Overflow(std::string(fn) + ": text longer than 1 MB");
 }
 
-// strNum without snprintf for the numbers keys hold (index builds format
-// one per record); the same text, which a test checks against strNum.
 std::string fastStrNum(double x, int len, int dec) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  if (dec > 9 || !std::isfinite(x)) return strNum(x, len, dec);
-  double r = roundHalfAway(x, dec);
-  double scaled = std::fabs(r) * kPow10[dec];
-  if (!(scaled < 1e15)) return strNum(x, len, dec);
-  long long k = std::llround(scaled);
-  char digits[40];
-  int n = 0;
-  for (int i = 0; i < dec; ++i, k /= 10) digits[n++] = static_cast<char>('0' + k % 10);
-  if (dec > 0) digits[n++] = '.';
-  do {
-    digits[n++] = static_cast<char>('0' + k % 10);
-    k /= 10;
-  } while (k > 0);
-  if (r < 0) digits[n++] = '-';
-  if (n > len) return std::string(len, '*');
-  std::string out(len - n, ' ');
-  while (n > 0) out += digits[--n];
+  std::string out(static_cast<size_t>(len), ' ');
+  strNumInto(x, len, dec, out.data());
   return out;
 }
 

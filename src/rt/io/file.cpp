@@ -86,6 +86,10 @@ class PosixFile : public File {
       }
       unmap();
     }
+    return readUnmapped(off, buf, n, got);
+  }
+
+  Status readUnmapped(uint64_t off, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
     while (done < n) {
       ssize_t r =
@@ -312,6 +316,7 @@ class FaultFile : public File {
       : File(base->path()), fs_(fs), base_(std::move(base)) {}
 
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    ++fs_.reads_;
     return base_->read(off, buf, n, got);
   }
   Status write(uint64_t off, const void* buf, size_t n) override {

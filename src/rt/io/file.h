@@ -44,6 +44,12 @@ class File {
   // mapping follows the size the file had at the last size() and is dropped
   // by truncate(); reads beyond it fall back to the system call.
   virtual bool mapForReading() { return false; }
+  // read() past the mapping: a long sequential scan reads through the
+  // system call into the caller's buffer, so the pages it passes do not
+  // stay mapped into this process.
+  virtual Status readUnmapped(uint64_t off, void* buf, size_t n, size_t* got) {
+    return read(off, buf, n, got);
+  }
   const std::string& path() const { return path_; }
 
   // read() that fails with kCorrupt unless all n bytes were there.
@@ -99,11 +105,14 @@ class FaultFs : public Fs {
   Result<std::vector<DirEntry>> list(const std::string& dir) override { return base_.list(dir); }
 
   int writes() const { return writes_; }
+  // Reads through this Fs so far (a test of what is read, not only when).
+  int reads() const { return reads_; }
 
  private:
   friend class FaultFile;
   Fs& base_;
   int writes_ = 0;
+  int reads_ = 0;
 };
 
 // Whole-file helpers over an Fs.

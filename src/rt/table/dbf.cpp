@@ -33,34 +33,6 @@ void putToday(char* p) {
   std::memcpy(p, ymd, 3);
 }
 
-// Text of a number field. Anything but an optionally signed decimal number
-// (overflow asterisks, stray letters) reads as 0, as the classic runtimes
-// read it; refusing would make a whole table unreadable for one bad field.
-double parseNumber(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  if (s.empty()) return 0.0;
-  bool neg = false;
-  if (s.front() == '-' || s.front() == '+') {
-    neg = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int digits = 0, points = 0;
-  for (char c : s) {
-    if (c >= '0' && c <= '9')
-      ++digits;
-    else if (c == '.')
-      ++points;
-    else
-      return 0.0;
-  }
-  if (digits == 0 || points > 1) return 0.0;
-  double v = 0.0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc() || p != s.data() + s.size()) return 0.0;
-  return neg ? -v : v;
-}
-
 // Right-aligned with exactly `dec` decimals after rounding to them; false
 // when it does not fit (the classic asterisks would lose the value).
 bool formatNumber(double x, int len, int dec, char* out) {
@@ -88,6 +60,34 @@ bool hasMemoField(const std::vector<FieldDef>& fields) {
 }
 
 }  // namespace
+
+// Text of a number field. Anything but an optionally signed decimal number
+// (overflow asterisks, stray letters) reads as 0, as the classic runtimes
+// read it; refusing would make a whole table unreadable for one bad field.
+double parseNumberField(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  if (s.empty()) return 0.0;
+  bool neg = false;
+  if (s.front() == '-' || s.front() == '+') {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int digits = 0, points = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return 0.0;
+  }
+  if (digits == 0 || points > 1) return 0.0;
+  double v = 0.0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc() || p != s.data() + s.size()) return 0.0;
+  return neg ? -v : v;
+}
 
 std::string withExtension(std::string_view path, std::string_view ext) {
   size_t slash = path.find_last_of('/');
@@ -166,8 +166,9 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(io::Fs& fs, const std::string& pa
     return s;
   }
   // Shared readers must see other stations' writes on every read; a mapping
-  // does that without a system call per record.
-  if (!excl) t->file_->mapForReading();
+  // does that without a system call per record. Exclusive reads go the same
+  // way; only a file that cannot be mapped keeps a cache of records.
+  t->mapped_ = t->file_->mapForReading();
   s = t->init(opt.read_only);
   if (!s.ok()) {
     t->closed_ = true;  // nothing of a table that failed to open is written back
@@ -425,9 +426,11 @@ void DbfFile::loadPhantom() {
   buf_.assign(static_cast<size_t>(record_len_), ' ');
   recno_ = count_ + 1;
   dirty_ = false;
+  stale_ = false;
+  stale_error_ = Status::Ok();
 }
 
-Status DbfFile::read(uint32_t recno) {
+Status DbfFile::point(uint32_t recno) {
   RT_TRY(checkOpen());
   RT_TRY(flush());
   if (recno == 0 || recno > count_) {
@@ -438,27 +441,58 @@ Status DbfFile::read(uint32_t recno) {
     }
   }
   buf_.resize(static_cast<size_t>(record_len_));
-  if (cached(recno)) {
-    recno_ = recno;
-    dirty_ = false;
-    return Status::Ok();
-  }
-  uint64_t off = uint64_t(header_len_) + uint64_t(recno - 1) * record_len_;
-  Status s = file_->readExact(off, buf_.data(), buf_.size());
-  if (!s.ok()) {
-    loadPhantom();
-    return s.code() == Code::kCorrupt
-               ? Status::Corrupt(path_ + ": record " + std::to_string(recno) + " cut short")
-               : s;
-  }
   recno_ = recno;
   dirty_ = false;
-  remember(recno);
+  stale_ = true;
+  stale_error_ = Status::Ok();
+  return Status::Ok();
+}
+
+// recno_ into the buffer.
+Status DbfFile::loadRecord() {
+  if (cached(recno_)) return Status::Ok();
+  uint64_t off = uint64_t(header_len_) + uint64_t(recno_ - 1) * record_len_;
+  Status s = readImage(off);
+  if (!s.ok())
+    return s.code() == Code::kCorrupt
+               ? Status::Corrupt(path_ + ": record " + std::to_string(recno_) + " cut short")
+               : s;
+  remember(recno_);
+  return Status::Ok();
+}
+
+void DbfFile::fillNow() {
+  stale_ = false;
+  stale_error_ = loadRecord();
+  if (!stale_error_.ok()) buf_.assign(static_cast<size_t>(record_len_), ' ');
+}
+
+Status DbfFile::read(uint32_t recno) {
+  RT_TRY(point(recno));
+  if (!stale_) return Status::Ok();  // the end of the table
+  stale_ = false;
+  Status s = loadRecord();
+  if (!s.ok()) loadPhantom();
+  return s;
+}
+
+// The first touch of a mapped page costs more than a read of the record,
+// so a page's first record is read; from its second on the page is worth
+// mapping in (a walk then reads the rest of it without system calls).
+Status DbfFile::readImage(uint64_t off) {
+  if (!mapped_) return file_->readExact(off, buf_.data(), buf_.size());
+  size_t page = static_cast<size_t>(off >> 12);
+  if (page >= seen_.size()) seen_.resize(page + 1 + page / 8, 0);
+  if (seen_[page]) return file_->readExact(off, buf_.data(), buf_.size());
+  seen_[page] = 1;
+  size_t got = 0;
+  RT_TRY(file_->readUnmapped(off, buf_.data(), buf_.size(), &got));
+  if (got < buf_.size()) return Status::Corrupt(path_ + ": short read");
   return Status::Ok();
 }
 
 bool DbfFile::cached(uint32_t recno) {
-  if (!exclusive_) return false;
+  if (!exclusive_ || mapped_) return false;
   auto it = cache_slot_.find(recno);
   if (it == cache_slot_.end()) return false;
   std::memcpy(buf_.data(), cache_.data() + size_t(it->second) * record_len_, buf_.size());
@@ -466,29 +500,39 @@ bool DbfFile::cached(uint32_t recno) {
 }
 
 void DbfFile::remember(uint32_t recno) {
-  if (!exclusive_ || buf_.size() != static_cast<size_t>(record_len_)) return;
+  if (!exclusive_ || mapped_ || buf_.size() != static_cast<size_t>(record_len_)) return;
   auto it = cache_slot_.find(recno);
   if (it == cache_slot_.end()) {
-    if (cache_.size() + buf_.size() > kRecordCacheBytes) forgetAll();
+    if (cache_.size() + buf_.size() > kRecordCacheBytes || (budget_ && budget_->over()))
+      forgetAll();
     it = cache_slot_.emplace(recno, static_cast<uint32_t>(cache_.size() / record_len_)).first;
     cache_.resize(cache_.size() + buf_.size());
+    // The record and its slot in the map.
+    if (budget_) budget_->charge(buf_.size() + 32);
   }
   std::memcpy(cache_.data() + size_t(it->second) * record_len_, buf_.data(), buf_.size());
 }
 
+void DbfFile::setBudget(CacheBudget* b) {
+  forgetAll();
+  budget_ = b;
+}
+
 void DbfFile::forgetAll() {
+  if (budget_) budget_->release(cache_.size() + cache_slot_.size() * 32);
   cache_slot_.clear();
   cache_.clear();
 }
 
 Result<Value> DbfFile::get(int i) const {
+  RT_TRY(ready());
   const FieldDef& f = fields_[i];
   std::string_view r = raw(i);
   switch (f.type) {
     case Type::kChar:
       return Value(std::string(r));
     case Type::kNum:
-      return Value(parseNumber(r));
+      return Value(parseNumberField(r));
     case Type::kDate:
       return Value(Date::fromDtos(r));
     case Type::kLogic: {
@@ -513,6 +557,7 @@ Result<Value> DbfFile::get(int i) const {
 
 Status DbfFile::put(int i, const Value& v) {
   RT_TRY(checkOpen());
+  RT_TRY(ready());
   const FieldDef& f = fields_[i];
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   if (phantom())
@@ -596,7 +641,7 @@ Status DbfFile::check(int i, const Value& v) const {
 }
 
 void DbfFile::setDeleted(bool on) {
-  if (phantom()) return;
+  if (phantom() || !ready().ok()) return;
   char c = on ? '*' : ' ';
   if (buf_[0] != c) {
     buf_[0] = c;
@@ -605,9 +650,47 @@ void DbfFile::setDeleted(bool on) {
 }
 
 void DbfFile::setBuffer(std::string_view image) {
-  if (phantom() || image.size() != buf_.size()) return;
+  if (phantom() || !ready().ok() || image.size() != buf_.size()) return;
   buf_.assign(image);
   dirty_ = true;
+}
+
+void DbfFile::setImage(uint32_t recno, std::string_view image) {
+  stale_ = false;
+  stale_error_ = Status::Ok();
+  buf_.assign(image);
+  recno_ = recno;
+  dirty_ = false;
+}
+
+Status DbfFile::readRecords(uint32_t first, uint32_t n, char* out) {
+  RT_TRY(checkOpen());
+  uint64_t off = uint64_t(header_len_) + uint64_t(first - 1) * record_len_;
+  size_t len = size_t(n) * size_t(record_len_), got = 0;
+  RT_TRY(file_->readUnmapped(off, out, len, &got));
+  if (got < len)
+    return Status::Corrupt(path_ + ": record " + std::to_string(first + got / record_len_) +
+                           " cut short");
+  return Status::Ok();
+}
+
+RecordScan::RecordScan(DbfFile& t, uint32_t count)
+    : t_(t), count_(count), batch_(std::max<uint32_t>(1, (1u << 20) / t.recordLen())) {}
+
+Result<const char*> RecordScan::at(uint32_t recno) {
+  if (recno < first_ || recno >= first_ + n_) {
+    if (recno == 0 || recno > count_)
+      return Status::Invalid(t_.path() + ": no record " + std::to_string(recno) + " to scan");
+    n_ = std::min<uint32_t>(batch_, count_ - recno + 1);
+    first_ = recno;
+    buf_.resize(size_t(n_) * t_.recordLen());
+    Status s = t_.readRecords(recno, n_, buf_.data());
+    if (!s.ok()) {
+      n_ = 0;
+      return s;
+    }
+  }
+  return buf_.data() + size_t(recno - first_) * t_.recordLen();
 }
 
 void DbfFile::discard() {
@@ -668,8 +751,7 @@ Status DbfFile::writeHeaderCount() {
   return Status::Ok();
 }
 
-Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write,
-                            bool add) {
+Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_write, bool add) {
   RT_TRY(checkOpen());
   if (read_only_) return Status::Invalid(path_ + " is open read-only");
   RT_TRY(flush());
@@ -678,6 +760,8 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
     // Nobody else counts records: the new one is written with its contents.
     ++count_;
     buf_.assign(static_cast<size_t>(record_len_), ' ');
+    stale_ = false;
+    stale_error_ = Status::Ok();
     recno_ = count_;
     dirty_ = true;
     pending_new_ = true;
@@ -746,6 +830,8 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
   }
   release();
   buf_.assign(static_cast<size_t>(record_len_), ' ');
+  stale_ = false;
+  stale_error_ = Status::Ok();
   recno_ = n;
   dirty_ = false;
   return Status::Ok();
@@ -913,6 +999,8 @@ Status DbfFile::pack() {
   if (s.ok()) s = fs_->rename(tmp, path_);
   if (!s.ok()) return fail(s);
   file_ = std::move(out);
+  mapped_ = file_->mapForReading();
+  seen_.clear();
   count_ = live;
   header_dirty_ = false;
   rec_locks_.clear();

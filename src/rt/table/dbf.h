@@ -24,6 +24,7 @@
 #include "rt/core/status.h"
 #include "rt/core/value.h"
 #include "rt/io/file.h"
+#include "rt/table/cache_budget.h"
 #include "rt/table/dbt.h"
 #include "rt/table/structure.h"
 
@@ -88,11 +89,24 @@ class DbfFile {
   // outside 1..recCount() (after a refresh) gives the blank phantom record
   // recCount()+1 that stands for the end of the table.
   Status read(uint32_t recno);
+  // read(n) that leaves the reading to the first look at the buffer (a
+  // field, the deletion flag, the image), so moving over records nobody
+  // looks at reads nothing. A read that fails then leaves a blank buffer;
+  // ready() and get() tell why.
+  Status point(uint32_t recno);
+  Status ready() const {
+    fill();
+    return stale_error_;
+  }
   void loadPhantom();
   uint32_t recno() const { return recno_; }
   bool phantom() const { return recno_ == 0 || recno_ > count_; }
-  std::string_view buffer() const { return buf_; }
+  std::string_view buffer() const {
+    fill();
+    return buf_;
+  }
   std::string_view raw(int i) const {
+    fill();
     return std::string_view(buf_).substr(offsets_[i], fields_[i].len);
   }
 
@@ -107,10 +121,19 @@ class DbfFile {
   Status put(int i, const Value& v);
   // Whether put(i, v) would take the value (type and width), writing nothing.
   Status check(int i, const Value& v) const;
-  bool deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+  bool deleted() const {
+    fill();
+    return !buf_.empty() && buf_[0] == '*';
+  }
   void setDeleted(bool on);
   // Copies a whole record image (same structure) into the buffer.
   void setBuffer(std::string_view image);
+  // Makes `image`, record `recno` as a scan read it from the file, the
+  // buffered record, as read(recno) would.
+  void setImage(uint32_t recno, std::string_view image);
+  // Records first .. first + n - 1 as the file holds them, in one read past
+  // any mapping of the file (a scan of the whole table).
+  Status readRecords(uint32_t first, uint32_t n, char* out);
   bool dirty() const { return dirty_; }
   Status flush();
   // Drops the buffered change of a stored record (not of an exclusive
@@ -141,6 +164,10 @@ class DbfFile {
   bool canWrite(uint32_t recno) const {
     return !read_only_ && (exclusive_ || file_locked_ || recordLocked(recno));
   }
+
+  // The budget the record cache of an unmapped exclusive open draws on
+  // (null: its own bound). The budget outlives the open.
+  void setBudget(CacheBudget* b);
 
   // Exclusive only: every record removed (ZAP), the memo file emptied.
   Status zap();
@@ -173,13 +200,28 @@ class DbfFile {
   bool header_dirty_ = false;  // exclusive: count or date to write at close
 
   std::string buf_;
+  // point() named recno_ and nothing has read it yet. The buffer's readers
+  // are const, and reading it in does not change the record they see.
+  bool stale_ = false;
+  Status stale_error_;
+  void fill() const {
+    if (stale_) const_cast<DbfFile*>(this)->fillNow();
+  }
+  void fillNow();
+  Status loadRecord();
   uint32_t recno_ = 0;
   bool dirty_ = false;
   bool pending_new_ = false;  // exclusive: appended, not yet in the file
 
-  // Records read or written through an exclusive open: nobody else writes
-  // the file, so they stay valid until we change them. Bounded; when full it
-  // starts again empty rather than paying for an eviction order.
+  bool mapped_ = false;        // reads come from a mapping of the file
+  std::vector<uint8_t> seen_;  // 4 KB pages of the file a record was read from
+  Status readImage(uint64_t off);
+  CacheBudget* budget_ = nullptr;
+
+  // Records read or written through an exclusive open of a file that cannot
+  // be mapped (a network share): nobody else writes the file, so they stay
+  // valid until we change them. Bounded; when full it starts again empty
+  // rather than paying for an eviction order.
   static constexpr size_t kRecordCacheBytes = 64u << 20;
   bool cached(uint32_t recno);
   void remember(uint32_t recno);
@@ -189,6 +231,23 @@ class DbfFile {
 
   bool file_locked_ = false;
   std::vector<uint32_t> rec_locks_;
+};
+
+// The records of a table in ascending order, read a megabyte at a time
+// into a buffer of its own: the record buffer and the caches stay as they
+// are. For builds and checks, which visit every record once.
+class RecordScan {
+ public:
+  RecordScan(DbfFile& t, uint32_t count);
+  // The image of record `recno` (1..count, never lower than the last asked).
+  Result<const char*> at(uint32_t recno);
+
+ private:
+  DbfFile& t_;
+  uint32_t count_;
+  uint32_t batch_;
+  uint32_t first_ = 0, n_ = 0;
+  std::vector<char> buf_;
 };
 
 // The field descriptors of a DBF header, read on their 32-byte grid from
@@ -211,6 +270,10 @@ std::string headerLengthFault(std::string_view head, const FieldDescriptors& d, 
 // Empty when the file holds every record the header counts, else what is
 // wrong: too high a count, or a last record cut short.
 std::string countFault(uint32_t header_count, uint64_t header_len, int record_len, uint64_t size);
+
+// The value of a number field's bytes. Anything but an optionally signed
+// decimal number (overflow asterisks, stray letters) reads as 0.
+double parseNumberField(std::string_view s);
 
 // The table file path for a name given with or without ".dbf", and the
 // memo or index file beside it (the extension keeps the case of the

@@ -76,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (wa.goBottom().ok())
     while (!wa.bof() && steps++ < 10000 && wa.skip(-1).ok()) {
     }
+  // Deleted records shown: records are read only when a field is asked for.
+  wa.setShowDeleted(true);
+  if (wa.goTop().ok())
+    while (!wa.eof() && steps++ < 15000 && wa.skip(1).ok())
+      if (steps % 3 == 0 && wa.fieldCount() > 0) (void)wa.get(steps % wa.fieldCount());
+  wa.setShowDeleted(false);
   if (wa.goTop().ok() && !wa.eof()) {
     for (int f = 0; f < wa.fieldCount(); ++f) {
       auto v = wa.get(f);

@@ -5,56 +5,11 @@
 #include <new>
 #include <unordered_set>
 
+#include "rt/table/ntx_layout.h"
+
 namespace rt::table {
 
-namespace {
-
-constexpr uint32_t kPageSize = 1024;
-constexpr uint64_t kLockOffset = 1'000'000'000;
-// Deeper than any real tree (two keys per page still gives 2^40 entries at
-// depth 40); a longer descent can only be a cycle in a damaged file.
-constexpr int kMaxDepth = 48;
-constexpr size_t kHeaderHot = 12;  // type, version, root, free list
-
-constexpr size_t kOffExpr = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
-constexpr size_t kExprBytes = 256, kTagBytes = 12;
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-// Items per page as the classic engines compute it; readers take the value
-// from the header, so only files we create depend on this.
-uint16_t maxItemsFor(uint16_t key_size) {
-  int m = 1022 / (key_size + 10) - 1;
-  if (m % 2) --m;
-  return m < 0 ? 0 : static_cast<uint16_t>(m);
-}
-
-uint16_t itemsBase(uint16_t max) { return static_cast<uint16_t>((max + 2) * 2); }
-
-bool layoutFits(uint16_t max, uint16_t item_size) {
-  return max >= 2 && size_t(itemsBase(max)) + size_t(max + 1) * item_size <= kPageSize;
-}
-
-std::string cString(const uint8_t* p, size_t n) {
-  size_t len = 0;
-  while (len < n && p[len]) ++len;
-  return std::string(reinterpret_cast<const char*>(p), len);
-}
-
-}  // namespace
+using namespace ntx_layout;
 
 // A page in memory always has the canonical layout (slot i at base + i *
 // item size); pages read from disk are brought into it, so a damaged or
@@ -105,10 +60,34 @@ struct NtxFile::Page {
 };
 
 // A cached page costs its struct and a node of the map.
-size_t NtxFile::pagesFor(size_t bytes) { return bytes / (sizeof(Page) + 48); }
+const size_t NtxFile::kPageCost = sizeof(NtxFile::Page) + 48;
+size_t NtxFile::pagesFor(size_t bytes) { return bytes / kPageCost; }
 
 NtxFile::~NtxFile() {
   if (updating_) (void)endUpdate();
+  if (budget_) budget_->release(cache_.size() * kPageCost);
+}
+
+void NtxFile::setBudget(CacheBudget* b) {
+  if (budget_) budget_->release(cache_.size() * kPageCost);
+  budget_ = b;
+  if (budget_) budget_->charge(cache_.size() * kPageCost);
+  // The budget is the limit then; a single file may use all of it.
+  cache_limit_ = b ? SIZE_MAX : pagesFor(kCacheBytes);
+}
+
+// Memory of an evicted page is used again for the next one read.
+std::unique_ptr<NtxFile::Page> NtxFile::newPage() {
+  if (spare_.empty()) return std::make_unique<Page>();
+  std::unique_ptr<Page> p = std::move(spare_.back());
+  spare_.pop_back();
+  return p;
+}
+
+void NtxFile::keep(std::unique_ptr<Page> p) {
+  uint32_t off = p->off;
+  cache_.emplace(off, std::move(p));
+  if (budget_) budget_->charge(kPageCost);
 }
 
 Status NtxFile::corrupt(uint32_t off, const std::string& what) const {
@@ -119,288 +98,6 @@ Status NtxFile::corrupt(uint32_t off, const std::string& what) const {
 Status NtxFile::requireUpdate() const {
   if (!updating_) return Status::Invalid("index " + path_ + " changed outside beginUpdate");
   return Status::Ok();
-}
-
-// ---------------------------------------------------------------- build
-
-namespace {
-
-// Sort record: eight key bytes as a big-endian pair of numbers, and the
-// key's place in the arena (also its place in record order). The sort goes
-// eight bytes at a time: a run that ties on one slice is reloaded with the
-// next slice and sorted again, so comparisons never chase the arena.
-struct SortEnt {
-  uint32_t hi, lo, idx;
-};
-
-void loadSlice(SortEnt& e, const uint8_t* key, size_t from, size_t ksz) {
-  uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (from < ksz) std::memcpy(b, key + from, std::min<size_t>(8, ksz - from));
-  e.hi = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-  e.lo = (uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) | (uint32_t(b[6]) << 8) | b[7];
-}
-
-bool sliceEq(const SortEnt& a, const SortEnt& b) { return a.hi == b.hi && a.lo == b.lo; }
-
-// Stable LSD radix sort on the slice, for long runs; passes where every
-// entry has the same byte (constant digits, blank tails) are skipped.
-void radixSort(SortEnt* a, size_t n, SortEnt* tmp) {
-  static thread_local size_t cnt[8][256];
-  std::memset(cnt, 0, sizeof cnt);
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t k = (uint64_t(a[i].hi) << 32) | a[i].lo;
-    for (int b = 0; b < 8; ++b) ++cnt[b][(k >> (8 * b)) & 255];
-  }
-  SortEnt* src = a;
-  SortEnt* dst = tmp;
-  for (int b = 0; b < 8; ++b) {
-    size_t pos = 0;
-    bool constant = false;
-    for (int v = 0; v < 256; ++v) {
-      size_t c = cnt[b][v];
-      if (c == n) constant = true;
-      cnt[b][v] = pos;
-      pos += c;
-    }
-    if (constant) continue;
-    for (size_t i = 0; i < n; ++i) {
-      uint64_t k = (uint64_t(src[i].hi) << 32) | src[i].lo;
-      dst[cnt[b][(k >> (8 * b)) & 255]++] = src[i];
-    }
-    std::swap(src, dst);
-  }
-  if (src != a) std::memcpy(a, src, n * sizeof *a);
-}
-
-// Entries arrive in idx (record) order and both sorts keep it among equal
-// slices, which makes the whole sort stable. The radix sort needs room for a
-// copy of its run; runs longer than tmp_cap are sorted in place instead, so
-// the build never holds a second copy of all its entries.
-void sortFrom(SortEnt* first, SortEnt* last, const uint8_t* arena, size_t from, size_t ksz,
-              SortEnt* tmp, size_t tmp_cap) {
-  const size_t n = size_t(last - first);
-  if (n >= 512 && n <= tmp_cap) {
-    radixSort(first, n, tmp);
-  } else {
-    std::sort(first, last, [](const SortEnt& a, const SortEnt& b) {
-      if (a.hi != b.hi) return a.hi < b.hi;
-      if (a.lo != b.lo) return a.lo < b.lo;
-      return a.idx < b.idx;
-    });
-  }
-  if (from + 8 >= ksz) return;
-  for (SortEnt* run = first; run != last;) {
-    SortEnt* end = run + 1;
-    while (end != last && sliceEq(*end, *run)) ++end;
-    if (end - run > 1) {
-      for (SortEnt* e = run; e != end; ++e)
-        loadSlice(*e, arena + size_t(e->idx) * ksz, from + 8, ksz);
-      sortFrom(run, end, arena, from + 8, ksz, tmp, tmp_cap);
-    }
-    run = end;
-  }
-}
-
-class PageWriter {
- public:
-  PageWriter(io::File& f) : f_(f) {}
-  uint32_t next() const { return next_off_; }
-  Status add(const uint8_t* page) {
-    buf_.append(reinterpret_cast<const char*>(page), kPageSize);
-    next_off_ += kPageSize;
-    if (buf_.size() >= (1u << 20)) return flush();
-    return Status::Ok();
-  }
-  Status flush() {
-    if (buf_.empty()) return Status::Ok();
-    RT_TRY(f_.write(written_, buf_.data(), buf_.size()));
-    written_ += buf_.size();
-    buf_.clear();
-    return Status::Ok();
-  }
-
- private:
-  io::File& f_;
-  std::string buf_;
-  uint64_t written_ = kPageSize;
-  uint64_t next_off_ = kPageSize;
-};
-
-struct Builder {
-  uint16_t ksz, max, isz, base;
-  const std::vector<SortEnt>& ents;
-  const uint8_t* arena;               // whole keys; null when they fit the sort records
-  const std::vector<uint32_t>* recs;  // null: every record has its key
-  PageWriter& out;
-  size_t pos = 0;
-  uint8_t page[kPageSize] = {};
-
-  uint32_t recOf(const SortEnt& e) const { return recs ? (*recs)[e.idx] : e.idx + 1; }
-  void putItem(int i, uint32_t child, const SortEnt& e) {
-    uint8_t* it = page + base + size_t(i) * isz;
-    put32(it, child);
-    put32(it + 4, recOf(e));
-    if (arena) {
-      std::memcpy(it + 8, arena + size_t(e.idx) * ksz, ksz);
-      return;
-    }
-    uint8_t whole[8];
-    for (int k = 0; k < 4; ++k) whole[k] = uint8_t(e.hi >> (24 - 8 * k));
-    for (int k = 0; k < 4; ++k) whole[4 + k] = uint8_t(e.lo >> (24 - 8 * k));
-    std::memcpy(it + 8, whole, ksz);
-  }
-  void startPage(int n) {
-    std::memset(page, 0, sizeof page);
-    put16(page, static_cast<uint16_t>(n));
-    for (int i = 0; i <= max; ++i) put16(page + 2 + 2 * i, static_cast<uint16_t>(base + i * isz));
-  }
-
-  // Writes a subtree of `height` levels holding the next n sorted entries,
-  // children before parents, and returns its page offset. Entries spread
-  // evenly over the fewest children, so every page but the root is at least
-  // half full and all leaves lie at one depth.
-  Status emit(int height, const std::vector<uint64_t>& cap, uint64_t n, uint32_t* off) {
-    if (height == 1) {
-      startPage(static_cast<int>(n));
-      for (uint64_t i = 0; i < n; ++i) putItem(static_cast<int>(i), 0, ents[pos++]);
-      *off = out.next();
-      return out.add(page);
-    }
-    uint64_t sub = cap[height - 1];
-    uint64_t kids = (n + 1 + sub) / (sub + 1);
-    uint64_t below = n - (kids - 1);
-    std::vector<uint32_t> child(kids);
-    std::vector<size_t> sep(kids - 1);
-    for (uint64_t k = 0; k < kids; ++k) {
-      uint64_t cnt = below / kids + (k < below % kids ? 1 : 0);
-      RT_TRY(emit(height - 1, cap, cnt, &child[k]));
-      if (k + 1 < kids) sep[k] = pos++;
-    }
-    startPage(static_cast<int>(kids - 1));
-    for (uint64_t k = 0; k + 1 < kids; ++k) putItem(static_cast<int>(k), child[k], ents[sep[k]]);
-    put32(page + base + size_t(kids - 1) * isz, child[kids - 1]);
-    *off = out.next();
-    return out.add(page);
-  }
-};
-
-Status checkSpec(const NtxSpec& def) {
-  if (def.key_size == 0 || !layoutFits(maxItemsFor(def.key_size), def.key_size + 8))
-    return Status::Invalid("index key size " + std::to_string(def.key_size) + " out of range");
-  if (def.key_expr.size() >= kExprBytes || def.for_expr.size() >= kExprBytes)
-    return Status::Invalid("index expression longer than 255 characters");
-  if (def.tag.size() > 10) return Status::Invalid("index tag name longer than 10 characters");
-  return Status::Ok();
-}
-
-void headerBytes(const NtxSpec& def, uint16_t version, uint32_t root, uint8_t* h) {
-  std::memset(h, 0, kPageSize);
-  uint16_t max = maxItemsFor(def.key_size);
-  put16(h, def.for_expr.empty() ? 6 : 7);
-  put16(h + 2, version);
-  put32(h + 4, root);
-  put32(h + 8, 0);
-  put16(h + 12, static_cast<uint16_t>(def.key_size + 8));
-  put16(h + 14, def.key_size);
-  put16(h + 16, def.key_dec);
-  put16(h + 18, max);
-  put16(h + 20, max / 2);
-  std::memcpy(h + kOffExpr, def.key_expr.data(), def.key_expr.size());
-  h[kOffUnique] = def.unique ? 1 : 0;
-  h[kOffDescend] = def.descend ? 1 : 0;
-  std::memcpy(h + kOffFor, def.for_expr.data(), def.for_expr.size());
-  std::memcpy(h + kOffTag, def.tag.data(), def.tag.size());
-}
-
-Status buildInto(io::File& f, const NtxSpec& def, uint32_t count, const NtxFile::KeySource& keys) {
-  const uint16_t ksz = def.key_size;
-  // Keys of up to eight bytes live whole in their sort records.
-  const bool use_arena = ksz > 8;
-  std::vector<SortEnt> ents;
-  std::vector<uint8_t> arena;
-  std::vector<uint32_t> recs;
-  bool filtered = false;
-  ents.reserve(count);
-  if (use_arena) arena.reserve(size_t(count) * ksz);
-  for (uint32_t r = 1; r <= count && r != 0; ++r) {
-    auto k = keys(r);
-    if (!k.ok()) return k.status();
-    if (!k->has_value()) {
-      if (!filtered) {
-        filtered = true;
-        recs.reserve(count);
-        for (size_t i = 0; i < ents.size(); ++i) recs.push_back(static_cast<uint32_t>(i + 1));
-      }
-      continue;
-    }
-    std::string_view key = **k;
-    if (key.size() != ksz)
-      return Status::Invalid("key of record " + std::to_string(r) + " has " +
-                             std::to_string(key.size()) + " bytes, the index " +
-                             std::to_string(ksz));
-    SortEnt e;
-    loadSlice(e, reinterpret_cast<const uint8_t*>(key.data()), 0, ksz);
-    e.idx = static_cast<uint32_t>(ents.size());
-    ents.push_back(e);
-    if (use_arena) arena.insert(arena.end(), key.begin(), key.end());
-    if (filtered) recs.push_back(r);
-  }
-
-  const uint8_t* ar = arena.data();
-  {
-    std::vector<SortEnt> tmp(std::max<size_t>(512, ents.size() / 8));
-    sortFrom(ents.data(), ents.data() + ents.size(), ar, 0, ksz, tmp.data(), tmp.size());
-  }
-  if (def.unique && !ents.empty()) {
-    auto same = [&](const SortEnt& a, const SortEnt& b) {
-      return use_arena ? std::memcmp(ar + size_t(a.idx) * ksz, ar + size_t(b.idx) * ksz, ksz) == 0
-                       : sliceEq(a, b);
-    };
-    size_t w = 1;
-    for (size_t i = 1; i < ents.size(); ++i)
-      if (!same(ents[i], ents[w - 1])) ents[w++] = ents[i];
-    ents.resize(w);
-  }
-
-  const uint16_t max = maxItemsFor(ksz);
-  std::vector<uint64_t> cap{0, max};
-  while (cap.back() < ents.size()) {
-    uint64_t c = max + (uint64_t(max) + 1) * cap.back();
-    cap.push_back(c);
-  }
-  PageWriter out(f);
-  Builder b{ksz,  max, static_cast<uint16_t>(ksz + 8), itemsBase(max),
-            ents, ar,  filtered ? &recs : nullptr,     out};
-  uint32_t root = 0;
-  if (uint64_t(kPageSize) * (ents.size() / (max / 2 + 1) + 2) > UINT32_MAX)
-    return Status::Overflow("index would pass 4 GB");
-  RT_TRY(b.emit(static_cast<int>(cap.size() - 1), cap, ents.size(), &root));
-  RT_TRY(out.flush());
-  uint8_t h[kPageSize];
-  headerBytes(def, 1, root, h);
-  RT_TRY(f.write(0, h, kPageSize));
-  return f.sync();
-}
-
-}  // namespace
-
-Status NtxFile::build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
-                      const KeySource& keys) {
-  RT_TRY(checkSpec(def));
-  const std::string tmp = path + ".tmp";
-  Status s;
-  {
-    auto f = fs.open(tmp, io::Open::kCreate);
-    if (!f.ok()) return f.status();
-    try {
-      s = buildInto(**f, def, count, keys);
-    } catch (const std::bad_alloc&) {
-      s = Status::Io("not enough memory to build index " + path);
-    }
-  }
-  if (s.ok()) s = fs.rename(tmp, path);
-  if (!s.ok()) (void)fs.remove(tmp);
-  return s;
 }
 
 // ---------------------------------------------------------------- open, header, cache
@@ -415,8 +112,9 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   x->file_ = std::move(*f);
   x->path_ = path;
   x->exclusive_ = exclusive;
-  // The change counter is read before every shared use: from a mapping.
-  if (!exclusive) x->file_->mapForReading();
+  // The change counter is read before every shared use, and pages are read
+  // on first use: from a mapping, without a system call each.
+  x->file_->mapForReading();
   uint8_t h[kPageSize];
   size_t got = 0;
   RT_TRY(x->file_->read(0, h, kPageSize, &got));
@@ -481,6 +179,7 @@ void NtxFile::touch(Page* p) {
 }
 
 void NtxFile::dropCache() {
+  if (budget_) budget_->release(cache_.size() * kPageCost);
   cache_.clear();
   dirty_.clear();
   ++epoch_;
@@ -497,8 +196,10 @@ Status NtxFile::writePage(Page* p) {
 // Second-chance eviction down to three quarters of the limit. Called only
 // at the start of public operations, so no Page pointer is held across it.
 void NtxFile::trimCache() {
-  if (cache_.size() <= cache_limit_) return;
-  const size_t goal = cache_limit_ * 3 / 4;
+  const bool full = cache_.size() > cache_limit_;
+  if (!full && !(budget_ && budget_->over() && cache_.size() > 16)) return;
+  // Over the shared budget each file gives back a quarter of its own pages.
+  const size_t goal = full ? cache_limit_ * 3 / 4 : cache_.size() * 3 / 4;
   for (int pass = 0; pass < 3 && cache_.size() > goal; ++pass) {
     for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > goal;) {
       Page* p = it->second.get();
@@ -511,7 +212,9 @@ void NtxFile::trimCache() {
         ++it;  // kept; endUpdate reports the failure
         continue;
       }
+      if (spare_.size() < kSparePages) spare_.push_back(std::move(it->second));
       it = cache_.erase(it);
+      if (budget_) budget_->release(kPageCost);
       ++epoch_;
     }
   }
@@ -535,10 +238,14 @@ Status NtxFile::fetchFree(uint32_t off, Page** out) {
     return Status::Ok();
   }
   if (!pageInFile(off)) return corrupt(off, "page pointer outside the file");
-  auto p = std::make_unique<Page>();
-  RT_TRY(fetchFromDisk(off, p.get()));
+  std::unique_ptr<Page> p = newPage();
+  Status s = fetchFromDisk(off, p.get());
+  if (!s.ok()) {
+    spare_.push_back(std::move(p));
+    return s;
+  }
   *out = p.get();
-  cache_.emplace(off, std::move(p));
+  keep(std::move(p));
   return Status::Ok();
 }
 
@@ -583,8 +290,12 @@ Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
   p->clear();
   p->n = n;
   // Slots may lie in any order but must not share bytes: two slots on one
-  // item would turn into two entries when the page is written back.
+  // item would turn into two entries when the page is written back. Slots
+  // on the grid of items (as every engine writes them) share bytes only
+  // when they share a place; others are sorted to find out.
   std::pair<uint16_t, int> at[kPageSize / 8 + 1];
+  uint64_t taken[(kPageSize / 8 + 1 + 63) / 64] = {};
+  bool on_grid = true;
   for (int i = 0; i <= n; ++i) {
     uint16_t o = get16(raw + 2 + 2 * i);
     size_t len = i < n ? item_size_ : 4;
@@ -592,7 +303,15 @@ Status NtxFile::fetchFromDisk(uint32_t off, Page* p) {
       return corrupt(off, "slot " + std::to_string(i) + " points outside the page");
     at[i] = {o, i};
     std::memcpy(p->item(i), raw + o, len);
+    if (on_grid) {
+      size_t k = (o - p->base) / item_size_;
+      if ((o - p->base) % item_size_ != 0 || (taken[k / 64] >> (k % 64) & 1))
+        on_grid = false;
+      else
+        taken[k / 64] |= uint64_t(1) << (k % 64);
+    }
   }
+  if (on_grid) return Status::Ok();
   std::sort(at, at + n + 1);
   for (int k = 1; k <= n; ++k) {
     size_t len = at[k - 1].second < n ? item_size_ : 4;
@@ -1031,7 +750,7 @@ Status NtxFile::allocPages(size_t n, const std::vector<Frame>& path, std::vector
     out->push_back(p->off);
   }
   while (out->size() < n) {
-    auto p = std::make_unique<Page>();
+    std::unique_ptr<Page> p = newPage();
     p->off = static_cast<uint32_t>(end);
     p->base = itemsBase(max_);
     p->isz = item_size_;
@@ -1041,7 +760,7 @@ Status NtxFile::allocPages(size_t n, const std::vector<Frame>& path, std::vector
     p->sound = true;
     touch(p.get());
     out->push_back(p->off);
-    cache_.emplace(p->off, std::move(p));
+    keep(std::move(p));
     end += kPageSize;
   }
   file_size_ = std::max<uint64_t>(file_size_, end);

@@ -18,6 +18,7 @@
 
 #include "rt/core/status.h"
 #include "rt/io/file.h"
+#include "rt/table/cache_budget.h"
 
 namespace rt::table {
 
@@ -37,11 +38,23 @@ class NtxFile {
   // padded to key_size, or nullopt when the record is left out (FOR).
   using KeySource = std::function<Result<std::optional<std::string_view>>(uint32_t recno)>;
 
+  // How much a build may hold. Keys beyond `memory` bytes of sort entries
+  // are sorted in runs written to path + ".srt" and merged from there, so
+  // any table builds in about that much memory; `threads` (1 or 2) sort the
+  // halves of a large run side by side.
+  struct BuildOptions {
+    size_t memory = size_t(64) << 20;
+    int threads = 2;
+  };
   // Builds the whole index by sorting: keys(1) .. keys(count) are asked in
   // order, equal keys keep record order. Written to path + ".tmp" and renamed
   // over path, so a failure leaves the old file in place.
   static Status build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
-                      const KeySource& keys);
+                      const KeySource& keys, const BuildOptions& opt);
+  static Status build(io::Fs& fs, const std::string& path, const NtxSpec& def, uint32_t count,
+                      const KeySource& keys) {
+    return build(fs, path, def, count, keys, BuildOptions());
+  }
 
   // `exclusive`: no other process writes this file while it is open, so the
   // cache is never checked against the header.
@@ -107,6 +120,10 @@ class NtxFile {
   static constexpr size_t kCacheBytes = size_t(64) << 20;
   static size_t pagesFor(size_t bytes);
   void setCacheLimit(size_t pages) { cache_limit_ = pages < 16 ? 16 : pages; }
+  // Cached pages drawn from a budget shared with other files instead of a
+  // limit of their own (null: back to the limit). The budget outlives us.
+  void setBudget(CacheBudget* b);
+  size_t cachedPages() const { return cache_.size(); }
 
  private:
   struct Page;
@@ -131,6 +148,10 @@ class NtxFile {
   std::string treeFault(Page* p) const;
   Status distinctPages(const std::vector<Frame>& path, const std::vector<uint32_t>& more);
   Page* cached(uint32_t off);
+  std::unique_ptr<Page> newPage();
+  void keep(std::unique_ptr<Page> p);
+  static const size_t kPageCost;
+  static constexpr size_t kSparePages = 8;
   Status fetchFromDisk(uint32_t off, Page* p);
   void dropCache();
   void touch(Page* p);
@@ -169,6 +190,8 @@ class NtxFile {
 
   std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
   size_t cache_limit_ = pagesFor(kCacheBytes);
+  CacheBudget* budget_ = nullptr;
+  std::vector<std::unique_ptr<Page>> spare_;
   std::vector<uint32_t> dirty_;  // pages changed in this update, may repeat
   uint64_t epoch_ = 0;           // raised whenever a cached page goes away
   bool updating_ = false;

@@ -113,12 +113,12 @@ TEST_F(NtxTest, BuildGivesSortedStableOrderAndKeepsHeader) {
       keys.push_back(c.filter && i % 3 == 1 ? std::string()
                                             : randomKey(rng, c.key_size, c.alphabet));
     NtxSpec def{"UPPER(nazwa)+DTOS(data)",
-                 c.filter ? "!DELETED()" : "",
-                 c.key_size,
-                 2,
-                 c.unique,
-                 true,
-                 "BYNAME"};
+                c.filter ? "!DELETED()" : "",
+                c.key_size,
+                2,
+                c.unique,
+                true,
+                "BYNAME"};
     std::string path = file("b.ntx");
     ASSERT_TRUE(build(path, def, keys).ok());
     auto f = open(path);
@@ -466,6 +466,84 @@ TEST_F(NtxTest, FailedBuildLeavesTheOldFile) {
                               return std::optional<std::string_view>("ABCD");
                             });
   EXPECT_EQ(s.code(), Code::kCorrupt);
+  EXPECT_EQ(walkAll(*open(path)).size(), 2u);
+}
+
+// A build that spills sorted runs to disk, or sorts its halves on two
+// threads, must write the very file the plain in-memory build writes.
+TEST_F(NtxTest, BuildInRunsOrOnTwoThreadsWritesTheSameFile) {
+  struct Case {
+    const char* what;
+    uint16_t key_size;
+    size_t count;
+    bool unique;
+    bool filtered;
+  };
+  const Case cases[] = {
+      {"short keys, many runs", 6, 30000, false, false},
+      {"long keys, records left out", 20, 30000, false, true},
+      {"unique", 12, 30000, true, false},
+      {"large enough for two threads", 10, 210000, false, true},
+  };
+  std::mt19937 rng(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> keys(c.count);
+    for (auto& k : keys) {
+      // Few distinct leading bytes, so the sort must look at every slice.
+      k = std::string(c.key_size, 'A');
+      for (uint16_t i = 0; i < c.key_size; ++i)
+        if (rng() % 3 == 0) k[i] = static_cast<char>('A' + rng() % 4);
+      if (c.filtered && rng() % 5 == 0) k.clear();
+    }
+    NtxSpec def{"K", "", c.key_size, 0, c.unique};
+    auto buildWith = [&](const std::string& path, size_t memory, int threads) {
+      NtxFile::BuildOptions opt;
+      opt.memory = memory;
+      opt.threads = threads;
+      Status s = NtxFile::build(
+          io::Fs::real(), path, def, static_cast<uint32_t>(keys.size()),
+          [&](uint32_t r) -> Result<std::optional<std::string_view>> {
+            const std::string& k = keys[r - 1];
+            if (k.empty()) return std::optional<std::string_view>();
+            return std::optional<std::string_view>(k);
+          },
+          opt);
+      EXPECT_TRUE(s.ok()) << s.message();
+      EXPECT_FALSE(fs::exists(path + ".srt"));
+      auto bytes = io::readWholeFile(io::Fs::real(), path);
+      return bytes.ok() ? *bytes : std::string();
+    };
+    std::string plain = buildWith(file("plain.ntx"), size_t(64) << 20, 1);
+    EXPECT_EQ(buildWith(file("two.ntx"), size_t(64) << 20, 2), plain);
+    EXPECT_EQ(buildWith(file("runs.ntx"), 1, 2), plain);  // the smallest chunks there are
+    auto f = open(file("runs.ntx"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(walkAll(*f), sortedModel(keys, c.unique));
+    EXPECT_TRUE(f->check().ok());
+  }
+}
+
+TEST_F(NtxTest, FailedRunWriteLeavesTheOldFileAndNoRuns) {
+  std::string path = file("o.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"OLD1", "OLD2"}).ok());
+  io::FaultFs faulty(io::Fs::real());
+  faulty.on_write = [&](const std::string& p, int) {
+    return p.ends_with(".srt") ? Status::Io("disk full") : Status::Ok();
+  };
+  NtxFile::BuildOptions opt;
+  opt.memory = 1;
+  Status s = NtxFile::build(
+      faulty, path, {"K", "", 4}, 10000,
+      [](uint32_t r) -> Result<std::optional<std::string_view>> {
+        static char k[5];
+        std::snprintf(k, sizeof k, "%04u", r % 9973);
+        return std::optional<std::string_view>(std::string_view(k, 4));
+      },
+      opt);
+  EXPECT_EQ(s.code(), Code::kIo);
+  EXPECT_FALSE(fs::exists(path + ".srt"));
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
   EXPECT_EQ(walkAll(*open(path)).size(), 2u);
 }
 

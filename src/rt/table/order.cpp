@@ -58,16 +58,43 @@ Status encodeKey(const Value& v, Type key_type, int size, int dec, std::string* 
 }
 
 Status WorkArea::keyOf(Order& o, std::string* key, bool* in) {
+  RT_TRY(table_->ready().context(alias_));
   *in = true;
   if (o.cond) {
     auto c = o.cond->eval();
     if (!c.ok()) return c.status().context(o.path + ": FOR condition");
     *in = c->logic();
   }
+  if (o.plan) {
+    key->resize(static_cast<size_t>(o.size));
+    o.plan->key(table_->buffer().data(), table_->recno(), o.size, key->data());
+    return Status::Ok();
+  }
   auto v = o.key.eval();
   if (!v.ok()) return v.status().context(o.path + ": key");
   Status s = encodeKey(*v, o.type, o.size, o.dec, key);
   return s.ok() ? s : s.context(o.path);
+}
+
+Status WorkArea::keyOfImage(Order& o, uint32_t recno, const char* image, std::string* key,
+                            bool* in) {
+  if (o.plan && !o.cond) {
+    *in = true;
+    key->resize(static_cast<size_t>(o.size));
+    o.plan->key(image, recno, o.size, key->data());
+    return Status::Ok();
+  }
+  table_->setImage(recno, std::string_view(image, static_cast<size_t>(table_->recordLen())));
+  eof_ = false;
+  keys_captured_ = false;
+  return keyOf(o, key, in);
+}
+
+// Text keys the plans know are taken from the record's bytes; the plan
+// gives what the evaluator would.
+void WorkArea::planKey(Order& o, std::string_view text) {
+  o.plan.reset();
+  if (o.type == Type::kChar) o.plan = KeyPlan::compile(text, *table_, alias_);
 }
 
 // A search value as bytes: a text as given (a shorter one matches the
@@ -129,7 +156,9 @@ Status WorkArea::attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* ou
   if (!size_ok)
     return Status::Corrupt(where + ": key size " + std::to_string(o->size) + " does not suit a " +
                            typeName(o->type) + " key");
+  planKey(*o, def.key_expr);
   o->ntx = std::move(ntx);
+  o->ntx->setBudget(budget_);
   *out = std::move(o);
   return Status::Ok();
 }
@@ -153,18 +182,22 @@ Status WorkArea::buildOrder(const std::string& path, const NtxSpec& def, Order& 
   RT_TRY(table_->refreshCount());
   uint32_t count = table_->recCount();
   std::string key;
-  // The key and FOR are evaluated through the area's record buffer.
+  RecordScan scan(*table_, count);
   NtxFile::KeySource keys = [&](uint32_t r) -> Result<std::optional<std::string_view>> {
-    RT_TRY(load(r));
+    auto rec = scan.at(r);
+    if (!rec.ok()) return rec.status();
     bool in = false;
-    RT_TRY(keyOf(o, &key, &in));
+    RT_TRY(keyOfImage(o, r, *rec, &key, &in));
     if (!in) return std::optional<std::string_view>();
     return std::optional<std::string_view>(key);
   };
-  RT_TRY(NtxFile::build(*fs_, path, def, count, keys));
+  NtxFile::BuildOptions opt;
+  opt.memory = settings_->sort_memory;
+  RT_TRY(NtxFile::build(*fs_, path, def, count, keys, opt));
   auto ntx = NtxFile::open(*fs_, path, table_->exclusive());
   if (!ntx.ok()) return ntx.status();
   o.ntx = std::move(ntx.value());
+  o.ntx->setBudget(budget_);
   o.synced = false;
   return Status::Ok();
 }
@@ -219,6 +252,7 @@ Status WorkArea::orderCreate(const std::string& path, std::string_view key_text,
   if (o->type == Type::kMemo) o->type = Type::kChar;
   if (o->size < 1 || o->size > kMaxKeySize)
     return Status::Invalid(p + ": key length " + std::to_string(o->size) + " out of range");
+  planKey(*o, key_text);
   NtxSpec def;
   def.key_expr = std::string(key_text);
   def.for_expr = opt.for_cond;
@@ -319,12 +353,14 @@ Status WorkArea::checkOrders() {
   }
   // Every record is read once for all orders.
   std::vector<std::vector<Entry>> want(orders_.size());
+  RecordScan scan(*table_, count);
   for (uint32_t r = 1; r <= count; ++r) {
-    RT_TRY(load(r));
+    auto rec = scan.at(r);
+    if (!rec.ok()) return rec.status();
     for (size_t i = 0; i < orders_.size(); ++i) {
       std::string key;
       bool in = false;
-      RT_TRY(keyOf(*orders_[i], &key, &in));
+      RT_TRY(keyOfImage(*orders_[i], r, *rec, &key, &in));
       if (in) want[i].emplace_back(std::move(key), r);
     }
   }

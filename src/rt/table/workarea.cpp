@@ -37,6 +37,7 @@ Status WorkArea::open(const std::string& path, std::string_view alias, Share sha
   auto t = DbfFile::open(*fs_, p, {share});
   if (!t.ok()) return t.status();
   table_ = std::move(t.value());
+  table_->setBudget(budget_);
   alias_ = a;
   ++generation_;
   controlling_ = 0;
@@ -112,6 +113,7 @@ Status WorkArea::put(std::string_view name, const Value& v) {
 // touches only the orders whose key really changed.
 Status WorkArea::prepareChange() {
   if (table_->phantom()) return Status::Invalid(alias_ + ": no current record (end of table)");
+  RT_TRY(table_->ready().context(alias_));
   if (!table_->canWrite(table_->recno()))
     return Status::Invalid(alias_ + ": record " + std::to_string(table_->recno()) + " not locked");
   if (!appended_ && !keys_captured_ && !orders_.empty()) {
@@ -354,6 +356,17 @@ Status WorkArea::load(uint32_t recno) {
   return s.context(alias_);
 }
 
+// Moving over records: read now only when their visibility depends on what
+// they hold (the deletion flag when deleted records are hidden, a filter);
+// otherwise when a field, a key or a relation first looks at the record.
+Status WorkArea::place(uint32_t recno) {
+  if (filter_ || (!include_deleted_ && !settings_->show_deleted)) return load(recno);
+  Status s = table_->point(recno);
+  eof_ = table_->phantom();
+  keys_captured_ = false;
+  return s.context(alias_);
+}
+
 void WorkArea::toPhantom() {
   table_->loadPhantom();
   eof_ = true;
@@ -395,7 +408,7 @@ Status WorkArea::topInternal() {
     RT_TRY(table_->refreshCount());
     uint32_t n = table_->recCount();
     for (uint32_t r = 1; r <= n; ++r) {
-      RT_TRY(load(r));
+      RT_TRY(place(r));
       auto v = visible();
       if (!v.ok()) return v.status();
       if (*v) {
@@ -423,7 +436,7 @@ Status WorkArea::bottomInternal() {
   if (controlling_ == 0) {
     RT_TRY(table_->refreshCount());
     for (uint32_t r = table_->recCount(); r >= 1; --r) {
-      RT_TRY(load(r));
+      RT_TRY(place(r));
       auto v = visible();
       if (!v.ok()) return v.status();
       if (*v) {
@@ -454,7 +467,7 @@ Status WorkArea::firstVisibleForward(Order& o, bool* at_end) {
       *at_end = true;
       return Status::Ok();
     }
-    RT_TRY(load(o.ntx->recno()));
+    RT_TRY(place(o.ntx->recno()));
     auto v = visible();
     if (!v.ok()) return v.status();
     if (*v) {
@@ -473,7 +486,7 @@ Status WorkArea::lastVisibleBackward(Order& o, bool* at_start) {
     return Status::Ok();
   }
   for (;;) {
-    RT_TRY(load(o.ntx->recno()));
+    RT_TRY(place(o.ntx->recno()));
     auto v = visible();
     if (!v.ok()) return v.status();
     if (*v) {
@@ -528,7 +541,7 @@ Status WorkArea::skipNatural(long n) {
           toPhantom();
           return Status::Ok();
         }
-        RT_TRY(load(r));
+        RT_TRY(place(r));
         auto v = visible();
         if (!v.ok()) return v.status();
         if (*v) break;
@@ -550,7 +563,7 @@ Status WorkArea::skipNatural(long n) {
         return Status::Ok();
       }
       --r;
-      RT_TRY(load(r));
+      RT_TRY(place(r));
       auto v = visible();
       if (!v.ok()) return v.status();
       if (*v) break;
@@ -637,6 +650,8 @@ void WorkArea::clearRelations() { relations_.clear(); }
 Status WorkArea::afterMove() {
   // Relations may form a ring; a child is moved at most a few levels deep.
   if (relations_.empty() || relation_depth_ > 8) return Status::Ok();
+  // Their keys read fields, whose getters cannot tell a failed read.
+  RT_TRY(table_->ready().context(alias_));
   ++relation_depth_;
   Status s;
   for (Relation& r : relations_) {

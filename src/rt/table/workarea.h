@@ -25,6 +25,7 @@
 #include "rt/io/file.h"
 #include "rt/table/dbf.h"
 #include "rt/table/journal.h"
+#include "rt/table/key_plan.h"
 #include "rt/table/ntx.h"
 #include "rt/table/structure.h"
 
@@ -35,6 +36,9 @@ class WorkAreas;
 // Settings shared by all areas of one copy.
 struct AreaSettings {
   bool show_deleted = false;  // SET DELETED OFF
+  // What one index build may hold in memory; beyond it the keys are sorted
+  // in runs on disk.
+  size_t sort_memory = size_t(64) << 20;
 };
 
 struct OrderOptions {
@@ -141,6 +145,9 @@ class WorkArea {
   bool showDeleted() const { return settings_->show_deleted; }
   // For a standalone area; WorkAreas sets it for all of its areas.
   void setShowDeleted(bool on) { own_settings_.show_deleted = on; }
+  void setSortMemory(size_t bytes) { own_settings_.sort_memory = bytes; }
+  // The budget of this area's caches (its own unless a WorkAreas shares one).
+  CacheBudget& cacheBudget() { return *budget_; }
 
   // Orders. add: an existing file with its key from its header; create:
   // built from every record (written beside and renamed over an old file)
@@ -212,6 +219,7 @@ class WorkArea {
     std::string path;
     std::unique_ptr<NtxFile> ntx;
     expr::Expr key;
+    std::unique_ptr<KeyPlan> plan;  // null: the key is evaluated
     std::optional<expr::Expr> cond;
     Type type = Type::kChar;
     int size = 0;
@@ -242,12 +250,17 @@ class WorkArea {
   bool batching() const { return table_->exclusive() || table_->fileLocked(); }
   static constexpr int kMaxBatch = 4096;
   Status load(uint32_t recno);
+  Status place(uint32_t recno);
   void toPhantom();
   Result<bool> visible();
   Status afterMove();
   Status refreshOrders();
   Status attach(std::unique_ptr<NtxFile> ntx, std::unique_ptr<Order>* out);
   Status keyOf(Order& o, std::string* key, bool* in);
+  // keyOf for record `recno` whose image a scan holds; the record buffer
+  // takes it only when the key needs the evaluator.
+  Status keyOfImage(Order& o, uint32_t recno, const char* image, std::string* key, bool* in);
+  void planKey(Order& o, std::string_view text);
   Status encodeSeek(const Order& o, const Value& v, std::string* out) const;
   Status syncCursor(Order& o, bool* exact);
   Status skipNatural(long n);
@@ -262,6 +275,9 @@ class WorkArea {
   Status scanVisible(const std::function<Status()>& fn, bool include_deleted);
 
   io::Fs* fs_;
+  // Before the files, which give their share back as they close.
+  CacheBudget own_budget_;
+  CacheBudget* budget_ = &own_budget_;
   WorkAreas* owner_ = nullptr;
   expr::Binder* vars_ = nullptr;
   std::unique_ptr<DbfFile> table_;
@@ -314,6 +330,9 @@ class WorkAreas : public expr::Binder {
 
   void setShowDeleted(bool on) { settings_.show_deleted = on; }
   bool showDeleted() const { return settings_.show_deleted; }
+  void setSortMemory(size_t bytes) { settings_.sort_memory = bytes; }
+  // What the caches of every open table and index of this copy hold together.
+  CacheBudget& cacheBudget() { return budget_; }
   void setVariables(expr::Binder* vars);
   expr::Binder* variables() const { return vars_; }
   // The journal every area of this copy announces its writes to.
@@ -327,6 +346,7 @@ class WorkAreas : public expr::Binder {
 
  private:
   io::Fs* fs_;
+  CacheBudget budget_;  // before the areas, whose files give their share back
   std::array<std::unique_ptr<WorkArea>, kCount + 1> areas_;
   int selected_ = 1;
   AreaSettings settings_;

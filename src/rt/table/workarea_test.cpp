@@ -582,3 +582,165 @@ TEST(WorkAreaStructure, QueriesAndStructureTextBack) {
 
 }  // namespace
 }  // namespace rt::table
+
+namespace rt::table {
+namespace {
+
+// A build in a memory too small for its keys (sorted runs merged from disk)
+// writes the file a build in memory writes, for a planned key, an evaluated
+// key and a FOR condition alike.
+TEST(WorkAreaBulk, BuildInLittleMemoryWritesTheSameIndex) {
+  TempDir dir;
+  std::string path = make(dir, "big,NAZWA,C,12,0,N,N,6,0");
+  {
+    WorkArea wa;
+    ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+    for (int i = 0; i < 12000; ++i) {
+      ASSERT_OK(wa.appendBlank());
+      ASSERT_OK(wa.put(
+          0, Value(std::string(1, static_cast<char>('a' + i % 7)) + "x" + std::to_string(i % 97))));
+      ASSERT_OK(wa.put(1, Value(static_cast<double>(i % 501 - 250))));
+    }
+    ASSERT_OK(wa.close());
+  }
+  struct Case {
+    const char* key;
+    const char* cond;
+  };
+  const Case cases[] = {
+      {"UPPER(nazwa)+STR(n,6)", ""}, {"TRIM(nazwa)+\"|\"", ""}, {"nazwa", "n > 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string bytes[2];
+    for (int small = 0; small < 2; ++small) {
+      WorkArea wa;
+      ASSERT_OK(wa.open(path, {}, Share::kShared));
+      if (small) wa.setSortMemory(1);
+      OrderOptions opt;
+      opt.for_cond = c.cond;
+      std::string ntx = dir.file(small ? "small.ntx" : "big.ntx");
+      ASSERT_OK(wa.orderCreate(ntx, c.key, opt));
+      ASSERT_OK(wa.checkOrders());
+      ASSERT_OK(wa.close());
+      bytes[small] = slurp(ntx);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[1], bytes[0]);
+  }
+}
+
+// Open tables and their orders draw on one budget of the copy: walking two
+// of them keeps the caches within it (a file without a mapping caches its
+// records there too), and closing them gives every byte back.
+TEST(WorkAreas, CachesOfEveryAreaShareOneBudget) {
+  TempDir dir;
+  io::FaultFs unmapped(io::Fs::real());  // a wrapper: no mapping, as on a share
+  WorkAreas areas(unmapped);
+  constexpr size_t kLimit = 200 << 10;
+  areas.cacheBudget().setLimit(kLimit);
+  for (const char* name : {"a", "b"}) {
+    std::string path = make(dir, std::string(name) + ",KOD,C,20,0,OPIS,C,60,0");
+    ASSERT_OK(areas.select(0));
+    ASSERT_OK(areas.use(path, {}, Share::kExclusive));
+    WorkArea& wa = areas.current();
+    for (int i = 0; i < 4000; ++i) {
+      ASSERT_OK(wa.appendBlank());
+      ASSERT_OK(wa.put(0, Value(padLeft(std::to_string((i * 7919) % 4000), 20))));
+    }
+    ASSERT_OK(wa.orderCreate(dir.file(std::string(name) + ".ntx"), "kod"));
+  }
+  size_t most = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int n : {1, 2}) {
+      WorkArea& wa = areas.area(n);
+      std::string last;
+      int seen = 0;
+      for (must(wa.goTop()); !wa.eof(); must(wa.skip(1))) {
+        std::string k = wa.get(0)->text();
+        EXPECT_LE(last, k);
+        last = k;
+        ++seen;
+        most = std::max(most, areas.cacheBudget().used());
+      }
+      EXPECT_EQ(seen, 4000);
+    }
+  // One operation may pass the limit by the pages it reads before the next
+  // one gives some back.
+  EXPECT_LE(most, kLimit + 16 * 1200);
+  EXPECT_GT(most, kLimit / 2);
+  areas.closeAll();
+  EXPECT_EQ(areas.cacheBudget().used(), 0u);
+}
+
+}  // namespace
+}  // namespace rt::table
+
+namespace rt::table {
+namespace {
+
+// Moving over records reads only those something looks at: with deleted
+// records shown and no filter, a walk in key order reads no record until a
+// field is asked for; a record that can no longer be read then says so
+// instead of giving blank fields.
+TEST(WorkAreaReads, RecordsAreReadOnlyWhenLookedAt) {
+  TempDir dir;
+  std::string path = make(dir, "lazy,KOD,C,6,0,N,N,4,0");
+  io::FaultFs counted(io::Fs::real());
+  WorkArea wa(counted);
+  ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_OK(wa.appendBlank());
+    ASSERT_OK(wa.put(0, Value(padLeft(std::to_string((i * 37) % 500), 6))));
+    ASSERT_OK(wa.put(1, Value(static_cast<double>(i))));
+  }
+  ASSERT_OK(wa.orderCreate(dir.file("lazy.ntx"), "kod"));
+  ASSERT_OK(wa.close());
+  // Opened afresh each time: nothing of the table in our caches yet.
+  auto reopen = [&] {
+    ASSERT_OK(wa.open(path, {}, Share::kExclusive));
+    ASSERT_OK(wa.orderAdd(dir.file("lazy.ntx")));
+  };
+  struct Case {
+    bool show_deleted;
+    bool read_field;
+    bool reads_records;
+  };
+  for (Case c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.show_deleted) + std::to_string(c.read_field));
+    reopen();
+    wa.setShowDeleted(c.show_deleted);
+    ASSERT_OK(wa.goTop());
+    int before = counted.reads();
+    int n = 0;
+    double sum = 0;
+    for (; !wa.eof(); must(wa.skip(1)), ++n)
+      if (c.read_field) sum += wa.get(1)->num();
+    EXPECT_EQ(n, 500);
+    if (c.read_field) {
+      EXPECT_EQ(sum, 499 * 500 / 2);
+    }
+    // The index pages are read either way (and cached); records only when
+    // they are looked at: one read each.
+    EXPECT_EQ(counted.reads() - before >= 499, c.reads_records) << counted.reads() - before;
+  }
+  // The table cut short behind the engine's back: the record pointed at
+  // but not read yet cannot be read any more.
+  reopen();
+  wa.setShowDeleted(true);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  ASSERT_OK(wa.goTop());
+  Status s;
+  for (; s.ok() && !wa.eof(); s = wa.skip(1)) {
+    auto v = wa.get(0);
+    if (!v.ok()) {
+      s = v.status();
+      break;
+    }
+  }
+  EXPECT_EQ(s.code(), Code::kCorrupt) << s.message();
+  EXPECT_NE(s.message().find("cut short"), std::string::npos) << s.message();
+  EXPECT_EQ(wa.put(1, Value(1.0)).code(), Code::kCorrupt);
+}
+
+}  // namespace
+}  // namespace rt::table

@@ -81,6 +81,7 @@ WorkArea& WorkAreas::area(int n) {
     a = std::make_unique<WorkArea>(*fs_);
     a->owner_ = this;
     a->settings_ = &settings_;
+    a->budget_ = &budget_;
     a->journal_ = journal_.get();
   }
   return *a;

@@ -1,8 +1,24 @@
 #include "shell/base/session.h"
 
+#include <cstdlib>
+
 #include "rt/core/xtext.h"
 
 namespace shell {
+
+namespace {
+
+// Megabytes from the environment; 0 when unset or not a sound number.
+size_t megabytes(const char* var) {
+  const char* v = std::getenv(var);
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  unsigned long mb = std::strtoul(v, &end, 10);
+  if (*end != '\0' || mb == 0 || mb > (1ul << 20)) return 0;
+  return size_t(mb) << 20;
+}
+
+}  // namespace
 
 void Routines::add(std::string_view name, Routine fn) {
   fns_[rt::upperAscii(rt::trimAll(name))] = std::move(fn);
@@ -29,6 +45,8 @@ Session::Session(SessionOptions opt)
       vars_(*clock_),
       areas_(*fs_) {
   areas_.setVariables(&vars_);
+  if (size_t b = megabytes("SKLAD_SORT_MB")) areas_.setSortMemory(b);
+  if (size_t b = megabytes("SKLAD_CACHE_MB")) areas_.cacheBudget().setLimit(b);
 }
 
 Session::~Session() { areas_.closeAll(); }
