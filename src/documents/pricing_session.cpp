@@ -1,0 +1,452 @@
+#include "documents/pricing_session.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "master/operators.h"
+#include "rt/core/xtext.h"
+#include "rt/table/fields.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
+#include "store/catalogue.h"
+#include "store/edit.h"
+#include "store/names.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace documents {
+
+using rt::Value;
+using rt::table::WorkArea;
+using shell::Session;
+
+namespace {
+
+// The fields of the working table pricing reads and writes.
+namespace dd {
+constexpr std::string_view LP = store::field("dd", "LP");
+constexpr std::string_view MAG = store::field("dd", "MAG");
+constexpr std::string_view INDEKS = store::field("dd", "INDEKS");
+constexpr std::string_view NAZWA = store::field("dd", "NAZWA");
+constexpr std::string_view PODATEK0 = store::field("dd", "PODATEK0");
+constexpr std::string_view NB = store::field("dd", "NB");
+constexpr std::string_view CENNIK = store::field("dd", "CENNIK");
+constexpr std::string_view T_W_O_K = store::field("dd", "T_W_O_K");
+constexpr std::string_view ILOSC = store::field("dd", "ILOSC");
+constexpr std::string_view CENA = store::field("dd", "CENA");
+constexpr std::string_view UPUST0 = store::field("dd", "UPUST0");
+constexpr std::string_view WARTOSC = store::field("dd", "WARTOSC");
+constexpr std::string_view PODATEK = store::field("dd", "PODATEK");
+constexpr std::string_view BRUTTO = store::field("dd", "BRUTTO");
+constexpr std::string_view CENA0 = store::field("dd", "CENA0");
+constexpr std::string_view CENA_N = store::field("dd", "CENA_N");
+constexpr std::string_view CENA_B = store::field("dd", "CENA_B");
+constexpr std::string_view CENA_PZ = store::field("dd", "CENA_PZ");
+constexpr std::string_view CENAM = store::field("dd", "CENAM");
+constexpr std::string_view WAGA = store::field("dd", "WAGA");
+}  // namespace dd
+
+using rt::table::number;
+using rt::table::text;
+
+std::string trimmed(const WorkArea& a, std::string_view f) { return rt::trimRight(text(a, f)); }
+
+// The document discount last applied, per session.
+struct DocumentDiscount {
+  double applied = std::numeric_limits<double>::quiet_NaN();
+};
+
+double numArg(shell::Args a, size_t i, double fallback = 0) {
+  const Value& v = shell::arg(a, i);
+  return v.isNum() ? v.num() : fallback;
+}
+
+}  // namespace
+
+Kind readKind(const WorkArea& slow) {
+  Kind k;
+  k.RD = rt::padRight(store::get(slow, store::slow::RD), 3);
+  k.R_P = rt::trimAll(store::get(slow, store::slow::R_P));
+  k.S_Z = rt::trimAll(store::get(slow, store::slow::S_Z));
+  k.CUV = rt::trimAll(store::get(slow, store::slow::CUV));
+  k.NB = rt::trimAll(store::get(slow, store::slow::NB));
+  k.POZIOM = static_cast<int>(store::get(slow, store::slow::POZIOM));
+  k.kw = store::KindKeywords(store::get(slow, store::slow::OPIS));
+  return k;
+}
+
+Item readItem(const WorkArea& a) {
+  namespace f = store::as;
+  Item it;
+  it.INDEKS = rt::trimRight(store::get(a, f::INDEKS));
+  it.NAZWA = rt::trimRight(store::get(a, f::NAZWA));
+  it.PODATEK0 = store::get(a, f::PODATEK0);
+  it.T_W_O_K = store::get(a, f::T_W_O_K);
+  it.ATEST = store::get(a, f::ATEST);
+  it.WAGA_OPA = store::get(a, f::WAGA_OPA);
+  it.CENA0 = store::get(a, f::CENA0);
+  it.CENA_PZ = store::get(a, f::CENA_PZ);
+  it.CENA = store::get(a, f::CENA);
+  it.CENA2 = store::get(a, f::CENA2);
+  it.CENAM = store::get(a, f::CENAM);
+  it.CENA2M = store::get(a, f::CENA2M);
+  it.CENA3 = store::get(a, f::CENA3);
+  it.CENA_UZ = store::get(a, f::CENA_UZ);
+  it.OP = store::get(a, f::OP);
+  it.RABAT_SD = store::get(a, f::RABAT_SD);
+  it.WAGA = store::get(a, f::WAGA);
+  it.has_waga = rt::table::has(a, f::WAGA) && rt::table::has(a, f::WAGA_OPA);
+  return it;
+}
+
+Line readLine(const WorkArea& a) {
+  Line l;
+  l.LP = text(a, dd::LP);
+  l.MAG = text(a, dd::MAG);
+  l.INDEKS = trimmed(a, dd::INDEKS);
+  l.NAZWA = trimmed(a, dd::NAZWA);
+  l.PODATEK0 = text(a, dd::PODATEK0);
+  l.NB = text(a, dd::NB);
+  l.CENNIK = text(a, dd::CENNIK);
+  l.T_W_O_K = text(a, dd::T_W_O_K);
+  l.ILOSC = number(a, dd::ILOSC);
+  l.CENA = number(a, dd::CENA);
+  l.UPUST0 = number(a, dd::UPUST0);
+  l.WARTOSC = number(a, dd::WARTOSC);
+  l.PODATEK = number(a, dd::PODATEK);
+  l.BRUTTO = number(a, dd::BRUTTO);
+  l.CENA0 = number(a, dd::CENA0);
+  l.CENA_N = number(a, dd::CENA_N);
+  l.CENA_B = number(a, dd::CENA_B);
+  l.CENA_PZ = number(a, dd::CENA_PZ);
+  l.CENAM = number(a, dd::CENAM);
+  l.WAGA = number(a, dd::WAGA);
+  return l;
+}
+
+rt::Status writeLine(WorkArea& a, const Line& l) {
+  std::vector<std::pair<std::string_view, Value>> changes;
+  auto str = [&](std::string_view f, const std::string& v) {
+    if (rt::table::has(a, f) && !rt::exactEq(rt::trimRight(text(a, f)), rt::trimRight(v)))
+      changes.emplace_back(f, Value(v));
+  };
+  auto num = [&](std::string_view f, double v) {
+    if (rt::table::has(a, f) && number(a, f) != stored(v, a.field(a.fieldIndex(f)).dec))
+      changes.emplace_back(f, Value(v));
+  };
+  str(dd::PODATEK0, l.PODATEK0);
+  str(dd::NB, l.NB);
+  str(dd::CENNIK, l.CENNIK);
+  str(dd::T_W_O_K, l.T_W_O_K);
+  num(dd::CENA, l.CENA);
+  num(dd::UPUST0, l.UPUST0);
+  num(dd::WARTOSC, l.WARTOSC);
+  num(dd::PODATEK, l.PODATEK);
+  num(dd::BRUTTO, l.BRUTTO);
+  num(dd::CENA0, l.CENA0);
+  num(dd::CENA_N, l.CENA_N);
+  num(dd::CENA_B, l.CENA_B);
+  num(dd::CENA_PZ, l.CENA_PZ);
+  num(dd::CENAM, l.CENAM);
+  num(dd::WAGA, l.WAGA);
+  if (changes.empty()) return rt::Status::Ok();
+  const std::string before = a.table() ? std::string(a.table()->buffer()) : std::string();
+  rt::Status st;
+  for (const auto& [f, v] : changes) {
+    st = a.put(f, v);
+    if (!st.ok()) break;
+  }
+  if (st.ok()) st = a.commit();
+  if (!st.ok()) {
+    const rt::Status back = a.discardChanges(before);
+    if (!back.ok()) return back;
+  }
+  return st;
+}
+
+Params readParams(Session& s) {
+  using namespace shell;
+  const Vars& v = s.vars();
+  Params p;
+  p.J_UPUST = v[J_UPUST];
+  p.J_RABAT_AS = v[J_RABAT_AS];
+  p.J_CENA_BRU = v[J_CENA_BRU];
+  p.J_SD = v[J_SD];
+  p.J_DF = v[J_DF];
+  p.J_WIELE_W = v[J_WIELE_W];
+  p.J_OPA = v[J_OPA];
+  p.J_MAG_U = v[J_MAG_U];
+  p.J_MAG_K = v[J_MAG_K];
+  p.J_POZIOM = static_cast<int>(v[J_POZIOM]);
+  p.J_MIN_MARZ = v[J_MIN_MARZ];
+  p.J_SD_RABAT = std::atof(rt::trimAll(v[J_SD_RABAT]).c_str());
+  p.M_KURS = v[M_KURS];
+  p.M_RESZTA = v[M_RESZTA];
+  p.M_SRAB = v[M_SRAB];
+  p.M_POZIOM = static_cast<int>(v[M_POZIOM]);
+  p.M_ODB = v[M_ODB];
+  p.M_NR = v[M_NR];
+  p.M_MAG = v[M_MAG];
+  p.M_ODBIORCA = v[M_ODBIORCA];
+  p.M_ODBIORC1 = v[M_ODBIORC1];
+  p.correction = v[KLUCZ] == 2;
+  p.cena_min = marker(s, Marker::kCenaMin);
+  p.rabat_r = marker(s, Marker::kRabatR);
+  p.norwegia = marker(s, Marker::kNorwegia);
+  p.export_f2 = marker(s, Marker::kExportF2);
+  p.waga_fv = marker(s, Marker::kWagaFv);
+  p.marza_pz = rt::beginsEq(v[J_MARZA_PZ], "T");
+  p.cena0_first = marker(s, Marker::kCena0);
+  p.right = [&s](int n) { return master::PRAWA(s, n); };
+  return p;
+}
+
+std::optional<Kind> findKind(Session& s, std::string_view rd) {
+  const std::string code = rt::trimRight(rd.empty() ? s.vars()[shell::M_RD] : std::string(rd));
+  if (code.empty()) return std::nullopt;
+  WorkArea& slow = s.areas().area(store::kSlowArea);
+  auto matches = [&](const WorkArea& a) {
+    return !a.eof() && !a.deleted() &&
+           rt::exactEq(rt::trimRight(store::get(a, store::slow::RD)), code);
+  };
+  if (slow.used() && matches(slow)) return readKind(slow);
+  WorkArea own(s.fs());
+  const std::string path = s.path(store::tablePath(s, "slow") + ".dbf");
+  if (!s.fs().exists(path) || !own.open(path).ok()) return std::nullopt;
+  for (rt::Status st = own.goTop(); st.ok() && !own.eof(); st = own.skip(1))
+    if (matches(own)) return readKind(own);
+  return std::nullopt;
+}
+
+rt::Result<Pricing> sessionPricing(Session& s) {
+  std::optional<Kind> k = findKind(s);
+  if (!k) return rt::Status::NotFound("Brak dowodu " + rt::trimRight(s.vars()[shell::M_RD]));
+  Pricing pr(std::move(*k), readParams(s));
+  s.vars().set(shell::M_NB, Value(pr.nb()));
+  return pr;
+}
+
+std::optional<Item> findItem(Session& s, std::string_view mag, std::string_view indeks) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  if (!a.used()) return std::nullopt;
+  const int order = a.order();
+  const uint32_t recno = a.recno();
+  std::optional<Item> out;
+  const std::string key = rt::padRight(mag, 1) + rt::padRight(indeks, 8);
+  if (a.orderCount() >= 1 && a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found()) {
+    out = readItem(a);
+  } else if (a.orderCount() == 0) {
+    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1))
+      if (rt::exactEq(store::get(a, store::as::MAG) + store::get(a, store::as::INDEKS), key)) {
+        out = readItem(a);
+        break;
+      }
+  }
+  const rt::Status back = a.setOrder(order);
+  const rt::Status at = back.ok() ? a.goTo(recno) : back;
+  if (!at.ok()) store::logFailure(s, at, "as");
+  return out;
+}
+
+rt::Result<WorkLines> readLines(WorkArea& a) {
+  WorkLines w;
+  if (!a.used()) return rt::Status::NotFound("dd: the working table is not open");
+  for (uint32_t r = 1, n = a.lastRec(); r <= n; ++r) {
+    RT_TRY(a.goTo(r));
+    if (a.deleted()) continue;
+    w.lines.push_back(readLine(a));
+    w.recnos.push_back(r);
+  }
+  return w;
+}
+
+rt::Status writeLines(WorkArea& a, const WorkLines& before, const WorkLines& after) {
+  for (size_t i = 0; i < after.lines.size(); ++i) {
+    const Line& b = before.lines[i];
+    const Line& l = after.lines[i];
+    if (b.WARTOSC == l.WARTOSC && b.PODATEK == l.PODATEK && b.BRUTTO == l.BRUTTO &&
+        b.CENA == l.CENA && b.UPUST0 == l.UPUST0 && b.PODATEK0 == l.PODATEK0 &&
+        b.CENNIK == l.CENNIK && b.CENA_N == l.CENA_N)
+      continue;
+    RT_TRY(a.goTo(after.recnos[i]));
+    RT_TRY(writeLine(a, l));
+  }
+  return rt::Status::Ok();
+}
+
+double totalReturned(const Totals& t, std::optional<double> mode) {
+  return mode && *mode == 888 ? t.shown : t.total;
+}
+
+rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
+  rt::Result<Pricing> pr_r = sessionPricing(s);
+  if (!pr_r.ok()) return pr_r.status();
+  Pricing& pr = *pr_r;
+  WorkArea& a = s.areas().area(store::kDdArea);
+  const uint32_t at = a.recno();
+  rt::Result<WorkLines> before_r = readLines(a);
+  if (!before_r.ok()) return before_r.status();
+  WorkLines& before = *before_r;
+  WorkLines after = before;
+  for (Line& l : after.lines)
+    if (l.item_rate.empty() && !l.INDEKS.empty())
+      if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS)) l.item_rate = it->PODATEK0;
+  const Totals t = JAKA_WARTOSC(pr, after.lines, mode.has_value());
+  const rt::Status written = writeLines(a, before, after);
+  if (at > 0) {
+    const rt::Status back = a.goTo(at);
+    if (!back.ok()) store::logFailure(s, back, "dd");
+  }
+  RT_TRY(written);
+  if (mode && *mode == 0) s.vars().set(shell::M0_WARTOSC, Value(t.total));
+  std::string row = rt::strNum(t.shown, 13, 2);
+  if (rt::beginsEq(s.vars()[shell::J_MOD_OPA], "T")) {
+    double packages = 0;
+    for (const Line& l : after.lines)
+      if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS); it && it->OP > 0)
+        packages += std::floor(l.ILOSC / it->OP);
+    s.term().say(23, 50, "OPA: " + rt::strNum(packages, 8, 0));
+  }
+  s.term().say(23, 67, row);
+  return t;
+}
+
+void resetDocumentDiscount(Session& s) { s.services<DocumentDiscount>() = DocumentDiscount(); }
+
+rt::Result<DiscountResult> ZROB_RABAT(Session& s, const DiscountRun& run) {
+  rt::Result<Pricing> pr_r = sessionPricing(s);
+  if (!pr_r.ok()) return pr_r.status();
+  Pricing& pr = *pr_r;
+  WorkArea& a = s.areas().area(store::kDdArea);
+  const uint32_t at = a.recno();
+  rt::Result<WorkLines> before_r = readLines(a);
+  if (!before_r.ok()) return before_r.status();
+  WorkLines& before = *before_r;
+  WorkLines after = before;
+  std::vector<std::optional<Item>> items;
+  for (const Line& l : after.lines) items.push_back(findItem(s, l.MAG, l.INDEKS));
+  auto item = [&](const Line& l) -> const Item* {
+    const size_t i = static_cast<size_t>(&l - after.lines.data());
+    return i < items.size() && items[i] ? &*items[i] : nullptr;
+  };
+  DocumentDiscount& doc = s.services<DocumentDiscount>();
+  DiscountRun r = run;
+  if (!r.percent) r.percent = s.vars()[shell::M_RABAT];
+  r.rabat_sd = rt::table::has(s.areas().area(store::kAsArea), store::as::RABAT_SD);
+  // NaN: nothing was applied to this document yet, so any discount is new.
+  double current = std::isnan(doc.applied) ? -1e9 : doc.applied;
+  DiscountResult res = ZROB_RABAT(pr, after.lines, item, r, current);
+  if (res.done) doc.applied = current;
+  const rt::Status written = writeLines(a, before, after);
+  if (at > 0) {
+    const rt::Status back = a.goTo(at);
+    if (!back.ok()) store::logFailure(s, back, "dd");
+  }
+  RT_TRY(written);
+  tell(s, res.notices);
+  return res;
+}
+
+void tell(Session& s, const std::vector<Notice>& notices) {
+  for (const Notice& n : notices) store::showMessage(s, n.text, n.seconds);
+}
+
+void tell(Session& s, const Outcome& o) {
+  for (int i = 0; i < o.beeps; ++i) s.term().bell();
+  tell(s, o.notices);
+}
+
+namespace {
+
+// The current line and its item, for the routines of one line.
+struct Current {
+  Pricing pr;
+  Item it;
+  Line l;
+};
+
+rt::Result<Current> current(Session& s) {
+  rt::Result<Pricing> pr_r = sessionPricing(s);
+  if (!pr_r.ok()) return pr_r.status();
+  Pricing& pr = *pr_r;
+  WorkArea& a = s.areas().area(store::kDdArea);
+  if (!a.used() || a.eof()) return rt::Status::NotFound("dd: no current line");
+  Line l = readLine(a);
+  std::optional<Item> it = findItem(s, l.MAG, l.INDEKS);
+  if (!it) return rt::Status::NotFound("as: no item " + l.MAG + l.INDEKS);
+  l.item_rate = it->PODATEK0;
+  return Current{std::move(pr), std::move(*it), std::move(l)};
+}
+
+Value failed(Session& s, const rt::Status& st) {
+  store::showEditFailure(s, st);
+  return Value(false);
+}
+
+Value onLine(Session& s, const std::function<void(Current&)>& step) {
+  rt::Result<Current> c = current(s);
+  if (!c.ok()) {
+    store::showMessage(s, c.status().message(), 3);
+    return Value(false);
+  }
+  step(*c);
+  WorkArea& a = s.areas().area(store::kDdArea);
+  const rt::Status st = writeLine(a, c->l);
+  return st.ok() ? Value(true) : failed(s, st);
+}
+
+}  // namespace
+
+void registerPricing(shell::Routines& r) {
+  using shell::Args;
+  r.add("JAKA_WARTOSC", [](Session& s, Args a) {
+    const std::optional<double> mode =
+        a.empty() || !a[0].isNum() ? std::nullopt : std::optional<double>(a[0].num());
+    rt::Result<Totals> t = JAKA_WARTOSC(s, mode);
+    if (!t.ok()) {
+      store::showMessage(s, t.status().message(), 3);
+      return Value(0.0);
+    }
+    return Value(totalReturned(*t, mode));
+  });
+  r.add("USTAL_P",
+        [](Session& s, Args) { return onLine(s, [](Current& c) { USTAL_P(c.pr, c.it, c.l); }); });
+  r.add("SAY_P_ZNALEZIONE",
+        [](Session& s, Args) { return onLine(s, [](Current& c) { lineValues(c.pr, c.l); }); });
+  r.add("REPLACE_D_WITH_P", [](Session& s, Args) {
+    return onLine(s, [&s](Current& c) {
+      lineValues(c.pr, c.l);
+      const WorkArea& a = s.areas().area(store::kDdArea);
+      c.l.WAGA = lineWeight(c.it, c.l.ILOSC, rt::table::has(a, "ATRYBUT"), c.pr.params().waga_fv);
+    });
+  });
+  r.add("IS_CENA", [](Session& s, Args a) {
+    return onLine(s, [&](Current& c) {
+      const double typed = numArg(a, 0, c.l.CENA);
+      tell(s, IS_CENA(c.pr, c.it, c.l, fromShown(c.pr, c.l, typed)));
+    });
+  });
+  r.add("GET_UPUST", [](Session& s, Args a) {
+    return onLine(s, [&](Current& c) {
+      const std::optional<double> typed =
+          shell::arg(a, 0).isNum() ? std::optional<double>(a[0].num()) : std::nullopt;
+      tell(s, GET_UPUST(c.pr, c.it, c.l, typed));
+      lineValues(c.pr, c.l);
+    });
+  });
+  r.add("ZROB_RABAT", [](Session& s, Args a) {
+    DiscountRun run;
+    if (shell::arg(a, 0).isNum()) run.percent = a[0].num();
+    if (shell::arg(a, 1).isText()) run.selector = rt::trimRight(a[1].text());
+    rt::Result<DiscountResult> res = ZROB_RABAT(s, run);
+    if (!res.ok()) {
+      store::showMessage(s, res.status().message(), 3);
+      return Value(false);
+    }
+    return Value(res->done);
+  });
+}
+
+}  // namespace documents

@@ -1,0 +1,97 @@
+// The pricing routines by name on real tables: the kind table, the stock
+// table and the station's working table in a temporary data directory,
+// read back by a reader of their own and from the screen.
+#include "documents/pricing_session.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/pricing_testing.h"
+
+namespace documents {
+namespace {
+
+using rt::Value;
+using testing::PricingStation;
+
+TEST(PricingSession, TotalsOfANetInvoiceAreWrittenToTheLines) {
+  PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "A", 0.33, 0.41, "23");
+  for (int i = 0; i < 3; ++i) st.line("1", "A", 1, 0.33, "23");
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());  // the current, last line
+
+  // Every line priced by its own rule first, then finished.
+  for (uint32_t r = 1; r <= 3; ++r) {
+    ASSERT_TRUE(st.dd().goTo(r).ok());
+    ASSERT_TRUE(st.call("SAY_P_ZNALEZIONE").logic());
+  }
+  EXPECT_EQ(st.stored(1, "PODATEK"), "0.08");
+  const Value total = st.call("JAKA_WARTOSC", {Value(999.0)});
+  EXPECT_DOUBLE_EQ(total.num(), 1.22);
+  EXPECT_EQ(st.stored(1, "PODATEK"), "0.07");
+  EXPECT_EQ(st.stored(1, "BRUTTO"), "0.40");
+  EXPECT_EQ(st.stored(2, "PODATEK"), "0.08");
+  EXPECT_EQ(st.stored(3, "BRUTTO"), "0.41");
+  EXPECT_EQ(st.screenRow(23).substr(67), "         1.22");
+  EXPECT_EQ(st.s->vars()[shell::M_NB], "N");
+
+  // Mode 0 keeps the value for the audit; 888 adds the penny differences.
+  st.s->vars().set(shell::M_RESZTA, Value(0.03));
+  EXPECT_DOUBLE_EQ(st.call("JAKA_WARTOSC", {Value(0.0)}).num(), 1.22);
+  EXPECT_DOUBLE_EQ(st.s->vars()[shell::M0_WARTOSC].num(), 1.22);
+  EXPECT_DOUBLE_EQ(st.call("JAKA_WARTOSC", {Value(888.0)}).num(), 1.25);
+}
+
+TEST(PricingSession, DocumentDiscountOnTheWorkingTable) {
+  PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "A", 100, 123, "23", 50);
+  st.line("1", "A", 3, 100, "23");
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  st.s->vars().set(shell::J_UPUST, Value("T"));
+  ASSERT_TRUE(st.call("ZROB_RABAT", {Value(12.5)}).logic());
+  EXPECT_EQ(st.stored(1, "CENA"), "87.500000");
+  EXPECT_EQ(st.stored(1, "WARTOSC"), "262.50");
+  EXPECT_EQ(st.stored(1, "PODATEK"), "60.38");
+  EXPECT_EQ(st.stored(1, "BRUTTO"), "322.88");
+  EXPECT_EQ(st.stored(1, "UPUST0"), "12.5");
+  EXPECT_EQ(st.stored(1, "CENNIK"), "R");
+  EXPECT_FALSE(st.call("ZROB_RABAT", {Value(12.5)}).logic()) << "the same discount again";
+  resetDocumentDiscount(*st.s);
+  EXPECT_TRUE(st.call("ZROB_RABAT", {Value(12.5)}).logic()) << "a new document";
+}
+
+TEST(PricingSession, PriceEntryOnTheCurrentLine) {
+  PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "A", 10, 12.3, "23", 6, 8);
+  st.line("1", "A", 2, 0, " 0");
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  st.s->vars().set(shell::J_POZIOM, Value(3.0));
+  st.s->vars().set(shell::M_PRAWA, Value(std::string(10, 'N') + "T" + std::string(9, 'N')));
+  ASSERT_TRUE(st.call("USTAL_P").logic());
+  EXPECT_EQ(st.stored(1, "CENA"), "10.000000");
+  EXPECT_EQ(st.stored(1, "PODATEK0"), "23");
+  ASSERT_TRUE(st.call("IS_CENA", {Value(7.0)}).logic());
+  EXPECT_EQ(st.stored(1, "CENA"), "8.000000");
+  ASSERT_FALSE(st.messages.shown.empty());
+  EXPECT_EQ(st.messages.shown.back(), "Zmieniam cene !!!");
+  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());
+  EXPECT_EQ(st.stored(1, "WARTOSC"), "16.00");
+  EXPECT_EQ(st.stored(1, "PODATEK"), "3.68");
+  EXPECT_EQ(st.stored(1, "BRUTTO"), "19.68");
+}
+
+TEST(PricingSession, AnUnknownKindIsTold) {
+  PricingStation st;
+  st.line("1", "A", 1, 1, "23");
+  st.s->vars().set(shell::M_RD, Value("QQ "));
+  EXPECT_DOUBLE_EQ(st.call("JAKA_WARTOSC", {Value(999.0)}).num(), 0);
+  ASSERT_FALSE(st.messages.shown.empty());
+  EXPECT_EQ(st.messages.shown.back(), "Brak dowodu QQ");
+  EXPECT_EQ(st.stored(1, "WARTOSC"), "") << "nothing written";
+}
+
+}  // namespace
+}  // namespace documents
