@@ -19,11 +19,36 @@ double stored(double x, int dec) {
 }
 
 double vatRate(std::string_view code) {
-  std::string c = rt::upperAscii(rt::trimAll(code));
-  if (c == "ZW" || c == "NP") return 0;
-  for (char& ch : c)
-    if (ch == ',') ch = '.';
-  return std::atof(c.c_str());
+  // Parsed in place: the totals ask it for every line on every key.
+  size_t b = 0, e = code.size();
+  while (b < e && code[b] == ' ') ++b;
+  while (e > b && code[e - 1] == ' ') --e;
+  const std::string_view c = code.substr(b, e - b);
+  if (c.size() == 2) {
+    const char x = static_cast<char>(c[0] & ~0x20), y = static_cast<char>(c[1] & ~0x20);
+    if ((x == 'Z' && y == 'W') || (x == 'N' && y == 'P')) return 0;
+  }
+  size_t i = 0;
+  const bool negative = !c.empty() && c[0] == '-';
+  if (!c.empty() && (c[0] == '-' || c[0] == '+')) ++i;
+  double v = 0, scale = 1;
+  bool fraction = false;
+  for (; i < c.size(); ++i) {
+    const char ch = c[i];
+    if (ch >= '0' && ch <= '9') {
+      if (fraction) {
+        scale /= 10;
+        v += (ch - '0') * scale;
+      } else {
+        v = v * 10 + (ch - '0');
+      }
+    } else if ((ch == '.' || ch == ',') && !fraction) {
+      fraction = true;
+    } else {
+      break;
+    }
+  }
+  return negative ? -v : v;
 }
 
 std::string normalizeVat(std::string_view typed, bool norwegia, bool wide) {
@@ -275,15 +300,23 @@ int wholeRate(std::string_view code) {
   return static_cast<int>(r);
 }
 
+// A rate written " 0" (or "0", " 0.0"), not "ZW" or "NP".
+bool forcedZero(std::string_view code) {
+  for (char c : code)
+    if (c != ' ' && c != '0' && c != '.') return false;
+  return code.find('0') != std::string_view::npos;
+}
+
 // Step 1 of the totals: the amounts every line must carry before summing.
 bool checkLine(const Pricing& pr, Line& l) {
-  const Line before = l;
+  const double wartosc = l.WARTOSC, podatek = l.PODATEK, brutto = l.BRUTTO;
+  const std::string rate = l.PODATEK0;
   if (l.ILOSC == 0) {
     l.WARTOSC = l.PODATEK = l.BRUTTO = 0;
   } else {
     const Family f = pr.family(l);
-    if ((f == Family::kSaleNet || f == Family::kSaleGross) &&
-        rt::exactEq(rt::trimAll(l.PODATEK0), "0") && vatRate(l.item_rate) > 0) {
+    if ((f == Family::kSaleNet || f == Family::kSaleGross) && forcedZero(l.PODATEK0) &&
+        vatRate(l.item_rate) > 0) {
       l.PODATEK0 = l.item_rate;
       const double r = vatRate(l.PODATEK0);
       const double v = lineValue(l.ILOSC, l.CENA);
@@ -302,8 +335,7 @@ bool checkLine(const Pricing& pr, Line& l) {
     }
     if (pr.retailReceipt()) l.BRUTTO = lineValue(l.ILOSC, l.CENA);
   }
-  return l.WARTOSC != before.WARTOSC || l.PODATEK != before.PODATEK || l.BRUTTO != before.BRUTTO ||
-         l.PODATEK0 != before.PODATEK0;
+  return l.WARTOSC != wartosc || l.PODATEK != podatek || l.BRUTTO != brutto || l.PODATEK0 != rate;
 }
 
 }  // namespace

@@ -24,34 +24,87 @@ using shell::Session;
 
 namespace {
 
-// The fields of the working table pricing reads and writes.
-namespace dd {
-constexpr std::string_view LP = store::field("dd", "LP");
-constexpr std::string_view MAG = store::field("dd", "MAG");
-constexpr std::string_view INDEKS = store::field("dd", "INDEKS");
-constexpr std::string_view NAZWA = store::field("dd", "NAZWA");
-constexpr std::string_view PODATEK0 = store::field("dd", "PODATEK0");
-constexpr std::string_view NB = store::field("dd", "NB");
-constexpr std::string_view CENNIK = store::field("dd", "CENNIK");
-constexpr std::string_view T_W_O_K = store::field("dd", "T_W_O_K");
-constexpr std::string_view ILOSC = store::field("dd", "ILOSC");
-constexpr std::string_view CENA = store::field("dd", "CENA");
-constexpr std::string_view UPUST0 = store::field("dd", "UPUST0");
-constexpr std::string_view WARTOSC = store::field("dd", "WARTOSC");
-constexpr std::string_view PODATEK = store::field("dd", "PODATEK");
-constexpr std::string_view BRUTTO = store::field("dd", "BRUTTO");
-constexpr std::string_view CENA0 = store::field("dd", "CENA0");
-constexpr std::string_view CENA_N = store::field("dd", "CENA_N");
-constexpr std::string_view CENA_B = store::field("dd", "CENA_B");
-constexpr std::string_view CENA_PZ = store::field("dd", "CENA_PZ");
-constexpr std::string_view CENAM = store::field("dd", "CENAM");
-constexpr std::string_view WAGA = store::field("dd", "WAGA");
-}  // namespace dd
+// The fields of the working table pricing reads (and, but for the first
+// four and ILOSC, writes), named as the members of Line.
+#define SKLAD_DD_TEXT(X) X(LP) X(MAG) X(INDEKS) X(NAZWA) X(PODATEK0) X(NB) X(CENNIK) X(T_W_O_K)
+#define SKLAD_DD_NUM(X)                                                                     \
+  X(ILOSC)                                                                                  \
+  X(CENA) X(UPUST0) X(WARTOSC) X(PODATEK) X(BRUTTO) X(CENA0) X(CENA_N) X(CENA_B) X(CENA_PZ) \
+      X(CENAM) X(WAGA)
+
+// Their places in the table, found once for a run over many lines.
+struct DdFields {
+#define SKLAD_DD_INDEX(n) int n = -1;
+  SKLAD_DD_TEXT(SKLAD_DD_INDEX)
+  SKLAD_DD_NUM(SKLAD_DD_INDEX)
+#undef SKLAD_DD_INDEX
+      explicit DdFields(const WorkArea& a) {
+    if (!a.used()) return;
+#define SKLAD_DD_FIND(n) n = a.fieldIndex(store::field("dd", #n));
+    SKLAD_DD_TEXT(SKLAD_DD_FIND) SKLAD_DD_NUM(SKLAD_DD_FIND)
+#undef SKLAD_DD_FIND
+  }
+};
+
+std::string textAt(const WorkArea& a, int i) {
+  if (i < 0 || a.eof()) return {};
+  auto v = a.get(i);
+  return v.ok() && v->isText() ? v->text() : std::string();
+}
+
+double numAt(const WorkArea& a, int i) {
+  if (i < 0 || a.eof()) return 0;
+  auto v = a.get(i);
+  return v.ok() && v->isNum() ? v->num() : 0;
+}
+
+Line readLineWith(const WorkArea& a, const DdFields& f) {
+  Line l;
+#define SKLAD_DD_READ_TEXT(n) l.n = textAt(a, f.n);
+#define SKLAD_DD_READ_NUM(n) l.n = numAt(a, f.n);
+  SKLAD_DD_TEXT(SKLAD_DD_READ_TEXT)
+  SKLAD_DD_NUM(SKLAD_DD_READ_NUM)
+#undef SKLAD_DD_READ_TEXT
+#undef SKLAD_DD_READ_NUM
+  l.INDEKS = rt::trimRight(l.INDEKS);
+  l.NAZWA = rt::trimRight(l.NAZWA);
+  return l;
+}
+
+rt::Status writeLineWith(WorkArea& a, const DdFields& f, const Line& l) {
+  std::vector<std::pair<int, Value>> changes;
+  auto str = [&](int i, const std::string& v) {
+    if (i >= 0 && !rt::exactEq(rt::trimRight(textAt(a, i)), rt::trimRight(v)))
+      changes.emplace_back(i, Value(v));
+  };
+  auto num = [&](int i, double v) {
+    if (i >= 0 && numAt(a, i) != stored(v, a.field(i).dec)) changes.emplace_back(i, Value(v));
+  };
+  str(f.PODATEK0, l.PODATEK0);
+  str(f.NB, l.NB);
+  str(f.CENNIK, l.CENNIK);
+  str(f.T_W_O_K, l.T_W_O_K);
+#define SKLAD_DD_WRITE_NUM(n) \
+  if (f.n != f.ILOSC) num(f.n, l.n);
+  SKLAD_DD_NUM(SKLAD_DD_WRITE_NUM)
+#undef SKLAD_DD_WRITE_NUM
+  if (changes.empty()) return rt::Status::Ok();
+  const std::string before = a.table() ? std::string(a.table()->buffer()) : std::string();
+  rt::Status st;
+  for (const auto& [i, v] : changes) {
+    st = a.put(i, v);
+    if (!st.ok()) break;
+  }
+  if (st.ok()) st = a.commit();
+  if (!st.ok()) {
+    const rt::Status back = a.discardChanges(before);
+    if (!back.ok()) return back;
+  }
+  return st;
+}
 
 using rt::table::number;
 using rt::table::text;
-
-std::string trimmed(const WorkArea& a, std::string_view f) { return rt::trimRight(text(a, f)); }
 
 // The document discount last applied, per session.
 struct DocumentDiscount {
@@ -101,70 +154,9 @@ Item readItem(const WorkArea& a) {
   return it;
 }
 
-Line readLine(const WorkArea& a) {
-  Line l;
-  l.LP = text(a, dd::LP);
-  l.MAG = text(a, dd::MAG);
-  l.INDEKS = trimmed(a, dd::INDEKS);
-  l.NAZWA = trimmed(a, dd::NAZWA);
-  l.PODATEK0 = text(a, dd::PODATEK0);
-  l.NB = text(a, dd::NB);
-  l.CENNIK = text(a, dd::CENNIK);
-  l.T_W_O_K = text(a, dd::T_W_O_K);
-  l.ILOSC = number(a, dd::ILOSC);
-  l.CENA = number(a, dd::CENA);
-  l.UPUST0 = number(a, dd::UPUST0);
-  l.WARTOSC = number(a, dd::WARTOSC);
-  l.PODATEK = number(a, dd::PODATEK);
-  l.BRUTTO = number(a, dd::BRUTTO);
-  l.CENA0 = number(a, dd::CENA0);
-  l.CENA_N = number(a, dd::CENA_N);
-  l.CENA_B = number(a, dd::CENA_B);
-  l.CENA_PZ = number(a, dd::CENA_PZ);
-  l.CENAM = number(a, dd::CENAM);
-  l.WAGA = number(a, dd::WAGA);
-  return l;
-}
+Line readLine(const WorkArea& a) { return readLineWith(a, DdFields(a)); }
 
-rt::Status writeLine(WorkArea& a, const Line& l) {
-  std::vector<std::pair<std::string_view, Value>> changes;
-  auto str = [&](std::string_view f, const std::string& v) {
-    if (rt::table::has(a, f) && !rt::exactEq(rt::trimRight(text(a, f)), rt::trimRight(v)))
-      changes.emplace_back(f, Value(v));
-  };
-  auto num = [&](std::string_view f, double v) {
-    if (rt::table::has(a, f) && number(a, f) != stored(v, a.field(a.fieldIndex(f)).dec))
-      changes.emplace_back(f, Value(v));
-  };
-  str(dd::PODATEK0, l.PODATEK0);
-  str(dd::NB, l.NB);
-  str(dd::CENNIK, l.CENNIK);
-  str(dd::T_W_O_K, l.T_W_O_K);
-  num(dd::CENA, l.CENA);
-  num(dd::UPUST0, l.UPUST0);
-  num(dd::WARTOSC, l.WARTOSC);
-  num(dd::PODATEK, l.PODATEK);
-  num(dd::BRUTTO, l.BRUTTO);
-  num(dd::CENA0, l.CENA0);
-  num(dd::CENA_N, l.CENA_N);
-  num(dd::CENA_B, l.CENA_B);
-  num(dd::CENA_PZ, l.CENA_PZ);
-  num(dd::CENAM, l.CENAM);
-  num(dd::WAGA, l.WAGA);
-  if (changes.empty()) return rt::Status::Ok();
-  const std::string before = a.table() ? std::string(a.table()->buffer()) : std::string();
-  rt::Status st;
-  for (const auto& [f, v] : changes) {
-    st = a.put(f, v);
-    if (!st.ok()) break;
-  }
-  if (st.ok()) st = a.commit();
-  if (!st.ok()) {
-    const rt::Status back = a.discardChanges(before);
-    if (!back.ok()) return back;
-  }
-  return st;
-}
+rt::Status writeLine(WorkArea& a, const Line& l) { return writeLineWith(a, DdFields(a), l); }
 
 Params readParams(Session& s) {
   using namespace shell;
@@ -253,16 +245,18 @@ std::optional<Item> findItem(Session& s, std::string_view mag, std::string_view 
 rt::Result<WorkLines> readLines(WorkArea& a) {
   WorkLines w;
   if (!a.used()) return rt::Status::NotFound("dd: the working table is not open");
+  const DdFields f(a);
   for (uint32_t r = 1, n = a.lastRec(); r <= n; ++r) {
     RT_TRY(a.goTo(r));
     if (a.deleted()) continue;
-    w.lines.push_back(readLine(a));
+    w.lines.push_back(readLineWith(a, f));
     w.recnos.push_back(r);
   }
   return w;
 }
 
 rt::Status writeLines(WorkArea& a, const WorkLines& before, const WorkLines& after) {
+  const DdFields f(a);
   for (size_t i = 0; i < after.lines.size(); ++i) {
     const Line& b = before.lines[i];
     const Line& l = after.lines[i];
@@ -271,7 +265,7 @@ rt::Status writeLines(WorkArea& a, const WorkLines& before, const WorkLines& aft
         b.CENNIK == l.CENNIK && b.CENA_N == l.CENA_N)
       continue;
     RT_TRY(a.goTo(after.recnos[i]));
-    RT_TRY(writeLine(a, l));
+    RT_TRY(writeLineWith(a, f, l));
   }
   return rt::Status::Ok();
 }
@@ -290,8 +284,10 @@ rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
   if (!before_r.ok()) return before_r.status();
   WorkLines& before = *before_r;
   WorkLines after = before;
+  // Only a sale line whose rate reads 0 asks for its item's own rate.
   for (Line& l : after.lines)
-    if (l.item_rate.empty() && !l.INDEKS.empty())
+    if (pr.sale() && !l.INDEKS.empty() && vatRate(l.PODATEK0) == 0 &&
+        l.PODATEK0.find('0') != std::string::npos)
       if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS)) l.item_rate = it->PODATEK0;
   const Totals t = JAKA_WARTOSC(pr, after.lines, mode.has_value());
   const rt::Status written = writeLines(a, before, after);
