@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "documents/dow_rabat.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -27,10 +28,10 @@ namespace {
 // The fields of the working table pricing reads (and, but for the first
 // four and ILOSC, writes), named as the members of Line.
 #define SKLAD_DD_TEXT(X) X(LP) X(MAG) X(INDEKS) X(NAZWA) X(PODATEK0) X(NB) X(CENNIK) X(T_W_O_K)
-#define SKLAD_DD_NUM(X)                                                                     \
-  X(ILOSC)                                                                                  \
-  X(CENA) X(UPUST0) X(WARTOSC) X(PODATEK) X(BRUTTO) X(CENA0) X(CENA_N) X(CENA_B) X(CENA_PZ) \
-      X(CENAM) X(WAGA)
+#define SKLAD_DD_NUM(X) \
+  X(ILOSC)              \
+  X(CENA)               \
+  X(UPUST0) X(WARTOSC) X(PODATEK) X(BRUTTO) X(CENA0) X(CENA_N) X(CENA_B) X(CENA_PZ) X(CENAM) X(WAGA)
 
 // Their places in the table, found once for a run over many lines.
 struct DdFields {
@@ -38,7 +39,7 @@ struct DdFields {
   SKLAD_DD_TEXT(SKLAD_DD_INDEX)
   SKLAD_DD_NUM(SKLAD_DD_INDEX)
 #undef SKLAD_DD_INDEX
-      explicit DdFields(const WorkArea& a) {
+  explicit DdFields(const WorkArea& a) {
     if (!a.used()) return;
 #define SKLAD_DD_FIND(n) n = a.fieldIndex(store::field("dd", #n));
     SKLAD_DD_TEXT(SKLAD_DD_FIND) SKLAD_DD_NUM(SKLAD_DD_FIND)
@@ -242,6 +243,21 @@ std::optional<Item> findItem(Session& s, std::string_view mag, std::string_view 
   return out;
 }
 
+ItemsOfLines::ItemsOfLines(Session& s, const std::vector<Line>& lines) {
+  for (const Line& l : lines) {
+    const std::string key = l.MAG.substr(0, 1) + l.INDEKS;
+    if (l.INDEKS.empty() || items_.count(key)) continue;
+    if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS)) items_.emplace(key, std::move(*it));
+  }
+}
+
+ItemOf ItemsOfLines::lookup() const {
+  return [this](const Line& l) -> const Item* {
+    auto i = items_.find(l.MAG.substr(0, 1) + l.INDEKS);
+    return i == items_.end() ? nullptr : &i->second;
+  };
+}
+
 rt::Result<WorkLines> readLines(WorkArea& a) {
   WorkLines w;
   if (!a.used()) return rt::Status::NotFound("dd: the working table is not open");
@@ -321,12 +337,8 @@ rt::Result<DiscountResult> ZROB_RABAT(Session& s, const DiscountRun& run) {
   if (!before_r.ok()) return before_r.status();
   WorkLines& before = *before_r;
   WorkLines after = before;
-  std::vector<std::optional<Item>> items;
-  for (const Line& l : after.lines) items.push_back(findItem(s, l.MAG, l.INDEKS));
-  auto item = [&](const Line& l) -> const Item* {
-    const size_t i = static_cast<size_t>(&l - after.lines.data());
-    return i < items.size() && items[i] ? &*items[i] : nullptr;
-  };
+  const ItemsOfLines items(s, after.lines);
+  const ItemOf item = items.lookup();
   DocumentDiscount& doc = s.services<DocumentDiscount>();
   DiscountRun r = run;
   if (!r.percent) r.percent = s.vars()[shell::M_RABAT];
@@ -431,6 +443,11 @@ void registerPricing(shell::Routines& r) {
       tell(s, GET_UPUST(c.pr, c.it, c.l, typed));
       lineValues(c.pr, c.l);
     });
+  });
+  r.add("DOW_RABAT", [](Session& s, Args a) {
+    DowRabatOptions o;
+    o.one_line = shell::arg(a, 0).isLogic() && a[0].logic();
+    return Value(DOW_RABAT(s, o));
   });
   r.add("ZROB_RABAT", [](Session& s, Args a) {
     DiscountRun run;

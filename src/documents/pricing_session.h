@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,17 @@ rt::Result<Pricing> sessionPricing(shell::Session& s);
 // The item of a line, from the stock table in area 2 (MAG + INDEKS); the
 // area's order and record are put back.
 std::optional<Item> findItem(shell::Session& s, std::string_view mag, std::string_view indeks);
+
+// The items of a document's lines, read once, found by warehouse and code.
+class ItemsOfLines {
+ public:
+  ItemsOfLines(shell::Session& s, const std::vector<Line>& lines);
+  // Valid while this object lives.
+  ItemOf lookup() const;
+
+ private:
+  std::map<std::string, Item> items_;
+};
 
 // The working table's lines in record order (deleted ones left out).
 struct WorkLines {
