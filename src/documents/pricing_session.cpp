@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "documents/as_edycja.h"
 #include "documents/dow_rabat.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
@@ -443,6 +444,10 @@ void registerPricing(shell::Routines& r) {
       tell(s, GET_UPUST(c.pr, c.it, c.l, typed));
       lineValues(c.pr, c.l);
     });
+  });
+  r.add("AS_EDYCJA", [](Session& s, Args a) {
+    const Value& mode = shell::arg(a, 0);
+    return Value(AS_EDYCJA(s, mode.isText() ? mode.text() : "STARY"));
   });
   r.add("DOW_RABAT", [](Session& s, Args a) {
     DowRabatOptions o;

@@ -44,6 +44,7 @@ struct PricingStation : master::testing::ItemStation {
     ItemStation::item({{"MAG", rt::Value(mag)},
                        {"INDEKS", rt::Value(indeks)},
                        {"NAZWA", rt::Value("TOWAR " + indeks)},
+                       {"JM", rt::Value("SZT")},
                        {"CENA", rt::Value(cena)},
                        {"CENA2", rt::Value(cena2)},
                        {"CENA0", rt::Value(cena0)},
