@@ -6,6 +6,7 @@
 
 #include "documents/as_edycja.h"
 #include "documents/dow_rabat.h"
+#include "documents/pricing_levels.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -445,6 +446,7 @@ void registerPricing(shell::Routines& r) {
       lineValues(c.pr, c.l);
     });
   });
+  r.add("POZIOMC", [](Session& s, Args) { return Value(static_cast<double>(POZIOMC(s))); });
   r.add("AS_EDYCJA", [](Session& s, Args a) {
     const Value& mode = shell::arg(a, 0);
     return Value(AS_EDYCJA(s, mode.isText() ? mode.text() : "STARY"));
