@@ -33,6 +33,25 @@ bool inPercentRange(double p) { return p >= -9.9 && p <= 99.9; }
 
 }  // namespace
 
+Loyalty loyaltyRule(double counter, double qty, std::string_view party, bool given) {
+  Loyalty out;
+  const long n = static_cast<long>(std::floor(counter));
+  const std::string who = rt::trimAll(party);
+  if (qty == 1 && (n + 1) % 11 == 0 && !given) {
+    out.free = true;
+    out.told = Notice{who + " SUPER RABAT!", 3};
+    return out;
+  }
+  const long left = 10 - n % 11;
+  if (n % 11 == 0) return out;
+  if (qty == left)
+    out.told =
+        Notice{who + (qty == 1 ? " nastepny paragon z rabatem" : " nastepny paragon z rabatem!")};
+  else
+    out.told = Notice{who + " kup " + std::to_string(left)};
+  return out;
+}
+
 bool priceKept(const Pricing& pr, const Line& l, std::string_view customer_spz) {
   if (!(pr.issue() && pr.sale()) || l.CENA == 0) return false;
   if (l.CENNIK == "T" && !pr.params().right(1)) return true;

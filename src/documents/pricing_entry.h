@@ -27,6 +27,16 @@ struct Outcome {
   std::vector<Notice> notices;
 };
 
+// The loyalty rule of receipts: for a customer whose purchase counter is
+// `counter`, a line of `qty` of an item marked "MOD11" is free (0.01) on
+// every eleventh purchase, once per document (`given`); otherwise the
+// customer is told how far the free one is.
+struct Loyalty {
+  bool free = false;
+  std::optional<Notice> told;
+};
+Loyalty loyaltyRule(double counter, double qty, std::string_view party, bool given);
+
 // IS_CENA step 1: a sale line's price stays without being offered, as it
 // comes from the customer's price list (operator without right 1) or the
 // customer pays with "." or ":".

@@ -228,6 +228,34 @@ TEST(PriceEntry, WhoMayTypeAPrice) {
   EXPECT_DOUBLE_EQ(fromShown(net, l, 12.35), 10.04);
 }
 
+TEST(PriceEntry, EveryEleventhPurchaseIsFree) {
+  struct Case {
+    double counter, qty;
+    bool given, free;
+    const char* told;  // nullptr: nothing
+  } cases[] = {
+      {10, 1, false, true, "AB SUPER RABAT!"},
+      {21, 1, false, true, "AB SUPER RABAT!"},
+      {10, 2, false, false, "AB kup 0"},
+      {3, 7, false, false, "AB nastepny paragon z rabatem!"},
+      {9, 1, false, false, "AB nastepny paragon z rabatem"},
+      {3, 2, false, false, "AB kup 7"},
+      {11, 1, false, false, nullptr},
+      {0, 5, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Loyalty l = loyaltyRule(c.counter, c.qty, "AB      ", c.given);
+    EXPECT_EQ(l.free, c.free) << c.counter << " " << c.qty;
+    if (c.told) {
+      ASSERT_TRUE(l.told) << c.counter << " " << c.qty;
+      EXPECT_EQ(l.told->text, c.told);
+    } else {
+      EXPECT_FALSE(l.told) << c.counter << " " << c.qty;
+    }
+  }
+  EXPECT_FALSE(loyaltyRule(10, 1, "AB", true).free) << "once per document";
+}
+
 TEST(Discount, BothWaysWithExactFigures) {
   struct Case {
     const char* what;

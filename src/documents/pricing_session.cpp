@@ -10,6 +10,7 @@
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
+#include "rt/text/glyphs.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
 #include "store/catalogue.h"
@@ -113,6 +114,68 @@ using rt::table::text;
 struct DocumentDiscount {
   double applied = std::numeric_limits<double>::quiet_NaN();
 };
+
+// The party that had its free line on the document being entered.
+struct LoyaltyGiven {
+  std::string party;
+  bool given = false;
+};
+
+// The purchase counter of the document's customer (M_ODB in the customer
+// register, area 3), when the register keeps one.
+std::optional<double> customerCounter(Session& s) {
+  WorkArea& zo = s.areas().area(store::kZoArea);
+  if (!zo.used() || !rt::table::has(zo, store::zo::ILOSC)) return std::nullopt;
+  const std::string odb = rt::padRight(s.vars()[shell::M_ODB], 8);
+  if (rt::trimAll(odb).empty()) return std::nullopt;
+  const int order = zo.order();
+  const uint32_t recno = zo.recno();
+  std::optional<double> out;
+  if (rt::exactEq(store::get(zo, store::zo::ODB), odb)) return store::get(zo, store::zo::ILOSC);
+  if (zo.orderCount() == 0) return std::nullopt;
+  if (zo.setOrder(1).ok() && zo.seek(Value(odb)).ok() && zo.found())
+    out = store::get(zo, store::zo::ILOSC);
+  const rt::Status back = zo.setOrder(order);
+  const rt::Status at = back.ok() ? zo.goTo(recno) : back;
+  if (!at.ok()) store::logFailure(s, at, "zo");
+  return out;
+}
+
+// Big digits of the total for the customer at the till, rows 4 to 6.
+void bigTotal(Session& s, double total) {
+  // F a full block, U its upper half, L its lower half.
+  static const char* const kGlyphs[12][3] = {
+      {"FUF", "F F", "FLF"}, {" UF", "  F", "  F"}, {"UUF", "FUU", "FLL"}, {"UUF", " UF", "LLF"},
+      {"F F", "UUF", "  F"}, {"FUU", "UUF", "LLF"}, {"FUU", "FUF", "FLF"}, {"UUF", "  F", "  F"},
+      {"FUF", "FUF", "FLF"}, {"FUF", "UUF", "LLF"}, {" ", " ", "L"},       {"   ", "UUU", "   "},
+  };
+  auto glyph = [](const char* g) {
+    std::string out;
+    for (const char* c = g; *c; ++c)
+      out += *c == 'F'   ? rt::kFullBlock
+             : *c == 'U' ? rt::kUpperHalf
+             : *c == 'L' ? rt::kLowerHalf
+                         : ' ';
+    return out;
+  };
+  const std::string digits = rt::trimAll(rt::strNum(total, 13, 2));
+  size_t width = 0;
+  for (char c : digits) width += (c == '.' ? 1 : 3) + 1;
+  const bool spaced = width <= 31;
+  std::string rows[3];
+  for (char c : digits) {
+    const int g = c == '.' ? 10 : c == '-' ? 11 : c - '0';
+    if (g < 0 || g > 11) continue;
+    for (int r = 0; r < 3; ++r) rows[r] += glyph(kGlyphs[g][r]) + (spaced ? " " : "");
+  }
+  rt::term::Screen& sc = s.term().screen();
+  const rt::term::Attr a = s.term().colors().standard;
+  sc.clear(4, 0, 6, 29, a);
+  for (int r = 0; r < 3; ++r) {
+    const std::string row = rows[r].substr(0, 30);
+    sc.put(4 + r, 30 - static_cast<int>(row.size()), row, a);
+  }
+}
 
 double numArg(shell::Args a, size_t i, double fallback = 0) {
   const Value& v = shell::arg(a, i);
@@ -324,10 +387,23 @@ rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
     s.term().say(23, 50, "OPA: " + rt::strNum(packages, 8, 0));
   }
   s.term().say(23, 67, row);
+  const shell::Vars& v = s.vars();
+  if ((v[shell::KLUCZ] == 0 && pr.sale() && rt::beginsEq(v[shell::M_SPZ], "G")) ||
+      rt::beginsEq(v[shell::J_NOWE_STA], "T"))
+    bigTotal(s, t.shown);
   return t;
 }
 
-void resetDocumentDiscount(Session& s) { s.services<DocumentDiscount>() = DocumentDiscount(); }
+void resetDocumentDiscount(Session& s) {
+  s.services<DocumentDiscount>() = DocumentDiscount();
+  s.services<LoyaltyGiven>() = LoyaltyGiven();
+}
+
+void loyaltyLineDeleted(Session& s, const Line& l) {
+  LoyaltyGiven& g = s.services<LoyaltyGiven>();
+  if (l.ILOSC == 1 && l.CENA == 0.01 && rt::exactEq(rt::padRight(s.vars()[shell::M_RD], 3), "SD "))
+    g = LoyaltyGiven();
+}
 
 rt::Result<DiscountResult> ZROB_RABAT(Session& s, const DiscountRun& run) {
   rt::Result<Pricing> pr_r = sessionPricing(s);
@@ -423,8 +499,13 @@ void registerPricing(shell::Routines& r) {
   });
   r.add("USTAL_P",
         [](Session& s, Args) { return onLine(s, [](Current& c) { USTAL_P(c.pr, c.it, c.l); }); });
-  r.add("SAY_P_ZNALEZIONE",
-        [](Session& s, Args) { return onLine(s, [](Current& c) { lineValues(c.pr, c.l); }); });
+  // Provisional values: what the line would hold, nothing written.
+  r.add("SAY_P_ZNALEZIONE", [](Session& s, Args) {
+    rt::Result<Current> c = current(s);
+    if (!c.ok()) return Value(0.0);
+    lineValues(c->pr, c->l);
+    return Value(c->l.BRUTTO);
+  });
   r.add("REPLACE_D_WITH_P", [](Session& s, Args) {
     return onLine(s, [&s](Current& c) {
       lineValues(c.pr, c.l);
@@ -434,6 +515,22 @@ void registerPricing(shell::Routines& r) {
   });
   r.add("IS_CENA", [](Session& s, Args a) {
     return onLine(s, [&](Current& c) {
+      const shell::Vars& v = s.vars();
+      const bool mod11 = c.it.T_W_O_K.find("MOD11") != std::string::npos ||
+                         c.it.ATEST.find("MOD11") != std::string::npos;
+      if (v[shell::KLUCZ] == 0 && rt::beginsEq(c.pr.kind().RD, "S") && mod11) {
+        if (const std::optional<double> counter = customerCounter(s)) {
+          LoyaltyGiven& g = s.services<LoyaltyGiven>();
+          const std::string party = v[shell::M_ODB];
+          const Loyalty lo = loyaltyRule(*counter, c.l.ILOSC, party, g.given && g.party == party);
+          if (lo.told) tell(s, std::vector<Notice>{*lo.told});
+          if (lo.free) {
+            c.l.CENA = 0.01;
+            g = LoyaltyGiven{party, true};
+            return;
+          }
+        }
+      }
       const double typed = numArg(a, 0, c.l.CENA);
       tell(s, IS_CENA(c.pr, c.it, c.l, fromShown(c.pr, c.l, typed)));
     });

@@ -66,7 +66,8 @@ rt::Result<WorkLines> readLines(rt::table::WorkArea& dd);
 
 // JAKA_WARTOSC over the working table. `mode` is the routine's argument:
 // with one the VAT per rate is adjusted on the lines; 0 also sets
-// M0_WARTOSC. Shows the total at row 23.
+// M0_WARTOSC. Shows the total at row 23, and in big digits at rows 4 to 6
+// for new sales paid in cash (or with J_NOWE_STA).
 rt::Result<Totals> JAKA_WARTOSC(shell::Session& s, std::optional<double> mode = std::nullopt);
 // The value JAKA_WARTOSC returns by name: the total, plus M_RESZTA for 888.
 double totalReturned(const Totals& t, std::optional<double> mode);
@@ -76,7 +77,11 @@ double totalReturned(const Totals& t, std::optional<double> mode);
 // the discount last applied to the document is kept by the session until
 // resetDocumentDiscount, which the document loop calls for a new document.
 rt::Result<DiscountResult> ZROB_RABAT(shell::Session& s, const DiscountRun& run);
+// A new document: no discount applied, no free loyalty line given.
 void resetDocumentDiscount(shell::Session& s);
+// A line deleted from the working table: the free loyalty line of an "SD "
+// document (quantity 1 at 0.01) may be given again.
+void loyaltyLineDeleted(shell::Session& s, const Line& l);
 
 // Beeps and the message window for each notice.
 void tell(shell::Session& s, const Outcome& o);

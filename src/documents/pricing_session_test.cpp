@@ -19,12 +19,15 @@ TEST(PricingSession, TotalsOfANetInvoiceAreWrittenToTheLines) {
   st.item("1", "A", 0.33, 0.41, "23");
   for (int i = 0; i < 3; ++i) st.line("1", "A", 1, 0.33, "23");
   st.s->vars().set(shell::M_RD, Value("FV "));
-  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());  // the current, last line
 
   // Every line priced by its own rule first, then finished.
   for (uint32_t r = 1; r <= 3; ++r) {
     ASSERT_TRUE(st.dd().goTo(r).ok());
-    ASSERT_TRUE(st.call("SAY_P_ZNALEZIONE").logic());
+    EXPECT_DOUBLE_EQ(st.call("SAY_P_ZNALEZIONE").num(), 0.41) << "shown, not written";
+    if (r == 2) {
+      EXPECT_EQ(st.stored(2, "BRUTTO"), "");
+    }
+    ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());
   }
   EXPECT_EQ(st.stored(1, "PODATEK"), "0.08");
   const Value total = st.call("JAKA_WARTOSC", {Value(999.0)});
@@ -81,6 +84,52 @@ TEST(PricingSession, PriceEntryOnTheCurrentLine) {
   EXPECT_EQ(st.stored(1, "WARTOSC"), "16.00");
   EXPECT_EQ(st.stored(1, "PODATEK"), "3.68");
   EXPECT_EQ(st.stored(1, "BRUTTO"), "19.68");
+}
+
+TEST(PricingSession, ARetailReceiptShowsItsTotalInBigDigits) {
+  PricingStation st;
+  st.kind("SD ", "PARAGON", "R", "S", "U", "B");
+  st.item("1", "A", 1.62, 1.99, "23");
+  st.line("1", "A", 3, 1.99, "23");
+  st.s->vars().set(shell::M_RD, Value("SD "));
+  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());
+  EXPECT_EQ(st.stored(1, "PODATEK"), "1.12");
+  EXPECT_DOUBLE_EQ(st.call("JAKA_WARTOSC", {Value(999.0)}).num(), 5.97);
+  EXPECT_EQ(st.stored(1, "PODATEK"), "1.12") << "5.97 - 4.85 on the rate's total too";
+  EXPECT_EQ(st.s->vars()[shell::M_NB], "B");
+  std::vector<std::string> big;
+  for (int r = 4; r <= 6; ++r) big.push_back(rt::trimAll(st.term.text(r, 0, 30)));
+  EXPECT_EQ(big, (std::vector<std::string>{"█▀▀   █▀█ ▀▀█", "▀▀█   ▀▀█   █", "▄▄█ ▄ ▄▄█   █"}));
+}
+
+TEST(PricingSession, TheEleventhPurchaseOfAMarkedItemIsFreeOncePerDocument) {
+  PricingStation st;
+  st.kind("SD ", "PARAGON", "R", "S", "U", "B");
+  st.item("1", "A", 10, 12.3, "23");
+  {
+    rt::table::WorkArea& a = st.as();
+    ASSERT_TRUE(a.seek(Value("1A       ")).ok());
+    ASSERT_TRUE(a.lockRecord().ok());
+    ASSERT_TRUE(a.put("T_W_O_K", Value("MOD11")).ok());
+    ASSERT_TRUE(a.commit().ok());
+    ASSERT_TRUE(a.unlock().ok());
+  }
+  st.customer("AB", 10);
+  st.s->vars().set(shell::M_RD, Value("SD "));
+  st.s->vars().set(shell::M_ODB, Value("AB      "));
+  st.line("1", "A", 1, 12.3, "23");
+  ASSERT_TRUE(st.call("IS_CENA", {Value(12.3)}).logic());
+  EXPECT_EQ(st.stored(1, "CENA"), "0.010000");
+  EXPECT_EQ(st.messages.shown, (std::vector<std::string>{"AB SUPER RABAT!"}));
+  st.line("1", "A", 1, 12.3, "23");
+  ASSERT_TRUE(st.call("IS_CENA", {Value(12.3)}).logic());
+  EXPECT_EQ(st.stored(2, "CENA"), "12.300000") << "once per document";
+  Line free;
+  free.ILOSC = 1;
+  free.CENA = 0.01;
+  loyaltyLineDeleted(*st.s, free);
+  ASSERT_TRUE(st.call("IS_CENA", {Value(12.3)}).logic());
+  EXPECT_EQ(st.stored(2, "CENA"), "0.010000") << "the free line was deleted";
 }
 
 TEST(PricingSession, AnUnknownKindIsTold) {

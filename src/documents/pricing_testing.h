@@ -64,6 +64,23 @@ struct PricingStation : master::testing::ItemStation {
     ASSERT_TRUE(a.put("PODATEK0", rt::Value(rate)).ok());
     ASSERT_TRUE(a.commit().ok());
   }
+  // A customer with a purchase counter, the register open in area 3 with its index.
+  void customer(std::string odb, double ilosc) {
+    shell::Session& ss = *s;
+    EXPECT_TRUE(store::createTable(ss, "zo"));
+    {
+      rt::table::WorkArea a;
+      ASSERT_TRUE(a.open(ss.path(store::tablePath(ss, "zo") + ".dbf")).ok());
+      ASSERT_TRUE(a.appendBlank().ok());
+      ASSERT_TRUE(a.put("ODB", rt::Value(odb)).ok());
+      ASSERT_TRUE(a.put("ILOSC", rt::Value(ilosc)).ok());
+      ASSERT_TRUE(a.commit().ok());
+    }
+    (void)ss.areas().select(store::kZoArea);
+    ASSERT_TRUE(store::NET_USE(ss, store::tablePath(ss, "zo"), "zo", false, 1));
+    ASSERT_TRUE(store::buildIndexes(ss, "zo").ok());
+    ASSERT_TRUE(ss.areas().area(store::kZoArea).goBottom().ok());  // not on the customer
+  }
   rt::Value call(std::string_view name, std::vector<rt::Value> args = {}) {
     auto r = s->routines().call(*s, name, args);
     EXPECT_TRUE(r.ok()) << name;
