@@ -131,7 +131,9 @@ std::string Pricing::zeroRate(const Line& l) const {
 
 double lineValue(double qty, double price) {
   const double x = qty * price;
-  return x < 0 ? -NEWROUND(-x, 2) : NEWROUND(x, 2);
+  if (x >= 0) return NEWROUND(x, 2);
+  const double r = NEWROUND(-x, 2);
+  return r == 0 ? 0.0 : -r;  // a tiny negative value rounds to 0, not -0
 }
 
 double levelPrice(double p, double pmin, int level, int levels) {

@@ -122,6 +122,11 @@ Outcome IS_CENA(const Pricing& pr, const Item& it, Line& l, double typed, bool f
       }
     }
   }
+  const double margin_floor = marginFloor(pr, it, rate);
+  if (margin_floor > 0 && price < margin_floor) {
+    price = margin_floor;
+    o.notices.push_back({"Zmieniam cene w Fun_min_C()"});
+  }
   const bool hurt = it.T_W_O_K.find("HURT") != std::string::npos;
   if (plain_sale && !hurt && !pr.exportKind()) {
     double cost = std::max({it.CENA0, it.CENA_PZ, it.CENAM});
@@ -134,7 +139,10 @@ Outcome IS_CENA(const Pricing& pr, const Item& it, Line& l, double typed, bool f
       o.notices.push_back({"wysoka marza"});
     }
   }
-  if (price != l.CENA) l.by_hand = true;
+  if (price != l.CENA) {
+    l.by_hand = true;
+    if (pr.sale() && rt::beginsEq(p.J_RABAT_AS, "T")) l.CENNIK = "R";
+  }
   l.CENA = price;
   return o;
 }

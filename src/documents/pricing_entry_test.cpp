@@ -144,11 +144,23 @@ TEST(PriceEntry, TypedPricesAreChecked) {
       {"a high margin", {11}, 1, false, false, false, 80.01, false, 80.01, {"wysoka marza"}},
       {"an empty price takes the item's", {11}, 1, false, false, false, 0, false, 10, {}},
       {"a negative price", {11}, 1, false, false, false, -1, true, 10, {}},
+      // 6.00 × 1.50 = 9.00 with J_MIN_MARZ 50.
+      {"under the minimum margin",
+       {11},
+       1,
+       false,
+       false,
+       false,
+       8.5,
+       false,
+       9,
+       {"Zmieniam cene w Fun_min_C()"}},
   };
   for (const Case& c : cases) {
     Params p = withRights(c.rights);
     p.J_POZIOM = c.levels;
     p.cena_min = c.cena_min;
+    if (std::string(c.what) == "under the minimum margin") p.J_MIN_MARZ = 50;
     p.J_WIELE_W = c.wiele_w ? "T" : "N";
     Pricing pr(kind("FV ", "R", "S", "U"), p);
     Line l = lineOf(pr, it, 1);
@@ -156,6 +168,9 @@ TEST(PriceEntry, TypedPricesAreChecked) {
     EXPECT_EQ(o.refused, c.refused) << c.what;
     EXPECT_DOUBLE_EQ(l.CENA, c.price) << c.what;
     EXPECT_EQ(texts(o.notices), c.told) << c.what;
+    if (!c.refused && c.price != 10) {
+      EXPECT_EQ(l.CENNIK, "R") << c.what << ": changed against the list";
+    }
   }
 
   // A price of 0 where the item has none either.

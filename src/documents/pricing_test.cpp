@@ -115,6 +115,8 @@ TEST(Pricing, LineValuesOfEveryKindFamily) {
        "23"},
       {"negative net sale", kind("FV ", "R", "S", "U", "N"), line(-3, 0.335, " 8"), 0, 0, -1.01,
        -0.08, -1.09, " 8"},
+      {"a return worth less than a grosz", kind("FV ", "R", "S", "U", "N"), line(-1, 0.004, "23"),
+       0, 0, 0, 0, 0, "23"},
       {"issue at sale prices", kind("RW ", "R", "D", "U"), line(2, 10.25, "23"), 0, 0, 20.5, 4.72,
        25.22, "23"},
       {"issue at cost", kind("WZ ", "R", "D", "C"), line(2, 10.25, "23"), 0, 0, 20.5, 0, 20.5,
@@ -388,6 +390,9 @@ TEST(PricingTotals, LinesAgreeWithTheTotalsOfRandomDocuments) {
     }
     const Totals t = JAKA_WARTOSC(pr, lines, true);
     ASSERT_TRUE(t.adjusted) << pr.kind().RD;
+    for (const Line& l : lines)
+      for (double x : {l.WARTOSC, l.PODATEK, l.BRUTTO})
+        ASSERT_FALSE(x == 0 && std::signbit(x)) << "a negative zero in " << pr.kind().RD;
     const Check c = sumLines(lines);
     const std::string what = "document " + std::to_string(doc) + " " + pr.kind().RD;
     for (int r = 1; r <= 25; ++r)
