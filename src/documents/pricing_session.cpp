@@ -336,19 +336,35 @@ rt::Result<WorkLines> readLines(WorkArea& a) {
   return w;
 }
 
+namespace {
+
+bool samePricing(const Line& a, const Line& b) {
+  return a.WARTOSC == b.WARTOSC && a.PODATEK == b.PODATEK && a.BRUTTO == b.BRUTTO &&
+         a.CENA == b.CENA && a.UPUST0 == b.UPUST0 && a.CENA0 == b.CENA0 && a.CENA_N == b.CENA_N &&
+         a.CENA_B == b.CENA_B && a.CENA_PZ == b.CENA_PZ && a.CENAM == b.CENAM && a.WAGA == b.WAGA &&
+         a.PODATEK0 == b.PODATEK0 && a.NB == b.NB && a.CENNIK == b.CENNIK && a.T_W_O_K == b.T_W_O_K;
+}
+
+}  // namespace
+
 rt::Status writeLines(WorkArea& a, const WorkLines& before, const WorkLines& after) {
   const DdFields f(a);
-  for (size_t i = 0; i < after.lines.size(); ++i) {
-    const Line& b = before.lines[i];
-    const Line& l = after.lines[i];
-    if (b.WARTOSC == l.WARTOSC && b.PODATEK == l.PODATEK && b.BRUTTO == l.BRUTTO &&
-        b.CENA == l.CENA && b.UPUST0 == l.UPUST0 && b.PODATEK0 == l.PODATEK0 &&
-        b.CENNIK == l.CENNIK && b.CENA_N == l.CENA_N)
-      continue;
-    RT_TRY(a.goTo(after.recnos[i]));
-    RT_TRY(writeLineWith(a, f, l));
+  std::vector<size_t> written;
+  rt::Status st;
+  for (size_t i = 0; i < after.lines.size() && st.ok(); ++i) {
+    if (samePricing(before.lines[i], after.lines[i])) continue;
+    st = a.goTo(after.recnos[i]);
+    if (st.ok()) st = writeLineWith(a, f, after.lines[i]);
+    if (st.ok()) written.push_back(i);
   }
-  return rt::Status::Ok();
+  if (st.ok()) return st;
+  // A document is priced as a whole: the lines already written go back.
+  for (size_t i : written) {
+    rt::Status back = a.goTo(after.recnos[i]);
+    if (back.ok()) back = writeLineWith(a, f, before.lines[i]);
+    if (!back.ok()) return back;
+  }
+  return st;
 }
 
 double totalReturned(const Totals& t, std::optional<double> mode) {

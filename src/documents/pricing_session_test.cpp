@@ -132,6 +132,27 @@ TEST(PricingSession, TheEleventhPurchaseOfAMarkedItemIsFreeOncePerDocument) {
   EXPECT_EQ(st.stored(2, "CENA"), "0.010000") << "the free line was deleted";
 }
 
+TEST(PricingSession, ALineTooLargeForItsFieldsLeavesTheDocumentAsItWas) {
+  PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "A", 10, 12.3, "23");
+  st.item("1", "B", 999999999, 999999999, "23");
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  st.s->vars().set(shell::J_UPUST, Value("T"));
+  st.line("1", "A", 1, 10, "23");
+  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());
+  st.line("1", "B", 1e9, 999999999, "23");  // 1e18: more than WARTOSC holds
+  EXPECT_FALSE(st.call("REPLACE_D_WITH_P").logic());
+  ASSERT_EQ(st.messages.shown.size(), 1u);
+  EXPECT_NE(st.messages.shown[0].find("WARTOSC"), std::string::npos) << st.messages.shown[0];
+  EXPECT_EQ(st.stored(2, "NB"), "") << "no field of a refused line is written";
+
+  EXPECT_FALSE(st.call("ZROB_RABAT", {Value(10.0)}).logic());
+  ASSERT_EQ(st.messages.shown.size(), 2u);
+  EXPECT_EQ(st.stored(1, "CENA"), "10.000000") << "the first line goes back too";
+  EXPECT_EQ(st.stored(1, "WARTOSC"), "10.00");
+}
+
 TEST(PricingSession, AnUnknownKindIsTold) {
   PricingStation st;
   st.line("1", "A", 1, 1, "23");
