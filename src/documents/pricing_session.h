@@ -1,10 +1,10 @@
 // Pricing on the session's tables: reads the kind of the document being
 // entered (M_RD in `slow`), the parameters and markers, the item of `as` and
 // the lines of the station's working table (`dd`, area 4) into the values
-// of pricing.h, and writes the priced lines back. Owns the routines called
-// by name: USTAL_P, IS_CENA, GET_UPUST, SAY_P_ZNALEZIONE, REPLACE_D_WITH_P,
-// JAKA_WARTOSC and ZROB_RABAT, which line entry, finishing, posting and the
-// print-outs call.
+// of pricing.h, and writes the priced lines back. Registers the routines
+// called by name: USTAL_P, IS_CENA, GET_UPUST, SAY_P_ZNALEZIONE,
+// REPLACE_D_WITH_P, JAKA_WARTOSC, ZROB_RABAT, POZIOMC, DOW_RABAT and
+// AS_EDYCJA, which line entry, finishing, posting and the print-outs call.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +87,14 @@ void loyaltyLineDeleted(shell::Session& s, const Line& l);
 void tell(shell::Session& s, const Outcome& o);
 void tell(shell::Session& s, const std::vector<Notice>& notices);
 
-// Registers the pricing routines by their names.
+// Registers the pricing routines by their names, each on the working
+// table's current line where it prices one: USTAL_P(), IS_CENA(price as
+// typed, gross when J_CENA_BRU shows gross), GET_UPUST([percent typed]),
+// SAY_P_ZNALEZIONE() giving the line's gross without writing it,
+// REPLACE_D_WITH_P(), JAKA_WARTOSC([mode]) giving the total,
+// ZROB_RABAT([p [, selector]]), POZIOMC() giving the level chosen,
+// DOW_RABAT([.T. for the current line]) and AS_EDYCJA("NOWY" | "STARY").
+// The line routines answer .F. after telling the operator what failed.
 void registerPricing(shell::Routines& r);
 
 }  // namespace documents
