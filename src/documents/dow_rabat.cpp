@@ -60,7 +60,7 @@ PanelFigures panelFigures(const Pricing& pr, const std::vector<Line>& lines, int
 
 int reprice(Pricing& pr, std::vector<Line>& lines, const ItemOf& item, Reprice how, double value,
             int only) {
-  if (how == Reprice::kLevel) pr.params().M_POZIOM = std::clamp(static_cast<int>(value), 1, 10);
+  if (how == Reprice::kLevel) pr.setLevel(std::clamp(static_cast<int>(value), 1, 10));
   int changed = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!counted(static_cast<int>(i), only)) continue;

@@ -88,15 +88,11 @@ std::string documentPricing(const Kind& k, const Params& p) {
 }
 
 Pricing::Pricing(Kind k, Params p)
-    : kind_(std::move(k)), params_(std::move(p)), nb_(documentPricing(kind_, params_)) {}
-
-bool Pricing::retailReceipt() const { return rt::exactEq(kind_.RD, rt::padRight(params_.J_SD, 3)); }
-
-bool Pricing::fiscal() const { return retailReceipt() || listedIn(params_.J_DF, kind_.RD); }
-
-bool Pricing::currency() const {
+    : kind_(std::move(k)), params_(std::move(p)), nb_(documentPricing(kind_, params_)) {
+  retail_ = rt::exactEq(kind_.RD, rt::padRight(params_.J_SD, 3));
+  fiscal_ = retail_ || listedIn(params_.J_DF, kind_.RD);
   const bool foreign = kind_.kw.has(Keyword::kExport) || kind_.kw.has(Keyword::kWalut);
-  return foreign && params_.M_KURS != 0 && params_.M_KURS != 1 && !retailReceipt();
+  currency_ = foreign && params_.M_KURS != 0 && params_.M_KURS != 1 && !retail_;
 }
 
 bool Pricing::marginVat() const { return kind_.kw.has(Keyword::kFakturaVatMarza) && gross(); }

@@ -95,7 +95,8 @@ class Pricing {
 
   const Kind& kind() const { return kind_; }
   const Params& params() const { return params_; }
-  Params& params() { return params_; }
+  // The document's price level, the one parameter that changes while it is priced.
+  void setLevel(int level) { params_.M_POZIOM = level; }
 
   // M_NB: "N", "B", "0" for combined kinds, " " for the rest.
   const std::string& nb() const { return nb_; }
@@ -106,11 +107,11 @@ class Pricing {
   bool receipt() const { return kind_.R_P == "P" || kind_.S_Z == "Z"; }
   bool combined() const { return kind_.S_Z == "X" || kind_.S_Z == "Y"; }
   bool atCost() const { return kind_.CUV == "C"; }
-  bool retailReceipt() const;  // the kind J_SD
-  bool fiscal() const;         // J_SD or a kind listed in J_DF
+  bool retailReceipt() const { return retail_; }  // the kind J_SD
+  bool fiscal() const { return fiscal_; }         // J_SD or a kind listed in J_DF
   bool exportKind() const { return kind_.kw.has(store::Keyword::kExport); }
   // A document in a foreign currency at a rate other than 0 or 1.
-  bool currency() const;
+  bool currency() const { return currency_; }
   bool zw() const { return kind_.kw.has(store::Keyword::kZwBracket); }
   bool marginVat() const;
   bool levels() const { return params_.J_POZIOM > 1; }
@@ -125,6 +126,8 @@ class Pricing {
   Kind kind_;
   Params params_;
   std::string nb_;
+  // Asked for every line: found once.
+  bool retail_, fiscal_, currency_;
 };
 
 // The document's pricing M_NB for a kind: the kind's NB on sale kinds ("B"
