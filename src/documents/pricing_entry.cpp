@@ -323,8 +323,7 @@ DiscountResult ZROB_RABAT(const Pricing& pr, std::vector<Line>& lines, const Ite
   const bool paliwo = run.selector == "PALIWO";
   double pct = run.percent.value_or(current);
   const bool no_party = rt::trimAll(p.M_ODB).empty();
-  if (!run.percent && rt::exactEq(k.RD, "SD ") && no_party && !p.right(1))
-    pct = std::min(pct, p.J_SD_RABAT);
+  if (rt::exactEq(k.RD, "SD ") && no_party && !p.right(1)) pct = std::min(pct, p.J_SD_RABAT);
   if (!p.right(11) && no_party) pct = std::min(pct, p.J_SD_RABAT);
   if (!(pct != current || pct == 0 || run.rabat_sd)) return r;
   if (paliwo) r.notices.push_back({"rabat dla PALIWA"});

@@ -383,8 +383,9 @@ rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
   WorkLines after = before;
   // Only a sale line whose rate reads 0 asks for its item's own rate.
   for (Line& l : after.lines)
-    if (pr.sale() && !l.INDEKS.empty() && vatRate(l.PODATEK0) == 0 &&
-        l.PODATEK0.find('0') != std::string::npos)
+    if (!l.INDEKS.empty() && vatRate(l.PODATEK0) == 0 &&
+        l.PODATEK0.find('0') != std::string::npos &&
+        (pr.family(l) == Family::kSaleNet || pr.family(l) == Family::kSaleGross))
       if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS)) l.item_rate = it->PODATEK0;
   const Totals t = JAKA_WARTOSC(pr, after.lines, mode.has_value());
   const rt::Status written = writeLines(a, before, after);
@@ -408,6 +409,25 @@ rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
       rt::beginsEq(v[shell::J_NOWE_STA], "T"))
     bigTotal(s, t.shown);
   return t;
+}
+
+rt::Result<int> standingDiscounts(Session& s) {
+  int changed = 0;
+  const std::pair<shell::Var<'N'>, const char*> discounts[] = {{shell::M_RABAT, "11"},
+                                                               {shell::M_RABAT2, "12"}};
+  for (const auto& [var, selector] : discounts) {
+    const double p = s.vars()[var];
+    if (p == 0) continue;
+    DiscountRun run;
+    run.percent = p;
+    run.selector = selector;
+    // Each selector is a discount of its own, not a change of the document's.
+    s.services<DocumentDiscount>() = DocumentDiscount();
+    rt::Result<DiscountResult> r = ZROB_RABAT(s, run);
+    if (!r.ok()) return r.status();
+    changed += r->changed;
+  }
+  return changed;
 }
 
 void resetDocumentDiscount(Session& s) {
@@ -436,6 +456,7 @@ rt::Result<DiscountResult> ZROB_RABAT(Session& s, const DiscountRun& run) {
   DocumentDiscount& doc = s.services<DocumentDiscount>();
   DiscountRun r = run;
   if (!r.percent) r.percent = s.vars()[shell::M_RABAT];
+  r.from_wz = r.from_wz || rt::beginsEq(s.vars()[shell::M_ODBIORCA], "WZ ");
   r.rabat_sd = rt::table::has(s.areas().area(store::kAsArea), store::as::RABAT_SD);
   // NaN: nothing was applied to this document yet, so any discount is new.
   double current = std::isnan(doc.applied) ? -1e9 : doc.applied;

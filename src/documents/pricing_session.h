@@ -77,6 +77,10 @@ double totalReturned(const Totals& t, std::optional<double> mode);
 // the discount last applied to the document is kept by the session until
 // resetDocumentDiscount, which the document loop calls for a new document.
 rt::Result<DiscountResult> ZROB_RABAT(shell::Session& s, const DiscountRun& run);
+// The customer's standing discounts, at finishing and printing: M_RABAT
+// on the lines of warehouse 1 whose code begins "1", M_RABAT2 on those
+// beginning "2", each when not 0. The number of lines changed.
+rt::Result<int> standingDiscounts(shell::Session& s);
 // A new document: no discount applied, no free loyalty line given.
 void resetDocumentDiscount(shell::Session& s);
 // A line deleted from the working table: the free loyalty line of an "SD "

@@ -65,6 +65,36 @@ TEST(PricingSession, DocumentDiscountOnTheWorkingTable) {
   EXPECT_TRUE(st.call("ZROB_RABAT", {Value(12.5)}).logic()) << "a new document";
 }
 
+TEST(PricingSession, StandingDiscountsOfTheCustomer) {
+  PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "1001", 100, 123, "23");
+  st.item("1", "2001", 10, 12.3, "23");
+  st.item("1", "A", 50, 61.5, "23");
+  st.item("2", "1001", 100, 123, "23");
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  st.s->vars().set(shell::J_UPUST, Value("T"));
+  st.s->vars().set(shell::M_RABAT, Value(5.0));
+  st.s->vars().set(shell::M_RABAT2, Value(10.0));
+  for (auto [mag, indeks] : {std::pair{"1", "1001"}, {"1", "2001"}, {"1", "A"}, {"2", "1001"}}) {
+    st.line(mag, indeks, 1, 0, "23");
+    ASSERT_TRUE(st.call("USTAL_P").logic());
+  }
+  const rt::Result<int> n = standingDiscounts(*st.s);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 2);
+  EXPECT_EQ(st.stored(1, "CENA"), "95.000000");
+  EXPECT_EQ(st.stored(2, "CENA"), "9.000000");
+  EXPECT_EQ(st.stored(3, "CENA"), "50.000000");
+  EXPECT_EQ(st.stored(4, "CENA"), "100.000000") << "another warehouse";
+
+  // Not on a sale filled from goods issue notes.
+  st.s->vars().set(shell::M_ODBIORCA, Value("WZ 12/2014"));
+  st.s->vars().set(shell::M_RABAT, Value(20.0));
+  ASSERT_TRUE(standingDiscounts(*st.s).ok());
+  EXPECT_EQ(st.stored(1, "CENA"), "95.000000");
+}
+
 TEST(PricingSession, PriceEntryOnTheCurrentLine) {
   PricingStation st;
   st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
