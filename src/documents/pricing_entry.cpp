@@ -99,7 +99,9 @@ Outcome IS_CENA(const Pricing& pr, const Item& it, Line& l, double typed, bool f
       return o;
     }
   }
-  const bool plain_sale = pr.sale() && !pr.currency();
+  // Corrections go below cost and below zero by nature: the floors and
+  // warnings are for sales.
+  const bool plain_sale = pr.issue() && pr.sale() && !pr.currency();
   if (plain_sale && pr.levels() && !p.cena_min) {
     const double floor = gross ? it.CENA2M : it.CENAM;
     if (price < floor) {
@@ -186,7 +188,7 @@ double percentPrice(std::string_view cuv, double base, double percent) {
 
 double marginFloor(const Pricing& pr, const Item& it, double rate) {
   const Params& p = pr.params();
-  if (!(p.J_MIN_MARZ >= 1 && p.J_MIN_MARZ <= 200) || !pr.sale() || pr.currency() ||
+  if (!(p.J_MIN_MARZ >= 1 && p.J_MIN_MARZ <= 200) || !pr.issue() || !pr.sale() || pr.currency() ||
       rt::exactEq(rt::trimAll(p.M_NR), "9"))
     return 0;
   const double net = NEWROUND(std::max(it.CENA0, it.CENA_PZ) * (1 + p.J_MIN_MARZ / 100), 2);

@@ -173,6 +173,18 @@ TEST(PriceEntry, TypedPricesAreChecked) {
     }
   }
 
+  // A sale correction may go below cost and below zero without a word.
+  Params corr = withRights({11});
+  corr.correction = true;
+  corr.J_POZIOM = 5;
+  corr.J_MIN_MARZ = 50;
+  Pricing ks(kind("KS ", "K", "S", "U"), corr);
+  Line back = lineOf(ks, it, -1);
+  const Outcome ko = IS_CENA(ks, it, back, -2.5);
+  EXPECT_FALSE(ko.refused);
+  EXPECT_TRUE(ko.notices.empty());
+  EXPECT_DOUBLE_EQ(back.CENA, -2.5);
+
   // A price of 0 where the item has none either.
   Item free = item(0, 0);
   struct Zero {
