@@ -280,9 +280,10 @@ bool discountLine(const Pricing& pr, const Item& it, Line& l, double pct) {
     // quantity has no unit price to find and is left as it is.
     if (l.ILOSC == 0) return false;
     base = rabat_n ? l.CENA : listPrice(pr, it, true);
-    double value = keep_item_price ? l.ILOSC * base : l.ILOSC * base * (1 - pct / 100);
-    if (!p.right(1)) value = std::max(value, l.ILOSC * cena2m);
+    const double value = keep_item_price ? l.ILOSC * base : l.ILOSC * base * (1 - pct / 100);
     l.CENA = NEWROUND(value / l.ILOSC, 2);
+    // The floor of the value per unit, so that it holds for returns too.
+    if (!p.right(1)) l.CENA = std::max(l.CENA, cena2m);
     if (cenam > 0 && NEWROUND(l.CENA / (1 + rate / 100), 4) < cenam)
       l.CENA = cena2m > 0 ? cena2m : grossUp(it.CENA, rate);
     if (floor > 0 && l.CENA < floor) l.CENA = floor;
