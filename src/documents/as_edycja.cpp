@@ -206,16 +206,10 @@ void ItemForm::layout(rt::ui::Form& f) {
     f.display();
     return true;
   };
-  place(f, 2, 4, "Nazwa", "NAZWA", std::string(30, 'X'), [this](Value& v) {
-    if (!rt::trimAll(v.text()).empty()) return true;
-    store::showMessage(s_, "Nazwa", 1);
-    return false;
-  });
-  place(f, 2, 44, "JM", "JM", "XXX", [this](Value& v) {
-    if (!rt::trimAll(v.text()).empty()) return true;
-    store::showMessage(s_, "JM", 1);
-    return false;
-  });
+  // Name and unit are required: the cursor stays until they are given.
+  auto filled = [](Value& v) { return !rt::trimAll(v.text()).empty(); };
+  place(f, 2, 4, "Nazwa", "NAZWA", std::string(30, 'X'), filled);
+  place(f, 2, 44, "JM", "JM", "XXX", filled);
   place(f, 3, 4, "SWW", "SWW", "");
   place(f, 3, 24, "PKWiU", "PKWIU", "");
   place(f, 3, 44, "Grupa", "T_W_O_K", "");

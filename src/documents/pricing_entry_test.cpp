@@ -514,6 +514,24 @@ TEST(DocumentDiscount, RepricesEveryLine) {
   ZROB_RABAT(margin, f2, findm, run(50), m2);
   EXPECT_DOUBLE_EQ(f2[0].CENA, 96) << "80 × 1.2";
 
+  // Gross lines keep the gross minimum for an operator without right 1, a
+  // return as well as a sale.
+  Item g2 = item(10, 12.3, 5);
+  g2.CENAM = 8;
+  g2.CENA2M = 9.84;
+  Params glv = withRights({11});
+  glv.J_POZIOM = 2;
+  Pricing gfloor(kind("FB ", "R", "S", "U", "B"), glv);
+  auto findg = [&](const Line&) -> const Item* { return &g2; };
+  for (double qty : {2.0, -2.0}) {
+    std::vector<Line> x = {lineOf(gfloor, g2, qty)};
+    double c = 0;
+    ZROB_RABAT(gfloor, x, findg, run(30), c);
+    EXPECT_DOUBLE_EQ(x[0].CENA, 9.84) << qty;
+    EXPECT_DOUBLE_EQ(x[0].BRUTTO, qty * 9.84) << qty;
+    EXPECT_DOUBLE_EQ(x[0].UPUST0, 20) << qty;
+  }
+
   // A retail receipt without a party: no more than J_SD_RABAT without right 11.
   Params sdp = withRights({});
   sdp.J_SD_RABAT = 2;
