@@ -1,5 +1,6 @@
 #include "documents/as_edycja.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "documents/pricing_session.h"
@@ -37,8 +38,13 @@ double purchaseDiscount(double price, double p) { return stored(price - price * 
 
 namespace {
 
+// Without a purchase price there is no margin to show; one beyond what the
+// margin field holds is shown at its edge, so that the field can still be
+// left (a value the mask cannot show would keep the cursor in it).
 double margin(double purchase, double net) {
-  return NEWROUND((net - purchase) / (purchase + 1e-6) * 100, 1);
+  if (purchase <= 0) return 0;
+  const double m = NEWROUND((net - purchase) / (purchase + 1e-6) * 100, 1);
+  return std::clamp(m, -99.9, 999.9);
 }
 
 }  // namespace
@@ -189,6 +195,7 @@ class ItemForm {
   const Pricing& pr_;
   Value qty_, price_, rate_, vat_, value_, gross_, discount_{0.0}, margin_, margin_min_, margin_uz_;
   bool vat_kept_ = false;
+  double entered_ = 0;  // the value of the price field being edited, on entry
 };
 
 void ItemForm::draw() {
@@ -222,8 +229,10 @@ void ItemForm::layout(rt::ui::Form& f) {
   f.sayGet(6, 4, "Ilosc", qty_, i3 ? "99999999.999" : "999999999.99").valid([again](Value&) {
     return again();
   });
+  // A new purchase price keeps the sale prices: the margin follows it.
   f.sayGet(7, 4, "Cena netto", price_, "999999.9999").valid([this, again](Value&) {
-    salePrices(fromMargin(price_.num(), margin_.num(), saleRate()));
+    margin_ = Value(margin(price_.num(), num("CENA")));
+    minimums();
     return again();
   });
   f.sayGet(7, 44, "Rabat %", discount_, "99.9").valid([this, again](Value& v) {
@@ -252,21 +261,36 @@ void ItemForm::layout(rt::ui::Form& f) {
     return again();
   });
   f.sayGet(10, 4, "Wartosc brutto", gross_, "9999999999.99").when([] { return false; });
-  f.sayGet(12, 4, "Marza %", margin_, "999.9").valid([this, &f](Value& v) {
-    salePrices(fromMargin(price_.num(), v.num(), saleRate()));
-    f.display();
-    return true;
-  });
-  place(f, 12, 24, "Netto", "CENA", "9999999.99", [this, &f](Value& v) {
-    salePrices(fromNet(price_.num(), v.num(), saleRate()));
-    f.display();
-    return true;
-  });
-  place(f, 12, 46, "Brutto", "CENA2", "99999999.99", [this, &f](Value& v) {
-    salePrices(fromGross(price_.num(), v.num(), saleRate()));
-    f.display();
-    return true;
-  });
+  // Each of the three prices the others only when it was changed: passing
+  // over a field leaves the prices as they stand.
+  f.sayGet(12, 4, "Marza %", margin_, "999.9")
+      .when([this] {
+        entered_ = margin_.num();
+        return true;
+      })
+      .valid([this, &f](Value& v) {
+        if (v.num() != entered_) salePrices(fromMargin(price_.num(), v.num(), saleRate()));
+        f.display();
+        return true;
+      });
+  if (rt::ui::Field* g = place(f, 12, 24, "Netto", "CENA", "9999999.99", [this, &f](Value& v) {
+        if (v.num() != entered_) salePrices(fromNet(price_.num(), v.num(), saleRate()));
+        f.display();
+        return true;
+      }))
+    g->when([this] {
+      entered_ = num("CENA");
+      return true;
+    });
+  if (rt::ui::Field* g = place(f, 12, 46, "Brutto", "CENA2", "99999999.99", [this, &f](Value& v) {
+        if (v.num() != entered_) salePrices(fromGross(price_.num(), v.num(), saleRate()));
+        f.display();
+        return true;
+      }))
+    g->when([this] {
+      entered_ = num("CENA2");
+      return true;
+    });
   if (pr_.kind().kw.has(store::Keyword::kCena3)) place(f, 13, 4, "Cena 3", "CENA3", "9999999.99");
   if (pr_.params().J_POZIOM > 1) {
     place(f, 14, 4, "Cena min.", "CENAM", "9999999.99", [this, &f](Value& v) {
@@ -275,22 +299,34 @@ void ItemForm::layout(rt::ui::Form& f) {
       f.display();
       return true;
     });
-    f.sayGet(14, 30, "min.1 %", margin_min_, "999.9").valid([this, &f](Value&) {
-      minimums();
-      f.display();
-      return true;
-    });
+    f.sayGet(14, 30, "min.1 %", margin_min_, "999.9")
+        .when([this] {
+          entered_ = margin_min_.num();
+          return true;
+        })
+        .valid([this, &f](Value& v) {
+          if (v.num() != entered_) minimums();
+          f.display();
+          return true;
+        });
   }
   place(f, 15, 4, "Cena uzg.", "CENA_UZ", "9999999.99", [this, &f](Value& v) {
     margin_uz_ = Value(v.num() != 0 ? margin(price_.num(), v.num()) : 0.0);
     f.display();
     return true;
   });
-  f.sayGet(15, 30, "min.2 %", margin_uz_, "999.9").valid([this, &f](Value& v) {
-    set("CENA_UZ", Value(v.num() != 0 ? fromMargin(price_.num(), v.num(), saleRate()).net : 0.0));
-    f.display();
-    return true;
-  });
+  f.sayGet(15, 30, "min.2 %", margin_uz_, "999.9")
+      .when([this] {
+        entered_ = margin_uz_.num();
+        return true;
+      })
+      .valid([this, &f](Value& v) {
+        if (v.num() != entered_)
+          set("CENA_UZ",
+              Value(v.num() != 0 ? fromMargin(price_.num(), v.num(), saleRate()).net : 0.0));
+        f.display();
+        return true;
+      });
   place(f, 17, 4, "W opak.", "OP", "999.99");
   place(f, 17, 24, "Waga", "WAGA", "9999.999");
   place(f, 18, 4, "Atest", "ATEST", "");

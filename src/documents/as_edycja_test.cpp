@@ -121,6 +121,35 @@ TEST(AsEdycja, AnExistingItemTakesNewSalePricesAndTheLineItsPurchase) {
   EXPECT_EQ(item.at("CENA0"), "5.00") << "the average price changes only on posting";
 }
 
+TEST(AsEdycja, ATypedVatIsQuestionedAndAPriceOverTheAgreedOneRefused) {
+  Receipt st;
+  st.standOnItem("A");
+  for (int i = 0; i < 6; ++i) st.term.pushKey(K_ENTER);
+  st.term.pushText("10");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("6");
+  st.term.pushKeys({K_ENTER, K_ENTER, K_ENTER});  // price, discount, rate
+  st.term.pushText("14");
+  st.term.pushKey(K_ENTER);
+  std::string asked;
+  st.term.pushAction([&] { asked = st.term.screenText(); });
+  st.term.pushKey('N');  // keeps 14.00
+  for (int i = 0; i < 3; ++i) {
+    st.term.pushKey(K_ENTER);
+  }
+  st.term.pushText("5.5");  // the agreed price
+  for (int i = 0; i < 4; ++i) st.term.pushKey(K_ENTER);
+  std::string again;
+  st.term.pushAction([&] { again = st.term.rowText(9); });
+  st.term.pushKey(K_ESC);
+  EXPECT_FALSE(AS_EDYCJA(*st.s, "STARY"));
+  EXPECT_NE(asked.find("Zmienic VAT na 13.80 ?"), std::string::npos) << asked;
+  EXPECT_EQ(st.messages.shown, (std::vector<std::string>{"Cena uzgodniona=5.50"}));
+  EXPECT_NE(again.find("Kwota VAT      14.00"), std::string::npos) << "the form again: " << again;
+  EXPECT_EQ(st.stored(1, "PODATEK"), "") << "nothing written";
+  EXPECT_EQ(st.read("1", "A").at("CENA_UZ"), "0.00");
+}
+
 TEST(AsEdycja, ANewItemIsAddedAndEscLeavesEverything) {
   Receipt st;
   st.s->vars().set(shell::M_INDEKS, Value("NOWY"));
