@@ -148,7 +148,10 @@ bool DOW_RABAT(Session& s, const DowRabatOptions& o) {
     const PanelFigures f = panelFigures(pr, lines.lines, only);
     drawFigures(s, f, purchase);
     rt::Value level(static_cast<double>(p.M_POZIOM));
-    rt::Value margin(purchase ? f.marza_pct : 0.0);
+    // The field holds -99.9 … 999.9: a margin beyond it is offered at its
+    // edge, as a value the mask cannot show would keep the cursor in it.
+    const double offered = purchase ? std::clamp(f.marza_pct, -99.9, 999.9) : 0.0;
+    rt::Value margin(offered);
     rt::Value discount(0.0);
     rt::ui::Form form(t);
     if (p.J_POZIOM > 1) form.sayGet(16, 16, "Poziom cen :", level, "99");
@@ -161,7 +164,7 @@ bool DOW_RABAT(Session& s, const DowRabatOptions& o) {
       reprice(pr, priced.lines, item, Reprice::kLevel, level.num(), only);
       s.vars().set(shell::M_POZIOM, rt::Value(static_cast<double>(pr.params().M_POZIOM)));
     }
-    if (purchase && margin.num() != f.marza_pct)
+    if (purchase && margin.num() != offered)
       reprice(pr, priced.lines, item, Reprice::kMargin, margin.num(), only);
     if (discount.num() != 0)
       reprice(pr, priced.lines, item, Reprice::kDiscount, discount.num(), only);

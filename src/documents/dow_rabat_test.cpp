@@ -78,6 +78,26 @@ TEST(DowRabat, AMarginPercentPricesFromThePurchasePrice) {
   EXPECT_EQ(st.stored(2, "CENA"), "9.500000") << "7.20 is under the minimum";
 }
 
+TEST(DowRabat, WithoutPurchasePricesTheMarginFieldCanBeLeft) {
+  testing::PricingStation st;
+  st.kind("FV ", "FAKTURA VAT", "R", "S", "U", "N");
+  st.item("1", "A", 100, 123, "23");  // no purchase price
+  st.s->vars().set(shell::M_RD, Value("FV "));
+  st.s->vars().set(shell::M_PRAWA, Value(std::string(20, 'T')));
+  st.line("1", "A", 1, 0, " 0");
+  ASSERT_TRUE(st.call("USTAL_P").logic());
+  ASSERT_TRUE(st.call("REPLACE_D_WITH_P").logic());
+  std::string margin;
+  st.term.pushAction([&] { margin = st.term.text(17, 29, 5); });
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("10");
+  st.term.pushKeys({K_ENTER, K_ESC});
+  EXPECT_TRUE(DOW_RABAT(*st.s));
+  EXPECT_EQ(margin, "999.9");
+  EXPECT_EQ(st.stored(1, "CENA"), "90.000000");
+  EXPECT_EQ(st.term.bells(), 0);
+}
+
 TEST(DowRabat, NotOnCurrencyDocuments) {
   Panel st;
   st.s->vars().set(shell::M_RD, Value("FE "));
