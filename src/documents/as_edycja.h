@@ -43,7 +43,8 @@ struct ReceiptValues {
   double CENA_S = 0, CENA2_S = 0, CENAM = 0, CENA_UZ = 0;  // sale prices set
   double last_purchase = 0;                                // the item's CENA_PZ (existing item)
 };
-// Step 5: a refusal (the form is offered again) or the warnings.
+// The checks before confirmation: a refusal (the form is offered again),
+// or the warnings shown before the question.
 std::optional<std::string> receiptRefusal(const ReceiptValues& v);
 std::vector<Notice> receiptWarnings(const Pricing& pr, const ReceiptValues& v, bool new_item,
                                     std::string_view mag);

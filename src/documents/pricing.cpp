@@ -305,7 +305,7 @@ bool forcedZero(std::string_view code) {
   return code.find('0') != std::string_view::npos;
 }
 
-// Step 1 of the totals: the amounts every line must carry before summing.
+// The amounts every line must carry before the totals sum it.
 bool checkLine(const Pricing& pr, Line& l) {
   const double wartosc = l.WARTOSC, podatek = l.PODATEK, brutto = l.BRUTTO;
   const std::string rate = l.PODATEK0;

@@ -252,7 +252,8 @@ Outcome GET_UPUST(const Pricing& pr, const Item& it, Line& l, std::optional<doub
 
 namespace {
 
-// Step 4 to 6 of the document discount for one line; false when skipped.
+// The document discount on one line (net, gross or combined); false when
+// the line is skipped.
 bool discountLine(const Pricing& pr, const Item& it, Line& l, double pct) {
   const Params& p = pr.params();
   const Kind& k = pr.kind();

@@ -37,25 +37,27 @@ struct Loyalty {
 };
 Loyalty loyaltyRule(double counter, double qty, std::string_view party, bool given);
 
-// IS_CENA step 1: a sale line's price stays without being offered, as it
-// comes from the customer's price list (operator without right 1) or the
-// customer pays with "." or ":".
+// A sale line's price stays without being offered, as it comes from the
+// customer's price list (operator without right 1) or the customer pays
+// with "." or ":".
 bool priceKept(const Pricing& pr, const Line& l, std::string_view customer_spz);
-// Step 2: whether the operator may type the price at all.
+// Whether the operator may type the price at all.
 bool priceEditable(const Pricing& pr, const Item& it, const Line& l);
-// Step 4: net sale documents on which J_CENA_BRU lets gross prices be typed.
+// Net sale documents on which J_CENA_BRU lets gross prices be typed.
 bool typesGross(const Pricing& pr);
 double shownPrice(const Pricing& pr, const Line& l);
 double fromShown(const Pricing& pr, const Line& l, double shown);
 
-// IS_CENA steps 3 and 5 to 8: the price typed for the line (net or gross as
-// the document is priced) checked and put into the line. `from_wz`: an
-// invoice filled from goods issue notes.
+// IS_CENA: the price typed for the line (net or gross as the document is
+// priced) checked and put into the line: an empty one takes the item's, a
+// zero one is refused, then the minimum or agreed price, the minimum margin
+// and the loss warnings. `from_wz`: an invoice filled from goods issue notes.
 Outcome IS_CENA(const Pricing& pr, const Item& it, Line& l, double typed, bool from_wz = false);
 
-// GET_UPUST step 1 and the kinds it serves: whether the line has a discount.
+// Whether the line has a discount or mark-up at all (the kinds GET_UPUST
+// serves, and the lines it leaves at 0).
 bool discountApplies(const Pricing& pr, const Item& it, const Line& l);
-// Step 4: whether the operator is asked for the percentage.
+// Whether the operator is asked for the percentage.
 bool discountAsked(const Pricing& pr, const Item& it, const Line& l);
 // The base a percentage is taken from: net for net pricing, gross otherwise.
 double discountBase(const Pricing& pr, const Item& it, const Line& l);
