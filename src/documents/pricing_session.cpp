@@ -569,7 +569,8 @@ void registerPricing(shell::Routines& r) {
         }
       }
       const double typed = numArg(a, 0, c.l.CENA);
-      tell(s, IS_CENA(c.pr, c.it, c.l, fromShown(c.pr, c.l, typed)));
+      const bool from_wz = rt::beginsEq(v[shell::M_ODBIORCA], "WZ ");
+      tell(s, IS_CENA(c.pr, c.it, c.l, fromShown(c.pr, c.l, typed), from_wz));
     });
   });
   r.add("GET_UPUST", [](Session& s, Args a) {
