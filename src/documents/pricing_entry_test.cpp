@@ -532,6 +532,22 @@ TEST(DocumentDiscount, RepricesEveryLine) {
     EXPECT_DOUBLE_EQ(x[0].UPUST0, 20) << qty;
   }
 
+  // Combined kinds: X keeps VAT on the purchase value, Y takes it from the gross.
+  struct Combined {
+    const char* sz;
+    double wartosc, podatek, brutto;
+  } combined[] = {{"X", 22.14, 2.3, 22.14}, {"Y", 22.14, 4.14, 22.14}};
+  for (const Combined& c : combined) {
+    Pricing xy(kind("XY ", "R", c.sz, "U", " "), withRights({11}));
+    std::vector<Line> x = {lineOf(xy, b, 2)};  // CENA0 5: purchase value 10.00
+    double xc = 0;
+    ZROB_RABAT(xy, x, find, run(10), xc);
+    EXPECT_DOUBLE_EQ(x[0].CENA, 11.07) << c.sz;
+    EXPECT_DOUBLE_EQ(x[0].WARTOSC, c.wartosc) << c.sz;
+    EXPECT_DOUBLE_EQ(x[0].PODATEK, c.podatek) << c.sz;
+    EXPECT_DOUBLE_EQ(x[0].BRUTTO, c.brutto) << c.sz;
+  }
+
   // A retail receipt without a party: no more than J_SD_RABAT without right 11.
   Params sdp = withRights({});
   sdp.J_SD_RABAT = 2;
