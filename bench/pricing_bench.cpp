@@ -3,11 +3,14 @@
 // memory (the check of every line, the sums per rate and the penny
 // adjustment), the same over the station's working table on disk (the
 // lines read from the DBF and the changed ones written back), and the
-// floor: one pass summing three amounts per line into its rate.
+// floors: one pass summing three amounts per line into its rate, in memory
+// and from the working table's bytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
+#include "rt/table/dbf.h"
 #include "rt/term/headless.h"
 #include "shell/base/session.h"
 #include "store/catalogue.h"
@@ -136,5 +140,48 @@ void BM_TotalsOfTheWorkingTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TotalsOfTheWorkingTable)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The floor of the working table: its file read whole and the three amounts
+// of every record parsed from their bytes into their rate.
+void BM_WorkingTableFloor(benchmark::State& state) {
+  Station st;
+  const documents::Pricing pr(invoice(), documents::Params());
+  rt::table::WorkArea& dd = st.s->areas().area(store::kDdArea);
+  for (const Line& l : document(pr, static_cast<int>(state.range(0)))) {
+    check(dd.appendBlank().ok() && dd.put("PODATEK0", rt::Value(l.PODATEK0)).ok(), "line");
+    check(documents::writeLine(dd, l).ok(), "values");
+  }
+  check(dd.commit().ok(), "commit");
+  const rt::table::DbfFile& f = *dd.table();
+  const int header = dd.headerLen(), width = dd.recordLen();
+  const int rate_at = f.fieldOffset(dd.fieldIndex("PODATEK0"));
+  int amount_at[3], amount_len[3];
+  const char* names[] = {"WARTOSC", "PODATEK", "BRUTTO"};
+  for (int k = 0; k < 3; ++k) {
+    const int i = dd.fieldIndex(names[k]);
+    amount_at[k] = f.fieldOffset(i);
+    amount_len[k] = dd.field(i).len;
+  }
+  const std::string path = dd.path();
+  for (auto _ : state) {
+    FILE* in = fopen(path.c_str(), "rb");
+    std::string bytes(static_cast<size_t>(header + width * state.range(0)), '\0');
+    check(in && fread(bytes.data(), 1, bytes.size(), in) == bytes.size(), "read");
+    fclose(in);
+    std::array<double, 78> sums{};
+    for (int64_t r = 0; r < state.range(0); ++r) {
+      const char* rec = bytes.data() + header + r * width;
+      const int rate = atoi(std::string(rec + rate_at, 2).c_str());
+      for (int k = 0; k < 3; ++k) {
+        char field[32] = {};
+        memcpy(field, rec + amount_at[k], static_cast<size_t>(amount_len[k]));
+        sums[static_cast<size_t>(rate * 3 + k)] += strtod(field, nullptr);
+      }
+    }
+    benchmark::DoNotOptimize(sums);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WorkingTableFloor)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
