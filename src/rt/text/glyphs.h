@@ -7,6 +7,8 @@ namespace rt {
 inline constexpr char kLightShade = '\xB0';   // ░
 inline constexpr char kMediumShade = '\xB1';  // ▒
 inline constexpr char kFullBlock = '\xDB';    // █
+inline constexpr char kUpperHalf = '\xDF';    // ▀
+inline constexpr char kLowerHalf = '\xDC';    // ▄
 inline constexpr char kLineSingle = '\xC4';   // ─
 inline constexpr char kLineDouble = '\xCD';   // ═
 inline constexpr char kBarSingle = '\xB3';    // │

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "documents/print/services.h"
+#include "documents/pricing_session.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -143,6 +144,7 @@ void applyEnvironment(Session& s) {
   print::registerPrint(s.routines());
   master::registerItems(s.routines());
   master::registerParties(s.routines());
+  documents::registerPricing(s.routines());
   registerParams(s.routines());
   registerMenus(s);
   registerRoutines(s);
