@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "documents/documents.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -141,6 +142,7 @@ void applyEnvironment(Session& s) {
   store::registerStore(s.routines());
   master::registerItems(s.routines());
   master::registerParties(s.routines());
+  documents::registerDocuments(s.routines());
   registerParams(s.routines());
   registerMenus(s);
   registerRoutines(s);
