@@ -9,6 +9,7 @@
 // variables only for the older routines that read them there.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ struct Reservation {
   double quantity = 0;
 };
 
+// The party's register record as the header took it: what the write-back
+// compares with, and its own terms.
+struct PartyRecord {
+  uint32_t recno = 0;  // 0: not in the register (a new party)
+  std::map<std::string, rt::Value, std::less<>> shown;
+  std::string SPZ;
+  double TEZ = 0;
+  double KARENCJA = 0;
+};
+
 struct Document {
   Mode mode = Mode::kNew;
   Kind kind;
@@ -66,6 +77,10 @@ struct Document {
   bool number_taken = false;  // M_NRD came from the counter (printed or posted)
   bool printed = false;       // printed from the line screen before posting
   std::string parking_name;   // the parked table it was recalled from or parked as
+  PartyRecord party;
+  std::string remarks_prompt = "Uwagi                       :";
+  bool late_payer_passed = false;  // the boss password given once for the loop
+  bool header_abandoned = false;   // a check ended the header (an invoice's party left empty)
 
   // A note loaded once: a second load of the same note is refused.
   bool addNote(const LoadedNote& n);
