@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "documents/numbering.h"
+#include "documents/parking.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/table/fields.h"
@@ -177,9 +178,7 @@ bool invoiceKind(shell::Session& s, const Kind& k) {
 bool SPR_RD(shell::Session& s, Document& d) {
   Header& h = d.h;
   if (d.mode == Mode::kNew && trim(h.M_RD) == kRecallCode) {
-    if (auto& recall = headerServices(s).recall) return recall(s, d);
-    shell::notAvailable(s, "ZAP_STOLARSKI");
-    return false;
+    return recallParked(s, d);
   }
   std::optional<Kind> k = findKind(s, h.M_RD);
   if (!k) {

@@ -24,14 +24,6 @@ PeriodDays periodDays(shell::Session& s);
 // is after it, else its first day.
 rt::Date defaultDate(shell::Session& s);
 
-// The parts of header entry that other parts of the documents build: the
-// recall of a parked document ("!!"). Until they are filled, "!!" says it
-// is not available yet.
-struct HeaderServices {
-  std::function<bool(shell::Session&, Document&)> recall;
-};
-inline HeaderServices& headerServices(shell::Session& s) { return s.services<HeaderServices>(); }
-
 // The remarks prompt of the kind, and whether the remarks are required.
 std::string remarksPrompt(const Kind& k);
 bool remarksRequired(const Kind& k);
