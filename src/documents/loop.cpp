@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "documents/fill.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
 #include "rt/io/file.h"
@@ -29,18 +30,6 @@ double groupDiscount(shell::Session& s) {
   return std::round(static_cast<double>(c)) / 100.0;
 }
 
-// The working table emptied for a new document.
-bool emptyLines(shell::Session& s) {
-  rt::table::WorkArea& dd = lines(s);
-  if (dd.used() && dd.exclusive()) {
-    const rt::Status st = dd.zap();
-    if (st.ok()) return true;
-    store::showEditFailure(s, st, "tabela robocza nie oprozniona");
-    return false;
-  }
-  return store::NOWE_DD(s);
-}
-
 // One document; false when the operator left the loop.
 bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const std::string& nrd) {
   const Mode mode = d.mode;
@@ -64,11 +53,7 @@ bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const st
   LoopServices& sv = loopServices(s);
   if (mode == Mode::kNew) {
     if (!INFO_D_W(s, d)) return false;
-    if (sv.fill) {
-      if (!sv.fill(s, d)) return true;
-    } else if (!emptyLines(s)) {
-      return true;
-    }
+    if (!(sv.fill ? sv.fill(s, d) : FILL_DD(s, d))) return true;
   } else if (sv.load) {
     if (!sv.load(s, d)) return true;
   } else {

@@ -17,7 +17,7 @@ namespace documents {
 struct LoopServices {
   // Fills the working table by the remarks' command ("WZ 12 15", "FZ 7",
   // the corrected document of a KS kind ...); false refuses the document.
-  // Empty: the working table is emptied.
+  // Empty: FILL_DD.
   std::function<bool(shell::Session&, Document&)> fill;
   // Loads a stored document's lines into the working table (REP_D_WITH_DOW).
   std::function<bool(shell::Session&, Document&)> load;
