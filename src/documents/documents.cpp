@@ -1,5 +1,6 @@
 #include "documents/documents.h"
 
+#include "documents/document_list.h"
 #include "documents/kind_editor.h"
 #include "documents/kinds.h"
 #include "documents/loop.h"
@@ -36,6 +37,7 @@ void registerDocuments(shell::Routines& r) {
     s.vars().set(shell::J_RD, kept);
     return rt::Value(r);
   });
+  r.add("OTB_DOWODY", [](shell::Session& s, Args) { return rt::Value(OTB_DOWODY(s)); });
   r.add("HLP_RD", [](shell::Session& s, Args a) {
     std::string code = !a.empty() && a[0].isText() ? a[0].text() : std::string("   ");
     return HLP_RD(s, code) ? rt::Value(code) : rt::Value(false);
