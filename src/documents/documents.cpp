@@ -4,6 +4,7 @@
 #include "documents/kind_editor.h"
 #include "documents/kinds.h"
 #include "documents/loop.h"
+#include "documents/rwz.h"
 #include "rt/core/xtext.h"
 #include "shell/base/vars.h"
 
@@ -38,6 +39,7 @@ void registerDocuments(shell::Routines& r) {
     return rt::Value(r);
   });
   r.add("OTB_DOWODY", [](shell::Session& s, Args) { return rt::Value(OTB_DOWODY(s)); });
+  r.add("OTB_RWZ", [](shell::Session& s, Args) { return rt::Value(OTB_RWZ(s)); });
   r.add("HLP_RD", [](shell::Session& s, Args a) {
     std::string code = !a.empty() && a[0].isText() ? a[0].text() : std::string("   ");
     return HLP_RD(s, code) ? rt::Value(code) : rt::Value(false);
