@@ -74,6 +74,56 @@ void drawHeaderValues(shell::Session& s, const Document& d) {
   if (d.kind.sale()) sc.put(6, 30, rt::padRight(h.M_ODBIORC1, 37), at);
 }
 
+bool boss(shell::Session& s) {
+  if (master::HASLO(s, s.vars()[shell::J_BOSS])) return true;
+  say(s, "NIE POZWOLE NA KANTY", 2);
+  return false;
+}
+
+// Whether the operator may correct the stored document the header holds.
+bool mayCorrect(shell::Session& s, Document& d) {
+  const Kind& kd = d.kind;
+  const std::string op = rt::trimAll(s.vars()[shell::M_NR]);
+  const bool receipt_sale = kd.group() == "RS" && (receiptKind(s, kd) || fiscalListed(s, kd, true));
+  if (receipt_sale && s.vars()[shell::M_DRUKARKA].find("COM") != std::string::npos) {
+    WorkArea& a = s.areas().area(store::kDowodArea);
+    const std::string mark = rt::table::text(a, "OPERATOR");
+    const bool registered = !mark.empty() && mark[0] >= 3 && mark[0] <= 6;
+    if (registered && op != "0") {
+      say(s, "nie pozwole, bo narobisz jaj", 2);
+      return false;
+    }
+    if (!shell::OKNO(s, "Poprawiasz dowod fiskalny (!!!) ?", "N")) {
+      say(s, "Masz racje", 1);
+      return false;
+    }
+    return boss(s);
+  }
+  if (kd.lockedWarehouse()) {
+    if (!shell::OKNO(s, "Poprawiasz zablokowany dowod magazynowy ?", "N")) return false;
+    if (master::PRAWA(s, 1)) return boss(s);
+    if (master::HASLO_AWARYJNE(s)) return true;
+    say(s, "NIE POZWOLE NA KANTY", 2);
+    return false;
+  }
+  s.term().bell();
+  s.term().bell();
+  const rt::Date today = s.today();
+  say(s,
+      d.h.M_DATA == today ? "NIE BAW SIE W POPRAWY DOWODOW !"
+                          : "TO NIE JEST DOWOD Z DZISIEJSZA DATA",
+      2);
+  // The days around today a corrector may reach with the marker.
+  const int back = today.dow() == 2 ? 2 : 1;
+  const bool near = d.h.M_DATA >= today - back && d.h.M_DATA <= today + 2;
+  if (shell::marker(s, shell::Marker::kPoprawa) && master::PRAWA(s, 13) && near)
+    return master::PRAWA(s, 1) ? true : boss(s);
+  if (master::PRAWA(s, 13) && master::PRAWA(s, 7)) return boss(s);
+  if (master::PRAWA(s, 14) && master::PRAWA(s, 7)) return boss(s);
+  say(s, "NIE MASZ PRAWA !! !", 2);
+  return false;
+}
+
 }  // namespace
 
 void EKRAN(shell::Session& s, const Document& d) {
@@ -190,7 +240,8 @@ bool SPR_NRD(shell::Session& s, Document& d) {
     say(s, "1. NIE MA TAKIEGO DOKUMENTU", 2);
     return false;
   }
-  return PELNY_NAG(s, d);
+  if (!PELNY_NAG(s, d)) return false;
+  return d.mode != Mode::kCorrect || mayCorrect(s, d);
 }
 
 bool INFO_D_W(shell::Session& s, Document& d) {

@@ -235,3 +235,68 @@ TEST(HeaderDefaults, ANewDocumentStartsOnTheDefaultKindAndTheOperatorsWarehouse)
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Correcting a stored document: who may, and with which password.
+TEST(HeaderCorrection, AStoredDocumentIsCorrectedOnlyWithTheRightsAndThePassword) {
+  struct Case {
+    const char* rd;
+    int day;
+    const char* denied;
+    const char* typed;  // null: no password asked
+    bool accepted;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"FV", 5, "", "KLON", true, "NIE BAW SIE W POPRAWY DOWODOW !"},
+      {"FV", 4, "", "KLON", true, "TO NIE JEST DOWOD Z DZISIEJSZA DATA"},
+      {"FV", 5, "", "ZLE", false, "NIE POZWOLE NA KANTY"},
+      {"FV", 5, "mn", nullptr, false, "NIE MASZ PRAWA !! !"},
+      {"FV", 5, "m", "KLON", true, "NIE BAW SIE W POPRAWY DOWODOW !"},
+      {"RW", 5, "", "KLON", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    DocStation st;
+    shell::Session& s = *st.s;
+    rights(st, c.denied);
+    s.vars().set(shell::J_BOSS, Value("KLON"));
+    const Kind kd = *findKind(s, c.rd);
+    if (std::string(c.rd) == "RW") {
+      store::Edit e(s);
+      e.record(st.area(store::kSlowArea), kd.recno).set(store::slow::UZGODNIC, Value("N"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    store::Edit e(s);
+    e.append(st.area(store::kDowodArea))
+        .set(store::dowod::RD, Value(kd.RD))
+        .set(store::dowod::NRD, Value(formatNumber(900)))
+        .set(store::dowod::DATA, Value(day(c.day)));
+    e.append(st.area(store::kDowArea))
+        .set(store::dow::RD, Value(kd.RD))
+        .set(store::dow::NRD, Value(formatNumber(900)))
+        .set(store::dow::LP, Value("  1"));
+    ASSERT_TRUE(e.write().ok());
+    Document d;
+    d.mode = Mode::kCorrect;
+    d.kind = *findKind(s, c.rd);
+    d.h.M_NRD = "900";
+    if (std::string(c.rd) == "RW") {
+      st.term.pushText("T");
+      st.term.pushKey(k::K_ENTER);
+    }
+    if (c.typed) {
+      st.term.pushText(c.typed);
+      st.term.pushKey(k::K_ENTER);
+    }
+    EXPECT_EQ(SPR_NRD(s, d), c.accepted) << c.rd << c.day << c.denied;
+    if (c.told) {
+      EXPECT_TRUE(st.told(c.told)) << c.told << ::testing::PrintToString(st.messages.shown);
+    }
+    EXPECT_EQ(d.h.M_NRD, formatNumber(900));
+  }
+}
+
+}  // namespace
+}  // namespace documents
