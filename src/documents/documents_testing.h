@@ -44,6 +44,8 @@ struct DocStation : shell::testing::TempSession {
     open();
   }
   void open() {
+    // Deleted records hidden, as the program runs.
+    s->areas().setShowDeleted(false);
     s->vars().set(shell::STACJA, rt::Value(1.0));
     EXPECT_TRUE(store::INIT_DBF(*s)) << (messages.shown.empty() ? "" : messages.shown.back());
   }

@@ -3,6 +3,7 @@
 // check before line entry.
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "documents/vehicles.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/table/fields.h"
@@ -443,6 +444,7 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
       reentry = true;
       continue;
     }
+    if (d.mode == Mode::kNew && vehicleWanted(s, d)) (void)DBU_AUTA(s, d);
     publish(s, d);
     return true;
   }
