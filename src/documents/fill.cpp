@@ -155,27 +155,32 @@ std::vector<std::string> noteNumbers(std::string_view remarks) {
   return out;
 }
 
-bool fillFromNotes(shell::Session& s, Document& d) {
+namespace {
+
+// The lines of each stored document of kind `rd` numbered in `numbers`,
+// each once; the remarks then list what was loaded after `head`.
+bool loadStored(shell::Session& s, Document& d, const std::string& rd,
+                const std::vector<std::string>& numbers, const std::string& head) {
   WorkArea& headers = s.areas().area(store::kDowodArea);
   WorkArea& stored = s.areas().area(store::kDowArea);
   if (!headers.used() || !stored.used()) return false;
   const std::string period = s.vars()[shell::HH];
   std::vector<std::string> loaded;
   rt::Date earliest;
-  for (const std::string& nrd : noteNumbers(d.h.M_ODBIORCA)) {
-    const LoadedNote note{"WZ ", nrd, d.h.M_ODB, period};
+  for (const std::string& nrd : numbers) {
+    const LoadedNote note{rd, nrd, d.h.M_ODB, period};
     if (d.hasNote(note)) continue;
-    if (!headers.setOrder(1).ok() || !headers.seek(Value("WZ " + nrd)).ok() || !headers.found())
+    if (!headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() || !headers.found())
       continue;
     const rt::Date issued = store::get(headers, dowod::DATA_WYD).empty()
                                 ? store::get(headers, dowod::DATA)
                                 : store::get(headers, dowod::DATA_WYD);
     if (earliest.empty() || issued < earliest) earliest = issued;
     if (!stored.setOrder(1).ok()) return false;
-    rt::Status st = stored.seek(Value("WZ " + nrd));
+    rt::Status st = stored.seek(Value(rd + nrd));
     if (!st.ok()) return false;
     for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
-      if (store::get(stored, dow::RD) != "WZ " || store::get(stored, dow::NRD) != nrd) break;
+      if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
       const std::string mag = store::get(stored, dow::MAG);
       const std::string indeks = store::get(stored, dow::INDEKS);
       const int lp = nextLp(s);
@@ -200,11 +205,47 @@ bool fillFromNotes(shell::Session& s, Document& d) {
     d.addNote(note);
     loaded.push_back(rt::trimAll(nrd));
   }
-  std::string remarks = "WZ";
+  std::string remarks = head;
   for (const std::string& n : loaded) remarks += " " + n;
   d.h.M_ODBIORCA = remarks;
   if (!earliest.empty()) d.h.M_ODBIORC1 = ".Z DNIA " + earliest.dtoc();
   return true;
+}
+
+// The numbers of the notes stored for the parties `parties`.
+std::vector<std::string> notesOf(shell::Session& s, const std::vector<std::string>& parties) {
+  std::vector<std::string> out;
+  WorkArea& a = s.areas().area(store::kDowodArea);
+  (void)a.setOrder(1);
+  for (rt::Status st = a.seek(Value("WZ ")); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (store::get(a, dowod::RD) != "WZ ") break;
+    const std::string odb = rt::padRight(store::get(a, dowod::ODB), 8);
+    for (const std::string& p : parties)
+      if (p == odb) out.push_back(store::get(a, dowod::NRD));
+  }
+  return out;
+}
+
+// The customers with the tax number of `odb` (itself first).
+std::vector<std::string> sameTaxNumber(shell::Session& s, const std::string& odb) {
+  std::vector<std::string> out{rt::padRight(odb, 8)};
+  WorkArea& zo = s.areas().area(store::kZoArea);
+  if (!zo.used() || !zo.setOrder(1).ok() || !zo.seek(Value(rt::padRight(odb, 8))).ok() ||
+      !zo.found())
+    return out;
+  const std::string nip = rt::trimAll(store::get(zo, store::zo::REGON));
+  if (nip.empty()) return out;
+  for (rt::Status st = zo.goTop(); st.ok() && !zo.eof(); st = zo.skip(1)) {
+    const std::string code = rt::padRight(store::get(zo, store::zo::ODB), 8);
+    if (code != out[0] && rt::trimAll(store::get(zo, store::zo::REGON)) == nip) out.push_back(code);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool fillFromNotes(shell::Session& s, Document& d) {
+  return loadStored(s, d, "WZ ", noteNumbers(d.h.M_ODBIORCA), "WZ");
 }
 
 bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
@@ -346,14 +387,34 @@ bool FILL_DD(shell::Session& s, Document& d) {
   if (d.kind.group() == "KS" || (d.kind.sale() && rt::beginsEq(r, "FZ ")))
     return REP_FV_RU_WITH_DOW(s, d);
   if (sale && rt::beginsEq(r, "WZ ")) return fillFromNotes(s, d);
+  const bool party = !rt::trimAll(d.h.M_ODB).empty();
+  if (sale && party && rt::beginsEq(r, "WZ-"))
+    return loadStored(s, d, "WZ ", notesOf(s, {rt::padRight(d.h.M_ODB, 8)}), "WZ");
+  if (sale && party && rt::beginsEq(r, "WZ="))
+    return loadStored(s, d, "WZ ", notesOf(s, sameTaxNumber(s, d.h.M_ODB)), "WZ");
+  if (d.kind.sale() && rt::beginsEq(r, "SD")) {
+    if (pricedNet(s, d.kind)) {
+      store::showMessage(s, d.kind.RD + " musi byc od BRUTTO !!!", 2);
+      return true;
+    }
+    const std::string sd = rt::padRight(s.vars()[shell::J_SD], 3);
+    std::vector<std::string> numbers;
+    std::string word;
+    for (char c : r.substr(std::min<size_t>(r.size(), 2)) + " ") {
+      if (c == ' ' || c == ',') {
+        if (!word.empty()) numbers.push_back(typedNumber(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return loadStored(s, d, sd, numbers, rt::trimRight(sd));
+  }
   struct Pending {
     const char* command;
     bool applies;
   };
   const Pending pending[] = {
-      {"WZ-", sale && rt::beginsEq(r, "WZ-")},
-      {"WZ=", sale && rt::beginsEq(r, "WZ=")},
-      {"SD", d.kind.sale() && rt::beginsEq(r, "SD")},
       {"OFERTA", sale && rt::beginsEq(r, "OFERTA")},
       {"WZOR", sale && rt::beginsEq(r, "WZOR")},
       {"CCC", sale && rt::beginsEq(r, "CCC")},

@@ -131,6 +131,62 @@ TEST(FillNotes, EachNoteIsLoadedOnceAndALineBeyondTheStockIsMarked) {
   EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 02.03.2014");
 }
 
+// "WZ-" takes every note of the party, "WZ=" also those of the parties
+// with its tax number; "SD ..." receipts only into a gross invoice.
+TEST(FillNotes, ThePartysNotesAndReceiptsAreLoadedByTheirCommands) {
+  struct Case {
+    const char* rd;
+    const char* remarks;
+    size_t lines;
+    const char* remarks_after;
+  };
+  const Case cases[] = {
+      {"FV", "WZ-", 2, "WZ 12 15"},
+      {"FV", "WZ=", 3, "WZ 12 15 16"},
+      {"FV", "SD 3", 0, "SD 3"},
+      {"FB", "SD 3", 1, "SD 3"},
+  };
+  for (const Case& c : cases) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    ASSERT_TRUE(ensureKind(s, {"FB ", "FAKTURA BRUTTO", "R", "S", "U", "O", "1", "B"}).ok());
+    for (const char* odb : {"KLIENT  ", "KLIENT2 "}) {
+      store::Edit e(s);
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value(odb))
+          .set(store::zo::REGON, Value("5260250274"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 0}});
+    st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 0}});
+    st.document("SD ", 3, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 12.3}});
+    {
+      // Another customer with the same tax number.
+      store::Edit e(s);
+      e.append(st.area(store::kDowodArea))
+          .set(store::dowod::RD, Value("WZ "))
+          .set(store::dowod::NRD, Value(formatNumber(16)))
+          .set(store::dowod::ODB, Value("KLIENT2 "));
+      e.append(st.area(store::kDowArea))
+          .set(store::dow::RD, Value("WZ "))
+          .set(store::dow::NRD, Value(formatNumber(16)))
+          .set(store::dow::MAG, Value("1"))
+          .set(store::dow::INDEKS, Value("TESTA"))
+          .set(store::dow::ILOSC, Value(4.0));
+      ASSERT_TRUE(e.write().ok());
+    }
+    Document d = st.invoice(c.remarks);
+    d.kind = *findKind(s, c.rd);
+    ASSERT_TRUE(FILL_DD(s, d)) << c.remarks;
+    EXPECT_EQ(st.rows().size(), c.lines) << c.rd << " " << c.remarks;
+    EXPECT_EQ(d.h.M_ODBIORCA, c.remarks_after) << c.rd << " " << c.remarks;
+    if (c.lines == 0) {
+      EXPECT_TRUE(st.told("FV  musi byc od BRUTTO !!!"));
+    }
+  }
+}
+
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
   struct Case {
     const char* remarks;
