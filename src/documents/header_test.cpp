@@ -300,3 +300,70 @@ TEST(HeaderCorrection, AStoredDocumentIsCorrectedOnlyWithTheRightsAndThePassword
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// The credit check: a customer with an invoice overdue past the grace days
+// is a late payer; the rights or cash let the sale through, else the boss
+// password; a customer blocked with "*" needs right 1.
+TEST(HeaderCredit, ALatePayerNeedsTheRightsCashOrTheBossPassword) {
+  struct Case {
+    const char* party_spz;
+    int due_day;  // of the open invoice, March; two days of grace
+    const char* spz;
+    const char* denied;
+    const char* typed;  // the boss password, when asked
+    bool passes;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"P", 1, "P", "o", nullptr, true, "1. Prawa puszczaja"},
+      {"P", 1, "P", "ao", "KLON", true, "Zly platnik ale mozesz sprzedac"},
+      {"P", 1, "P", "ao", "ZLE", false, "Klient nie placi w terminie(1)"},
+      {"P", 1, "G", "ao", nullptr, true, "1. Prawa puszczaja"},
+      {"P", 4, "P", "ao", nullptr, true, nullptr},
+      {"*", 4, "P", "a", nullptr, false, "Blokada dla klienta !!!"},
+      {"*", 4, "P", "", nullptr, true, "Blokada dla klienta !!!"},
+      {"*", 4, "G", "a", nullptr, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    DocStation st;
+    shell::Session& s = *st.s;
+    rights(st, c.denied);
+    s.vars().set(shell::M_BOSS0, Value("KLON"));
+    s.vars().set(shell::J_KARENCJA, Value(2.0));
+    {
+      store::Edit e(s);
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value("DLUZNIK "))
+          .set(store::zo::NODB, Value("DLUZNIK"))
+          .set(store::zo::SPZ, Value(c.party_spz));
+      e.append(st.area(store::kFaNArea))
+          .set(store::fa_n::KTO, Value("O"))
+          .set(store::fa_n::ODB, Value("DLUZNIK "))
+          .set(store::fa_n::RD, Value("FV "))
+          .set(store::fa_n::NRD, Value(formatNumber(1)))
+          .set(store::fa_n::OBWN, Value(100.0))
+          .set(store::fa_n::SPZ, Value("P"))
+          .set(store::fa_n::TERMIN, Value(day(c.due_day)));
+      ASSERT_TRUE(e.write().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "FV");
+    d.h.M_ODB = "DLUZNIK ";
+    d.h.M_DATA = day(5);
+    d.h.M_SPZ = c.spz;
+    if (c.typed) {
+      st.term.pushText(c.typed);
+      st.term.pushKey(k::K_ENTER);
+    }
+    EXPECT_EQ(INFO_D_W(s, d), c.passes) << c.party_spz << c.due_day << c.spz << c.denied;
+    if (c.told) {
+      EXPECT_TRUE(st.told(c.told)) << c.told << ::testing::PrintToString(st.messages.shown);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace documents

@@ -198,6 +198,31 @@ rt::Result<std::string> WOLNY_NRD(shell::Session& s, const Kind& k, const std::s
   return r;
 }
 
+rt::Result<std::string> fixNumber(shell::Session& s, Document& d, std::string_view mode) {
+  const Counter c = kindCounter(s, d.kind);
+  std::string nrd;
+  if (d.number_taken) {
+    RT_TRY(raiseTo(s, c, d.h.M_NRD));
+    nrd = d.h.M_NRD;
+  } else {
+    auto taken = take(s, c);
+    if (!taken.ok()) return taken.status();
+    nrd = *taken;
+  }
+  auto free = WOLNY_NRD(s, d.kind, nrd, mode);
+  if (!free.ok()) return free.status();
+  d.h.M_NRD = *free;
+  d.number_taken = true;
+  return *free;
+}
+
+rt::Result<bool> giveBackNumber(shell::Session& s, Document& d) {
+  if (!d.number_taken) return false;
+  auto back = giveBack(s, kindCounter(s, d.kind), d.h.M_NRD);
+  if (back.ok()) d.number_taken = false;
+  return back;
+}
+
 rt::Status resetCounters(shell::Session& s, WorkArea& a, std::string_view bmr) {
   const bool january = bmr.substr(0, 2) == "01";
   const bool only_marked = shell::marker(s, shell::Marker::kZeruj1Nrd);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/document.h"
 #include "documents/kinds.h"
 #include "rt/core/status.h"
 #include "rt/table/workarea.h"
@@ -89,6 +90,15 @@ rt::Result<std::string> proposeNumber(shell::Session& s, const Kind& k);
 // ("Zmieniłem numer !!"), otherwise "Sprawdz nr " + kind.
 rt::Result<std::string> WOLNY_NRD(shell::Session& s, const Kind& k, const std::string& nrd,
                                   std::string_view mode = "");
+
+// The number a document is printed or posted under: the counter taken under
+// its lock, checked once more against what is stored (WOLNY_NRD with
+// `mode`); a number taken before (a printed document) is kept and the
+// counter raised to it. The document remembers it has its number.
+rt::Result<std::string> fixNumber(shell::Session& s, Document& d, std::string_view mode = "");
+// A printed document given up returns its number while it is still the
+// last of its kind; true when it was given back.
+rt::Result<bool> giveBackNumber(shell::Session& s, Document& d);
 
 // Counters carried into a new period `bmr` ("mm.rr") by month closing: all
 // to 0 in January; with J_ZER_NRD "T" every month except the goods issue

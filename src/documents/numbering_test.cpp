@@ -295,3 +295,30 @@ TEST(NumberingProcesses, TwoStationsNeverShareANumberAndSkipOnlyByAGiveBack) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(Numbering, ADocumentTakesItsNumberOnceAndGivesItBackWhileItIsTheLast) {
+  testing::DocStation st;
+  shell::Session& s = *st.s;
+  store::Edit e(s);
+  const Kind pw = *findKind(s, "PW");
+  e.record(st.area(store::kSlowArea), pw.recno).set(store::slow::NRD, rt::Value(16.0));
+  ASSERT_TRUE(e.write().ok());
+  Document d;
+  d.kind = pw;
+  auto n = fixNumber(s, d, "D");
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, "      17");
+  EXPECT_TRUE(d.number_taken);
+  // Fixed again at posting: the printed number stays.
+  EXPECT_EQ(*fixNumber(s, d, "D"), "      17");
+  EXPECT_EQ(findKind(s, "PW")->NRD, 17);
+  EXPECT_TRUE(*giveBackNumber(s, d));
+  EXPECT_EQ(findKind(s, "PW")->NRD, 16);
+  EXPECT_FALSE(*giveBackNumber(s, d)) << "given back once";
+}
+
+}  // namespace
+}  // namespace documents
