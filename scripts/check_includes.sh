@@ -19,12 +19,12 @@ store rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base
 doc_print rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store
 master rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print
 shell_params rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store
-fiscal rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master
-documents rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal
-maintenance rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents
-settlements rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents
-tax rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master fiscal documents settlements
-shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master shell_params fiscal documents maintenance settlements tax
+fiscal rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools
+documents rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal
+maintenance rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents
+settlements rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents
+tax rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents settlements
+shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools shell_params fiscal documents maintenance settlements tax
 tools rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store master
 '
 

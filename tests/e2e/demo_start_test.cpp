@@ -155,3 +155,26 @@ TEST_F(DemoStart, ItemsAreFoundByName) {
 }
 
 }  // namespace
+
+// Documents, "Edycja": the header of a new invoice with the proposed kind
+// and number; Esc leaves it for the menu.
+TEST_F(DemoStart, TheDocumentEntryOpensTheHeaderOfANewInvoice) {
+  logIn();
+  p_.send("\r");
+  ASSERT_TRUE(p_.waitFor(" Edycja ")) << p_.screenText();
+  p_.send("\r");
+  ASSERT_TRUE(p_.waitFor("E D Y C J A   D O W O D O W")) << p_.screenText();
+  ASSERT_TRUE(p_.waitFor("Nazwa kontrahenta")) << p_.screenText();
+  ASSERT_TRUE(p_.waitFor("Rd: FV")) << p_.screenText();
+  p_.send("\x1b");
+  p_.pump(1.5);
+  EXPECT_FALSE(p_.contains("E D Y C J A")) << p_.screenText();
+  EXPECT_TRUE(p_.contains(" Edycja ")) << p_.screenText();
+  // The submenu stands again: Esc asks to end the program.
+  p_.send("\x1b");
+  ASSERT_TRUE(p_.waitFor("CZY CHCESZ ZAKONCZYC PRACE ?")) << p_.screenText();
+  p_.send("T");
+  const int st = p_.wait(15);
+  ASSERT_TRUE(WIFEXITED(st)) << st << "\n" << p_.screenText();
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+}

@@ -4,6 +4,7 @@
 
 #include "documents/print/services.h"
 #include "documents/pricing_session.h"
+#include "documents/documents.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -145,6 +146,7 @@ void applyEnvironment(Session& s) {
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   documents::registerPricing(s.routines());
+  documents::registerDocuments(s.routines());
   registerParams(s.routines());
   registerMenus(s);
   registerRoutines(s);

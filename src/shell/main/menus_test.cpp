@@ -219,14 +219,14 @@ TEST_F(FromStart, CursorKeysStepThroughTheSubmenusAndEscAsks) {
 TEST_F(FromStart, EntryOfAPartNotBuiltSaysSoAndReturns) {
   prepare("", std::string(20, 'N'), "");
   t.term.pushWait(1);
-  keys({K_ENTER, K_ENTER});
+  keys({K_ENTER, K_DOWN, K_DOWN, K_DOWN, K_ENTER});
   look("message");
   t.term.pushWait(2.5);  // the message stays two seconds
   look("menu");
   leave();
   EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(saw("message", "DBU_DOW - funkcja jeszcze niedostepna")) << seen["message"];
-  EXPECT_TRUE(saw("menu", " Edycja                 ")) << seen["menu"];
+  EXPECT_TRUE(saw("message", "OTB_DOWODY - funkcja jeszcze niedostepna")) << seen["message"];
+  EXPECT_TRUE(saw("menu", " Zestawienie dowodow    ")) << seen["menu"];
 }
 
 // "Generowanie FV do WZ" takes in WZ0.DBF first and then selects notes

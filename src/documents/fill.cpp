@@ -1,0 +1,429 @@
+#include "documents/fill.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "documents/numbering.h"
+#include "rt/table/fields.h"
+#include "rt/text/codepage.h"
+#include "shell/base/byname.h"
+#include "shell/base/globals.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/init_dbf.h"
+#include "store/names.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace documents {
+
+namespace {
+
+using rt::Value;
+using rt::table::WorkArea;
+using shell::NEWROUND;
+namespace as = store::as;
+namespace dow = store::dow;
+namespace dowod = store::dowod;
+
+// The mark of a line whose item goes below its available stock.
+constexpr char kShortMark = '\xB1';
+
+void say(shell::Session& s, std::string_view text, double seconds = 1) {
+  store::showMessage(s, text, seconds);
+}
+double rate(std::string_view code) { return std::atof(rt::trimAll(code).c_str()); }
+
+bool findItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  return a.used() && a.orderCount() > 0 && a.setOrder(1).ok() &&
+         a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))).ok() && a.found();
+}
+
+// The working line's value, VAT and gross from its price and quantity.
+void lineTotals(double qty, double price, double vat, bool net, double& value, double& tax,
+                double& gross) {
+  value = NEWROUND(qty * price, 2);
+  if (net) {
+    tax = NEWROUND(value * vat / 100, 2);
+    gross = value + tax;
+  } else {
+    tax = NEWROUND(value * vat / (100 + vat), 2);
+    gross = value;
+  }
+}
+
+// Reserves `qty` of the item the stock area stands on; whether the item
+// then goes below the stock it has available.
+rt::Result<bool> reserve(shell::Session& s, Document& d, std::string_view mag,
+                         std::string_view indeks, double qty) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  double available = 0;
+  store::Edit e(s);
+  e.record(a, a.recno()).derive([&](store::EditFields& f) {
+    const double reserved = f.num(as::REZERWA0) + qty;
+    f.set(as::REZERWA0, Value(reserved));
+    available = f.num(as::ILOSC) - f.num(as::REZERWA) - reserved;
+  });
+  RT_TRY(e.write());
+  d.reserve(mag, indeks, qty);
+  const std::string k = s.vars()[shell::J_MAG_K], u = s.vars()[shell::J_MAG_U];
+  const bool counted = k.find(mag[0]) == std::string::npos && u.find(mag[0]) == std::string::npos;
+  return counted && available < 0;
+}
+
+// A note line appended to the working table, priced for the invoice.
+rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, int lp,
+                          bool short_of_stock) {
+  WorkArea& dd = lines(s);
+  const WorkArea& item = s.areas().area(store::kAsArea);
+  const bool net = pricedNet(s, d.kind);
+  const double vat = rate(store::get(item, as::PODATEK0));
+  // The note's own price when it is priced with a discount, else the
+  // item's price less the customer's discount.
+  double price = store::get(note, dow::CENA);
+  const bool note_net = rt::trimAll(store::get(note, dow::NB)) != "B";
+  if (price == 0) {
+    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
+    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
+    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
+    price = NEWROUND(price * (1 - rabat / 100), 2);
+  } else if (note_net != net) {
+    price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
+  }
+  price = NEWROUND(price, 2);
+  const double qty = store::get(note, dow::ILOSC);
+  double value, tax, gross;
+  lineTotals(qty, price, vat, net, value, tax, gross);
+  std::string name = rt::padRight(store::get(note, dow::NAZWA), 30);
+  if (short_of_stock) name[29] = kShortMark;
+  // The working table leads the stock table by a relation: what the line
+  // takes from the item is read before the working table moves.
+  const std::string vat_code = store::get(item, as::PODATEK0);
+  RT_TRY(dd.appendBlank());
+  return store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
+                               {"S_Z", Value(d.kind.S_Z)},
+                               {"RD", Value(d.kind.RD)},
+                               {"NRD", Value(d.h.M_NRD)},
+                               {"DATA", Value(d.h.M_DATA)},
+                               {"MAG", Value(store::get(note, dow::MAG))},
+                               {"LP", Value(rt::strNum(lp, 3, 0))},
+                               {"KTO", Value(d.kind.KTO)},
+                               {"ODB", Value(d.h.M_ODB)},
+                               {"SPZ", Value(d.h.M_SPZ)},
+                               {"TEZ", Value(d.h.M_TEZ)},
+                               {"INDEKS", Value(store::get(note, dow::INDEKS))},
+                               {"NAZWA", Value(name)},
+                               {"JM", Value(store::get(note, dow::JM))},
+                               {"CENA0", Value(store::get(note, dow::CENA0))},
+                               {"CENA", Value(price)},
+                               {"NB", Value(net ? "N" : "B")},
+                               {"ILOSC", Value(qty)},
+                               {"WARTOSC", Value(value)},
+                               {"PODATEK0", Value(vat_code)},
+                               {"PODATEK", Value(tax)},
+                               {"BRUTTO", Value(gross)},
+                               {"PKWIU", Value(store::get(note, dow::PKWIU))},
+                               {"SWW", Value(store::get(note, dow::SWW))},
+                               {"ILOSC_WZ", Value(qty)}});
+}
+
+int nextLp(shell::Session& s) {
+  WorkArea& dd = lines(s);
+  int n = 0;
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) ++n;
+  return n + 1;
+}
+
+}  // namespace
+
+std::vector<std::string> noteNumbers(std::string_view remarks) {
+  std::vector<std::string> out;
+  if (!rt::beginsEq(remarks, "WZ ")) return out;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) out.push_back(typedNumber(word));
+    word.clear();
+  };
+  for (char c : remarks.substr(3)) {
+    if (c == ' ' || c == ',')
+      flush();
+    else
+      word += c;
+  }
+  flush();
+  return out;
+}
+
+namespace {
+
+// The lines of each stored document of kind `rd` numbered in `numbers`,
+// each once; the remarks then list what was loaded after `head`.
+bool loadStored(shell::Session& s, Document& d, const std::string& rd,
+                const std::vector<std::string>& numbers, const std::string& head) {
+  WorkArea& headers = s.areas().area(store::kDowodArea);
+  WorkArea& stored = s.areas().area(store::kDowArea);
+  if (!headers.used() || !stored.used()) return false;
+  const std::string period = s.vars()[shell::HH];
+  std::vector<std::string> loaded;
+  rt::Date earliest;
+  for (const std::string& nrd : numbers) {
+    const LoadedNote note{rd, nrd, d.h.M_ODB, period};
+    if (d.hasNote(note)) continue;
+    if (!headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() || !headers.found())
+      continue;
+    const rt::Date issued = store::get(headers, dowod::DATA_WYD).empty()
+                                ? store::get(headers, dowod::DATA)
+                                : store::get(headers, dowod::DATA_WYD);
+    if (earliest.empty() || issued < earliest) earliest = issued;
+    if (!stored.setOrder(1).ok()) return false;
+    rt::Status st = stored.seek(Value(rd + nrd));
+    if (!st.ok()) return false;
+    for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
+      if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+      const std::string mag = store::get(stored, dow::MAG);
+      const std::string indeks = store::get(stored, dow::INDEKS);
+      const int lp = nextLp(s);
+      if (!findItem(s, mag, indeks)) {
+        const std::string text =
+            "Brak " + mag + " " + indeks + " " + store::get(stored, dow::NAZWA);
+        say(s, text, 2);
+        say(s, text, 2);
+        continue;
+      }
+      auto short_of_stock = reserve(s, d, mag, indeks, store::get(stored, dow::ILOSC));
+      if (!short_of_stock.ok()) {
+        store::showEditFailure(s, short_of_stock.status(), "pozycja nie wczytana");
+        continue;
+      }
+      if (const rt::Status st2 = appendNoteLine(s, d, stored, lp, *short_of_stock); !st2.ok()) {
+        store::showEditFailure(s, st2, "pozycja nie wczytana");
+        return false;
+      }
+    }
+    if (!st.ok()) return false;
+    d.addNote(note);
+    loaded.push_back(rt::trimAll(nrd));
+  }
+  std::string remarks = head;
+  for (const std::string& n : loaded) remarks += " " + n;
+  d.h.M_ODBIORCA = remarks;
+  if (!earliest.empty()) d.h.M_ODBIORC1 = ".Z DNIA " + earliest.dtoc();
+  return true;
+}
+
+// The numbers of the notes stored for the parties `parties`.
+std::vector<std::string> notesOf(shell::Session& s, const std::vector<std::string>& parties) {
+  std::vector<std::string> out;
+  WorkArea& a = s.areas().area(store::kDowodArea);
+  (void)a.setOrder(1);
+  for (rt::Status st = a.seek(Value("WZ ")); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (store::get(a, dowod::RD) != "WZ ") break;
+    const std::string odb = rt::padRight(store::get(a, dowod::ODB), 8);
+    for (const std::string& p : parties)
+      if (p == odb) out.push_back(store::get(a, dowod::NRD));
+  }
+  return out;
+}
+
+// The customers with the tax number of `odb` (itself first).
+std::vector<std::string> sameTaxNumber(shell::Session& s, const std::string& odb) {
+  std::vector<std::string> out{rt::padRight(odb, 8)};
+  WorkArea& zo = s.areas().area(store::kZoArea);
+  if (!zo.used() || !zo.setOrder(1).ok() || !zo.seek(Value(rt::padRight(odb, 8))).ok() ||
+      !zo.found())
+    return out;
+  const std::string nip = rt::trimAll(store::get(zo, store::zo::REGON));
+  if (nip.empty()) return out;
+  for (rt::Status st = zo.goTop(); st.ok() && !zo.eof(); st = zo.skip(1)) {
+    const std::string code = rt::padRight(store::get(zo, store::zo::ODB), 8);
+    if (code != out[0] && rt::trimAll(store::get(zo, store::zo::REGON)) == nip) out.push_back(code);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool fillFromNotes(shell::Session& s, Document& d) {
+  return loadStored(s, d, "WZ ", noteNumbers(d.h.M_ODBIORCA), "WZ");
+}
+
+bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
+  say(s, "PROSZE CZEKAC ...", -1);
+  Header& h = d.h;
+  const std::string remarks = h.M_ODBIORCA;
+  if (rt::trimAll(remarks).empty()) return d.kind.is("S");
+  const std::string_view digits = "0123456789/ABCDEF";
+  std::string rd, number;
+  const std::string body = rt::beginsEq(remarks, "FZ ") ? remarks.substr(3) : remarks;
+  if (rt::beginsEq(remarks, "FZ ")) rd = "FZ ";
+  if (!body.empty() && body[0] >= '0' && body[0] <= '9') {
+    if (rd.empty()) rd = rt::padRight(d.kind.RD.substr(0, 2), 3);
+    for (char c : body) {
+      if (digits.find(c) == std::string_view::npos || number.size() == 8) break;
+      number += c;
+    }
+  } else if (!body.empty() &&
+             (body[0] == 'F' || body[0] == 'R' || body[0] == 'S' || body[0] == '\xB1')) {
+    const size_t from = body[0] == '\xB1' ? 4 : 3;
+    rd = rt::padRight(body.substr(body[0] == '\xB1' ? 1 : 0, 3), 3);
+    for (size_t i = from; i < body.size() && i < 12; ++i) {
+      if (body[i] == ' ' && number.empty()) continue;
+      if (digits.find(body[i]) == std::string_view::npos) break;
+      number += body[i];
+    }
+  }
+  if (number.empty()) {
+    say(s, rd.empty() ? "1" : "2", 2);
+    return false;
+  }
+  const std::string nrd = number.find('/') != std::string::npos
+                              ? rt::padRight(number, 8)
+                              : formatNumber(std::atof(number.c_str()));
+  say(s, "Szukam " + rd + nrd, 1);
+  WorkArea& headers = s.areas().area(store::kDowodArea);
+  WorkArea& stored = s.areas().area(store::kDowArea);
+  if (!headers.used() || !headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() ||
+      !headers.found())
+    return false;
+  // The remarks name the corrected document and its date.
+  const size_t keep = remarks.size() >= 9 && digits.find(remarks[8]) != std::string::npos ? 9 : 8;
+  std::string tail;
+  if (remarks.find("ZWROT") != std::string::npos || s.paths().exists("ZWROT.TXT")) {
+    tail = "  ZWROT TOWARU";
+  } else {
+    const std::string typed = rt::trimRight(remarks);
+    const size_t last_digit = typed.find_last_of("0123456789");
+    if (last_digit != std::string::npos && last_digit + 1 < typed.size())
+      tail = typed.substr(last_digit + 1);
+  }
+  h.M_ODBIORCA = (rt::padRight(remarks, keep).substr(0, keep) + " Z DNIA " +
+                  store::get(headers, dowod::DATA).dtoc() + tail)
+                     .substr(0, 50);
+  h.M_MAG = store::get(headers, dowod::MAG);
+  h.M_ODB = rt::padRight(store::get(headers, dowod::ODB), 8);
+  h.M_NODB = rt::trimRight(store::get(headers, dowod::NODB));
+  h.M_NODB1 = rt::trimRight(store::get(headers, dowod::NODB1));
+  h.M_UODB = rt::trimRight(store::get(headers, dowod::UODB));
+  h.M_KODB = rt::trimRight(store::get(headers, dowod::KODB));
+  h.M_MODB = rt::trimRight(store::get(headers, dowod::MODB));
+  h.M_REGON = rt::trimRight(store::get(headers, dowod::REGON));
+  h.M_NIP_KRAJ = rt::trimRight(store::get(headers, dowod::NIP_KRAJ));
+  h.M_WALUTA = rt::trimRight(store::get(headers, dowod::WALUTA));
+  h.M_KURS = store::get(headers, dowod::KURS);
+  d.addNote({rd, nrd, h.M_ODB, s.vars()[shell::HH]});
+  std::string return_mag;
+  if (d.kind.has(store::Keyword::kMag)) {
+    const std::string m = d.kind.kw.after(store::Keyword::kMag).substr(0, 1);
+    if (m != " " && m != "0" && !m.empty()) return_mag = m;
+  }
+  WorkArea& dd = lines(s);
+  if (!stored.setOrder(1).ok()) return false;
+  rt::Status st = stored.seek(Value(rd + nrd));
+  for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
+    if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+    const std::string mag = return_mag.empty() ? store::get(stored, dow::MAG) : return_mag;
+    const std::string indeks = store::get(stored, dow::INDEKS);
+    std::string name = rt::padRight(store::get(stored, dow::NAZWA), 30);
+    std::string komu = " ";
+    if (!findItem(s, mag, indeks)) {
+      say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
+      say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
+      say(s, name, 2);
+      name[29] = '#';
+    } else if (rate(store::get(s.areas().area(store::kAsArea), as::PODATEK0)) !=
+               rate(store::get(stored, dow::PODATEK0))) {
+      komu = "\xB1";
+    }
+    const double value = -store::get(stored, dow::WARTOSC);
+    const double tax = -store::get(stored, dow::PODATEK);
+    std::string nb = rt::trimAll(store::get(stored, dow::NB));
+    if (nb.empty() && d.kind.sale()) nb = d.kind.is("SD") ? "B" : "N";
+    const bool gross_sale = d.kind.sale() && nb == "B";
+    rt::Status w = dd.appendBlank();
+    if (w.ok())
+      w = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
+                                {"S_Z", Value(store::get(stored, dow::S_Z))},
+                                {"KTO", Value(store::get(stored, dow::KTO))},
+                                {"LP", Value(store::get(stored, dow::LP))},
+                                {"RD", Value(d.kind.RD)},
+                                {"NRD", Value(h.M_NRD)},
+                                {"DATA", Value(h.M_DATA)},
+                                {"ODB", Value(h.M_ODB)},
+                                {"MAG", Value(mag)},
+                                {"INDEKS", Value(indeks)},
+                                {"NAZWA", Value(name)},
+                                {"JM", Value(store::get(stored, dow::JM))},
+                                {"CENA", Value(store::get(stored, dow::CENA))},
+                                {"NB", Value(nb)},
+                                {"CENA0", Value(store::get(stored, dow::CENA0))},
+                                {"PODATEK0", Value(store::get(stored, dow::PODATEK0))},
+                                {"ILOSC", Value(-store::get(stored, dow::ILOSC))},
+                                {"WARTOSC", Value(value)},
+                                {"PODATEK", Value(tax)},
+                                {"BRUTTO", Value(gross_sale ? value : value + tax)},
+                                {"KOMU", Value(komu)},
+                                {"CENA_N", Value(store::get(stored, dow::CENA_N))}});
+    if (!w.ok()) {
+      store::showEditFailure(s, w, "pozycja nie wczytana");
+      return false;
+    }
+  }
+  return st.ok();
+}
+
+bool FILL_DD(shell::Session& s, Document& d) {
+  WorkArea& dd = lines(s);
+  if (dd.used() && dd.exclusive()) {
+    if (const rt::Status st = dd.zap(); !st.ok()) {
+      store::showEditFailure(s, st, "tabela robocza nie oprozniona");
+      return false;
+    }
+  } else if (!store::NOWE_DD(s)) {
+    return false;
+  }
+  const std::string& r = d.h.M_ODBIORCA;
+  const bool sale = d.kind.group() == "RS";
+  if (d.kind.group() == "KS" || (d.kind.sale() && rt::beginsEq(r, "FZ ")))
+    return REP_FV_RU_WITH_DOW(s, d);
+  if (sale && rt::beginsEq(r, "WZ ")) return fillFromNotes(s, d);
+  const bool party = !rt::trimAll(d.h.M_ODB).empty();
+  if (sale && party && rt::beginsEq(r, "WZ-"))
+    return loadStored(s, d, "WZ ", notesOf(s, {rt::padRight(d.h.M_ODB, 8)}), "WZ");
+  if (sale && party && rt::beginsEq(r, "WZ="))
+    return loadStored(s, d, "WZ ", notesOf(s, sameTaxNumber(s, d.h.M_ODB)), "WZ");
+  if (d.kind.sale() && rt::beginsEq(r, "SD")) {
+    if (pricedNet(s, d.kind)) {
+      store::showMessage(s, d.kind.RD + " musi byc od BRUTTO !!!", 2);
+      return true;
+    }
+    const std::string sd = rt::padRight(s.vars()[shell::J_SD], 3);
+    std::vector<std::string> numbers;
+    std::string word;
+    for (char c : r.substr(std::min<size_t>(r.size(), 2)) + " ") {
+      if (c == ' ' || c == ',') {
+        if (!word.empty()) numbers.push_back(typedNumber(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return loadStored(s, d, sd, numbers, rt::trimRight(sd));
+  }
+  struct Pending {
+    const char* command;
+    bool applies;
+  };
+  const Pending pending[] = {
+      {"OFERTA", sale && rt::beginsEq(r, "OFERTA")},
+      {"WZOR", sale && rt::beginsEq(r, "WZOR")},
+      {"CCC", sale && rt::beginsEq(r, "CCC")},
+      {"AUTO",
+       d.kind.issue() && rt::beginsEq(r, "AUTO") && d.kind.OPIS.find("AUTO") != std::string::npos},
+  };
+  for (const Pending& p : pending)
+    if (p.applies) shell::notAvailable(s, p.command);
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,239 @@
+// The fill commands: goods issue notes pulled into an invoice once each
+// with the lines past the available stock marked, and a correction that
+// takes the named invoice back with its signs reversed.
+#include "documents/fill.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/documents_testing.h"
+#include "documents/numbering.h"
+#include "rt/table/fields.h"
+#include "store/edit.h"
+#include "store/views.h"
+
+namespace documents {
+namespace {
+
+using rt::Date;
+using rt::Value;
+
+struct Line {
+  const char* indeks;
+  double qty, price;
+};
+
+struct FillStation : testing::DocStation {
+  void item(const char* indeks, double stock) {
+    store::Edit e(*s);
+    e.append(area(store::kAsArea))
+        .set(store::as::MAG, Value("1"))
+        .set(store::as::INDEKS, Value(indeks))
+        .set(store::as::NAZWA, Value(std::string("TOWAR ") + indeks))
+        .set(store::as::PODATEK0, Value("23"))
+        .set(store::as::CENA, Value(10.0))
+        .set(store::as::CENA2, Value(12.3))
+        .set(store::as::ILOSC, Value(stock));
+    ASSERT_TRUE(e.write().ok());
+  }
+  void document(const char* rd, int nrd, Date date, std::vector<Line> lines) {
+    store::Edit e(*s);
+    e.append(area(store::kDowodArea))
+        .set(store::dowod::RD, Value(rd))
+        .set(store::dowod::NRD, Value(formatNumber(nrd)))
+        .set(store::dowod::DATA, Value(date))
+        .set(store::dowod::MAG, Value("1"))
+        .set(store::dowod::ODB, Value("KLIENT  "))
+        .set(store::dowod::NODB, Value("KLIENT HURTOWY"))
+        .set(store::dowod::REGON, Value("5260250274"));
+    int lp = 0;
+    for (const Line& l : lines) {
+      const double value = l.qty * l.price;
+      e.append(area(store::kDowArea))
+          .set(store::dow::RD, Value(rd))
+          .set(store::dow::NRD, Value(formatNumber(nrd)))
+          .set(store::dow::LP, Value(rt::strNum(++lp, 3, 0)))
+          .set(store::dow::MAG, Value("1"))
+          .set(store::dow::INDEKS, Value(l.indeks))
+          .set(store::dow::NAZWA, Value(std::string("TOWAR ") + l.indeks))
+          .set(store::dow::ILOSC, Value(l.qty))
+          .set(store::dow::CENA, Value(l.price))
+          .set(store::dow::NB, Value("N"))
+          .set(store::dow::WARTOSC, Value(value))
+          .set(store::dow::PODATEK0, Value("23"))
+          .set(store::dow::PODATEK, Value(value * 0.23));
+    }
+    ASSERT_TRUE(e.write().ok());
+  }
+  struct Row {
+    std::string indeks, name;
+    double qty, value, vat, gross;
+  };
+  std::vector<Row> rows() {
+    std::vector<Row> out;
+    rt::table::WorkArea& dd = area(store::kDdArea);
+    for (auto st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1))
+      out.push_back({rt::trimAll(rt::table::text(dd, "INDEKS")), rt::table::text(dd, "NAZWA"),
+                     rt::table::number(dd, "ILOSC"), rt::table::number(dd, "WARTOSC"),
+                     rt::table::number(dd, "PODATEK"), rt::table::number(dd, "BRUTTO")});
+    return out;
+  }
+  double reserved(const char* indeks) {
+    rt::table::WorkArea& a = area(store::kAsArea);
+    (void)a.setOrder(1);
+    (void)a.seek(Value(std::string("1") + rt::padRight(indeks, 8)));
+    return store::get(a, store::as::REZERWA0);
+  }
+  Document invoice(std::string remarks) {
+    Document d;
+    d.kind = *findKind(*s, "FV");
+    d.h.M_RD = "FV ";
+    d.h.M_NRD = formatNumber(5);
+    d.h.M_DATA = s->today();
+    d.h.M_ODB = "KLIENT  ";
+    d.h.M_ODBIORCA = remarks;
+    return d;
+  }
+};
+
+TEST(FillNotes, NoteNumbersAreReadAsStored) {
+  EXPECT_EQ(noteNumbers("WZ 12 15 12"),
+            (std::vector<std::string>{"      12", "      15", "      12"}));
+  EXPECT_EQ(noteNumbers("WZ  3,4"), (std::vector<std::string>{"       3", "       4"}));
+  EXPECT_TRUE(noteNumbers("FZ 12").empty());
+}
+
+// Remarks "WZ 12 15 12 99": notes 12 and 15 once each, 99 does not exist.
+TEST(FillNotes, EachNoteIsLoadedOnceAndALineBeyondTheStockIsMarked) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  st.item("TESTA", 10);
+  st.item("TESTB", 3);
+  st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 0}});
+  st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTB", 5, 0}, {"TESTA", 1, 9.5}});
+  Document d = st.invoice("WZ 12 15 12 99");
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].indeks, "TESTA");
+  EXPECT_EQ(rows[0].qty, 2);
+  EXPECT_EQ(rows[0].value, 20) << "the item's net price for a net invoice";
+  EXPECT_EQ(rows[0].vat, 4.6);
+  EXPECT_EQ(rows[1].indeks, "TESTB");
+  EXPECT_EQ(rows[1].name[29], '\xB1') << "5 issued of 3 in stock";
+  EXPECT_NE(rows[0].name[29], '\xB1');
+  EXPECT_EQ(rows[2].value, 9.5) << "the note's own price";
+  EXPECT_EQ(st.reserved("TESTA"), 3);
+  EXPECT_EQ(st.reserved("TESTB"), 5);
+  ASSERT_EQ(d.notes.size(), 2u);
+  EXPECT_EQ(d.notes[0], (LoadedNote{"WZ ", formatNumber(12), "KLIENT  ", "14\\03"}));
+  EXPECT_EQ(d.notes[1].nrd, formatNumber(15));
+  EXPECT_EQ(d.h.M_ODBIORCA, "WZ 12 15");
+  EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 02.03.2014");
+}
+
+// "WZ-" takes every note of the party, "WZ=" also those of the parties
+// with its tax number; "SD ..." receipts only into a gross invoice.
+TEST(FillNotes, ThePartysNotesAndReceiptsAreLoadedByTheirCommands) {
+  struct Case {
+    const char* rd;
+    const char* remarks;
+    size_t lines;
+    const char* remarks_after;
+  };
+  const Case cases[] = {
+      {"FV", "WZ-", 2, "WZ 12 15"},
+      {"FV", "WZ=", 3, "WZ 12 15 16"},
+      {"FV", "SD 3", 0, "SD 3"},
+      {"FB", "SD 3", 1, "SD 3"},
+  };
+  for (const Case& c : cases) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    ASSERT_TRUE(ensureKind(s, {"FB ", "FAKTURA BRUTTO", "R", "S", "U", "O", "1", "B"}).ok());
+    for (const char* odb : {"KLIENT  ", "KLIENT2 "}) {
+      store::Edit e(s);
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value(odb))
+          .set(store::zo::REGON, Value("5260250274"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 0}});
+    st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 0}});
+    st.document("SD ", 3, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 12.3}});
+    {
+      // Another customer with the same tax number.
+      store::Edit e(s);
+      e.append(st.area(store::kDowodArea))
+          .set(store::dowod::RD, Value("WZ "))
+          .set(store::dowod::NRD, Value(formatNumber(16)))
+          .set(store::dowod::ODB, Value("KLIENT2 "));
+      e.append(st.area(store::kDowArea))
+          .set(store::dow::RD, Value("WZ "))
+          .set(store::dow::NRD, Value(formatNumber(16)))
+          .set(store::dow::MAG, Value("1"))
+          .set(store::dow::INDEKS, Value("TESTA"))
+          .set(store::dow::ILOSC, Value(4.0));
+      ASSERT_TRUE(e.write().ok());
+    }
+    Document d = st.invoice(c.remarks);
+    d.kind = *findKind(s, c.rd);
+    ASSERT_TRUE(FILL_DD(s, d)) << c.remarks;
+    EXPECT_EQ(st.rows().size(), c.lines) << c.rd << " " << c.remarks;
+    EXPECT_EQ(d.h.M_ODBIORCA, c.remarks_after) << c.rd << " " << c.remarks;
+    if (c.lines == 0) {
+      EXPECT_TRUE(st.told("FV  musi byc od BRUTTO !!!"));
+    }
+  }
+}
+
+TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
+  struct Case {
+    const char* remarks;
+    const char* rewritten;
+  };
+  const Case cases[] = {
+      {"FV 7", "FV 7     Z DNIA 03.03.2014"},
+      {"FV 7 ZWROT", "FV 7 ZWR Z DNIA 03.03.2014  ZWROT TOWARU"},
+      {"FV 7 RABAT", "FV 7 RABA Z DNIA 03.03.2014 RABAT"},
+  };
+  for (const Case& c : cases) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    st.document("FV ", 7, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}, {"NIEMA", 1, 5}});
+    Document d;
+    d.kind = *findKind(s, "KF");
+    d.h.M_RD = "KF ";
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_DATA = s.today();
+    d.h.M_ODBIORCA = c.remarks;
+    ASSERT_TRUE(FILL_DD(s, d)) << c.remarks;
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].qty, -2);
+    EXPECT_EQ(rows[0].value, -20);
+    EXPECT_NEAR(rows[0].vat, -4.6, 1e-9);
+    EXPECT_NEAR(rows[0].gross, -24.6, 1e-9);
+    EXPECT_EQ(rows[1].name[29], '#') << "the item is not in the register";
+    EXPECT_TRUE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
+    EXPECT_EQ(d.h.M_ODBIORCA, c.rewritten);
+    EXPECT_EQ(rt::trimAll(d.h.M_ODB), "KLIENT");
+    EXPECT_EQ(d.h.M_NODB, "KLIENT HURTOWY");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].rd + d.notes[0].nrd, "FV " + formatNumber(7));
+  }
+  // A document that is not stored loads nothing; remarks without a number say so.
+  FillStation st;
+  Document d;
+  d.kind = *findKind(*st.s, "KF");
+  d.h.M_ODBIORCA = "FV 8";
+  EXPECT_FALSE(FILL_DD(*st.s, d));
+  EXPECT_TRUE(st.rows().empty());
+  d.h.M_ODBIORCA = "FV X";
+  EXPECT_FALSE(REP_FV_RU_WITH_DOW(*st.s, d));
+  EXPECT_TRUE(st.told("2"));
+}
+
+}  // namespace
+}  // namespace documents

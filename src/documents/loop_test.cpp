@@ -1,0 +1,89 @@
+// The document loop from the Documents menu: the header of a new document,
+// then the step that is not built yet said by its name and the next
+// document offered; the header handed on to line entry when it plugs in.
+#include "documents/loop.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/documents.h"
+#include "documents/documents_testing.h"
+#include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "shell/base/byname.h"
+#include "store/names.h"
+
+namespace documents {
+namespace {
+
+namespace k = rt::term;
+using rt::Value;
+
+struct LoopStation : testing::DocStation {
+  LoopStation() {
+    s->term().settings().confirm = true;
+    registerDocuments(s->routines());
+  }
+  // A cash invoice header for the first customer of the register.
+  std::string customer() {
+    rt::table::WorkArea& zo = area(store::areaOf("zo"));
+    (void)zo.setOrder(1);
+    (void)zo.goTop();
+    return rt::trimAll(rt::table::text(zo, "ODB"));
+  }
+  void header(const std::string& odb) {
+    for (int i = 0; i < 5; ++i) term.pushKey(k::K_ENTER);  // kind, date, form, term, warehouse
+    term.pushText(odb);
+    term.pushKeys({k::K_ENTER, k::K_PGDN, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  }
+};
+
+TEST(DocumentLoop, TheHeaderIsEnteredAndTheLinesNotBuiltYetAreSaidByName) {
+  LoopStation st;
+  shell::Session& s = *st.s;
+  // A line left in the working table by an earlier document.
+  rt::table::WorkArea& dd = st.area(store::kDdArea);
+  ASSERT_TRUE(dd.used());
+  ASSERT_TRUE(dd.appendBlank().ok());
+  ASSERT_TRUE(dd.commit().ok());
+  std::string message, next;
+  st.header(st.customer());
+  st.term.pushAction([&] { message = st.term.screenText(); });
+  st.term.pushAction([&] { next = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  const Value args[] = {Value(0.0)};
+  ASSERT_TRUE(shell::callByName(s, "DBU_DOW", args));
+  EXPECT_NE(message.find("MYDOW - funkcja jeszcze niedostepna"), std::string::npos) << message;
+  EXPECT_NE(next.find("E D Y C J A   D O W O D O W"), std::string::npos) << next;
+  EXPECT_EQ(st.area(store::kDdArea).lastRec(), 0u) << "emptied for the new document";
+}
+
+TEST(DocumentLoop, LineEntryReceivesTheDocumentWithItsHeader) {
+  LoopStation st;
+  shell::Session& s = *st.s;
+  const std::string odb = st.customer();
+  std::vector<Header> seen;
+  loopServices(s).lines = [&](shell::Session&, Document& d) {
+    seen.push_back(d.h);
+    return true;
+  };
+  st.header(odb);
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(DBU_DOW(s, Mode::kNew));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].M_RD, "FV ");
+  EXPECT_EQ(rt::trimAll(seen[0].M_ODB), odb);
+  EXPECT_FALSE(rt::trimAll(seen[0].M_NODB).empty());
+  EXPECT_EQ(s.vars()[shell::M_ODB], seen[0].M_ODB);
+  // A kind given to the loop is proposed for it alone.
+  seen.clear();
+  st.header(odb);
+  st.term.pushKey(k::K_ESC);
+  const Value wz[] = {Value("WZ ")};
+  ASSERT_TRUE(shell::callByName(s, "DBU_DOW", wz));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].M_RD, "WZ ");
+  EXPECT_EQ(s.vars()[shell::J_RD], "FV ");
+}
+
+}  // namespace
+}  // namespace documents

@@ -1,0 +1,253 @@
+#include "documents/rwz.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "documents/fill.h"
+#include "documents/header.h"
+#include "documents/loop.h"
+#include "documents/numbering.h"
+#include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "rt/term/screen.h"
+#include "rt/ui/browse.h"
+#include "shell/base/byname.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/register.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/names.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace documents {
+
+namespace {
+
+using rt::Value;
+using rt::table::WorkArea;
+namespace k = rt::term;
+namespace dowod = store::dowod;
+namespace zo = store::zo;
+
+int station(shell::Session& s) { return static_cast<int>(s.vars()[shell::STACJA]); }
+
+bool seekCustomer(shell::Session& s, std::string_view odb) {
+  WorkArea& a = s.areas().area(store::kZoArea);
+  return a.used() && a.orderCount() > 0 && a.setOrder(1).ok() &&
+         a.seek(Value(rt::padRight(odb, 8))).ok() && a.found();
+}
+
+}  // namespace
+
+std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd) {
+  std::map<std::string, PartyNotes> by;
+  WorkArea& a = s.areas().area(store::kDowodArea);
+  if (!a.used()) return {};
+  (void)a.setOrder(1);
+  for (rt::Status st = a.seek(Value(std::string(rd))); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (store::get(a, dowod::RD) != rd) break;
+    const std::string odb = rt::padRight(store::get(a, dowod::ODB), 8);
+    PartyNotes& p = by[odb];
+    p.odb = odb;
+    p.numbers.push_back(store::get(a, dowod::NRD));
+    const rt::Date issued = store::get(a, dowod::DATA_WYD).empty() ? store::get(a, dowod::DATA)
+                                                                   : store::get(a, dowod::DATA_WYD);
+    if (p.issued.empty() || issued < p.issued) p.issued = issued;
+    if (p.second.empty()) {
+      p.second = rt::trimRight(store::get(a, dowod::ODBIORC1));
+      if (p.second.empty()) p.second = rt::trimRight(store::get(a, dowod::ODBIORCA));
+    }
+  }
+  std::vector<PartyNotes> out;
+  for (auto& [odb, p] : by) {
+    p.remarks = "WZ";
+    for (const std::string& n : p.numbers) p.remarks += " " + rt::trimAll(n);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+rt::Status takeGenerationMark(shell::Session& s, std::string_view odb) {
+  if (!seekCustomer(s, odb)) return rt::Status::NotFound("brak kontrahenta " + std::string(odb));
+  WorkArea& a = s.areas().area(store::kZoArea);
+  if (!rt::table::has(a, "R_DATA")) return rt::Status::Ok();
+  const int own = station(s);
+  store::Edit e(s);
+  e.record(a, a.recno())
+      .check([&s, own, odb](store::EditFields& f) {
+        const Value mark = f.stored(zo::R_DATA);
+        if (!mark.isDate() || mark.date().empty()) return rt::Status::Ok();
+        const Value by = f.stored(zo::RD);
+        const int holder = by.isText() ? std::atoi(rt::trimAll(by.text()).c_str()) : 0;
+        // A mark of a station that is gone (or of none) is stale.
+        if (holder > 0 && holder != own && store::stationAlive(s, holder))
+          return rt::Status::Locked("Ktos juz generuje FV dla " + rt::trimRight(odb));
+        return rt::Status::Ok();
+      })
+      .set(zo::R_DATA, Value(s.today()))
+      .set(zo::RD, Value(rt::strNum(own, 3, 0)));
+  return e.write();
+}
+
+rt::Status dropGenerationMark(shell::Session& s, std::string_view odb) {
+  if (!seekCustomer(s, odb)) return rt::Status::Ok();
+  WorkArea& a = s.areas().area(store::kZoArea);
+  if (!rt::table::has(a, "R_DATA")) return rt::Status::Ok();
+  const int own = station(s);
+  bool mine = false;
+  store::Edit e(s);
+  e.record(a, a.recno()).derive([&](store::EditFields& f) {
+    const Value by = f.stored(zo::RD);
+    mine = by.isText() && std::atoi(rt::trimAll(by.text()).c_str()) == own;
+    if (!mine) return;
+    f.set(zo::R_DATA, Value(rt::Date()));
+    f.set(zo::RD, Value("   "));
+  });
+  return e.write();
+}
+
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) {
+  d = Document{};
+  d.mode = Mode::kNew;
+  const std::string j_rd = s.vars()[shell::J_RD];
+  std::string rd = rt::beginsEq(j_rd, "F") ? rt::padRight(j_rd, 3) : std::string("FV ");
+  if (rt::beginsEq(p.remarks, "WZU ")) rd = "FV-";
+  auto kind = findKind(s, rd);
+  if (!kind) {
+    WorkArea& slow = s.areas().area(store::kSlowArea);
+    for (rt::Status st = slow.goTop(); st.ok() && !slow.eof(); st = slow.skip(1))
+      if (readKind(slow).is("F")) {
+        kind = readKind(slow);
+        break;
+      }
+  }
+  if (!kind) return false;
+  d.h.M_RD = kind->RD;
+  d.h.M_DATA = defaultDate(s);
+  if (!SPR_RD(s, d)) return false;
+  d.h.M_DATA = defaultDate(s);
+  if (seekCustomer(s, p.odb)) {
+    d.h.M_ODB = p.odb;
+    WorkArea& a = s.areas().area(store::kZoArea);
+    d.h.M_NODB = rt::trimRight(store::get(a, zo::NODB));
+    d.h.M_NODB1 = rt::trimRight(store::get(a, zo::NODB1));
+    d.h.M_UODB = rt::trimRight(store::get(a, zo::UODB));
+    d.h.M_KODB = rt::trimRight(store::get(a, zo::KODB));
+    d.h.M_MODB = rt::trimRight(store::get(a, zo::MODB));
+    d.h.M_REGON = rt::trimRight(store::get(a, zo::REGON));
+    d.h.M_NIP_KRAJ = rt::trimRight(store::get(a, zo::NIP_KRAJ));
+    d.h.M_RABAT = store::get(a, zo::RABAT);
+    d.party.recno = a.recno();
+  } else {
+    d.h.M_ODB = p.odb;
+  }
+  if (d.kind.is("SD")) {
+    d.h.M_SPZ = "G";
+    d.h.M_TEZ = 0;
+  }
+  d.fixTerm();
+  d.h.M_ODBIORCA = p.remarks;
+  return FILL_DD(s, d);
+}
+
+bool OTB_RWZ(shell::Session& s) {
+  std::vector<PartyNotes> parties = notesByParty(s);
+  if (parties.empty()) {
+    store::showMessage(s, "Brak WZ do rozliczenia", 2);
+    return false;
+  }
+  k::Terminal& t = s.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  std::vector<rt::ui::MemorySource::Row> rows;
+  for (size_t i = 0; i < parties.size(); ++i)
+    rows.push_back({parties[i].odb, {}, static_cast<uint64_t>(i + 1)});
+  rt::ui::MemorySource src(rows);
+  auto current = [&]() -> PartyNotes* {
+    const auto* r = src.current();
+    return r ? &parties[r->id - 1] : nullptr;
+  };
+  rt::ui::BrowseOptions o;
+  o.top = 2;
+  o.bottom = 23;
+  o.row_bar = true;
+  rt::ui::Browser br(src, o);
+  br.addColumn({"Odb     ", [&]() -> rt::Result<Value> {
+                  const PartyNotes* p = current();
+                  return Value(p ? p->odb : std::string(8, ' '));
+                }});
+  br.addColumn({"Nr WZ", [&]() -> rt::Result<Value> {
+                  const PartyNotes* p = current();
+                  return Value(rt::padRight(p ? p->remarks : "", 69));
+                }});
+  br.addColumn({" ", [&]() -> rt::Result<Value> {
+                  const PartyNotes* p = current();
+                  return Value(std::string(1, p ? p->mark : ' '));
+                }});
+  sc.clearAll(t.colors().standard);
+  br.setFrame([&](k::Screen& scr) {
+    scr.put(0, 0, rt::padRight("  Generowanie FV do dowodow WZ", 80), t.colors().standard);
+    scr.put(24, 0,
+            "F3-dane kontrahenta     F9-Gen. wszystkich FV     Enter-Gen.(1)FV     ESC-powrot",
+            t.colors().standard);
+  });
+  (void)src.goTop();
+  (void)br.refreshAll();
+  shell::KeyTable keys;
+  keys.on(k::K_ENTER, [&] {
+    PartyNotes* p = current();
+    if (!p) return;
+    if (!shell::OKNO(s, "Generowac FV dla " + rt::trimRight(p->odb) + " ?", "T")) return;
+    const rt::Status mark = takeGenerationMark(s, p->odb);
+    if (mark.code() == rt::Code::kLocked) {
+      store::showMessage(s, mark.message(), 2);
+      store::showMessage(s, mark.message(), 2);
+      return;
+    }
+    if (!mark.ok()) return store::showEditFailure(s, mark, "FV nie wygenerowana");
+    Document d;
+    if (invoiceHeaderForNotes(s, *p, d)) {
+      publish(s, d);
+      LoopServices& sv = loopServices(s);
+      if (sv.lines)
+        (void)sv.lines(s, d);
+      else
+        shell::notAvailable(s, "MYDOW");
+    }
+    if (const rt::Status st = dropGenerationMark(s, p->odb); !st.ok())
+      store::logFailure(s, st, "zo R_DATA");
+    // The party's notes that are still stored stay on the list.
+    std::vector<PartyNotes> now = notesByParty(s);
+    auto it =
+        std::find_if(now.begin(), now.end(), [&](const PartyNotes& n) { return n.odb == p->odb; });
+    if (it == now.end())
+      p->remarks.clear();
+    else
+      *p = *it;
+    sc.clearAll(t.colors().standard);
+    (void)br.refreshAll();
+  });
+  keys.on(k::K_SPACE, [&] {
+    if (PartyNotes* p = current()) p->mark = p->mark == '-' ? ' ' : '-';
+    (void)br.refreshCurrent();
+  });
+  keys.on('+', [&] {
+    for (PartyNotes& p : parties) p.mark = '\xFB';
+    (void)br.refreshAll();
+  });
+  keys.on('-', [&] {
+    for (PartyNotes& p : parties) p.mark = ' ';
+    (void)br.refreshAll();
+  });
+  keys.routine(k::K_F3, "DBU_ZO", {Value(1.0)});
+  keys.routine(k::K_F9, "FV_DO_WZ_WSZYSTKIE");
+  shell::RegisterLoop loop(s, br, keys);
+  (void)loop.run();
+  sc.restore(saved);
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,43 @@
+// Invoicing goods issue notes by party (OTB_RWZ, " Generowanie FV do WZ   "):
+// the stored notes grouped by party, a list to choose from, and for the
+// chosen party an invoice header filled with its notes, handed to the
+// document loop. While one station prepares a party's invoice the party
+// carries the generation mark R_DATA with that station's number (in RD),
+// set and cleared under the party's record lock; a mark whose station is
+// no longer running is stale and taken over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "documents/document.h"
+#include "rt/core/status.h"
+#include "shell/base/session.h"
+
+namespace documents {
+
+// One party with uninvoiced notes.
+struct PartyNotes {
+  std::string odb;
+  std::vector<std::string> numbers;  // NRD as stored, in number order
+  std::string remarks;               // "WZ 12 15"
+  std::string second;                // a note's second remarks line (or its remarks)
+  rt::Date issued;                   // the earliest issue date
+  char mark = ' ';                   // '-' left out of F9, '\xFB' ticked
+};
+
+// The stored notes of kind `rd` grouped by party, in party order.
+std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd = "WZ ");
+
+// Sets the generation mark on the party `odb` of the customer register.
+// kLocked "Ktos juz generuje FV dla ..." when a running station holds it.
+rt::Status takeGenerationMark(shell::Session& s, std::string_view odb);
+// Clears this station's mark on the party (another station's stays).
+rt::Status dropGenerationMark(shell::Session& s, std::string_view odb);
+
+// The invoice header of one party's notes, its lines in the working table.
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d);
+
+bool OTB_RWZ(shell::Session& s);
+
+}  // namespace documents

@@ -1,0 +1,160 @@
+// Invoicing goods issue notes by party: the notes grouped by party, the
+// generation mark that keeps two stations off one party's invoice (and a
+// stale mark of a station that is gone taken over), and the chosen party's
+// invoice handed to line entry with its notes loaded.
+#include "documents/rwz.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/documents_testing.h"
+#include "documents/loop.h"
+#include "documents/numbering.h"
+#include "rt/io/file.h"
+#include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "store/edit.h"
+#include "store/views.h"
+
+namespace documents {
+namespace {
+
+namespace k = rt::term;
+using rt::Date;
+using rt::Value;
+using store::testing::Child;
+
+struct RwzStation : testing::DocStation {
+  RwzStation() {
+    party("ALFA");
+    party("BETA");
+    note(12, "ALFA", Date::fromYmd(2014, 3, 4));
+    note(15, "ALFA", Date::fromYmd(2014, 3, 2));
+    note(13, "BETA", Date::fromYmd(2014, 3, 3));
+  }
+  void party(const char* odb) {
+    store::Edit e(*s);
+    e.append(area(store::kZoArea))
+        .set(store::zo::ODB, Value(odb))
+        .set(store::zo::NODB, Value(std::string("FIRMA ") + odb))
+        .set(store::zo::REGON, Value("5260250274"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  void note(int nrd, const char* odb, Date date) {
+    rt::table::WorkArea& as = area(store::kAsArea);
+    (void)as.goTop();
+    const std::string indeks = store::get(as, store::as::INDEKS);
+    const std::string mag = store::get(as, store::as::MAG);
+    store::Edit e(*s);
+    e.append(area(store::kDowodArea))
+        .set(store::dowod::RD, Value("WZ "))
+        .set(store::dowod::NRD, Value(formatNumber(nrd)))
+        .set(store::dowod::DATA, Value(date))
+        .set(store::dowod::ODB, Value(odb));
+    e.append(area(store::kDowArea))
+        .set(store::dow::RD, Value("WZ "))
+        .set(store::dow::NRD, Value(formatNumber(nrd)))
+        .set(store::dow::LP, Value("  1"))
+        .set(store::dow::MAG, Value(mag))
+        .set(store::dow::INDEKS, Value(indeks))
+        .set(store::dow::ILOSC, Value(1.0));
+    ASSERT_TRUE(e.write().ok());
+  }
+  std::pair<std::string, std::string> mark(const char* odb) {
+    rt::table::WorkArea& a = area(store::kZoArea);
+    (void)a.setOrder(1);
+    (void)a.seek(Value(rt::padRight(odb, 8)));
+    return {store::get(a, store::zo::R_DATA).dtoc(), rt::trimAll(store::get(a, store::zo::RD))};
+  }
+  void setMark(const char* odb, int holder) {
+    rt::table::WorkArea& a = area(store::kZoArea);
+    (void)a.setOrder(1);
+    ASSERT_TRUE(a.seek(Value(rt::padRight(odb, 8))).ok());
+    store::Edit e(*s);
+    e.record(a, a.recno())
+        .set(store::zo::R_DATA, Value(Date::fromYmd(2014, 3, 4)))
+        .set(store::zo::RD, Value(rt::strNum(holder, 3, 0)));
+    ASSERT_TRUE(e.write().ok());
+  }
+};
+
+TEST(InvoicingNotes, NotesAreGroupedByPartyWithTheirEarliestDate) {
+  RwzStation st;
+  const auto parties = notesByParty(*st.s);
+  ASSERT_GE(parties.size(), 2u);
+  const PartyNotes* alfa = nullptr;
+  for (const PartyNotes& p : parties)
+    if (rt::trimAll(p.odb) == "ALFA") alfa = &p;
+  ASSERT_TRUE(alfa);
+  EXPECT_EQ(alfa->remarks, "WZ 12 15");
+  EXPECT_EQ(alfa->issued, Date::fromYmd(2014, 3, 2));
+}
+
+TEST(InvoicingNotes, TheGenerationMarkKeepsOutAnotherRunningStationOnly) {
+  RwzStation st;
+  shell::Session& s = *st.s;
+  const std::string locks = (st.dir / "stacje.lck").string();
+  // Station 5 runs: it holds its byte.
+  Child five([&](Child& c) {
+    auto f = rt::io::Fs::real().open(locks, rt::io::Open::kCreate);
+    if (!f.ok() || !(*f)->lock(5, 1, true).ok()) return 1;
+    c.send('L');
+    return c.receive() == 'q' ? 0 : 2;
+  });
+  ASSERT_EQ(five.receive(), 'L');
+  struct Case {
+    int holder;  // 0: no mark
+    bool taken;
+  };
+  const Case cases[] = {{0, true}, {5, false}, {7, true}, {1, true}};
+  for (const Case& c : cases) {
+    if (c.holder) st.setMark("ALFA", c.holder);
+    const rt::Status r = takeGenerationMark(s, "ALFA");
+    EXPECT_EQ(r.ok(), c.taken) << c.holder << " " << r.message();
+    if (c.taken) {
+      EXPECT_EQ(st.mark("ALFA"), std::make_pair(std::string("05.03.2014"), std::string("1")));
+      ASSERT_TRUE(dropGenerationMark(s, "ALFA").ok());
+      EXPECT_EQ(st.mark("ALFA").second, "");
+    } else {
+      EXPECT_EQ(r.code(), rt::Code::kLocked);
+      EXPECT_EQ(r.message(), "Ktos juz generuje FV dla ALFA");
+      ASSERT_TRUE(dropGenerationMark(s, "ALFA").ok());
+      EXPECT_EQ(st.mark("ALFA").second, "5") << "another station's mark stays";
+    }
+  }
+  five.send('q');
+  EXPECT_EQ(five.wait(), 0);
+}
+
+TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMarkHeld) {
+  RwzStation st;
+  shell::Session& s = *st.s;
+  s.term().settings().confirm = true;
+  Document seen;
+  std::pair<std::string, std::string> mark_during;
+  loopServices(s).lines = [&](shell::Session&, Document& d) {
+    seen = d;
+    mark_during = st.mark("ALFA");
+    return true;
+  };
+  std::string screen;
+  // The list is in party order: ALFA before BETA and the demo's parties.
+  const auto parties = notesByParty(s);
+  size_t row = 0;
+  while (row < parties.size() && rt::trimAll(parties[row].odb) != "ALFA") ++row;
+  st.term.pushAction([&] { screen = st.term.screenText(); });
+  for (size_t i = 0; i < row; ++i) st.term.pushKey(k::K_DOWN);
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(OTB_RWZ(s));
+  EXPECT_NE(screen.find("Generowanie FV do dowodow WZ"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("WZ 12 15"), std::string::npos) << screen;
+  EXPECT_EQ(seen.h.M_RD, "FV ");
+  EXPECT_EQ(rt::trimAll(seen.h.M_ODB), "ALFA");
+  EXPECT_EQ(seen.h.M_NODB, "FIRMA ALFA");
+  ASSERT_EQ(seen.notes.size(), 2u);
+  EXPECT_EQ(seen.h.M_ODBIORCA, "WZ 12 15");
+  EXPECT_EQ(mark_during.second, "1");
+  EXPECT_EQ(st.mark("ALFA").second, "") << "cleared afterwards";
+}
+
+}  // namespace
+}  // namespace documents
