@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fiscal/sim_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
     "       sklad demo                the terminal check screen\n"
+    "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"
+    "                                 pseudo-terminal or a TCP port of 127.0.0.1\n"
     "       sklad --help | --version\n"
     "\n"
     "ARGUMENT (optional; any argument skips the period prompt):\n"
@@ -79,5 +82,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
+  if (argc >= 2 && std::strcmp(argv[1], "fiscal-sim") == 0)
+    return fiscal::fiscalSimCommand(argc - 1, argv + 1);
   return runProgram(argc, argv);
 }
