@@ -22,6 +22,9 @@ struct Station {
   void serialOn(int port, const std::string& device) {
     vat("Com" + std::to_string(port) + "Device=" + device);
   }
+  void write(const std::string& name, const std::string& bytes) {
+    store::testing::spit(dir.file(name), bytes);
+  }
   bool said(std::string_view part) const {
     for (const auto& m : messages.shown)
       if (m.find(part) != std::string::npos) return true;
