@@ -14,6 +14,7 @@
 #include "fiscal/simulator.h"
 #include "rt/text/codepage.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
 #include "store/init_dbf.h"
 #include "store/names.h"
 
@@ -249,6 +250,89 @@ TEST(Receipt, TheWorkingTableIsReadInOrderWithTheFrameLog) {
   // The log's name keeps only letters, digits, "_" and "-".
   const std::string log = store::testing::slurp(shop.dir.file("df_error/sd12.txt"));
   EXPECT_NE(log.find(escFrame(kMleko) + "\r\n"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace fiscal
+
+namespace fiscal {
+namespace {
+
+// The kind record of the document in area 9, as document entry leaves it.
+void kind(Shop& shop, const std::string& opis, const std::string& nb) {
+  shell::Session& s = shop.s();
+  ASSERT_TRUE(store::createTable(s, "slow"));
+  rt::table::WorkArea& slow = s.areas().area(store::kSlowArea);
+  ASSERT_TRUE(slow.open(s.path(store::tablePath(s, "slow"))).ok());
+  ASSERT_TRUE(slow.appendBlank().ok());
+  ASSERT_TRUE(slow.put("OPIS", rt::Value(opis)).ok());
+  ASSERT_TRUE(slow.put("NB", rt::Value(nb)).ok());
+  ASSERT_TRUE(slow.commit().ok());
+  ASSERT_TRUE(slow.goTop().ok());
+}
+
+TEST(ReceiptKinds, AFiscalInvoiceCarriesItsBuyerInThePrintersLetters) {
+  Shop shop;
+  shell::Vars& v = shop.s().vars();
+  v.set(shell::M_RD, std::string("FV "));
+  kind(shop, "FAKTURA [FISK]", "B");
+
+  const FiscalOutcome nobody = printReceipts(shop.s(), kSale);
+  EXPECT_EQ(nobody.result, Result::kNotSent);
+  EXPECT_TRUE(shop.said("Brak nazwy kontrahenta"));
+  EXPECT_TRUE(shop.bodies().empty());
+
+  v.set(shell::M_NODB, rt::pl("Hurtownia Łódź\r0$e"));
+  v.set(shell::M_UODB, rt::pl("Piotrkowska 1"));
+  v.set(shell::M_KODB, std::string("90-001"));
+  v.set(shell::M_MODB, rt::pl("Łódź"));
+  v.set(shell::M_REGON, std::string("725-000-00-00"));
+  const FiscalOutcome out = printReceipts(shop.s(), kSale);
+  EXPECT_EQ(out.result, Result::kConfirmed) << out.reason;
+  const auto b = shop.bodies();
+  ASSERT_GE(b.size(), 2u);
+  // Ł Ó Ź as Mazovia capitals; the CR and the command in the name are gone.
+  EXPECT_EQ(b[1].substr(0, b[1].find("\r17.03.2014")),
+            "0;3;1;0;0;0;0;0;0;0$hFV-12\rHURTOWNIA \x9c\xa3"
+            "D\xa0"
+            "0$E\r"
+            "UL. PIOTRKOWSKA 1\r90-001 \x9c\xa3"
+            "D\xa0\r725-000-00-00");
+  EXPECT_EQ(shop.sim->receipts().size(), 1u);
+}
+
+TEST(ReceiptKinds, MarginAndListPriceDiscountLines) {
+  struct Case {
+    const char* what;
+    const char* opis;
+    const char* rd;
+    bool rabat;
+    std::string line, closing_command;
+  };
+  const Case cases[] = {
+      {"margin invoice: the margin as the price, the number before the name", "FAKTURA VAT MARZA",
+       "FV ", false,
+       "1$l" + receiptName("FV-12 MLEKO", 'A', {}) + "\r          2\rA/      2.30/4.60/", "$e"},
+      {"list price with a discount", "SPRZEDAZ", "SD ", true,
+       "1;1$l" + receiptName("MLEKO", 'A', {}) + "\r          2\rA/     15.00/30.00/5.40/", "$y"},
+  };
+  for (const Case& c : cases) {
+    Shop shop;
+    shop.s().vars().set(shell::M_RD, std::string(c.rd));
+    kind(shop, c.opis, "B");
+    if (c.rabat) shop.write("SD_RABAT.TXT", "");
+    ReceiptLine l = item("MLEKO", 2, 12.30);
+    l.CENA0 = 10.00;
+    l.CENA2 = 15.00;
+    l.margin_stock = true;
+    const FiscalOutcome out = printReceipts(shop.s(), {l});
+    EXPECT_EQ(out.result, Result::kConfirmed) << c.what << ": " << out.reason;
+    const auto b = shop.bodies();
+    ASSERT_GE(b.size(), 6u) << c.what;
+    EXPECT_EQ(b[2], c.line) << c.what;
+    EXPECT_EQ(escCommand(b[4]), c.closing_command) << c.what;
+    ASSERT_EQ(shop.sim->receipts().size(), 1u) << c.what;
+  }
 }
 
 }  // namespace
