@@ -147,6 +147,30 @@ TEST(Menu, PtuLettersAndCodes) {
   for (const Norm& n : norms) EXPECT_EQ(normalisePtu(n.in), n.out);
 }
 
+TEST(Menu, DrawerAndDisplayOnlyOnAPrinterOfAComPort) {
+  struct Case {
+    const char* printer;
+    const char* setting;
+    int n;
+    const char* text;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"DF-300  ", "COM1", 1, "", {"4$d", "1$d"}},
+      {"DF-300  ", "COM1", 3, "SUMA 24.60", {"4$d", "3$d\x0cSUMA 24.60"}},
+      {"POSNET  ", "COM1", 1, "", {"opendrwr"}},
+      {"DF-PASON", "COM1", 1, "", {}},
+      {"DF-300  ", "EPSON", 1, "", {}},
+  };
+  for (const Case& c : cases) {
+    Desk desk;
+    desk.s().vars().set(shell::J_DF_NAZWA, std::string(c.printer));
+    desk.s().vars().set(shell::M_DRUKARKA, std::string(c.setting));
+    WYSWIETL(desk.s(), c.n, c.text);
+    EXPECT_EQ(desk.bodies(), c.want) << c.printer << " " << c.setting;
+  }
+}
+
 TEST(CashReceipt, ADescriptionWithASlashIsOneLineAndConfirmed) {
   Desk desk;
   const FiscalOutcome out = KP_DO_DF(desk.s(), "ZA FV 12/2024", "23", 123.00);

@@ -131,6 +131,12 @@ TEST(Receipt, TheSameReceiptOverTheProxyAndAProxyThatIsNotThere) {
   EXPECT_EQ(shop.bodies()[2], kMleko);
   ASSERT_EQ(shop.sim->receipts().size(), 1u);
 
+  // A proxy that stays silent: no status, no confirmation, no exit.
+  shop.sim->setMode(sim::Mode::kSilent);
+  const FiscalOutcome silent = printReceipts(shop.s(), kSale);
+  EXPECT_EQ(silent.result, Result::kNotConfirmed);
+  EXPECT_TRUE(shop.said("Drukarka fiskalna nie odpowiada - paragon niepotwierdzony"));
+
   const int port = shop.sim->tcpPort();
   shop.sim.reset();  // nobody listens there now
   ASSERT_TRUE(COM_CLOSE(shop.s(), 1));
