@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "documents/print/print_command.h"
+#include "fiscal/sim_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
     "       sklad print FILE [--pdf OUT.pdf | --queue NAME [--raw]]\n"
     "                                 render a print file to PDF or send it to a CUPS queue\n"
     "       sklad demo                the terminal check screen\n"
+    "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"
+    "                                 pseudo-terminal or a TCP port of 127.0.0.1\n"
     "       sklad --help | --version\n"
     "\n"
     "ARGUMENT (optional; any argument skips the period prompt):\n"
@@ -86,5 +89,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
     return print::printCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
+  if (argc >= 2 && std::strcmp(argv[1], "fiscal-sim") == 0)
+    return fiscal::fiscalSimCommand(argc - 1, argv + 1);
   return runProgram(argc, argv);
 }

@@ -1030,8 +1030,18 @@ bool ZMIANAOPERATORA(Session& s) {
     v.set(shell::LJ_DF_NAZWA, "");
   }
   if (dev.find("COM") != std::string::npos && dev != device &&
-      v[shell::M_PRAWA2].find("RAMPA") == std::string::npos)
-    shell::u_OKNO_(s, pl("Drukarka fiskalna - obsługa jeszcze niedostępna"), 2);
+      v[shell::M_PRAWA2].find("RAMPA") == std::string::npos) {
+    // A new printer port: its menu opens on the clock item at once, so that
+    // the clock and the cash-register number are set before the first sale.
+    if (!s.routines().has("DF_300"))
+      shell::u_OKNO_(s, pl("Drukarka fiskalna - obsługa jeszcze niedostępna"), 2);
+    else if (shell::marker(s, shell::Marker::kFapi))
+      (void)shell::callByName(s, "RS_INIT", std::vector<rt::Value>{rt::Value(true)});
+    else {
+      t.keyboard({k::K_ENTER});
+      (void)shell::callByName(s, "DF_300");
+    }
+  }
   if (dev.find("DIBAL") != std::string::npos)
     shell::u_OKNO_(s, pl("Waga - obsługa jeszcze niedostępna"), 2);
   t.screen().setCursorVisible(false);

@@ -35,8 +35,17 @@ constexpr CfgName kNames[] = {
     {"PRINTERTYPE", "PrinterType", Kind::kStation},
     {"ELTRONTYPE", "PrinterType", Kind::kStation},
     {"SERPROXY_MODE", "SerProxy", Kind::kStation},
+    // Every port slot has its proxy address and, on Linux, the device
+    // that stands for it: a port above 2 no longer stops the program.
     {"COM1_PORT", "Com1IpPort", Kind::kStationNumber},
     {"COM2_PORT", "Com2IpPort", Kind::kStationNumber},
+    {"COM3_PORT", "Com3IpPort", Kind::kStationNumber},
+    {"COM4_PORT", "Com4IpPort", Kind::kStationNumber},
+    {"COM5_PORT", "Com5IpPort", Kind::kStationNumber},
+    {"COM6_PORT", "Com6IpPort", Kind::kStationNumber},
+    {"COM7_PORT", "Com7IpPort", Kind::kStationNumber},
+    {"COM8_PORT", "Com8IpPort", Kind::kStationNumber},
+    {"COM9_PORT", "Com9IpPort", Kind::kStationNumber},
     {"COM1_ADDR", "Com1IpAddr", Kind::kStation},
     {"COM2_ADDR", "Com2IpAddr", Kind::kStation},
     // Where the parallel ports' prints go on this system (a print queue or
@@ -44,6 +53,22 @@ constexpr CfgName kNames[] = {
     {"LPT1_NAME", "Lpt1", Kind::kStation},
     {"LPT2_NAME", "Lpt2", Kind::kStation},
     {"MAIL_PROGRAM", "MailProgram", Kind::kStation},
+    {"COM3_ADDR", "Com3IpAddr", Kind::kStation},
+    {"COM4_ADDR", "Com4IpAddr", Kind::kStation},
+    {"COM5_ADDR", "Com5IpAddr", Kind::kStation},
+    {"COM6_ADDR", "Com6IpAddr", Kind::kStation},
+    {"COM7_ADDR", "Com7IpAddr", Kind::kStation},
+    {"COM8_ADDR", "Com8IpAddr", Kind::kStation},
+    {"COM9_ADDR", "Com9IpAddr", Kind::kStation},
+    {"COM1_DEVICE", "Com1Device", Kind::kStation},
+    {"COM2_DEVICE", "Com2Device", Kind::kStation},
+    {"COM3_DEVICE", "Com3Device", Kind::kStation},
+    {"COM4_DEVICE", "Com4Device", Kind::kStation},
+    {"COM5_DEVICE", "Com5Device", Kind::kStation},
+    {"COM6_DEVICE", "Com6Device", Kind::kStation},
+    {"COM7_DEVICE", "Com7Device", Kind::kStation},
+    {"COM8_DEVICE", "Com8Device", Kind::kStation},
+    {"COM9_DEVICE", "Com9Device", Kind::kStation},
 };
 
 // The entry of a name; an empty name reads an empty key. Null for a name

@@ -5,6 +5,7 @@
 #include "documents/print/services.h"
 #include "documents/pricing_session.h"
 #include "documents/documents.h"
+#include "fiscal/routines.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -148,6 +149,7 @@ void applyEnvironment(Session& s) {
   documents::registerPricing(s.routines());
   documents::registerDocuments(s.routines());
   registerParams(s.routines());
+  fiscal::registerFiscal(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }
