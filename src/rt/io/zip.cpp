@@ -234,13 +234,14 @@ Status ZipReader::extract(const ZipMember& m, const std::string& dest) {
 }
 
 Status testZip(const std::string& path,
-               const std::function<Status(const ZipMember&, std::string_view head)>& check) {
+               const std::function<Status(const ZipMember&, std::string_view head)>& check,
+               size_t head_bytes) {
   auto r = ZipReader::open(path);
   if (!r.ok()) return r.status();
   for (const ZipMember& m : r->members()) {
     std::string head;
     RT_TRY(r->read(m, [&](std::string_view piece) {
-      if (head.size() < 32) head.append(piece.substr(0, 32 - head.size()));
+      if (head.size() < head_bytes) head.append(piece.substr(0, head_bytes - head.size()));
       return Status::Ok();
     }));
     if (check) RT_TRY(check(m, head));

@@ -72,8 +72,9 @@ class ZipReader {
 };
 
 // Reads every member of the archive at `path` through its CRC; `check` is
-// also given each member's first bytes (up to 32) for a test of its own.
+// also given each member's first `head_bytes` bytes for a test of its own.
 Status testZip(const std::string& path,
-               const std::function<Status(const ZipMember&, std::string_view head)>& check = {});
+               const std::function<Status(const ZipMember&, std::string_view head)>& check = {},
+               size_t head_bytes = 32);
 
 }  // namespace rt::io
