@@ -173,7 +173,8 @@ std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::ti
   return plans;
 }
 
-rt::Status testArchive(const std::string& path) {
+rt::Status testArchive(const std::string& path, bool check_tables) {
+  if (!check_tables) return rt::io::testZip(path);
   return rt::io::testZip(path, checkTable, rt::table::kMaxHeaderBytes + 1);
 }
 
@@ -203,7 +204,7 @@ rt::Status writeArchive(const std::string& dir, const ArchivePlan& plan,
       if (r->members()[i].name != plan.members[i].name)
         return fail(rt::Status::Corrupt(temp + ": " + plan.members[i].name + " missing"));
   }
-  if (rt::Status st = testArchive(temp); !st.ok()) return fail(st);
+  if (rt::Status st = testArchive(temp, plan.check_tables); !st.ok()) return fail(st);
   if (rt::Status st = syncPath(temp, false); !st.ok()) return fail(st);
   if (::rename(temp.c_str(), final_path.c_str()) != 0)
     return fail(rt::Status::Io(final_path + ": " + std::strerror(errno)));

@@ -27,6 +27,9 @@ struct ArchivePlan {
   std::vector<ArchiveMember> members;
   // Written in the VAT folder of the drive even on drive A (WZOR.ZIP).
   bool vat_folder_always = false;
+  // Table members must have sound headers. Off only for the copy of the
+  // tables a restore replaces, which may be the damaged ones.
+  bool check_tables = true;
 };
 
 // The period a copy is of: month 1-12 and the two-digit year.
@@ -59,7 +62,7 @@ rt::Status writeArchive(const std::string& dir, const ArchivePlan& plan,
 
 // Tests an archive: every member read through its CRC, every table
 // member's header sound and its records all there.
-rt::Status testArchive(const std::string& path);
+rt::Status testArchive(const std::string& path, bool check_tables = true);
 
 // Keeps the `keep` newest time-stamped archives of each kind ("VV…",
 // "VV_RTP…") in `dir` and removes the older ones.
