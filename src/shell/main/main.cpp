@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "maintenance/copy.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -142,6 +143,7 @@ void applyEnvironment(Session& s) {
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   registerParams(s.routines());
+  maintenance::registerMaintenance(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }
