@@ -158,6 +158,13 @@ rt::Status checkMembers(const std::vector<rt::io::ZipMember>& members) {
   return rt::Status::Ok();
 }
 
+rt::Status checkArchive(const std::string& path) {
+  auto reader = rt::io::ZipReader::open(path);
+  if (!reader.ok()) return reader.status();
+  RT_TRY(checkMembers(reader->members()));
+  return testArchive(path);
+}
+
 rt::Status restoreArchive(shell::Session& s, const std::string& path, Restored* out) {
   auto reader = rt::io::ZipReader::open(path);
   if (!reader.ok()) return reader.status();

@@ -28,6 +28,9 @@ std::optional<std::string> memberPath(std::string_view name, bool* folder = null
 // Every member acceptable, none twice; else the first one refused.
 rt::Status checkMembers(const std::vector<rt::io::ZipMember>& members);
 
+// The archive at `path` readable, every member acceptable and testing good.
+rt::Status checkArchive(const std::string& path);
+
 struct Restored {
   std::vector<std::string> files;  // relative paths put in place
   std::string saved;               // archive of the tables replaced ("" none)

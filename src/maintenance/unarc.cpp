@@ -57,6 +57,12 @@ class EndMarker {
   Session& s_;
 };
 
+void refused(Session& s, const std::string& name, const rt::Status& st) {
+  store::logError(s, "Odtwarzanie " + name + ": " + st.message());
+  store::showMessage(s, name + rt::pl("-pliki NIE zostały rozpakowane! ") + name, 5);
+  store::showMessage(s, st.message(), 5);
+}
+
 // One archive restored, with the report of UNZIP_PM.
 bool unzip(Session& s, const std::string& path, const std::string& name) {
   Restored r;
@@ -76,9 +82,7 @@ bool unzip(Session& s, const std::string& path, const std::string& name) {
     store::showMessage(s, name + rt::pl("-pliki zostały rozpakowane"), 1);
     return true;
   }
-  store::logError(s, "Odtwarzanie " + name + ": " + st.message());
-  store::showMessage(s, name + rt::pl("-pliki NIE zostały rozpakowane! ") + name, 5);
-  store::showMessage(s, st.message(), 5);
+  refused(s, name, st);
   return false;
 }
 
@@ -170,6 +174,12 @@ bool UNARC_DBF(Session& s) {
   const std::string file = path.substr(path.rfind('/') + 1);
   if (!s.fs().exists(path)) {
     store::showMessage(s, "Brak pliku " + file, 5);
+    if (taken) shareAgain(s);
+    return false;
+  }
+  // A refused archive is told before any table is closed.
+  if (const rt::Status st = checkArchive(path); !st.ok()) {
+    refused(s, file, st);
     if (taken) shareAgain(s);
     return false;
   }
