@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "maintenance/backup_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
@@ -23,6 +24,9 @@ constexpr const char* kVersion = SKLAD_VERSION;
 constexpr const char* kUsage =
     "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
+    "       sklad backup --period MM.RR [--to DIR] [--stamp] [--keep N]\n"
+    "                                 archive a period (the data held alone)\n"
+    "       sklad restore ARCHIVE     bring an archive back (the data held alone)\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad --help | --version\n"
     "\n"
@@ -40,6 +44,7 @@ constexpr const char* kUsage =
     "  SKLAD_EMERGENCY_PASSWORD   the emergency password (default TOPIEL; empty: off)\n"
     "  SKLAD_BOSS_CODE            operator 0's service code root (default KLON; empty: off)\n"
     "  SKLAD_BOSS_FILE            a file that lets operator 0 in without a password\n"
+    "  SKLAD_DRIVE_X              the directory drive letter X stands for (copies)\n"
     "\n"
     "Exit code 0 only when the work fully succeeded; messages go to stderr.\n";
 
@@ -78,6 +83,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "backup") == 0)
+    return maintenance::backupCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "restore") == 0)
+    return maintenance::restoreCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   return runProgram(argc, argv);
 }

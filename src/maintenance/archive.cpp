@@ -139,7 +139,8 @@ std::string periodArchiveName(const Period& p, bool stamped, bool rtp, std::time
          two(tm.tm_hour) + two(tm.tm_min) + ".ZIP";
 }
 
-std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::time_t now) {
+std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::time_t now,
+                                     bool stamp) {
   std::vector<ArchivePlan> plans;
   if (shell::marker(s, shell::Marker::kFvZal)) {
     ArchivePlan zal{"FV_ZAL.ZIP", {}}, zam{"FV_ZAM.ZIP", {}};
@@ -161,7 +162,7 @@ std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::ti
         wzor.members.push_back({"wzor/" + n, folderPath(s, "WZOR") + "/" + n});
     plans.push_back(std::move(wzor));
   }
-  const bool stamped = shell::marker(s, shell::Marker::kVv);
+  const bool stamped = stamp || shell::marker(s, shell::Marker::kVv);
   ArchivePlan period{periodArchiveName(p, stamped, false, now), {}};
   addTables(s, p.dir(), "", p.rr() + "/" + p.mm() + "/", &period);
   plans.push_back(std::move(period));

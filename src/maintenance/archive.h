@@ -47,9 +47,10 @@ bool parsePeriod(std::string_view text, Period* p);
 // order and advance-invoice archives (marker "FV_ZAL.TXT"), POJEMNIK.ZIP,
 // WZOR.ZIP (marker "WZOR_NEW.TXT"), the period archive and, when the
 // working directory holds "WYR.DBF", the working-directory archive. With
-// the marker "VV.TXT" the last two take names stamped with `now`. Each
-// table takes its memo file along.
-std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::time_t now);
+// the marker "VV.TXT" (or `stamp`) the last two take names stamped with
+// `now`. Each table takes its memo file along.
+std::vector<ArchivePlan> periodPlans(shell::Session& s, const Period& p, std::time_t now,
+                                     bool stamp = false);
 
 // The period archive's name, stamped or plain: "VAT0314.ZIP",
 // "VV140305_1200.ZIP"; `rtp` for the working directory's.

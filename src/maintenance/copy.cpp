@@ -301,8 +301,8 @@ void shareAgain(Session& s) {
 rt::Status copyPeriod(Session& s, const Period& p, const std::string& dir,
                       const std::string& vat_dir,
                       const std::function<void(const std::string&)>& shown,
-                      std::vector<std::string>* written) {
-  const auto plans = periodPlans(s, p, s.clock().now());
+                      std::vector<std::string>* written, bool stamp) {
+  const auto plans = periodPlans(s, p, s.clock().now(), stamp);
   for (const ArchivePlan& plan : plans) {
     const std::string& to = plan.vat_folder_always ? vat_dir : dir;
     RT_TRY(s.fs().makeDirs(to));

@@ -42,7 +42,7 @@ void shareAgain(shell::Session& s);
 rt::Status copyPeriod(shell::Session& s, const Period& p, const std::string& dir,
                       const std::string& vat_dir,
                       const std::function<void(const std::string&)>& shown = {},
-                      std::vector<std::string>* written = nullptr);
+                      std::vector<std::string>* written = nullptr, bool stamp = false);
 
 // The copy dialog; `mode` "1" is the unattended backup at program end
 // (the caller holds the company table alone and says "Zrobiono kopie").

@@ -36,27 +36,6 @@ bool plainName(std::string_view n) {
   return true;
 }
 
-// "KONIEC.TXT" for the length of a restore: a copy of the parameters,
-// removed however the restore ends.
-class EndMarker {
- public:
-  explicit EndMarker(Session& s) : s_(s) {
-    auto params = rt::io::readWholeFile(s.fs(), s.path(shell::kParamFile));
-    logged(
-        rt::io::writeFileAtomic(s.fs(), s.paths().lower("KONIEC.TXT"), params.ok() ? *params : ""));
-  }
-  ~EndMarker() {
-    for (const char* n : {"KONIEC.TXT", "koniec.txt"})
-      if (s_.paths().exists(n)) logged(s_.fs().remove(s_.path(n)));
-  }
-  EndMarker(const EndMarker&) = delete;
-  EndMarker& operator=(const EndMarker&) = delete;
-
- private:
-  void logged(const rt::Status& st) { store::logFailure(s_, st, "KONIEC.TXT"); }
-  Session& s_;
-};
-
 void refused(Session& s, const std::string& name, const rt::Status& st) {
   store::logError(s, "Odtwarzanie " + name + ": " + st.message());
   store::showMessage(s, name + rt::pl("-pliki NIE zostały rozpakowane! ") + name, 5);
@@ -87,6 +66,18 @@ bool unzip(Session& s, const std::string& path, const std::string& name) {
 }
 
 }  // namespace
+
+EndMarker::EndMarker(Session& s) : s_(s) {
+  auto params = rt::io::readWholeFile(s.fs(), s.path(shell::kParamFile));
+  store::logFailure(
+      s, rt::io::writeFileAtomic(s.fs(), s.paths().lower("KONIEC.TXT"), params.ok() ? *params : ""),
+      "KONIEC.TXT");
+}
+
+EndMarker::~EndMarker() {
+  for (const char* n : {"KONIEC.TXT", "koniec.txt"})
+    if (s_.paths().exists(n)) store::logFailure(s_, s_.fs().remove(s_.path(n)), "KONIEC.TXT");
+}
 
 MaintenanceHooks::MaintenanceHooks() {
   reindex = [](Session& s) { return store::INIT_NTX(s); };

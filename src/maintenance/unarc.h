@@ -26,6 +26,19 @@ inline MaintenanceHooks& maintenanceHooks(shell::Session& s) {
   return s.services<MaintenanceHooks>();
 }
 
+// "KONIEC.TXT" for the length of a restore: a copy of the parameters,
+// removed however the restore ends.
+class EndMarker {
+ public:
+  explicit EndMarker(shell::Session& s);
+  ~EndMarker();
+  EndMarker(const EndMarker&) = delete;
+  EndMarker& operator=(const EndMarker&) = delete;
+
+ private:
+  shell::Session& s_;
+};
+
 // The restore dialog and the restore. True when the archive was restored
 // and the period re-indexed.
 bool UNARC_DBF(shell::Session& s);
