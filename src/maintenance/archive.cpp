@@ -192,7 +192,7 @@ rt::Status writeArchive(const std::string& dir, const ArchivePlan& plan,
     auto w = rt::io::ZipWriter::create(temp);
     if (!w.ok()) return w.status();
     for (const ArchiveMember& m : plan.members)
-      if (rt::Status st = w->addFile(m.name, m.source, kZipLevel); !st.ok()) return fail(st);
+      if (rt::Status st = w->addFile(m.name, m.source, plan.level); !st.ok()) return fail(st);
     if (rt::Status st = w->close(progress); !st.ok()) return fail(st);
   }
   // The archive must hold exactly what was planned, each member whole.

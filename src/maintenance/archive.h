@@ -17,6 +17,10 @@
 
 namespace maintenance {
 
+// Deflate level of the archives: zip's own default. Level 8 made a period's
+// archive 1% smaller for half as much time again.
+inline constexpr int kZipLevel = 6;
+
 struct ArchiveMember {
   std::string name;    // "14/03/as.dbf", '/' between folders
   std::string source;  // the file on disk
@@ -30,6 +34,7 @@ struct ArchivePlan {
   // Table members must have sound headers. Off only for the copy of the
   // tables a restore replaces, which may be the damaged ones.
   bool check_tables = true;
+  int level = kZipLevel;
 };
 
 // The period a copy is of: month 1-12 and the two-digit year.
@@ -68,8 +73,5 @@ rt::Status testArchive(const std::string& path, bool check_tables = true);
 // Keeps the `keep` newest time-stamped archives of each kind ("VV…",
 // "VV_RTP…") in `dir` and removes the older ones.
 rt::Status pruneStamped(const std::string& dir, int keep);
-
-// Deflate level of the archives.
-inline constexpr int kZipLevel = 8;
 
 }  // namespace maintenance

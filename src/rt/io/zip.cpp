@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -187,7 +186,6 @@ Status ZipReader::read(const ZipMember& m, const std::function<Status(std::strin
   const std::string where = impl_->path + ": " + m.name;
   if (!f) return Status::Corrupt(where + ": " + zipError(za));
   std::vector<char> buf(1 << 16);
-  uLong crc = crc32(0, nullptr, 0);
   uint64_t total = 0;
   Status out;
   for (;;) {
@@ -197,17 +195,15 @@ Status ZipReader::read(const ZipMember& m, const std::function<Status(std::strin
       break;
     }
     if (got == 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
     total += static_cast<uint64_t>(got);
     out = sink(std::string_view(buf.data(), static_cast<size_t>(got)));
     if (!out.ok()) break;
   }
   zip_fclose(f);
   if (!out.ok()) return out;
-  // libzip checks the CRC only of a stream read to its end; counting here
-  // as well keeps the test independent of how the library was built.
-  if (total != m.size || static_cast<uint32_t>(crc) != m.crc)
-    return Status::Corrupt(where + ": CRC or size differs from the stored one");
+  // libzip checks the CRC of a stream read to its end (a mismatch fails
+  // the last read); the size is counted here.
+  if (total != m.size) return Status::Corrupt(where + ": size differs from the stored one");
   return Status::Ok();
 }
 

@@ -90,6 +90,17 @@ TEST_F(Zip, DamagedDataFailsTheTest) {
   EXPECT_EQ(st.code(), Code::kCorrupt) << st.message();
 }
 
+// A stored member whose bytes changed inflates fine: only its CRC tells.
+TEST_F(Zip, AStoredMemberWithChangedBytesFailsOnItsCrc) {
+  put("a.txt", std::string(1000, 'x'));
+  ASSERT_EQ(sh("zip -q -0 s.zip a.txt"), 0);
+  std::string z = slurp(dir_ / "s.zip");
+  z[z.find("xxxx") + 500] = 'y';
+  put("s.zip", z);
+  Status st = testZip((dir_ / "s.zip").string());
+  EXPECT_EQ(st.code(), Code::kCorrupt) << st.message();
+}
+
 TEST_F(Zip, LinksAndBackslashNamesAreReportedAsStored) {
   put("t/real.dbf", "x");
   ASSERT_EQ(symlink("/etc/passwd", (dir_ / "t/link.dbf").c_str()), 0);
