@@ -74,7 +74,7 @@ EndMarker::EndMarker(Session& s) : s_(s) {
       "KONIEC.TXT");
 }
 
-EndMarker::~EndMarker() {
+void EndMarker::remove() {
   for (const char* n : {"KONIEC.TXT", "koniec.txt"})
     if (s_.paths().exists(n)) store::logFailure(s_, s_.fs().remove(s_.path(n)), "KONIEC.TXT");
 }
@@ -193,6 +193,7 @@ bool UNARC_DBF(Session& s) {
   rt::Status marked = store::markStation(s, store::kStationNew);
   if (!marked.ok()) store::logFailure(s, marked, "firma.dbf");
   if (!maintenanceHooks(s).reindex(s)) {
+    koniec.remove();
     maintenanceHooks(s).endProgram(s);
     return false;
   }

@@ -31,7 +31,9 @@ inline MaintenanceHooks& maintenanceHooks(shell::Session& s) {
 class EndMarker {
  public:
   explicit EndMarker(shell::Session& s);
-  ~EndMarker();
+  ~EndMarker() { remove(); }
+  // Now, before a way out that skips destructors (the program's end).
+  void remove();
   EndMarker(const EndMarker&) = delete;
   EndMarker& operator=(const EndMarker&) = delete;
 

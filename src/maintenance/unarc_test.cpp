@@ -62,6 +62,22 @@ TEST(RestoreDialog, RestoresThePeriodAndReindexes) {
   EXPECT_TRUE(t.exists("indeksuj.txt"));
 }
 
+// Tables that do not open after the restore end the program, and the end
+// marker goes first, since the end skips every destructor.
+TEST(RestoreDialog, AFailedReindexEndsTheProgramWithoutTheEndMarker) {
+  Restoring t;
+  bool ended = false, marker_at_end = true;
+  maintenanceHooks(*t.s).reindex = [](shell::Session&) { return false; };
+  maintenanceHooks(*t.s).endProgram = [&](shell::Session&) {
+    ended = true;
+    marker_at_end = t.exists("KONIEC.TXT");
+  };
+  t.answer();
+  EXPECT_FALSE(UNARC_DBF(*t.s));
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(marker_at_end);
+}
+
 TEST(RestoreDialog, EveryRefusalLeavesTheTablesAndNoEndMarker) {
   struct Case {
     const char* what;
