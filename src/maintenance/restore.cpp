@@ -11,6 +11,7 @@
 
 #include "maintenance/archive.h"
 #include "rt/core/xtext.h"
+#include "store/station.h"
 
 namespace maintenance {
 
@@ -222,7 +223,7 @@ rt::Status restoreArchive(shell::Session& s, const std::string& path, Restored* 
   // was, newest first.
   auto rollback = [&] {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      if (it->placed && !it->moved_old) (void)s.fs().remove(it->target);
+      if (it->placed && !it->moved_old) store::logFailure(s, s.fs().remove(it->target), it->target);
       if (it->moved_old && s.fs().rename(it->old, it->target).ok()) it->moved_old = false;
     }
   };

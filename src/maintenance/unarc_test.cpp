@@ -62,6 +62,30 @@ TEST(RestoreDialog, RestoresThePeriodAndReindexes) {
   EXPECT_TRUE(t.exists("indeksuj.txt"));
 }
 
+// With VV.TXT and ZIP.TXT and no name typed, the stamped archives of the
+// month are offered in the file list and the one chosen is restored.
+TEST(RestoreDialog, TheStampedArchiveChosenFromTheListIsRestored) {
+  Restoring t;
+  t.write("VV.TXT", "");
+  t.write("ZIP.TXT", "");
+  auto plan = periodPlans(*t.s, Period{3, 14}, t.clock.now())[0];
+  plan.file = "VV140301_0900.ZIP";
+  ASSERT_TRUE(writeArchive((t.drive_d / "vat").string(), plan).ok());
+  const auto first = t.hashes("14");
+  t.table("14/03/as.dbf", 7, "N");
+  plan.file = "VV140305_1200.ZIP";
+  ASSERT_TRUE(writeArchive((t.drive_d / "vat").string(), plan).ok());
+  t.damage();
+  t.term.pushText("D");
+  t.term.pushKeys({K_ENTER, K_ENTER});
+  std::string list;
+  t.term.pushAction([&] { list = t.term.screenText(); });
+  t.term.pushKeys({K_ENTER, 'T', 'T'});
+  ASSERT_TRUE(UNARC_DBF(*t.s)) << ::testing::PrintToString(t.said.shown) << t.term.screenText();
+  EXPECT_NE(list.find("VV140305_1200"), std::string::npos) << list;
+  EXPECT_EQ(t.hashes("14"), first);
+}
+
 // Tables that do not open after the restore end the program, and the end
 // marker goes first, since the end skips every destructor.
 TEST(RestoreDialog, AFailedReindexEndsTheProgramWithoutTheEndMarker) {
