@@ -167,5 +167,54 @@ TEST(PartialCopy, FieldStaffGetTheirWarehousesOnly) {
   EXPECT_EQ(part.lastRec(), 2u);
 }
 
+// A table of text fields with the rows given, for the partial copies.
+void rows(Tree& t, const std::string& name, const std::vector<std::string>& fields,
+          const std::vector<std::vector<std::string>>& values) {
+  std::vector<rt::table::FieldDef> defs;
+  for (const auto& f : fields) defs.push_back({f, rt::Type::kChar, 8, 0});
+  const fs::path p = t.dir / name;
+  ASSERT_TRUE(rt::table::DbfFile::create(rt::io::Fs::real(), p.string(), defs).ok());
+  rt::table::WorkArea a;
+  ASSERT_TRUE(a.open(p.string(), "", rt::table::Share::kExclusive).ok());
+  for (const auto& r : values) {
+    ASSERT_TRUE(a.appendBlank().ok());
+    for (size_t i = 0; i < r.size(); ++i) ASSERT_TRUE(a.put(fields[i], rt::Value(r[i])).ok());
+    ASSERT_TRUE(a.commit().ok());
+  }
+  ASSERT_TRUE(a.close().ok());
+}
+
+// An account manager takes his customers, and of the documents and
+// settlements those of his customers only (and of customers, not of
+// suppliers with the same code).
+TEST(PartialCopy, AnAccountManagerGetsHisCustomersWithTheirDocuments) {
+  Desk t;
+  rows(t, "14/03/zo.dbf", {"ODB", "KOMU"}, {{"K1", "JAN"}, {"K2", "EWA"}, {"K3", "JAN"}});
+  for (const char* table : {"14/03/dow.dbf", "14/03/dowod.dbf", "14/03/fa_n.dbf"})
+    rows(t, table, {"KTO", "ODB"}, {{"O", "K1"}, {"O", "K2"}, {"D", "K1"}, {"O", "K3"}});
+  t.table("14/03/slow.dbf", 2, "S");
+  t.s->vars().set(shell::ARC_KOMU, std::string("JAN     "));
+  t.term.pushText("D");
+  t.term.pushKeys({K_ENTER});
+  ASSERT_TRUE(ARC_DBF(*t.s, "")) << ::testing::PrintToString(t.said.shown);
+  EXPECT_TRUE(unzipTests(t.drive_d / "vat/VAT0314.ZIP"));
+  auto count = [&](const char* name) {
+    rt::table::WorkArea a;
+    EXPECT_TRUE(a.open((t.dir / "akw" / name).string()).ok()) << name;
+    return a.lastRec();
+  };
+  EXPECT_EQ(count("zo.dbf"), 2u);
+  for (const char* name : {"dow.dbf", "dowod.dbf", "fa_n.dbf"}) EXPECT_EQ(count(name), 2u) << name;
+
+  // With KP1_KW1.TXT the manager makes the whole copy.
+  Desk whole;
+  whole.write("KP1_KW1.TXT", "");
+  whole.s->vars().set(shell::ARC_KOMU, std::string("JAN     "));
+  whole.term.pushText("D");
+  whole.term.pushKeys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  ASSERT_TRUE(ARC_DBF(*whole.s, ""));
+  EXPECT_FALSE(whole.exists("akw"));
+}
+
 }  // namespace
 }  // namespace maintenance

@@ -158,6 +158,8 @@ bool UNARC_DBF(Session& s) {
   EndMarker koniec(s);
   if (!s.paths().exists("FIRMA.DBF")) {
     store::showMessage(s, "1. Brak pliku firma.dbf", 2);
+    koniec.remove();
+    maintenanceHooks(s).endProgram(s);
     return false;
   }
   bool taken = false;
@@ -190,7 +192,9 @@ bool UNARC_DBF(Session& s) {
   store::showMessage(s, "Indeksowanie - prosze czekac ...", -1);
   // The restored company record may hold another station string: this
   // station signs in again before the tables reopen.
-  rt::Status marked = store::markStation(s, store::kStationNew);
+  const std::string nr = rt::trimAll(v[shell::M_NR]);
+  const char mark = nr.empty() ? store::kStationNew : nr == "0" ? store::kStationBoss : nr[0];
+  rt::Status marked = store::markStation(s, mark, 10);
   if (!marked.ok()) store::logFailure(s, marked, "firma.dbf");
   if (!maintenanceHooks(s).reindex(s)) {
     koniec.remove();
