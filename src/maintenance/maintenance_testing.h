@@ -53,11 +53,12 @@ struct Tree : shell::testing::TempSession {
   std::string slurp(const std::string& name) const {
     return rt::table::testing::slurp((dir / name).string());
   }
-  // Every regular file under `sub` with its bytes' hash.
+  // Every regular file under `sub` with its bytes' hash; indexes, which
+  // are built again rather than archived, left out.
   std::map<std::string, size_t> hashes(const std::string& sub) const {
     std::map<std::string, size_t> out;
     for (const auto& e : fs::recursive_directory_iterator(dir / sub))
-      if (e.is_regular_file())
+      if (e.is_regular_file() && e.path().extension() != ".ntx")
         out[fs::relative(e.path(), dir).string()] =
             std::hash<std::string>{}(rt::table::testing::slurp(e.path().string()));
     return out;

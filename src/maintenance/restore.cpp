@@ -248,6 +248,18 @@ rt::Status restoreArchive(shell::Session& s, const std::string& path, Restored* 
     done.files.push_back(it.rel);
   }
   cleanup();
+  // Indexes beside restored tables describe the records replaced: removed,
+  // so that the opening of the period or the next re-indexing builds them.
+  std::set<std::string> dirs;
+  for (const Item& it : items)
+    if (it.rel.ends_with(".dbf")) dirs.insert(fs::path(it.target).parent_path().string());
+  for (const std::string& dir : dirs) {
+    auto list = s.fs().list(dir);
+    if (!list.ok()) continue;
+    for (const auto& e : *list)
+      if (!e.is_dir && rt::upperAscii(e.name).ends_with(".NTX"))
+        store::logFailure(s, s.fs().remove(dir + "/" + e.name), dir + "/" + e.name);
+  }
   if (out) *out = std::move(done);
   return rt::Status::Ok();
 }

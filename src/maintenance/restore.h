@@ -6,7 +6,8 @@
 // anything is written. The tables about to be replaced are archived first;
 // the members are extracted into a temporary folder inside the tree,
 // verified, and swapped in by rename, and a failure part-way puts every
-// old file back. The caller holds the data alone.
+// old file back; the indexes beside restored tables are removed, to be
+// built again. The caller holds the data alone.
 #pragma once
 
 #include <optional>

@@ -83,6 +83,8 @@ TEST(Restore, RoundTripBringsEveryFileBackAsItWas) {
   Restored r;
   ASSERT_TRUE(restoreArchive(*t.s, t.archive(), &r).ok());
   EXPECT_EQ(t.hashes("14"), before);
+  // The index of the tables replaced goes, to be built again.
+  EXPECT_FALSE(t.exists("14/03/as.ntx"));
   EXPECT_EQ(r.files.size(), 4u);
   // The damaged tables were archived before they were replaced, and that
   // archive restores them in its turn.
