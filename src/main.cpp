@@ -12,6 +12,7 @@
 
 #include "documents/print/print_command.h"
 #include "fiscal/sim_command.h"
+#include "maintenance/backup_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
     "       sklad print FILE [--pdf OUT.pdf | --queue NAME [--raw]]\n"
     "                                 render a print file to PDF or send it to a CUPS queue\n"
+    "       sklad backup --period MM.RR [--to DIR] [--stamp] [--keep N]\n"
+    "                                 archive a period (the data held alone)\n"
+    "       sklad restore ARCHIVE     bring an archive back (the data held alone)\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"
     "                                 pseudo-terminal or a TCP port of 127.0.0.1\n"
@@ -48,6 +52,7 @@ constexpr const char* kUsage =
     "  SKLAD_BOSS_FILE            a file that lets operator 0 in without a password\n"
     "  SKLAD_SORT_MB              memory of one index build in MB (default 64)\n"
     "  SKLAD_CACHE_MB             memory of the table and index caches in MB (default 64)\n"
+    "  SKLAD_DRIVE_X              the directory drive letter X stands for (copies)\n"
     "\n"
     "Exit code 0 only when the work fully succeeded; messages go to stderr.\n";
 
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
     return print::printCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "backup") == 0)
+    return maintenance::backupCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "restore") == 0)
+    return maintenance::restoreCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   if (argc >= 2 && std::strcmp(argv[1], "fiscal-sim") == 0)
     return fiscal::fiscalSimCommand(argc - 1, argv + 1);

@@ -6,6 +6,7 @@
 #include "documents/pricing_session.h"
 #include "documents/documents.h"
 #include "fiscal/routines.h"
+#include "maintenance/copy.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -150,6 +151,7 @@ void applyEnvironment(Session& s) {
   documents::registerDocuments(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
+  maintenance::registerMaintenance(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }

@@ -423,24 +423,29 @@ TEST_F(Start, BackupAtExitOnlyWhenAloneAndAFailureEndsWithAnError) {
   }
 }
 
-// Until the backup exists, switching it on must not make every exit fail:
-// the stand-in says once that there is no backup and the program ends well.
-TEST_F(Start, ABackupNotBuiltYetIsNotAFailedBackup) {
-  fresh();
-  const auto stand_in = StartupHooks().ARC_DBF;
-  StartupHooks& h = startupHooks(*t->s);
-  h.ARC_DBF_built = false;
-  std::string seen;
-  h.ARC_DBF = [&](Session& s, std::string_view arg) {
-    // What stands on the screen while the stand-in's message waits.
-    t->term.pushAction([&] { seen = t->term.screenText(); });
-    return stand_in(s, arg);
-  };
-  saveParams({{"J_KOPIOWAC", rt::Value("T")}});
-  EXPECT_EQ(run("cd"), 0) << t->term.screenText();
-  EXPECT_NE(seen.find("Kopia bezpieczenstwa niedostepna w tej wersji"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("Nie zrobiono kopii"), std::string::npos);
-  EXPECT_EQ(firma("ST").find('?'), std::string::npos) << "the station is released";
+// The backup at exit on a drive mapped to a directory: a tested archive of
+// the period when the drive is ready, a failed exit when it is not.
+TEST_F(Start, TheBackupAtExitWritesATestedArchiveOfThePeriod) {
+  for (bool ready : {true, false}) {
+    fresh();
+    StartupHooks& h = startupHooks(*t->s);
+    h.ARC_DBF = StartupHooks().ARC_DBF;
+    const auto drive = t->dir / "dysk";
+    if (ready) std::filesystem::create_directories(drive);
+    t->s->paths().mapDrive('D', drive.string());
+    saveParams({{"J_KOPIOWAC", rt::Value("T")}, {"J_GDZIE", rt::Value("D")}});
+    EXPECT_EQ(run("cd"), ready ? 0 : 2) << t->term.screenText();
+    std::vector<std::filesystem::path> archives;
+    if (std::filesystem::exists(drive / "vat"))
+      for (const auto& e : std::filesystem::directory_iterator(drive / "vat"))
+        archives.push_back(e.path());
+    ASSERT_EQ(archives.size(), ready ? 1u : 0u);
+    if (ready) {
+      EXPECT_TRUE(archives[0].filename().string().starts_with("VAT")) << archives[0];
+      EXPECT_EQ(std::system(("unzip -tqq '" + archives[0].string() + "' >/dev/null").c_str()), 0);
+    }
+    EXPECT_EQ(firma("ST").find('?'), std::string::npos) << "the station is released";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/main/startup_hooks.h"
 
 #include "documents/print/services.h"
+#include "maintenance/copy.h"
 #include "master/firma_edit.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
@@ -46,10 +47,8 @@ StartupHooks::StartupHooks() {
   PRAWA1 = master::PRAWA1;
   ED_FIRMY = master::ED_FIRMY;
   CZYT_KP_KW = shell::CZYT_KP_KW;
-  ARC_DBF = [](Session& s, std::string_view) {
-    u_OKNO_(s, "Kopia bezpieczenstwa niedostepna w tej wersji", 2);
-    return false;
-  };
+  ARC_DBF = maintenance::ARC_DBF;
+  ARC_DBF_built = true;
   EKRAN_GLOWNY = shell::EKRAN_GLOWNY;
   ASORTYMENT = shell::ASORTYMENT;
   KONTRAHENCI = shell::KONTRAHENCI;
@@ -59,6 +58,7 @@ StartupHooks::StartupHooks() {
 }
 
 void fillServices(Session& s) {
+  maintenance::mapDrives(s);
   // Re-indexing ends with the period's tables open, through the same steps.
   store::ReindexHooks& reindex = store::reindexHooks(s);
   reindex.INIT_DBF = [](Session& s) { return startupHooks(s).INIT_DBF(s); };

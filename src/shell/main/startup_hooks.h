@@ -56,12 +56,11 @@ struct StartupHooks {
   // Reads the cash counters of the company record into JF_*. Default:
   // CZYT_KP_KW of the parameter screens (area 1, under its record lock).
   Step CZYT_KP_KW;
-  // The backup at exit (argument "1": without asking). Default: says that
-  // no backup can be made and fails.
+  // The copy dialog of the menu and the backup at exit (argument "1":
+  // without asking). Default: maintenance::ARC_DBF.
   std::function<bool(Session&, std::string_view)> ARC_DBF;
-  // Whether ARC_DBF is a real backup. While it is the stand-in, a backup
-  // asked for at exit is not a failed backup: the exit says so and ends
-  // normally.
+  // Whether ARC_DBF is a real backup. A stand-in put here (a test's) makes
+  // a backup asked for at exit no failed backup: the exit ends normally.
   bool ARC_DBF_built = false;
 
   // The main screen. Default: a plain screen with the program's name, the
@@ -75,7 +74,8 @@ struct StartupHooks {
 inline StartupHooks& startupHooks(Session& s) { return s.services<StartupHooks>(); }
 
 // Fills the services of the lower floors with the parts built above them
-// (operators' rights and passwords, the steps re-indexing ends with). The
+// (operators' rights and passwords, the steps re-indexing ends with) and
+// maps the drive letters configured in the environment. The
 // program calls it once for its session, before MAIN; a test of a whole
 // start calls it for each session it starts.
 void fillServices(Session& s);
