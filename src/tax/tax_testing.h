@@ -18,6 +18,7 @@
 #include "rt/io/clock.h"
 #include "rt/table/workarea.h"
 #include "rt/term/headless.h"
+#include "rt/text/codepage.h"
 #include "shell/base/session.h"
 #include "shell/base/vars.h"
 #include "store/catalogue.h"
@@ -66,7 +67,7 @@ class Tree {
       ASSERT_TRUE(store::createTable(*s, "firma"));
       append("firma", [&](WorkArea& a) {
         namespace f = store::firma;
-        put(a, f::NODB, "Hurtownia \"Ala & Ola\" Sp. z o.o.");
+        put(a, f::NODB, "Hurt \"Ala & Ola\" Sp. z o.o.");
         put(a, f::MODB, "Kraków");
         put(a, f::KODB, "30-001");
         put(a, f::UODB, "Długa 5");
@@ -165,6 +166,12 @@ class Tree {
     ASSERT_TRUE(l.close().ok());
   }
 
+  void write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+
   std::string read(const std::string& name) const {
     std::ifstream in(dir / name, std::ios::binary);
     std::stringstream ss;
@@ -178,7 +185,7 @@ class Tree {
  private:
   void put(WorkArea& a, store::FieldName<'C'> f, const std::string& v) {
     if (rt::table::has(a, f)) {
-      ASSERT_TRUE(store::put(a, f, v).ok()) << f.name;
+      ASSERT_TRUE(store::put(a, f, rt::pl(v)).ok()) << f.name;
     }
   }
   void put(WorkArea& a, store::FieldName<'N'> f, double v) {
