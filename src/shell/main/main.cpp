@@ -23,6 +23,7 @@
 #include "store/net.h"
 #include "store/routines.h"
 #include "store/station.h"
+#include "tax/jpk_screen.h"
 
 namespace shell {
 
@@ -142,6 +143,7 @@ void applyEnvironment(Session& s) {
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   registerParams(s.routines());
+  tax::registerTax(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }
