@@ -13,6 +13,7 @@
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
+#include "tax/jpk_command.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
 
@@ -23,6 +24,8 @@ constexpr const char* kVersion = SKLAD_VERSION;
 constexpr const char* kUsage =
     "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
+    "       sklad jpk --period MM.RR [--out FILE] [--surplus N] [--correction]\n"
+    "                                 the month's JPK tax file, checked against its schema\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad --help | --version\n"
     "\n"
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "jpk") == 0) return tax::jpkCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   return runProgram(argc, argv);
 }
