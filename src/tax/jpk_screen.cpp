@@ -16,6 +16,7 @@
 #include "tax/jpk_vat1.h"
 #include "tax/print_lines.h"
 #include "tax/raw_rows.h"
+#include "tax/registers.h"
 #include "tax/xml_text.h"
 
 namespace tax {
@@ -311,6 +312,7 @@ bool JPK_VAT(Session& s) {
 }
 
 void registerTax(shell::Routines& r) {
+  registerRegisters(r);
   r.add("JPK_VAT", [](Session& s, shell::Args) { return Value(JPK_VAT(s)); });
   r.add("DANE_FIRMAJPK", [](Session& s, shell::Args) { return Value(DANE_FIRMAJPK(s)); });
   r.add("TWORZ_FIRMAJPK", [](Session& s, shell::Args) { return Value(TWORZ_FIRMAJPK(s)); });

@@ -104,7 +104,11 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
             odb = lines.index(dw::ODB), nb = lines.index(dw::NB), ilosc = lines.index(dw::ILOSC),
             cena0 = lines.index(dw::CENA0), wartosc = lines.index(dw::WARTOSC),
             podatek0 = lines.index(dw::PODATEK0), podatek = lines.index(dw::PODATEK),
-            dolar_i = lines.index(dw::DOLAR_I);
+            dolar_i = lines.index(dw::DOLAR_I), indeks = lines.index(dw::INDEKS),
+            nazwa = lines.index(dw::NAZWA), mag = lines.index(dw::MAG);
+  const std::string skip_index = rt::trimAll(opt.skip_index),
+                    skip_word = rt::trimAll(opt.skip_word),
+                    warehouses = rt::trimAll(opt.warehouses), only_odb = rt::trimAll(opt.odb);
 
   const bool stored = shell::marker(s, shell::Marker::kRrr) ||
                       shell::marker(s, shell::Marker::kConfigfe) ||
@@ -129,6 +133,13 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     if (side.empty() || side == " " || opt.sides.find(side) == std::string::npos) continue;
     const std::string kind = lines.text(rd);
     if (!rt::trimAll(opt.kind).empty() && !rt::exactEq(rt::trimRight(kind), rt::trimAll(opt.kind)))
+      continue;
+    if (!skip_index.empty() && rt::beginsEq(lines.text(indeks), skip_index)) continue;
+    if (!skip_word.empty() && lines.text(nazwa).find(skip_word) != std::string::npos) continue;
+    if (!warehouses.empty() && warehouses.find(lines.text(mag)) == std::string::npos) continue;
+    if (!only_odb.empty() && !rt::exactEq(rt::trimRight(lines.text(odb)), only_odb)) continue;
+    if (!opt.skip_kinds.empty() &&
+        opt.skip_kinds.find("," + rt::trimRight(kind) + ",") != std::string::npos)
       continue;
     const std::string key = docKey(kind, lines.text(nrd));
     auto [it, added] = at.emplace(key, docs.size());

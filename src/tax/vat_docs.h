@@ -48,6 +48,12 @@ struct ReadOptions {
   rt::Date from, to;         // the lines' dates, inclusive
   std::string sides = "SZ";  // the S_Z values wanted
   std::string kind{};        // one kind only (blank: all)
+  // The register dialogues' choices: lines of an index beginning with
+  // `skip_index`, or whose name holds `skip_word`, are left out; only the
+  // warehouses listed in `warehouses` (blank: all) and the party `odb`
+  // (blank: all) are kept; kinds listed in `skip_kinds` (",FV,PZ,") are
+  // left out.
+  std::string skip_index{}, skip_word{}, warehouses{}, odb{}, skip_kinds{};
 };
 
 // The documents of period `hh` ("rr\mm") with lines in the range, in the
