@@ -111,6 +111,33 @@ void finish(JpkRow& r) {
 
 }  // namespace
 
+std::vector<std::string> orderedMarks(const std::string& text, std::string* unknown) {
+  std::vector<bool> on(std::size(kMarks), false);
+  std::string word;
+  auto take = [&]() {
+    if (word.empty()) return;
+    std::string w = rt::upperAscii(word);
+    if (w.size() == 2 && std::isdigit(static_cast<unsigned char>(w[0]))) w = "GTU_" + w;
+    bool found = false;
+    for (size_t i = 0; i < std::size(kMarks); ++i)
+      if (w == kMarks[i].element) on[i] = found = true;
+    if (!found && unknown && unknown->empty()) *unknown = word;
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == ' ' || c == ',') {
+      take();
+    } else {
+      word += c;
+    }
+  }
+  take();
+  std::vector<std::string> out;
+  for (size_t i = 0; i < std::size(kMarks); ++i)
+    if (on[i]) out.push_back(kMarks[i].element);
+  return out;
+}
+
 std::string digits(std::string_view text) {
   std::string out;
   for (char c : text)

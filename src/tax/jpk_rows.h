@@ -63,6 +63,11 @@ struct Company {
 // Reads firma and firmajpk (a missing firmajpk reads blank).
 rt::Result<Company> readCompany(shell::Session& s);
 
+// The GTU codes and procedure markers named in `text` ("06 TP", "GTU_12,
+// MR_T"), in the order the schema wants them; the first word that is
+// neither goes to `unknown`.
+std::vector<std::string> orderedMarks(const std::string& text, std::string* unknown = nullptr);
+
 // The digits of a text ("526-000-12-46" -> "5260001246").
 std::string digits(std::string_view text);
 

@@ -58,6 +58,10 @@ std::string seriesSuffix(Session& s) {
   return "";
 }
 
+rt::Date lastOfMonth(rt::Date d) {
+  return rt::Date::fromYmd(d.year(), d.month(), rt::daysInMonth(d.year(), d.month()));
+}
+
 std::string money(double x) { return ltrim(num(x, 12, 2)); }
 
 void JPK_POMOC(Session& s) {
@@ -92,7 +96,7 @@ JpkTotals jpkTotals(const std::vector<JpkRow>& rows) {
   return out;
 }
 
-void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date to) {
+void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date to, int v7m) {
   k::Terminal& t = s.term();
   std::vector<rt::ui::MemorySource::Row> list;
   char key[24];
@@ -130,7 +134,7 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
   auto sums = [&](k::Screen&) {
     const JpkTotals z = jpkTotals(rows);
     t.screen().clear(0, 0, 0, 79, t.colors().standard);
-    t.say(0, 0, "JPK_VAT          F1-pomoc");
+    t.say(0, 0, v7m ? "JPK_V7M          F1-pomoc" : "JPK_VAT          F1-pomoc");
     t.say(0, 59, "ilosc pozycji:" + std::to_string(z.count));
     t.screen().clear(24, 0, 24, 79, t.colors().standard);
     t.say(24, 0,
@@ -154,6 +158,41 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
   });
   keys.on(k::K_F1, [&] { JPK_POMOC(s); });
   keys.on(k::K_F5, [&] { (void)DRUK_JPK(s, rows, from, to); });
+  // The marker chosen by rule is the operator's to confirm or change; a
+  // number KSeF gave stays.
+  keys.on(k::K_F6,
+          [&] {
+            JpkRow* r = row();
+            if (!r || ksefElement(*r).first == "NrKSeF") return;
+            const std::string now = ksefElement(*r).first;
+            r->ksef = now == "OFF" ? "BFK" : now == "BFK" ? "DI" : "OFF";
+            (void)br.refreshCurrent();
+          })
+      .when([v7m] { return v7m == 3; });
+  keys.on(k::K_F7,
+          [&] {
+            JpkRow* r = row();
+            if (!r) return;
+            std::string shown;
+            for (const std::string& m : r->marks) shown += (shown.empty() ? "" : " ") + m;
+            Value text(rt::padRight(shown, 60));
+            const auto saved = t.screen().save(22, 0, 22, 79);
+            rt::ui::Form f(t);
+            f.say(22, 0, "GTU/oznaczenia:");
+            f.get(22, 16, text, "@!S60");
+            (void)f.read();
+            t.screen().restore(saved);
+            if (f.abandoned()) return;
+            std::string unknown;
+            std::vector<std::string> marks = orderedMarks(text.text(), &unknown);
+            if (!unknown.empty()) {
+              store::showMessage(s, "Nieznane oznaczenie " + unknown, 3);
+              return;
+            }
+            r->marks = std::move(marks);
+            (void)br.refreshCurrent();
+          })
+      .when([v7m] { return v7m != 0; });
   (void)br.goTop();
   (void)br.refreshAll();
   shell::RegisterLoop loop(s, br, keys);
@@ -273,20 +312,37 @@ bool JPK_VAT(Session& s) {
                 .mode = mode.text()};
   if (o.sides.empty() || o.from.empty() || o.to.empty() || o.from > o.to) return false;
 
-  auto docs = collectRange(s, o.from, o.to, o.sides);
+  const int v7m = v7mVersion(o.from.year(), o.from.month());
+  if (v7m != 0 && (o.from.day() != 1 || o.to != lastOfMonth(o.from))) {
+    store::showMessage(s, "JPK_V7M obejmuje jeden caly miesiac", 3);
+    return false;
+  }
+  // JPK_V7M holds both registers whatever was chosen to send.
+  auto docs = collectRange(s, o.from, o.to, v7m ? "SZ" : o.sides);
   if (!docs.ok()) {
     store::showMessage(s, docs.status().message(), 3);
     return false;
   }
-  std::vector<JpkRow> rows = jpkRows(*docs, Layout::kVat1, seriesSuffix(s));
-  JPK_BROWSER(s, rows, o.from, o.to);
-  if (!shell::OKNO(s, "Utworzyc jpk_vat.xml ?", "T")) return false;
+  std::vector<JpkRow> rows = jpkRows(*docs, v7m ? Layout::kV7m : Layout::kVat1, seriesSuffix(s));
+  JPK_BROWSER(s, rows, o.from, o.to, v7m);
+  if (!shell::OKNO(s, v7m ? "Utworzyc jpk_v7m.xml ?" : "Utworzyc jpk_vat.xml ?", "T")) return false;
   if (!DANE_FIRMAJPK(s)) return false;
 
-  const std::string name = vat1Name(o);
+  V7mOptions vo{.year = o.from.year(), .month = o.from.month(), .cel = o.cel};
+  if (v7m) {
+    t.screen().clearAll(t.colors().standard);
+    Value surplus(0.0);
+    rt::ui::Form ask(t);
+    ask.say(18, 5, "Nadwyzka z poprzedniej deklaracji (P_39):");
+    ask.get(18, 47, surplus, "999999999999");
+    (void)ask.read();
+    if (ask.abandoned()) return false;
+    vo.surplus = surplus.num() < 0 ? 0 : surplus.num();
+  }
+  const std::string name = v7m ? v7mName(vo) : vat1Name(o);
   t.screen().clearAll(t.colors().standard);
   t.say(20, 5, "Plik: " + name);
-  Value folder(rt::padRight("C:\\JPK_VAT", 20));
+  Value folder(rt::padRight(v7m ? "C:\\JPK_V7M" : "C:\\JPK_VAT", 20));
   rt::ui::Form where(t);
   where.say(21, 5, "zapisac w folderze:");
   where.get(21, 25, folder, "@!");
@@ -294,8 +350,8 @@ bool JPK_VAT(Session& s) {
   if (where.abandoned()) return false;
   std::string dir = rt::trimAll(folder.text());
   while (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  const std::string system_name = dir.empty() ? name : dir + "\\" + name;
-  auto f = writeVat1(s, o, rows, s.path(system_name));
+  const std::string path = s.path(dir.empty() ? name : dir + "\\" + name);
+  auto f = v7m ? writeV7mRows(s, vo, rows, path) : writeVat1(s, o, rows, path);
   if (!f.ok()) {
     store::showMessage(s, f.status().message(), 3);
     return false;

@@ -16,7 +16,11 @@ namespace tax {
 bool JPK_VAT(shell::Session& s);
 
 // The list; rows excluded with Space (or "-", "+" for all) keep `excluded`.
-void JPK_BROWSER(shell::Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date to);
+// For JPK_V7M (`v7m` its version) F7 edits a row's GTU codes and procedure
+// markers, and for version 3 the KSeF column shows the number or the
+// marker chosen by rule, which F6 changes (OFF, BFK, DI).
+void JPK_BROWSER(shell::Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date to,
+                 int v7m = 0);
 
 // The control print of the rows not excluded, into the station's print file.
 bool DRUK_JPK(shell::Session& s, const std::vector<JpkRow>& rows, rt::Date from, rt::Date to);

@@ -115,5 +115,72 @@ TEST(JpkScreen, TheDialogueWritesAValidFileWhereTheOperatorSaid) {
   EXPECT_NE(xml.find("<etd:Wojewodztwo>MAŁOPOLSKIE</etd:Wojewodztwo>"), std::string::npos);
 }
 
+TEST(JpkScreen, AV7mMonthFromTheListWithTheOperatorsMarkersAndSurplus) {
+  ::setenv("SKLAD_SCHEMAS", SKLAD_SOURCE_DIR "/../shared/schemas", 1);
+  Tree t;
+  t.write("KSEF.TXT", "");
+  t.period("26\\02");
+  ASSERT_TRUE(storeFirmaJpk(*t.s, {.kod_us = "1206",
+                                   .regon = "",
+                                   .woj = "W",
+                                   .pow = "P",
+                                   .gmina = "G",
+                                   .ulica = "",
+                                   .nr_domu = "1",
+                                   .poczta = "X"})
+                  .ok());
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  t.party("zo", "K001", "Odbiorca", "111-111-11-11");
+  t.party("zd", "D001", "Dostawca", "222-222-22-22");
+  t.docs({
+      {.rd = "FV ",
+       .nrd = "       1",
+       .date = day(2026, 2, 2),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Odbiorca",
+       .lines = {{"23", 100, 23}}},
+      {.r_p = "P",
+       .s_z = "Z",
+       .rd = "PZ ",
+       .nrd = "       1",
+       .date = day(2026, 2, 3),
+       .kto = "D",
+       .odb = "D001",
+       .regon = "222-222-22-22",
+       .nodb = "Dostawca",
+       .odbiorca = "FZ/9",
+       .lines = {{"23", 1000, 230}}},
+  });
+  t.s->vars().set(shell::HH, rt::Value("26\\03"));
+  store::testing::Messages shown(*t.s);
+  auto& term = static_cast<k::HeadlessTerminal&>(t.s->term());
+  term.settings().confirm = true;
+  std::string list;
+  term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  term.pushKeys({k::K_F6, k::K_F7});
+  term.pushText("06 TP");
+  term.pushKeys({k::K_ENTER});
+  term.pushAction([&] { list = term.screenText(); });
+  term.pushKeys({k::K_ESC, k::K_ENTER, k::K_PGDN});
+  term.pushText("100");
+  term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_TRUE(JPK_VAT(*t.s)) << (shown.shown.empty() ? "" : shown.shown.back());
+  EXPECT_NE(list.find("JPK_V7M"), std::string::npos) << list;
+  const std::string file = "drive_c/jpk_v7m/jpk_v7m_2026-02.xml";
+  ASSERT_TRUE(t.exists(file));
+  const std::string xml = t.read(file);
+  EXPECT_NE(
+      xml.find(
+          "<tns:DI>1</tns:DI>\r\n      <tns:GTU_06>1</tns:GTU_06>\r\n      <tns:TP>1</tns:TP>"),
+      std::string::npos);
+  EXPECT_NE(xml.find("<tns:BFK>1</tns:BFK>"), std::string::npos);  // the purchase, by rule
+  EXPECT_NE(xml.find("<tns:P_39>100</tns:P_39>"), std::string::npos);
+  // 23 due, 230 + 100 input: 307 carried forward.
+  EXPECT_NE(xml.find("<tns:P_51>0</tns:P_51>"), std::string::npos);
+  EXPECT_NE(xml.find("<tns:P_62>307</tns:P_62>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tax

@@ -303,25 +303,36 @@ rt::Result<JpkFile> writeChecked(shell::Session& s, JpkForm form, const std::str
   return f;
 }
 
-rt::Result<JpkFile> writeV7m(shell::Session& s, const V7mOptions& o, const std::string& out) {
+std::string v7mName(const V7mOptions& o) {
+  char name[64];
+  std::snprintf(name, sizeof name, "JPK_V7M_%04d-%02d.xml", o.year, o.month);
+  return name;
+}
+
+rt::Result<JpkFile> writeV7mRows(shell::Session& s, const V7mOptions& o,
+                                 const std::vector<JpkRow>& rows, const std::string& out) {
   const int version = v7mVersion(o.year, o.month);
   if (version == 0) return rt::Status::Invalid("JPK_V7M nie obejmuje okresu przed 01.2022");
   auto company = readCompany(s);
   if (!company.ok()) return company.status();
+  const std::string path = out.empty() ? s.path("JPK_XML\\" + v7mName(o)) : out;
+  auto f = writeChecked(s, version == 3 ? JpkForm::kV7m3 : JpkForm::kV7m2, path,
+                        v7mXml(*company, rows, o, s.clock().now()));
+  if (!f.ok()) return f;
+  for (const JpkRow& r : rows)
+    if (!r.excluded) ++(r.side == 'S' ? f->sales : f->purchases);
+  f->p = declaration(rows, o.surplus);
+  return f;
+}
+
+rt::Result<JpkFile> writeV7m(shell::Session& s, const V7mOptions& o, const std::string& out) {
+  if (v7mVersion(o.year, o.month) == 0)
+    return rt::Status::Invalid("JPK_V7M nie obejmuje okresu przed 01.2022");
   const rt::Date from = rt::Date::fromYmd(o.year, o.month, 1);
   const rt::Date to = rt::Date::fromYmd(o.year, o.month, rt::daysInMonth(o.year, o.month));
   auto docs = collectRange(s, from, to);
   if (!docs.ok()) return docs.status();
-  const std::vector<JpkRow> rows = jpkRows(*docs, Layout::kV7m);
-  char name[64];
-  std::snprintf(name, sizeof name, "JPK_XML\\JPK_V7M_%04d-%02d.xml", o.year, o.month);
-  const std::string path = out.empty() ? s.path(name) : out;
-  auto f = writeChecked(s, version == 3 ? JpkForm::kV7m3 : JpkForm::kV7m2, path,
-                        v7mXml(*company, rows, o, s.clock().now()));
-  if (!f.ok()) return f;
-  for (const JpkRow& r : rows) ++(r.side == 'S' ? f->sales : f->purchases);
-  f->p = declaration(rows, o.surplus);
-  return f;
+  return writeV7mRows(s, o, jpkRows(*docs, Layout::kV7m), out);
 }
 
 }  // namespace tax

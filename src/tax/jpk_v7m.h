@@ -57,6 +57,13 @@ struct JpkFile {
 // written beside it ("_bledny.txt"); the result says so.
 rt::Result<JpkFile> writeV7m(shell::Session& s, const V7mOptions& o, const std::string& out = "");
 
+// The same from rows already collected (and edited in the list): rows
+// left out are not written and not counted.
+rt::Result<JpkFile> writeV7mRows(shell::Session& s, const V7mOptions& o,
+                                 const std::vector<JpkRow>& rows, const std::string& out = "");
+// "JPK_V7M_yyyy-mm.xml"
+std::string v7mName(const V7mOptions& o);
+
 // Writes `text` to `path` and checks it against the schema of `form`;
 // the invalid file is kept as described above.
 rt::Result<JpkFile> writeChecked(shell::Session& s, JpkForm form, const std::string& path,
