@@ -8,12 +8,14 @@
 #include "rt/term/terminal.h"
 #include "rt/text/codepage.h"
 #include "rt/ui/form.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 #include "tax/raw_rows.h"
+#include "tax/register_common.h"
 #include "tax/register_print.h"
 
 namespace tax {
@@ -23,36 +25,7 @@ namespace {
 using rt::Value;
 using shell::Session;
 namespace k = rt::term;
-
-rt::Date periodOf(Session& s) {
-  const std::string hh = s.vars()[shell::HH];
-  if (hh.size() < 5) return {};
-  return rt::Date::fromDtos("20" + hh.substr(0, 2) + hh.substr(3, 2) + "01");
-}
-
-rt::Date lastDay(rt::Date first) {
-  return rt::Date::fromYmd(first.year(), first.month(),
-                           rt::daysInMonth(first.year(), first.month()));
-}
-
-RegisterStyle styleOf(Session& s, Side side) {
-  RegisterStyle st;
-  st.side = side;
-  st.period = periodOf(s);
-  st.gross_value = rt::beginsEq(s.vars()[shell::J_REJ_NETT], "N");
-  st.wide = rt::beginsEq(s.vars()[shell::J_BOGATY_R], "T") || side == Side::kPurchases;
-  st.rrr = shell::marker(s, shell::Marker::kRrr);
-  st.branch = rt::trimAll(s.vars()[shell::J_FV_SYMBO]);
-  return st;
-}
-
-std::string jSd(Session& s) { return rt::padRight(s.vars()[shell::J_SD], 3).substr(0, 3); }
-
-bool receiptsKind(Session& s, const std::string& rd) {
-  return rd == jSd(s) || rt::trimRight(rd) == "SD";
-}
-
-long numberOf(const std::string& nrd) { return std::atol(rt::trimAll(nrd).c_str()); }
+using namespace reg;
 
 std::set<std::string> headerKeys(Session& s, const std::string& hh) {
   std::set<std::string> out;
@@ -141,31 +114,6 @@ void printGaps(Session& s, PrintLines& out, const std::vector<Gap>& gaps, const 
   }
   out.line();
   out.line();
-}
-
-std::string chosenWarehouses(const std::string& w) {
-  const std::string t = rt::trimAll(w);
-  if (t.empty()) return "";
-  return (t.size() > 1 ? "Wybrane magazyny: " : "Wybrany magazyn : ") + t;
-}
-
-void ending(PrintLines& out) {
-  out.line(rt::pl("RE+Varireri   » VAT.BAT «"));
-  out.raw("\f");
-}
-
-ReadOptions readOptions(Session& s, const RegisterChoice& c, const std::string& sides) {
-  ReadOptions o;
-  o.from = c.from;
-  o.to = c.to;
-  o.sides = sides;
-  o.kind = c.kind;
-  o.skip_index = c.skip_index;
-  o.skip_word = c.skip_word;
-  o.warehouses = c.warehouses;
-  o.odb = c.odb;
-  o.skip_kinds = s.vars()[shell::M_RD_POMIN];
-  return o;
 }
 
 struct BlockSpec {
@@ -270,23 +218,8 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
   RegisterPrinter p(s, out, st);
   p.setup();
   p.company();
-  std::string title;
-  const char letter = first.rd.empty() ? ' ' : first.rd[0];
-  if (zakupy)
-    title = first.r_p == "K" ? "REJESTR KOREKT ZAKUPOW " : "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR ";
-  else if (first.r_p == "K")
-    title = letter == 'F' ? "REJESTR FAKTUR VAT KORYGUJACYCH " : "REJESTR RACHUNKOW KORYGUJACYCH ";
-  else if (letter == 'F' || letter == 'U')
-    title = first.kw.has(store::Keyword::kFakturaVatMarza)
-                ? "REJESTR SPRZEDAZY NA FAKTURY VAT MARZA "
-                : "REJESTR SPRZEDAZY NA FAKTURY VAT ";
-  else if (letter == 'P' || letter == 'R')
-    title = "REJESTR SPRZEDAZY NA RACHUNKI UPROSZCZONE ";
-  else
-    title = "REJESTR SPRZEDAZY BEZ RACHUNKOW ";
   const bool one_day = c.from == c.to;
-  title += one_day ? "W DNIU " + shortDate(c.from) + "r"
-                   : "W OKRESIE " + shortDate(c.from) + "-" + shortDate(c.to) + "r";
+  const std::string title = periodTitle(first, c);
   out.line(title);
   out.line(std::string(title.size(), '='));
   if (const std::string w = chosenWarehouses(c.warehouses); !w.empty()) out.line(w);
@@ -317,6 +250,7 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
   if (!one_day)
     p.groupTotal(total, first.r_p == "P" && zakupy,
                  first.kw.has(store::Keyword::kNaSklep) ? c.takings : 0);
+  kindSummary(s, out, c, first);
   ending(out);
   return out;
 }
@@ -344,6 +278,54 @@ rt::Date proposedDay(Session& s) {
 bool inPeriod(Session& s, rt::Date d) {
   const rt::Date first = periodOf(s);
   return !d.empty() && !first.empty() && d >= first && d <= lastDay(first);
+}
+
+// The kind must exist and belong to sales or purchases; invoice and
+// purchase kinds may print the summary alone, shop kinds ask the takings.
+bool askKind(Session& s, RegisterChoice& c) {
+  Rows r;
+  const std::string hh = s.vars()[shell::HH];
+  std::string r_p, s_z, opis;
+  bool found = false;
+  if (r.open(s, hh + "\\slow").ok()) {
+    const int rd = r.index("RD"), rp = r.index("R_P"), sz = r.index("S_Z"), op = r.index("OPIS");
+    for (uint32_t n = 1; n <= r.count() && r.read(n).ok(); ++n)
+      if (!r.deleted() && rt::exactEq(rt::trimRight(r.text(rd)), rt::trimAll(c.kind))) {
+        r_p = r.text(rp);
+        s_z = r.text(sz);
+        opis = r.text(op);
+        found = true;
+        break;
+      }
+  }
+  const std::string kind = rt::trimAll(c.kind);
+  if (!found) {
+    store::showMessage(s, "BRAK " + kind + " W PARAMETRACH DOWODOW", 3);
+    return false;
+  }
+  const store::KindKeywords kw(opis);
+  const std::string group = r_p + s_z;
+  if (group != "RS" && group != "KS" && group != "PZ" && group != "KZ" &&
+      !kw.has(store::Keyword::kPolNaPol)) {
+    s.term().bell();
+    store::showMessage(s, kind + " NIE DOTYCZY ZAKUPOW - SPRZEDAZY", 3);
+    return false;
+  }
+  k::Terminal& t = s.term();
+  const bool invoice = !kind.empty() && kind[0] == 'F' && kind.find('-') == std::string::npos;
+  if ((invoice || kind == "PZ" || kind == "PS") && !kw.has(store::Keyword::k1Rejestr) &&
+      !kw.has(store::Keyword::kOdwrotne))
+    c.summary_only = shell::OKNO(s, "Czy drukowac tylko zestawienie zbiorcze :", "N");
+  if (group == "PZ" && kw.has(store::Keyword::kNaSklep)) {
+    Value takings(0.0);
+    rt::ui::Form f(t);
+    f.say(20, 5, rt::pl("Jaki byŁ utarg sklepu :"));
+    f.get(20, 29, takings, "999999999999.99");
+    (void)f.read();
+    if (f.abandoned()) return false;
+    c.takings = takings.num();
+  }
+  return true;
 }
 
 }  // namespace
@@ -394,13 +376,10 @@ bool REJE_PZ(Session& s) {
 }
 
 bool REJ_FV_PZ(Session& s, int version) {
-  if (version == 2) {
-    store::showMessage(s, "R_FV_23 - funkcja jeszcze niedostepna", 3);
-    return false;
-  }
   k::Terminal& t = s.term();
   t.screen().clearAll(k::Attr{7, 0});
   t.say(0, 20, "REJESTR SPRZEDAZY - ZAKUPOW - KOREKT");
+  if (version == 2) t.say(1, 20, "        ver. rozszerzona            ", k::Attr{10, 0});
   const rt::Date first = periodOf(s);
   const rt::Date today = s.today();
   const bool current =
@@ -434,7 +413,8 @@ bool REJ_FV_PZ(Session& s, int version) {
                    .warehouses = mags.text(),
                    .kind = kind.text(),
                    .odb = odb.text()};
-  return show(s, R_FV_PZ(s, c));
+  if (!askKind(s, c)) return false;
+  return show(s, version == 2 ? R_FV_23(s, c) : R_FV_PZ(s, c));
 }
 
 void registerRegisters(shell::Routines& r) {

@@ -30,6 +30,7 @@ struct RegisterChoice {
 rt::Result<PrintLines> REJ_FV_RU_SD(shell::Session& s, const RegisterChoice& c);
 rt::Result<PrintLines> REJ_PZ(shell::Session& s, const RegisterChoice& c);
 rt::Result<PrintLines> R_FV_PZ(shell::Session& s, const RegisterChoice& c);
+rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c);
 
 // The dialogues, then the print handed to the viewer; false when the
 // operator left or nothing was printed.

@@ -148,6 +148,12 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   auto period = R_FV_PZ(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
   ASSERT_TRUE(period.ok()) << period.status().message();
   compare(*period, "r_fv_pz.prn");
+  auto extended = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+  ASSERT_TRUE(extended.ok()) << extended.status().message();
+  compare(*extended, "r_fv_23.prn");
+  auto purchases = R_FV_23(*t.s, {.from = d, .to = d, .kind = "PZ "});
+  ASSERT_TRUE(purchases.ok()) << purchases.status().message();
+  compare(*purchases, "r_fv_23_pz.prn");
 }
 
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {

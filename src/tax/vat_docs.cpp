@@ -8,6 +8,7 @@
 
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
+#include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "store/views.h"
 #include "tax/raw_rows.h"
@@ -169,6 +170,7 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     l.dolar_i = lines.number(dolar_i);
     l.stored_values = stored;
     l.no_half = no_half;
+    doc.cost += shell::NEWROUND(l.ilosc * l.cena0, 2);
     pending.push_back({it->second, std::move(l), slotOf(lines.text(podatek0), period)});
   }
 
@@ -256,9 +258,14 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     l.half = d.kw.has(store::Keyword::kPolNaPol) || d.kw.has(store::Keyword::kPolNaPolBackslash) ||
              d.odbiorca.find(" 50/50 ") != std::string::npos ||
              d.odbiorca.find("50\\50") != std::string::npos;
-    d.sums.add(p.slot, lineVat(l), grossLine(l));
+    const LineVat v = lineVat(l);
+    d.sums.add(p.slot, v, grossLine(l));
+    d.columns.add(rateColumnOf(l.rate), v, grossLine(l));
   }
-  for (VatDocument& d : docs) d.sums.round2();
+  for (VatDocument& d : docs) {
+    d.sums.round2();
+    d.columns.round2();
+  }
 
   std::vector<std::string> keys(docs.size());
   std::vector<size_t> order(docs.size());

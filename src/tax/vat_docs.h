@@ -37,6 +37,8 @@ struct VatDocument {
   VatParty party;
   // The lines by slot, rounded to two decimals per document.
   Sums sums;
+  ColumnSums columns;  // the same lines by rate code
+  double cost = 0;     // the purchase value: the lines' R(ILOSC x CENA0)
   int lines = 0;
 };
 

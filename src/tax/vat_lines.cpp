@@ -147,6 +147,70 @@ void Sums::vatFromGross(rt::Date period) {
   gross = r2(netTotal() + vatTotal());
 }
 
+int rateColumnOf(std::string_view code) {
+  const std::string c = rt::trimAll(code);
+  static const char* kCodes[] = {"22", "23", "7", "8", "3", "5", "0", "ZW", "NP"};
+  for (int i = 0; i < 9; ++i)
+    if (c == kCodes[i]) return i;
+  return cOther;
+}
+
+void ColumnSums::add(int c, const LineVat& v, bool gross_line) {
+  const double tax = columnHasVat(c) ? v.vat : 0;
+  if (gross_line) {
+    gross += v.value;
+    net[c] += v.value - tax;
+  } else {
+    net[c] += v.value;
+    gross += v.value + tax;
+  }
+  vat[c] += tax;
+}
+
+void ColumnSums::add(const ColumnSums& o) {
+  for (int i = 0; i < kRateColumns; ++i) {
+    net[i] += o.net[i];
+    vat[i] += o.vat[i];
+  }
+  gross += o.gross;
+}
+
+void ColumnSums::round2() {
+  for (int i = 0; i < kRateColumns; ++i) {
+    net[i] = r2(net[i]);
+    vat[i] = r2(vat[i]);
+  }
+  gross = r2(netTotal() + vatTotal());
+}
+
+double ColumnSums::vatTotal() const {
+  double t = 0;
+  for (double x : vat) t += x;
+  return t;
+}
+
+double ColumnSums::netTotal() const {
+  double t = 0;
+  for (double x : net) t += x;
+  return t;
+}
+
+void ColumnSums::vatFromGross(rt::Date period) {
+  const bool now = from2011(period);
+  const struct {
+    int column;
+    double rate;
+  } rates[] = {{now ? c23 : c22, now ? 23.0 : 22.0},
+               {now ? c08 : c07, now ? 8.0 : 7.0},
+               {now ? c05 : c03, now ? 5.0 : 3.0}};
+  for (const auto& r : rates) {
+    const double g = r2(net[r.column] + vat[r.column]);
+    vat[r.column] = r2(g * r.rate / (100 + r.rate));
+    net[r.column] = r2(g - vat[r.column]);
+  }
+  gross = r2(netTotal() + vatTotal());
+}
+
 void Levels::add(int slot, const LineVat& v, bool gross_line) {
   for (Sums& s : level) s.add(slot, v, gross_line);
 }

@@ -82,6 +82,27 @@ struct Sums {
   void vatFromGross(rt::Date period);
 };
 
+// The rate columns of the extended register: "22", "23", " 7", " 8", " 3",
+// " 5" with their VAT, " 0", "ZW" and "NP" net only, and every other code
+// in "??" with its VAT.
+enum RateColumn : int { c22, c23, c07, c08, c03, c05, c00, cZW, cNP, cOther, kRateColumns };
+int rateColumnOf(std::string_view rate_code);
+constexpr bool columnHasVat(int c) { return c <= c05 || c == cOther; }
+
+struct ColumnSums {
+  double net[kRateColumns] = {};
+  double vat[kRateColumns] = {};
+  double gross = 0;
+  void add(int column, const LineVat& v, bool gross_line);
+  void add(const ColumnSums& o);
+  void round2();
+  double vatTotal() const;
+  double netTotal() const;
+  // The one-day receipts: VAT of 23 %, 8 % and 5 % (22, 7 and 3 before
+  // 2011) recomputed from their gross.
+  void vatFromGross(rt::Date period);
+};
+
 // The four levels of a register summed at once: the document (0), the
 // kind (1), the kind group (2) and the whole register (3).
 struct Levels {
