@@ -420,6 +420,7 @@ bool REJ_FV_PZ(Session& s, int version) {
 void registerRegisters(shell::Routines& r) {
   r.add("REJE_FV", [](Session& s, shell::Args) { return Value(REJE_FV(s)); });
   r.add("REJE_PZ", [](Session& s, shell::Args) { return Value(REJE_PZ(s)); });
+  r.add("REJ_HURT", [](Session& s, shell::Args) { return Value(REJ_HURT(s)); });
   r.add("REJ_FV_PZ", [](Session& s, shell::Args a) {
     return Value(
         REJ_FV_PZ(s, shell::arg(a, 0).isNum() ? static_cast<int>(shell::arg(a, 0).num()) : 1));

@@ -31,12 +31,16 @@ rt::Result<PrintLines> REJ_FV_RU_SD(shell::Session& s, const RegisterChoice& c);
 rt::Result<PrintLines> REJ_PZ(shell::Session& s, const RegisterChoice& c);
 rt::Result<PrintLines> R_FV_PZ(shell::Session& s, const RegisterChoice& c);
 rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c);
+// The reverse-charge register with its summary and its list by tax
+// number; `skip_index` and `skip_word` are the index and the word to keep.
+rt::Result<PrintLines> R_FV__0(shell::Session& s, const RegisterChoice& c);
 
 // The dialogues, then the print handed to the viewer; false when the
 // operator left or nothing was printed.
 bool REJE_FV(shell::Session& s);
 bool REJE_PZ(shell::Session& s);
 bool REJ_FV_PZ(shell::Session& s, int version);
+bool REJ_HURT(shell::Session& s);
 
 void registerRegisters(shell::Routines& r);
 

@@ -156,6 +156,45 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FVH", "R", "S", "FAKTURA VAT HURT");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  t.item("STAL1", "HURT");
+  t.item("CHLEB", "SPOZ");
+  t.party("zo", "K001", "Huta", "111-111-11-11");
+  t.party("zo", "K002", "Kuznia", "333-333-33-33");
+  t.docs({
+      {.rd = "FVH",
+       .nrd = "       1",
+       .date = day(2025, 3, 3),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Huta",
+       .lines = {{.rate = "NP", .wartosc = 1000, .indeks = "STAL1"},
+                 {.rate = "NP", .wartosc = 5, .podatek = 0.01, .indeks = "STAL1"},
+                 {.rate = "NP", .wartosc = 7, .indeks = "CHLEB"}}},
+      {.rd = "FVH",
+       .nrd = "       2",
+       .date = day(2025, 3, 4),
+       .odb = "K002",
+       .regon = "333-333-33-33",
+       .nodb = "Kuznia",
+       .lines = {{.rate = "NP", .wartosc = 200, .indeks = "STAL1"}}},
+      {.rd = "FVH",
+       .nrd = "       3",
+       .date = day(2025, 3, 5),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Huta",
+       .lines = {{.rate = "NP", .wartosc = 300, .indeks = "STAL1"}}},
+  });
+  auto p = R_FV__0(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FVH"});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  compare(*p, "rej_hurt.prn");
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);

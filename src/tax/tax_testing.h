@@ -104,6 +104,16 @@ class Tree {
     });
   }
 
+  void item(const std::string& indeks, const std::string& group) {
+    append("as", [&](WorkArea& a) {
+      namespace i = store::as;
+      put(a, i::MAG, "1");
+      put(a, i::INDEKS, indeks);
+      put(a, i::NAZWA, "TOWAR " + indeks);
+      put(a, i::T_W_O_K, group);
+    });
+  }
+
   // Headers and lines as posting writes them; the header's NETTO and VAT
   // are the sums of the lines.
   void docs(const std::vector<FixDoc>& ds) {

@@ -117,6 +117,22 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
   const bool no_half = shell::marker(s, shell::Marker::k50_50Dashes);
   const rt::Date period = rt::Date::fromDtos("20" + hh.substr(0, 2) + hh.substr(3, 2) + "01");
 
+  // Stock items of the group "HURT", by warehouse and index.
+  std::unordered_map<std::string, bool> hurt;
+  if (opt.hurt_only) {
+    Rows items;
+    if (st = items.open(s, hh + "\\as"); !st.ok()) return st;
+    namespace as = store::as;
+    const int m = items.index(as::MAG), i = items.index(as::INDEKS), g = items.index(as::T_W_O_K);
+    for (uint32_t n = 1; n <= items.count(); ++n) {
+      if (st = items.read(n); !st.ok()) return st;
+      if (!items.deleted() && items.text(g).find("HURT") != std::string::npos)
+        hurt[items.text(m) + items.text(i)] = true;
+    }
+  }
+  const std::string only_index = rt::trimAll(opt.only_index),
+                    only_word = rt::trimAll(opt.only_word);
+
   std::vector<VatDocument> docs;
   std::unordered_map<std::string, size_t> at;
   struct Pending {
@@ -142,6 +158,17 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     if (!opt.skip_kinds.empty() &&
         opt.skip_kinds.find("," + rt::trimRight(kind) + ",") != std::string::npos)
       continue;
+    if (opt.hurt_only) {
+      if (lines.number(podatek) != 0) continue;
+      if (!hurt.count(lines.text(mag) + lines.text(indeks))) continue;
+      if (side == "S") {
+        auto k = kinds.find(kind);
+        if (k == kinds.end() || !store::KindKeywords(k->second.opis).has(store::Keyword::kHurt))
+          continue;
+      }
+    }
+    if (!only_index.empty() && !rt::beginsEq(lines.text(indeks), only_index)) continue;
+    if (!only_word.empty() && lines.text(nazwa).find(only_word) == std::string::npos) continue;
     const std::string key = docKey(kind, lines.text(nrd));
     auto [it, added] = at.emplace(key, docs.size());
     if (added) {

@@ -56,6 +56,12 @@ struct ReadOptions {
   // (blank: all) are kept; kinds listed in `skip_kinds` (",FV,PZ,") are
   // left out.
   std::string skip_index{}, skip_word{}, warehouses{}, odb{}, skip_kinds{};
+  // The reverse-charge register: only lines without VAT of stock items of
+  // the group "HURT", sales lines only of kinds with "HURT"; `only_index`
+  // keeps the lines whose index begins with it, `only_word` those whose
+  // name holds it.
+  bool hurt_only = false;
+  std::string only_index{}, only_word{};
 };
 
 // The documents of period `hh` ("rr\mm") with lines in the range, in the
