@@ -285,6 +285,16 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     l.half = d.kw.has(store::Keyword::kPolNaPol) || d.kw.has(store::Keyword::kPolNaPolBackslash) ||
              d.odbiorca.find(" 50/50 ") != std::string::npos ||
              d.odbiorca.find("50\\50") != std::string::npos;
+    // Bills of a seller outside VAT: the register reads a gross line of
+    // "RU " as not subject, as the old registers rewrote it in the tables;
+    // the stored document stays as it is.
+    if (d.rd == "RU " && period.year() >= 2011 && rt::trimAll(l.nb) == "B" &&
+        rt::trimAll(l.rate) != "NP" && d.kw.has(store::Keyword::kRachunek) &&
+        !d.kw.has(store::Keyword::kKomis)) {
+      l.rate = "NP";
+      l.podatek = 0;
+      p.slot = kNP;
+    }
     const LineVat v = lineVat(l);
     d.sums.add(p.slot, v, grossLine(l));
     d.columns.add(rateColumnOf(l.rate), v, grossLine(l));

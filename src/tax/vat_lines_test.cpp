@@ -119,6 +119,7 @@ TEST(VatDocuments, StoredDocumentsOfARangeWithTheirPartiesAndKinds) {
   t.kind("FV ", "R", "S", "FAKTURA VAT");
   t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE");
   t.kind("PZP", "P", "Z", "ZAKUP 50/50  50/50 ");
+  t.kind("RU ", "R", "S", "RACHUNEK %RACHUNEK%");
   t.party("zo", "K001", "Odbiorca S.A.", "111-111-11-11");
   t.party("zd", "D001", "Dostawca", "222-222-22-22");
   t.docs({
@@ -153,10 +154,20 @@ TEST(VatDocuments, StoredDocumentsOfARangeWithTheirPartiesAndKinds) {
        .date = day(2025, 4, 1),
        .odb = "K001",
        .lines = {{"23", 1, 0.23}}},
+      {.rd = "RU ",
+       .nrd = "       1",
+       .date = day(2025, 3, 7),
+       .odb = "ROZNI",
+       .lines = {{"23", 123, 23, "B"}}},
   });
+  const std::string stored = t.read("25/03/dow.dbf");
   auto docs = readDocuments(*t.s, "25\\03", {.from = day(2025, 3, 1), .to = day(2025, 3, 31)});
   ASSERT_TRUE(docs.ok()) << docs.status().message();
-  ASSERT_EQ(docs->size(), 4u);
+  ASSERT_EQ(docs->size(), 5u);
+  // A bill of a seller outside VAT reads as not subject; the table is untouched.
+  EXPECT_DOUBLE_EQ((*docs)[4].sums.net[kNP], 123);
+  EXPECT_DOUBLE_EQ((*docs)[4].sums.vatTotal(), 0);
+  EXPECT_EQ(t.read("25/03/dow.dbf"), stored);
   // Register order: by date, receipts of goods before sales.
   EXPECT_EQ((*docs)[0].rd, "PZ ");
   EXPECT_EQ((*docs)[1].nrd, "       1");
