@@ -161,7 +161,12 @@ std::string RegisterPrinter::continuation(const Sums& s, const std::string& pref
   return prefix + pair(s, k12) + pair(s, k03) + kOne + one(s, kNP);
 }
 
-void RegisterPrinter::document(int lp, const VatDocument& d, const LevelSums& l) {
+void RegisterPrinter::levyLine(double levy) {
+  if (NEWROUND(levy, 2) != 0)
+    out_.line(rt::pl("     0.1% wartości netto =") + pic(levy, "999 999.99"));
+}
+
+void RegisterPrinter::document(int lp, const VatDocument& d, const LevelSums& l, double levy) {
   const bool zakupy = st_.side == Side::kPurchases;
   const std::string doc = d.rd + "-" + d.nrd + (st_.branch.empty() ? "" : "/" + st_.branch);
   const bool foreign = !zakupy && d.kurs > 0 && !rt::trimAll(d.waluta).empty();
@@ -194,11 +199,12 @@ void RegisterPrinter::document(int lp, const VatDocument& d, const LevelSums& l)
         l.sums, farmer ? rt::padRight(blanks(5) + "FV RR-" + rt::trimAll(d.nrd), 54) : blanks(54)));
   }
   if (foreign) out_.line(blanks(26) + "Wartosc w " + d.waluta + ":" + n14(d.netto + d.vat));
+  levyLine(levy);
   if (st_.wide || zakupy) out_.line(rule('-'));
 }
 
 void RegisterPrinter::kindTotal(const std::string& rd, bool farmer, rt::Date day,
-                                const LevelSums& l, bool j_sd_kind) {
+                                const LevelSums& l, bool j_sd_kind, double levy) {
   const bool zakupy = st_.side == Side::kPurchases;
   if (!st_.wide && !zakupy && !j_sd_kind) out_.line(rule('-'));
   const std::string label =
@@ -207,6 +213,7 @@ void RegisterPrinter::kindTotal(const std::string& rd, bool farmer, rt::Date day
           : blanks(4) + " " + rd + " " + "   Razem w dniu " + shortDate(day) + blanks(5);
   out_.line(label + amounts(l, false, nullptr));
   if (further(l.sums)) out_.line(continuation(l.sums, blanks(54)));
+  levyLine(levy);
   const std::string waluta = rt::trimAll(s_.vars()[shell::M_WALUTA]);
   if (!waluta.empty() && NEWROUND(l.currency, 2) != 0)
     out_.line(blanks(26) + "Wartosc w " + waluta + ":" + n14(l.currency));
@@ -299,7 +306,7 @@ void RegisterPrinter::takings(const LevelSums& l, const double shares[kSlots], d
   out_.line(blanks(98) + rule('-', 50));
 }
 
-void RegisterPrinter::groupTotal(const LevelSums& l, bool purchase_kind, double t) {
+void RegisterPrinter::groupTotal(const LevelSums& l, bool purchase_kind, double t, double levy) {
   out_.line(blanks(4) + " " + "       LACZNIE" + " " + blanks(6) + " " + blanks(13) +
             amounts(l, false, nullptr));
   if (further(l.sums)) out_.line(continuation(l.sums, blanks(54)));
@@ -309,6 +316,7 @@ void RegisterPrinter::groupTotal(const LevelSums& l, bool purchase_kind, double 
     if (t > 0) takings(l, shares, t);
   }
   secondTotal(l);
+  levyLine(levy);
 }
 
 void RegisterPrinter::registerTotal(const LevelSums& l) {

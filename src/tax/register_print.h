@@ -53,12 +53,13 @@ class RegisterPrinter {
   void columnHeading();
 
   // The row of a document; `lp` its running number.
-  void document(int lp, const VatDocument& d, const LevelSums& sums);
+  // `levy`: the farmer levy printed under the row when not zero.
+  void document(int lp, const VatDocument& d, const LevelSums& sums, double levy = 0);
   // A total: 1 the kind ("Razem w dniu"), 2 the group ("LACZNIE"), 3 the
   // register.
   void kindTotal(const std::string& rd, bool farmer, rt::Date day, const LevelSums& l,
-                 bool j_sd_kind);
-  void groupTotal(const LevelSums& l, bool purchase_kind, double takings);
+                 bool j_sd_kind, double levy = 0);
+  void groupTotal(const LevelSums& l, bool purchase_kind, double takings, double levy = 0);
   void registerTotal(const LevelSums& l);
 
   const RegisterStyle& style() const { return st_; }
@@ -71,6 +72,7 @@ class RegisterPrinter {
   void structure(const LevelSums& l, double shares[kSlots]);
   void takings(const LevelSums& l, const double shares[kSlots], double t);
   std::string valueOf(const LevelSums& l, bool kind_level) const;
+  void levyLine(double levy);
 
   shell::Session& s_;
   PrintLines& out_;

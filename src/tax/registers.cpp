@@ -229,13 +229,27 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
   LevelSums day, total;
   rt::Date current;
   int lp = 0;
+  double day_levy = 0, period_levy = 0;
   const bool sd = receiptsKind(s, first.rd);
+  // The farmer levy of invoices from farmers, from July 2009, by the rule of posting.
+  const bool farmer =
+      first.kw.has(store::Keyword::kRolnik) && st.period.year() * 100 + st.period.month() >= 200907;
+  const rt::Date cut = s.vars()[shell::M_DATA_RR];
+  const bool whole_units = shell::marker(s, shell::Marker::kRolnikRr0);
+  auto levyOf = [&](const VatDocument& d) {
+    const double net = d.sums.netTotal();
+    if (!farmer || net <= 0) return 0.0;
+    if (!(d.date < cut || cut == rt::Date::fromYmd(2001, 1, 1) || net >= 500)) return 0.0;
+    return shell::NEWROUND(0.001 * net, whole_units ? 0 : 2);
+  };
   auto closeDay = [&]() {
     if (current.empty()) return;
     if (sd) day.sums.vatFromGross(st.period);
-    p.kindTotal(first.rd, first.kw.has(store::Keyword::kRolnik), current, day, sd);
+    p.kindTotal(first.rd, farmer, current, day, sd, day_levy);
     total.add(day);
+    period_levy += day_levy;
     day = LevelSums();
+    day_levy = 0;
   };
   for (const VatDocument& d : *docs) {
     if (d.date != current) {
@@ -243,13 +257,15 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
       current = d.date;
     }
     const LevelSums l = sumsOf(d);
-    if (!c.summary_only && !sd) p.document(++lp, d, l);
+    const double levy = levyOf(d);
+    if (!c.summary_only && !sd) p.document(++lp, d, l, levy);
     day.add(l);
+    day_levy += levy;
   }
   closeDay();
   if (!one_day)
     p.groupTotal(total, first.r_p == "P" && zakupy,
-                 first.kw.has(store::Keyword::kNaSklep) ? c.takings : 0);
+                 first.kw.has(store::Keyword::kNaSklep) ? c.takings : 0, period_levy);
   kindSummary(s, out, c, first);
   ending(out);
   return out;

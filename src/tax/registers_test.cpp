@@ -195,6 +195,55 @@ TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   compare(*p, "rej_hurt.prn");
 }
 
+TEST(Registers, TheFarmerLevyByThePostingRule) {
+  struct Case {
+    double net;
+    rt::Date cut;
+    const char* levy;  // the line under the row, or null
+  } cases[] = {
+      {499.99, day(2025, 2, 1), nullptr},
+      {500.00, day(2025, 2, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},
+      {499.99, day(2025, 4, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},  // before the cut-over
+      {499.99, day(2001, 1, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.period("25\\03");
+    t.kind("FRR", "P", "Z", "FAKTURA VAT RR ROLNIK", "D");
+    t.party("zd", "R001", "Rolnik", "444-444-44-44");
+    t.docs({{.r_p = "P",
+             .s_z = "Z",
+             .rd = "FRR",
+             .nrd = "       1",
+             .date = day(2025, 3, 3),
+             .kto = "D",
+             .odb = "R001",
+             .nodb = "Rolnik",
+             .odbiorca = "RR/1",
+             .lines = {{"ZW", c.net, 0}}}});
+    t.s->vars().set(shell::M_DATA_RR, rt::Value(c.cut));
+    auto p = R_FV_PZ(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FRR"});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    const std::string& text = p->text();
+    if (c.levy) {
+      // Under the row, under the day's total and under the period's total.
+      size_t n = 0;
+      for (size_t at = text.find(c.levy); at != std::string::npos; at = text.find(c.levy, at + 1))
+        ++n;
+      EXPECT_EQ(n, 3u) << c.net << " " << c.cut.dtoc();
+    } else {
+      EXPECT_EQ(text.find("0.1%"), std::string::npos) << c.net << " " << c.cut.dtoc();
+    }
+    EXPECT_NE(text.find("FV RR  Razem w dniu 03.03.25"), std::string::npos);
+  }
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);
