@@ -16,6 +16,7 @@
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
+#include "tax/jpk_command.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
 
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "       sklad backup --period MM.RR [--to DIR] [--stamp] [--keep N]\n"
     "                                 archive a period (the data held alone)\n"
     "       sklad restore ARCHIVE     bring an archive back (the data held alone)\n"
+    "       sklad jpk --period MM.RR [--out FILE] [--surplus N] [--correction]\n"
+    "                                 the month's JPK tax file, checked against its schema\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"
     "                                 pseudo-terminal or a TCP port of 127.0.0.1\n"
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
     return maintenance::backupCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "restore") == 0)
     return maintenance::restoreCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "jpk") == 0) return tax::jpkCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   if (argc >= 2 && std::strcmp(argv[1], "fiscal-sim") == 0)
     return fiscal::fiscalSimCommand(argc - 1, argv + 1);

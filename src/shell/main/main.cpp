@@ -28,6 +28,7 @@
 #include "store/net.h"
 #include "store/routines.h"
 #include "store/station.h"
+#include "tax/jpk_screen.h"
 
 namespace shell {
 
@@ -152,6 +153,7 @@ void applyEnvironment(Session& s) {
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());
+  tax::registerTax(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }

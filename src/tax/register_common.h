@@ -1,0 +1,40 @@
+// What the register prints share besides their layout: the period of the
+// session, the style the parameters choose, the receipts kinds, the
+// selection of the dialogues turned into reading options, the titles and
+// the closing line.
+#pragma once
+
+#include <string>
+
+#include "shell/base/session.h"
+#include "tax/print_lines.h"
+#include "tax/register_print.h"
+#include "tax/registers.h"
+#include "tax/vat_docs.h"
+
+namespace tax::reg {
+
+// The first day of the period HH (empty without one).
+rt::Date periodOf(shell::Session& s);
+rt::Date lastDay(rt::Date first);
+RegisterStyle styleOf(shell::Session& s, Side side);
+// J_SD, three characters.
+std::string jSd(shell::Session& s);
+// The kind of the receipts without invoice (J_SD or "SD"): no rows of its
+// own, its day's VAT recomputed from gross.
+bool receiptsKind(shell::Session& s, const std::string& rd);
+std::string chosenWarehouses(const std::string& w);
+// "RE+Varireri   » VAT.BAT «" and the form feed.
+void ending(PrintLines& out);
+ReadOptions readOptions(shell::Session& s, const RegisterChoice& c, const std::string& sides);
+// The period register's title by the kind of its first document, with
+// "W DNIU" or "W OKRESIE".
+std::string periodTitle(const VatDocument& first, const RegisterChoice& c);
+
+// The summary by kind of the period registers ("ZESTAWIENIE ZBIORCZE"),
+// for invoice and purchase kinds when the range holds more than one kind.
+void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
+                 const VatDocument& first);
+long numberOf(const std::string& nrd);
+
+}  // namespace tax::reg

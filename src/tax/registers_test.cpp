@@ -1,0 +1,269 @@
+#include "tax/registers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "rt/term/headless.h"
+#include "rt/term/keys.h"
+#include "rt/text/codepage.h"
+#include "shell/base/vars.h"
+#include "store/store_testing.h"
+#include "tax/tax_testing.h"
+
+namespace tax {
+namespace {
+
+using testing::day;
+using testing::Tree;
+
+// The fixture month: net and gross invoices at several rates (one number
+// missing), receipts of a day, a sales correction, purchases with a 50/50
+// one and a purchase correction.
+void march2025(Tree& t) {
+  t.period("25\\03");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.kind("FVK", "K", "S", "FAKTURA KORYGUJACA");
+  t.kind("SD ", "R", "S", "SPRZEDAZ DETALICZNA");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  t.kind("PZS", "P", "Z", "ZAKUP 50/50  50/50 ", "D");
+  t.kind("PZK", "K", "Z", "KOREKTA ZAKUPU", "D");
+  t.party("zo", "K001", "Odbiorca Sp. z o.o.", "111-111-11-11");
+  t.party("zd", "D001", "Dostawca S.A.", "222-222-22-22");
+  const rt::Date d = day(2025, 3, 5);
+  t.docs({
+      {.rd = "FV ",
+       .nrd = "       1",
+       .date = d,
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Odbiorca Sp. z o.o.",
+       .modb = "Warszawa",
+       .uodb = "Polna 1",
+       .lines = {{"23", 100, 23}}},
+      {.rd = "FV ",
+       .nrd = "       2",
+       .date = d,
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Odbiorca Sp. z o.o.",
+       .modb = "Warszawa",
+       .uodb = "Polna 1",
+       .lines = {{" 8", 200, 16}, {"23", 246, 46, "B"}, {"ZW", 30, 0}, {" 5", 50, 2.50}}},
+      {.rd = "FV ",
+       .nrd = "       4",
+       .date = d,
+       .odb = "ROZNI",
+       .nodb = "Jan Kowalski",
+       .lines = {{"23", 10, 2.30}}},
+      {.rd = "SD ",
+       .nrd = "       1",
+       .date = d,
+       .odb = "DETAL",
+       .lines = {{"23", 410, 76.67, "B"}, {"23", 410, 76.67, "B"}}},
+      {.rd = "SD ",
+       .nrd = "       2",
+       .date = d,
+       .odb = "DETAL",
+       .lines = {{"23", 410, 76.67, "B"}}},
+      {.r_p = "K",
+       .rd = "FVK",
+       .nrd = "       1",
+       .date = d,
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Odbiorca Sp. z o.o.",
+       .lines = {{"23", -20, -4.60}}},
+      {.r_p = "P",
+       .s_z = "Z",
+       .rd = "PZ ",
+       .nrd = "       1",
+       .date = d,
+       .kto = "D",
+       .odb = "D001",
+       .regon = "222-222-22-22",
+       .nodb = "Dostawca S.A.",
+       .odbiorca = "FA/77/2025",
+       .lines = {{"23", 300, 69}, {" 8", 100, 8}}},
+      {.r_p = "P",
+       .s_z = "Z",
+       .rd = "PZS",
+       .nrd = "       1",
+       .date = d,
+       .kto = "D",
+       .odb = "D001",
+       .regon = "222-222-22-22",
+       .nodb = "Dostawca S.A.",
+       .odbiorca = "SAM/5",
+       .lines = {{"23", 100, 23}}},
+      {.r_p = "K",
+       .s_z = "Z",
+       .rd = "PZK",
+       .nrd = "       1",
+       .date = d,
+       .kto = "D",
+       .odb = "D001",
+       .regon = "222-222-22-22",
+       .nodb = "Dostawca S.A.",
+       .odbiorca = "KOR/1/2025",
+       .lines = {{"23", -50, -11.50}}},
+      {.rd = "FV ",
+       .nrd = "       5",
+       .date = day(2025, 3, 6),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Odbiorca Sp. z o.o.",
+       .lines = {{"23", 1000, 230}}},
+  });
+}
+
+std::string golden(const std::string& name) {
+  std::ifstream in(std::string(SKLAD_SOURCE_DIR "/src/tax/testdata/") + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Writes the print beside the golden file when SKLAD_GOLDEN_OUT is set,
+// to look at a changed layout.
+void compare(const PrintLines& p, const std::string& name) {
+  if (const char* dir = std::getenv("SKLAD_GOLDEN_OUT"))
+    std::ofstream(std::string(dir) + "/" + name, std::ios::binary) << p.text();
+  EXPECT_EQ(p.text(), golden(name)) << name;
+}
+
+TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
+  Tree t;
+  march2025(t);
+  const rt::Date d = day(2025, 3, 5);
+  auto fv = REJ_FV_RU_SD(*t.s, {.from = d, .to = d});
+  ASSERT_TRUE(fv.ok()) << fv.status().message();
+  compare(*fv, "reje_fv.prn");
+  auto pz = REJ_PZ(*t.s, {.from = d, .to = d});
+  ASSERT_TRUE(pz.ok()) << pz.status().message();
+  compare(*pz, "reje_pz.prn");
+  auto period = R_FV_PZ(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+  ASSERT_TRUE(period.ok()) << period.status().message();
+  compare(*period, "r_fv_pz.prn");
+  auto extended = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+  ASSERT_TRUE(extended.ok()) << extended.status().message();
+  compare(*extended, "r_fv_23.prn");
+  auto purchases = R_FV_23(*t.s, {.from = d, .to = d, .kind = "PZ "});
+  ASSERT_TRUE(purchases.ok()) << purchases.status().message();
+  compare(*purchases, "r_fv_23_pz.prn");
+}
+
+TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FVH", "R", "S", "FAKTURA VAT HURT");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  t.item("STAL1", "HURT");
+  t.item("CHLEB", "SPOZ");
+  t.party("zo", "K001", "Huta", "111-111-11-11");
+  t.party("zo", "K002", "Kuznia", "333-333-33-33");
+  t.docs({
+      {.rd = "FVH",
+       .nrd = "       1",
+       .date = day(2025, 3, 3),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Huta",
+       .lines = {{.rate = "NP", .wartosc = 1000, .indeks = "STAL1"},
+                 {.rate = "NP", .wartosc = 5, .podatek = 0.01, .indeks = "STAL1"},
+                 {.rate = "NP", .wartosc = 7, .indeks = "CHLEB"}}},
+      {.rd = "FVH",
+       .nrd = "       2",
+       .date = day(2025, 3, 4),
+       .odb = "K002",
+       .regon = "333-333-33-33",
+       .nodb = "Kuznia",
+       .lines = {{.rate = "NP", .wartosc = 200, .indeks = "STAL1"}}},
+      {.rd = "FVH",
+       .nrd = "       3",
+       .date = day(2025, 3, 5),
+       .odb = "K001",
+       .regon = "111-111-11-11",
+       .nodb = "Huta",
+       .lines = {{.rate = "NP", .wartosc = 300, .indeks = "STAL1"}}},
+  });
+  auto p = R_FV__0(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FVH"});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  compare(*p, "rej_hurt.prn");
+}
+
+TEST(Registers, TheFarmerLevyByThePostingRule) {
+  struct Case {
+    double net;
+    rt::Date cut;
+    const char* levy;  // the line under the row, or null
+  } cases[] = {
+      {499.99, day(2025, 2, 1), nullptr},
+      {500.00, day(2025, 2, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},
+      {499.99, day(2025, 4, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},  // before the cut-over
+      {499.99, day(2001, 1, 1),
+       "     0.1% warto\x98"
+       "ci netto =      0.50"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.period("25\\03");
+    t.kind("FRR", "P", "Z", "FAKTURA VAT RR ROLNIK", "D");
+    t.party("zd", "R001", "Rolnik", "444-444-44-44");
+    t.docs({{.r_p = "P",
+             .s_z = "Z",
+             .rd = "FRR",
+             .nrd = "       1",
+             .date = day(2025, 3, 3),
+             .kto = "D",
+             .odb = "R001",
+             .nodb = "Rolnik",
+             .odbiorca = "RR/1",
+             .lines = {{"ZW", c.net, 0}}}});
+    t.s->vars().set(shell::M_DATA_RR, rt::Value(c.cut));
+    auto p = R_FV_PZ(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FRR"});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    const std::string& text = p->text();
+    if (c.levy) {
+      // Under the row, under the day's total and under the period's total.
+      size_t n = 0;
+      for (size_t at = text.find(c.levy); at != std::string::npos; at = text.find(c.levy, at + 1))
+        ++n;
+      EXPECT_EQ(n, 3u) << c.net << " " << c.cut.dtoc();
+    } else {
+      EXPECT_EQ(text.find("0.1%"), std::string::npos) << c.net << " " << c.cut.dtoc();
+    }
+    EXPECT_NE(text.find("FV RR  Razem w dniu 03.03.25"), std::string::npos);
+  }
+}
+
+TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
+  Tree t;
+  march2025(t);
+  store::testing::Messages shown(*t.s);
+  auto& term = static_cast<rt::term::HeadlessTerminal&>(t.s->term());
+  term.settings().confirm = true;
+  std::string screen;
+  term.pushAction([&] { screen = term.screenText(); });
+  term.pushText("05032025");
+  term.pushKeys({rt::term::K_ENTER});
+  EXPECT_TRUE(REJE_FV(*t.s)) << (shown.shown.empty() ? "" : shown.shown.back());
+  EXPECT_NE(screen.find("REJESTR SPRZEDAZY W DNIU : 01.03.2025"), std::string::npos) << screen;
+  EXPECT_TRUE(shown.has("Wydruk w pliku rob\\wydruk01.prn")) << shown.shown.size();
+  EXPECT_EQ(t.read("rob/wydruk01.prn"), golden("reje_fv.prn"));
+
+  // A day outside the period prints nothing.
+  term.pushText("01042025");
+  term.pushKeys({rt::term::K_ENTER});
+  EXPECT_FALSE(REJE_FV(*t.s));
+}
+
+}  // namespace
+}  // namespace tax
