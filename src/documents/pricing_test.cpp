@@ -156,6 +156,35 @@ TEST(Pricing, LineValuesOfEveryKindFamily) {
   }
 }
 
+TEST(Pricing, LineWeight) {
+  Item packed;
+  packed.has_waga = true;
+  packed.WAGA = 0.5;
+  packed.WAGA_OPA = "O";
+  packed.OP = 6;
+  Item loose = packed;
+  loose.WAGA_OPA = " ";
+  loose.WAGA = 0.3333;
+  Item none;  // the stock table has no weight fields
+  struct Case {
+    const char* what;
+    const Item& it;
+    double qty;
+    bool atrybut, waga_fv;
+    double want;
+  } cases[] = {
+      {"whole packages", packed, 12, false, false, 1},
+      {"not a whole number of packages", packed, 13, false, false, 0},
+      {"by quantity", loose, 3, false, false, 1},  // 0.9999 to 3 decimals
+      {"a return weighs nothing", loose, -3, false, false, 0},
+      {"the table keeps its own weight", loose, 3, true, false, 0},
+      {"no weight fields, WAGA_FV.TXT", none, 7.5, false, true, 7.5},
+      {"no weight fields", none, 7.5, false, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(lineWeight(c.it, c.qty, c.atrybut, c.waga_fv), c.want) << c.what;
+}
+
 TEST(Pricing, PriceLevelsLieOnALineFromSaleToMinimumPrice) {
   struct Case {
     double p, pmin;
