@@ -41,7 +41,13 @@ TEST(AsEdycja, PurchaseAndSalePriceArithmetic) {
 
 TEST(AsEdycja, ChecksBeforeConfirmation) {
   Params p;
-  Pricing pr(Kind{"PZ ", "P", "Z", "C", " ", 0, {}}, p);
+  Kind pz;
+  pz.RD = "PZ ";
+  pz.R_P = "P";
+  pz.S_Z = "Z";
+  pz.CUV = "C";
+  pz.NB = " ";
+  Pricing pr(pz, p);
   ReceiptValues v;
   v.CENA = 6;
   v.CENA_S = 5;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/kinds.h"
 #include "store/kind_keywords.h"
 
 namespace documents {
@@ -30,14 +31,6 @@ double vatRate(std::string_view code);
 // a rate above 23 becomes "23" (25 stays with `norwegia`). `wide` (the
 // marker "VAT_13_5.TXT") gives four characters with one decimal ("13.5").
 std::string normalizeVat(std::string_view typed, bool norwegia = false, bool wide = false);
-
-// The attributes of a document kind (its record in `slow`).
-struct Kind {
-  std::string RD = "   ";
-  std::string R_P, S_Z, CUV, NB;
-  int POZIOM = 0;
-  store::KindKeywords kw;
-};
 
 // The price fields of a stock item (`as`).
 struct Item {

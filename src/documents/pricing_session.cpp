@@ -184,18 +184,6 @@ double numArg(shell::Args a, size_t i, double fallback = 0) {
 
 }  // namespace
 
-Kind readKind(const WorkArea& slow) {
-  Kind k;
-  k.RD = rt::padRight(store::get(slow, store::slow::RD), 3);
-  k.R_P = rt::trimAll(store::get(slow, store::slow::R_P));
-  k.S_Z = rt::trimAll(store::get(slow, store::slow::S_Z));
-  k.CUV = rt::trimAll(store::get(slow, store::slow::CUV));
-  k.NB = rt::trimAll(store::get(slow, store::slow::NB));
-  k.POZIOM = static_cast<int>(store::get(slow, store::slow::POZIOM));
-  k.kw = store::KindKeywords(store::get(slow, store::slow::OPIS));
-  return k;
-}
-
 Item readItem(const WorkArea& a) {
   namespace f = store::as;
   Item it;
@@ -261,7 +249,7 @@ Params readParams(Session& s) {
   return p;
 }
 
-std::optional<Kind> findKind(Session& s, std::string_view rd) {
+std::optional<Kind> pricingKind(Session& s, std::string_view rd) {
   const std::string code = rt::trimRight(rd.empty() ? s.vars()[shell::M_RD] : std::string(rd));
   if (code.empty()) return std::nullopt;
   WorkArea& slow = s.areas().area(store::kSlowArea);
@@ -279,7 +267,7 @@ std::optional<Kind> findKind(Session& s, std::string_view rd) {
 }
 
 rt::Result<Pricing> sessionPricing(Session& s) {
-  std::optional<Kind> k = findKind(s);
+  std::optional<Kind> k = pricingKind(s);
   if (!k) return rt::Status::NotFound("Brak dowodu " + rt::trimRight(s.vars()[shell::M_RD]));
   Pricing pr(std::move(*k), readParams(s));
   s.vars().set(shell::M_NB, Value(pr.nb()));

@@ -22,7 +22,6 @@
 
 namespace documents {
 
-Kind readKind(const rt::table::WorkArea& slow);
 Item readItem(const rt::table::WorkArea& as);
 // The pricing fields of the working table's current record.
 Line readLine(const rt::table::WorkArea& dd);
@@ -34,7 +33,7 @@ Line readLine(const rt::table::WorkArea& dd);
 Params readParams(shell::Session& s);
 // The kind `rd` (M_RD when empty) from the kind table: the record area 9
 // stands on when it is that kind, else found by a reader of its own.
-std::optional<Kind> findKind(shell::Session& s, std::string_view rd = {});
+std::optional<Kind> pricingKind(shell::Session& s, std::string_view rd = {});
 // The pricing of the document being entered; kNotFound without its kind.
 // Sets M_NB.
 rt::Result<Pricing> sessionPricing(shell::Session& s);
