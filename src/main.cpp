@@ -53,6 +53,7 @@ constexpr const char* kUsage =
     "  SKLAD_EMERGENCY_PASSWORD   the emergency password (default TOPIEL; empty: off)\n"
     "  SKLAD_BOSS_CODE            operator 0's service code root (default KLON; empty: off)\n"
     "  SKLAD_BOSS_FILE            a file that lets operator 0 in without a password\n"
+    "  SKLAD_CLOCK_PASSWORD       the fiscal printer clock's password (default KLON; empty: off)\n"
     "  SKLAD_SORT_MB              memory of one index build in MB (default 64)\n"
     "  SKLAD_CACHE_MB             memory of the table and index caches in MB (default 64)\n"
     "  SKLAD_DRIVE_X              the directory drive letter X stands for (copies)\n"

@@ -378,7 +378,7 @@ bool DF_300(shell::Session& s) {
           const std::string when = dmy(s.today()) + ", godz. " + s.clock().time().substr(0, 5);
           if (shell::OKNO(s, "Ustawic: " + when + " ?", "N")) {
             store::showMessage(s, "Przemysl to jeszcze !!!", 1);
-            if (shell::OKNO(s, "Ustawic: " + when + " ?", "N") &&
+            if (shell::OKNO(s, "Ustawic: " + when + " ?", "N") && !clockPassword().empty() &&
                 shell::hooks(s).HASLO(s, clockPassword(), ""))
               (void)SET_ZEGAR(s);
           }

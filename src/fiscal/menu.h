@@ -39,7 +39,8 @@ std::string normalisePtu(std::string_view code);
 // DF_300(): the menu; false at once without a fiscal printer at the station.
 bool DF_300(shell::Session& s);
 
-// The clock password of menu item 8: SKLAD_CLOCK_PASSWORD, default "KLON".
+// The clock password of menu item 8: SKLAD_CLOCK_PASSWORD, default "KLON";
+// set but empty, the printer's clock is never set from here.
 std::string clockPassword();
 
 }  // namespace fiscal
