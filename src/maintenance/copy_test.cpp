@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maintenance/maintenance_testing.h"
+#include "maintenance/restore.h"
 #include "rt/io/zip.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
@@ -165,6 +166,34 @@ TEST(PartialCopy, FieldStaffGetTheirWarehousesOnly) {
   rt::table::WorkArea part;
   ASSERT_TRUE(part.open((t.dir / "akwiz/7/as.dbf").string()).ok());
   EXPECT_EQ(part.lastRec(), 2u);
+}
+
+// Every archive a full copy writes tests good and restores: the order,
+// container and template archives and the working directory's as well.
+TEST(MenuCopy, EveryArchiveOfAFullCopyTestsGoodAndRestores) {
+  Desk t;
+  t.write("FV_ZAL.TXT", "");
+  t.write("WZOR_NEW.TXT", "");
+  t.table("fv_zal/dowod01.dbf", 2, "Z");
+  t.table("fv_zam/dow01.dbf", 2, "M");
+  t.table("pojemnik/dowod.dbf", 2, "C");
+  t.table("pojemnik/pojemnik.dbf", 2, "P");
+  t.table("wyr.dbf", 2, "W");
+  t.write("wzor/wzor.fv", "szablon faktury");
+  std::vector<std::string> written;
+  ASSERT_TRUE(copyPeriod(*t.s, Period{3, 14}, (t.dir / "out").string(),
+                         (t.dir / "out/vat").string(), {}, &written)
+                  .ok());
+  ASSERT_EQ(written.size(), 6u);
+  EXPECT_TRUE(written[3].ends_with("/out/vat/WZOR.ZIP")) << written[3];
+  const auto before = t.hashes("");
+  for (const auto& w : written) {
+    EXPECT_TRUE(unzipTests(w)) << w;
+    EXPECT_TRUE(restoreArchive(*t.s, w).ok()) << w;
+  }
+  auto after = t.hashes("");
+  std::erase_if(after, [](const auto& e) { return e.first.starts_with("odtworz"); });
+  EXPECT_EQ(after, before);
 }
 
 // A table of text fields with the rows given, for the partial copies.
