@@ -171,6 +171,27 @@ TEST(Menu, DrawerAndDisplayOnlyOnAPrinterOfAComPort) {
   }
 }
 
+TEST(Menu, TheStatusQueryReadsOneByteOrNothing) {
+  struct Case {
+    sim::Mode mode;
+    bool fiscal;
+    const char* bits;
+  };
+  const Case cases[] = {{sim::Mode::kNormal, true, "01101100"},
+                        {sim::Mode::kNormal, false, "01100100"},
+                        {sim::Mode::kSilent, true, "00000000"},
+                        {sim::Mode::kGarbage, true, "00000000"}};
+  for (const Case& c : cases) {
+    Desk desk;
+    desk.sim->with([&](sim::Printer& p) {
+      p.setMode(c.mode);
+      p.setFiscal(c.fiscal);
+    });
+    ASSERT_TRUE(RS_INIT(desk.s(), true));
+    EXPECT_EQ(DF_ENQ(desk.s()), c.bits);
+  }
+}
+
 TEST(CashReceipt, ADescriptionWithASlashIsOneLineAndConfirmed) {
   Desk desk;
   const FiscalOutcome out = KP_DO_DF(desk.s(), "ZA FV 12/2024", "23", 123.00);

@@ -167,10 +167,12 @@ std::vector<ReceiptLine> linesFromWorkingTable(shell::Session& s) {
     l.margin_stock = margin_stock;
     if (as.used() && as.orderCount() > 0) {
       const uint32_t at = as.recno();
+      const int order = as.order();
       if (as.setOrder(1).ok() && as.seek(rt::Value(l.MAG + l.INDEKS)).ok() && as.found()) {
         l.CENA2 = store::get(as, store::as::CENA2);
         l.T_W_O_K = text(as, "T_W_O_K");
       }
+      (void)as.setOrder(order);
       (void)as.goTo(at);
     }
     out.push_back(std::move(l));

@@ -343,3 +343,86 @@ TEST(ReceiptKinds, MarginAndListPriceDiscountLines) {
 
 }  // namespace
 }  // namespace fiscal
+
+namespace fiscal {
+namespace {
+
+TEST(ReceiptKinds, TheClosingTreeByMarkersPaymentAndKind) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> markers;
+    const char* spz;
+    const char* opis;
+    std::string closing;  // the body after error mode 2
+  };
+  const std::string t = "     24.60/";
+  const Case cases[] = {
+      {"cash", {}, "G", "", "1;0;0$e1 7\r" + t + t},
+      {"card",
+       {},
+       "C",
+       "",
+       "0;0;0;0;0;1;0;0;0;0;0$xSD12" + std::string(9, '\r') + t + "0/0/" + t + "0/0/0/0/0/"},
+      {"transfer, SD_NRD.TXT with POSNET.OLD",
+       {"SD_NRD.TXT", "POSNET.OLD"},
+       "P",
+       "",
+       "0;0;0;0;0;0;1;0;0;0;0$xSD12" + std::string(9, '\r') + t + "0/0/" + t + "0/0/0/0/0/"},
+      {"cash, SD_NRD.TXT: the extended closing",
+       {"SD_NRD.TXT"},
+       "G",
+       "",
+       "0;0;1;0;3;0;0;1;0;1;1;0;$y1\r7\rSD-12\r24.60/0/0.00/24.60/0/0/0/0/"},
+      {"cash, SD_NRD.TXT with POSNET.TXT: the short one",
+       {"SD_NRD.TXT", "POSNET.TXT"},
+       "G",
+       "",
+       "0;3;0;0;3;0;0;1;0;0;1;0$y1\r7\rSD-12\r24.60/0/0.00/24.60/0.00/"},
+      {"THERMAL.TXT: cash with the number",
+       {"THERMAL.TXT"},
+       "G",
+       "",
+       "1;0;1;0$e17\rSD 12\r" + t + t},
+      {"a PROBLEM kind", {}, "G", "PROBLEM", "1;0$e01A\r" + t + t},
+  };
+  for (const Case& c : cases) {
+    Shop shop;
+    for (const std::string& m : c.markers) shop.write(m, "");
+    shop.s().vars().set(shell::M_SPZ, std::string(c.spz));
+    if (*c.opis) kind(shop, c.opis, "B");
+    const FiscalOutcome out = printReceipts(shop.s(), {item("MLEKO", 2, 12.30)});
+    EXPECT_EQ(out.result, Result::kConfirmed) << c.what << ": " << out.reason;
+    const auto b = shop.bodies();
+    const auto two = std::find(b.begin(), b.end(), "2#e");
+    ASSERT_NE(two, b.end()) << c.what;
+    ASSERT_NE(two + 1, b.end()) << c.what;
+    EXPECT_EQ(*(two + 1), c.closing) << c.what;
+  }
+}
+
+TEST(ReceiptKinds, TheHeaderByItsAdvertisingLines) {
+  struct Case {
+    const char* r1;
+    const char* r2;
+    std::string body;
+  };
+  const std::string id = "KASA: 1 SD       12-1  KOWALSKI JAN\r";
+  const Case cases[] = {
+      {"", "", "0;1$h" + id},
+      {"ZAPRASZAMY", "", "0;2$hZAPRASZAMY\r" + id},
+      {"", "PROMOCJA", "0;3$hPROMOCJA\r \r" + id},
+      {"ZAPRASZAMY", "PROMOCJA", "0;3$hZAPRASZAMY\rPROMOCJA\r" + id},
+      // Polish letters plain, and no text ends the frame early.
+      {"Żółte \x1b\\ tanio", "", "0;2$hZOLte \\ tanio\r" + id},
+  };
+  for (const Case& c : cases) {
+    Shop shop;
+    shop.s().vars().set(shell::J_REKLAMA1, rt::pl(c.r1));
+    shop.s().vars().set(shell::J_REKLAMA2, rt::pl(c.r2));
+    ASSERT_EQ(printReceipts(shop.s(), {item("MLEKO", 1, 1)}).result, Result::kConfirmed);
+    EXPECT_EQ(shop.bodies()[1], c.body) << c.r1 << "|" << c.r2;
+  }
+}
+
+}  // namespace
+}  // namespace fiscal
