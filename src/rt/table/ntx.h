@@ -5,6 +5,7 @@
 // removal with page splits and merges, the free-page chain, the index write
 // lock (byte 1,000,000,000 of the .ntx) and the page cache, which it drops
 // whenever the header's change counter shows another station wrote the file.
+// The sorted build lives in ntx_build.cpp.
 #pragma once
 
 #include <cstdint>
@@ -114,9 +115,8 @@ class NtxFile {
   // kCorrupt with the page offset of the first fault.
   Status check();
 
-  // Upper bound of cached pages. The default is a budget of kCacheBytes per
-  // open file (about 60,000 pages): the indexes of a month of document lines
-  // stay whole in memory, so a warm seek reads nothing but the record.
+  // Upper bound of cached pages of a file on its own: kCacheBytes (about
+  // 60,000 pages). Work areas give their files one shared budget instead.
   static constexpr size_t kCacheBytes = size_t(64) << 20;
   static size_t pagesFor(size_t bytes);
   void setCacheLimit(size_t pages) { cache_limit_ = pages < 16 ? 16 : pages; }
