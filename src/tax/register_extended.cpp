@@ -130,7 +130,7 @@ long numberOf(const std::string& nrd) { return std::atol(rt::trimAll(nrd).c_str(
 }  // namespace reg
 
 rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
-  auto docs = readDocuments(s, s.vars()[shell::HH], readOptions(s, c, "SZ"));
+  auto docs = periodDocuments(s, c);
   if (!docs.ok()) return docs.status();
   if (docs->empty())
     return rt::Status::NotFound("Brak " + rt::trimRight(c.kind) + " w okresie " +
@@ -152,6 +152,7 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
     out.line("Wybrany odbiorca: " + rt::trimAll(c.odb));
     out.line(std::string(18 + rt::trimAll(c.odb).size(), '='));
   }
+  choiceNotes(out, c);
   if (!c.summary_only) {
     heading(out, zakupy);
     ColumnSums total, day;

@@ -244,6 +244,51 @@ TEST(Registers, TheFarmerLevyByThePostingRule) {
   }
 }
 
+TEST(Registers, ThePeriodRegisterKeepsTheChosenBasis) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE [PN]", "D");
+  t.party("zd", "D001", "Dostawca", "222-222-22-22");
+  auto doc = [](const char* nrd, const char* text) {
+    return testing::FixDoc{.r_p = "P",
+                           .s_z = "Z",
+                           .rd = "PZ ",
+                           .nrd = nrd,
+                           .date = day(2025, 3, 3),
+                           .kto = "D",
+                           .odb = "D001",
+                           .nodb = "Dostawca",
+                           .odbiorca = text,
+                           .lines = {{"23", 100, 23}}};
+  };
+  t.docs({doc("       1", "FA/1"), doc("       2", "WZ 7/2025"), doc("       3", "FA/3 [PN]")});
+  struct Case {
+    int basis;
+    std::vector<const char*> kept;
+    const char* title;
+  } cases[] = {
+      {1, {"PZ -       1", "PZ -       3"}, "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR "},
+      {2, {"PZ -       2"}, "REJESTR ZAKUPOW  NA PODSTAWIE DOWODOW WZ "},
+      {3,
+       {"PZ -       1", "PZ -       2", "PZ -       3"},
+       "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR "},
+      {7, {"PZ -       3"}, "Tylko te do rozliczenia w miesiacu nastepnym"},
+      {8, {"PZ -       1", "PZ -       2"}, "Pominieto te do rozliczenia w miesiacu nastepnym"},
+  };
+  for (const Case& c : cases) {
+    auto p = R_FV_PZ(
+        *t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "PZ ", .basis = c.basis});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    size_t rows = 0;
+    for (size_t at = p->text().find("PZ -"); at != std::string::npos;
+         at = p->text().find("PZ -", at + 1))
+      ++rows;
+    EXPECT_EQ(rows, c.kept.size()) << c.basis;
+    for (const char* k : c.kept) EXPECT_NE(p->text().find(k), std::string::npos) << c.basis << k;
+    EXPECT_NE(p->text().find(c.title), std::string::npos) << c.basis;
+  }
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);
