@@ -193,6 +193,11 @@ TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   auto p = R_FV__0(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FVH"});
   ASSERT_TRUE(p.ok()) << p.status().message();
   compare(*p, "rej_hurt.prn");
+  // The spreadsheet copies: the documents, and the sums by tax number.
+  EXPECT_TRUE(t.exists("excel/fvhoo2503.dbf"));
+  const std::string nip = t.read("excel/nip2503.dbf");
+  EXPECT_NE(nip.find("111-111-11-11"), std::string::npos);
+  EXPECT_NE(nip.find("1300.000000"), std::string::npos);
 }
 
 TEST(Registers, TheFarmerLevyByThePostingRule) {
