@@ -218,8 +218,10 @@ std::vector<JpkRow> jpkRows(const std::vector<VatDocument>& docs, Layout layout,
     }
     if (sales && d.kw.has(Keyword::kWewn)) r.typ = "WEW";
     if (sales && d.kw.has(Keyword::kFakturaDoParagonu)) r.typ = "FP";
+    std::string marks = d.item_marks;
     for (const MarkName& m : kMarks)
-      if (d.kw.has(m.kw)) r.marks.push_back(m.element);
+      if (d.kw.has(m.kw)) marks += std::string(" ") + m.element;
+    r.marks = orderedMarks(marks);
     finish(r);
     if (sales)
       fillSales(r, r.sums);

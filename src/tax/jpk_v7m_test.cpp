@@ -42,6 +42,7 @@ void month(Tree& t, int y, int m, bool ksef) {
   t.party("zo", "K001", "Odbiorca & Syn", "111-111-11-11");
   t.party("zo", "K002", "Kunde GmbH", "DE123456789", "DE");
   t.party("zd", "D001", "Dostawca \"Hurt\" Łódź", "222-222-22-22");
+  t.item("USL01", "USLUGI", "GTU_12");  // the item's own GTU code
   const std::string number = ksef ? "1111111111-20260205-0A1B2C-3D4E5F-6A" : "";
   t.docs({
       {.rd = "FV ",
@@ -58,7 +59,9 @@ void month(Tree& t, int y, int m, bool ksef) {
        .odb = "K001",
        .regon = "111-111-11-11",
        .nodb = "Odbiorca & Syn",
-       .lines = {{" 8", 200, 16}, {"23", 246, 46, "B"}, {"ZW", 30, 0}}},
+       .lines = {{" 8", 200, 16},
+                 {"23", 246, 46, "B"},
+                 {.rate = "ZW", .wartosc = 30, .indeks = "USL01"}}},
       {.rd = "FV ",
        .nrd = "      14",
        .date = day(y, m, 7),
@@ -167,7 +170,9 @@ TEST(JpkV7m, MonthsOfBothVersionsValidateWithTheDeclarationOfTheRegister) {
     EXPECT_NE(w.xml.find("<tns:KodKrajuNadaniaTIN>DE</tns:KodKrajuNadaniaTIN>"), std::string::npos);
     EXPECT_NE(w.xml.find("Odbiorca &amp; Syn"), std::string::npos);
     EXPECT_NE(w.xml.find("Dostawca &quot;Hurt&quot; Łódź"), std::string::npos);
-    EXPECT_NE(w.xml.find("<tns:GTU_06>1</tns:GTU_06>"), std::string::npos);
+    // The kind's code and the item's, in the schema's order.
+    EXPECT_NE(w.xml.find("<tns:GTU_06>1</tns:GTU_06>\r\n      <tns:GTU_12>1</tns:GTU_12>"),
+              std::string::npos);
     EXPECT_NE(w.xml.find("Hurt &quot;Ala &amp; Ola&quot; Sp. z o.o."), std::string::npos);
     if (c.ksef) {
       EXPECT_NE(w.xml.find("<tns:NrKSeF>1111111111-20260205-0A1B2C-3D4E5F-6A</tns:NrKSeF>"),

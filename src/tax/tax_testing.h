@@ -104,13 +104,14 @@ class Tree {
     });
   }
 
-  void item(const std::string& indeks, const std::string& group) {
+  void item(const std::string& indeks, const std::string& group, const std::string& sub = "") {
     append("as", [&](WorkArea& a) {
       namespace i = store::as;
       put(a, i::MAG, "1");
       put(a, i::INDEKS, indeks);
       put(a, i::NAZWA, "TOWAR " + indeks);
       put(a, i::T_W_O_K, group);
+      put(a, i::PODGRUPA, sub);
     });
   }
 

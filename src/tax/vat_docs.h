@@ -39,6 +39,9 @@ struct VatDocument {
   Sums sums;
   ColumnSums columns;  // the same lines by rate code
   double cost = 0;     // the purchase value: the lines' R(ILOSC x CENA0)
+  // GTU codes of the document's stock items: an item whose subgroup
+  // (PODGRUPA) reads "GTU_nn" gives its documents that code.
+  std::string item_marks;
   int lines = 0;
 };
 
