@@ -294,6 +294,36 @@ TEST(Registers, ThePeriodRegisterKeepsTheChosenBasis) {
   }
 }
 
+TEST(Registers, AShopsTakingsAreSettledByTheSharesOfItsPurchases) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("PZS", "P", "Z", "PRZESUNIECIE NA SKLEP", "D");
+  t.party("zd", "D001", "Dostawca", "222-222-22-22");
+  t.docs({{.r_p = "P",
+           .s_z = "Z",
+           .rd = "PZS",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .kto = "D",
+           .odb = "D001",
+           .nodb = "Dostawca",
+           .odbiorca = "FA/1",
+           .lines = {{"23", 300, 69}, {" 8", 100, 8}}}});
+  auto p = R_FV_PZ(
+      *t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "PZS", .takings = 1000});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  const std::string& text = p->text();
+  // Shares: 369 / 477 = 77.36 % at 23 %, 108 / 477 = 22.64 % at 8 %.
+  EXPECT_NE(text.find("100 %              77.36 %                   22.64 %"), std::string::npos);
+  ASSERT_NE(text.find("ROZLICZENIE UTARGU  "), std::string::npos);
+  // 773.60 gross at 23 %: 628.94 net, 144.66 VAT; 226.40 at 8 %: 209.63 and 16.77.
+  EXPECT_NE(
+      text.find("        838.57      1 000.00        628.94      144.66        209.63       16.77"),
+      std::string::npos);
+  // Output VAT 161.43 less input VAT 77.00.
+  EXPECT_NE(text.find("Podatek nalezny - podatek naliczony :        84.43"), std::string::npos);
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);
