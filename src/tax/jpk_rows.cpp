@@ -216,7 +216,8 @@ std::vector<JpkRow> jpkRows(const std::vector<VatDocument>& docs, Layout layout,
       const std::string uodb = trim(d.party.found ? d.party.uodb : d.uodb);
       r.address = kodb + " " + modb + ", " + uodb;
     }
-    if (sales && d.kw.has(Keyword::kWewn)) r.typ = "WEW";
+    if (d.kw.has(Keyword::kWewn)) r.typ = "WEW";
+    if (!sales && d.kw.has(Keyword::kRolnik)) r.typ = "VAT_RR";
     if (sales && d.kw.has(Keyword::kFakturaDoParagonu)) r.typ = "FP";
     std::string marks = d.item_marks;
     for (const MarkName& m : kMarks)
