@@ -258,7 +258,9 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
       closeDay();
       current = d.date;
     }
-    const LevelSums l = sumsOf(d);
+    LevelSums l = sumsOf(d);
+    if (!rt::trimAll(d.waluta).empty() && rt::trimAll(d.waluta) != "PLN")
+      l.currency = d.netto + d.vat;
     const double levy = levyOf(d);
     if (!c.summary_only && !sd) p.document(++lp, d, l, levy);
     day.add(l);
@@ -338,6 +340,8 @@ bool askKind(Session& s, RegisterChoice& c) {
     (void)f.read();
     if (f.abandoned()) return false;
     c.currency = rt::trimAll(currency.text());
+    // The currency totals under the day and period totals follow it.
+    s.vars().set(shell::M_WALUTA, Value(c.currency == "PLN" ? std::string() : c.currency));
   }
   if (s_z == "S") {
     t.say(16, 5, rt::pl("Rejestr sprzedaży gdzie data dostawy :"));

@@ -324,6 +324,33 @@ TEST(Registers, AShopsTakingsAreSettledByTheSharesOfItsPurchases) {
   EXPECT_NE(text.find("Podatek nalezny - podatek naliczony :        84.43"), std::string::npos);
 }
 
+TEST(Registers, ASaleInACurrencyShowsItsRateAndItsValueInTheCurrency) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FVE", "R", "S", "FAKTURA VAT EXPORT");
+  t.party("zo", "K002", "Kunde GmbH", "DE123456789", "DE");
+  t.docs({{.rd = "FVE",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "K002",
+           .regon = "DE123456789",
+           .nodb = "Kunde GmbH",
+           .waluta = "EUR",
+           .kurs = 4.3,
+           .lines = {{" 0", 100, 0}}}});
+  t.s->vars().set(shell::M_WALUTA, rt::Value("EUR"));
+  auto p = R_FV_PZ(
+      *t.s, {.from = day(2025, 3, 3), .to = day(2025, 3, 3), .kind = "FVE", .currency = "EUR"});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  const std::string& text = p->text();
+  EXPECT_NE(text.find("FVE-       1 K002     EUR  4.300000        430.00"), std::string::npos)
+      << text;
+  // Once under the row (the header's own amounts), once under the day's total.
+  EXPECT_NE(text.find("Wartosc w EUR:        100.00\r\n---"), std::string::npos);
+  EXPECT_NE(text.find("Wartosc w EUR:        100.00\r\n==="), std::string::npos);
+  EXPECT_NE(text.find("Waluta: EUR"), std::string::npos);
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);

@@ -40,7 +40,8 @@ struct FixDoc {
   std::string r_p = "R", s_z = "S", rd = "FV ", nrd{};
   rt::Date date{};
   std::string kto = "O", odb{}, regon{}, nip_kraj{}, nodb{}, modb{}, uodb{}, kodb{}, odbiorca{},
-              ksef{};
+              ksef{}, waluta{};
+  double kurs = 0;
   std::vector<FixLine> lines{};
 };
 
@@ -170,6 +171,8 @@ class Tree {
       put(h, v::SPZ, "P");
       put(h, v::TEZ, 14.0);
       put(h, v::NR_KSEF, d.ksef);
+      put(h, v::WALUTA, d.waluta);
+      put(h, v::KURS, d.kurs);
     }
     ASSERT_TRUE(h.commit().ok());
     ASSERT_TRUE(l.commit().ok());
