@@ -25,6 +25,8 @@ RegisterStyle styleOf(shell::Session& s, Side side) {
   st.gross_value = rt::beginsEq(s.vars()[shell::J_REJ_NETT], "N");
   st.wide = rt::beginsEq(s.vars()[shell::J_BOGATY_R], "T") || side == Side::kPurchases;
   st.rrr = shell::marker(s, shell::Marker::kRrr);
+  st.delivery_date =
+      shell::marker(s, shell::Marker::kDataWyd) || shell::marker(s, shell::Marker::kDataWz);
   st.branch = rt::trimAll(s.vars()[shell::J_FV_SYMBO]);
   return st;
 }

@@ -156,6 +156,26 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+TEST(Registers, MarkersChangeTheDailyLayout) {
+  struct Case {
+    const char* marker;
+    std::vector<const char*> seen;
+  } cases[] = {
+      {"RRR.TXT",
+       {"|  Podatek    | RABAT |   ", "| nalezny od  |       |Spz",
+        "          22 / 6 %       |           8 / 5 %       |"}},
+      {"DATA_WYD.TXT", {"   1Data dos. 05.03.25     111-111-11-11"}},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.write(c.marker, "");
+    march2025(t);
+    auto p = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 5), .to = day(2025, 3, 5)});
+    ASSERT_TRUE(p.ok());
+    for (const char* s : c.seen) EXPECT_NE(p->text().find(s), std::string::npos) << c.marker << s;
+  }
+}
+
 TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   Tree t;
   t.period("25\\03");

@@ -156,6 +156,7 @@ class Tree {
       put(h, v::NRD, d.nrd);
       put(h, v::DATA, d.date);
       put(h, v::DATA_FA, d.date);
+      put(h, v::DATA_WYD, d.date);
       put(h, v::MAG, "1");
       put(h, v::KTO, d.kto);
       put(h, v::ODB, d.odb);
