@@ -217,6 +217,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
   PrintLines out;
   RegisterPrinter p(s, out, styleOf(s, zakupy ? Side::kPurchases : Side::kSales));
   p.setup(true);
+  if (!p.style().branch.empty()) out.line("ODDz. : " + p.style().branch);
   p.company();
   const std::string rule(151, '=');
   double total = 0;
