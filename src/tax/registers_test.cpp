@@ -156,6 +156,17 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+TEST(Registers, ADayWithoutDocumentsPrintsOnlyTheClosingLine) {
+  Tree t;
+  march2025(t);
+  auto p = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 20), .to = day(2025, 3, 20)});
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->text(),
+            "\x1B"
+            "3\x1E\x1B!\x05"
+            "RE+Varireri   \xAF VAT.BAT \xAE\r\n\f");
+}
+
 TEST(Registers, MarkersChangeTheDailyLayout) {
   struct Case {
     const char* marker;
