@@ -152,6 +152,25 @@ rt::Result<std::vector<VatDocument>> periodDocuments(shell::Session& s, const Re
   return kept;
 }
 
+void unmended(PrintLines& out, const std::vector<VatDocument>& docs, bool nb) {
+  bool any = false;
+  for (const VatDocument& d : docs) {
+    std::string why;
+    if (nb && d.blank_nb > 0)
+      why = rt::trimRight(d.rd) == "SD" ? "puste NB czytane jako B" : "puste NB czytane jako N";
+    if (d.non_vat_lines > 0) why = "rachunek bez VAT czytany jako NP";
+    if (why.empty()) continue;
+    if (!any) {
+      out.line();
+      out.line("Dowody do poprawienia (tabele nie zmienione):");
+      out.line("---------------------------------------------");
+      any = true;
+    }
+    out.line(d.rd + "-" + d.nrd + "  " + why);
+  }
+  if (any) out.line();
+}
+
 void choiceNotes(PrintLines& out, const RegisterChoice& c) {
   auto note = [&](const std::string& text) {
     out.line(text);

@@ -197,6 +197,7 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
     out.line(rt::padRight(blanks(32) + "NETTO:", 38) + n12(total.netTotal()));
   }
   kindSummary(s, out, c, first);
+  unmended(out, *docs, true);
   ending(out);
   return out;
 }

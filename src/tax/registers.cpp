@@ -173,6 +173,7 @@ rt::Result<PrintLines> REJ_FV_RU_SD(Session& s, const RegisterChoice& c) {
     ++printed;
   }
   if (printed > 1) p.registerTotal(all);
+  unmended(out, *docs, false);
   ending(out);
   return out;
 }

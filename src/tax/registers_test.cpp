@@ -167,6 +167,36 @@ TEST(Registers, ADayWithoutDocumentsPrintsOnlyTheClosingLine) {
             "RE+Varireri   \xAF VAT.BAT \xAE\r\n\f");
 }
 
+TEST(Registers, WhatTheOldRegistersRewroteIsListedAndTheTablesStay) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.kind("RU ", "R", "S", "RACHUNEK %RACHUNEK%");
+  t.docs({{.rd = "FV ",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "ROZNI",
+           .lines = {{.rate = "23", .wartosc = 100, .podatek = 23, .nb = " "}}},
+          {.rd = "RU ",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "ROZNI",
+           .lines = {{"23", 123, 23, "B"}}}});
+  const std::string lines = t.read("25/03/dow.dbf"), heads = t.read("25/03/dowod.dbf");
+  auto fv = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+  ASSERT_TRUE(fv.ok());
+  EXPECT_NE(fv->text().find("Dowody do poprawienia (tabele nie zmienione):\r\n"
+                            "---------------------------------------------\r\n"
+                            "FV -       1  puste NB czytane jako N\r\n"),
+            std::string::npos);
+  auto day3 = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 3), .to = day(2025, 3, 3)});
+  ASSERT_TRUE(day3.ok());
+  EXPECT_NE(day3->text().find("RU -       1  rachunek bez VAT czytany jako NP"), std::string::npos);
+  EXPECT_EQ(day3->text().find("puste NB"), std::string::npos);
+  EXPECT_EQ(t.read("25/03/dow.dbf"), lines);
+  EXPECT_EQ(t.read("25/03/dowod.dbf"), heads);
+}
+
 TEST(Registers, MarkersChangeTheDailyLayout) {
   struct Case {
     const char* marker;

@@ -273,6 +273,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     out.line(blanks(4) + "                RAZEM WARTOSC NETTO:" + n11(sum));
     out.line(blanks(4) + "                 23% WARTOSCI NETTO:" + n11(NEWROUND(sum * 0.23, 2)));
   }
+  unmended(out, *docs, true);
   ending(out);
   if (!c.summary_only)
     if (rt::Status st = writeExcel(s, first.rd, own); !st.ok()) return st;

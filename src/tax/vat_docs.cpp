@@ -311,7 +311,9 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
       l.rate = "NP";
       l.podatek = 0;
       p.slot = kNP;
+      ++d.non_vat_lines;
     }
+    if (d.s_z == "S" && rt::trimAll(l.nb).empty()) ++d.blank_nb;
     const LineVat v = lineVat(l);
     d.sums.add(p.slot, v, grossLine(l));
     d.columns.add(rateColumnOf(l.rate), v, grossLine(l));

@@ -42,6 +42,10 @@ struct VatDocument {
   // GTU codes of the document's stock items: an item whose subgroup
   // (PODGRUPA) reads "GTU_nn" gives its documents that code.
   std::string item_marks;
+  // What the old registers rewrote in the tables and this reading only
+  // takes as meant: sales lines with a blank NB, and gross lines of a bill
+  // of a seller outside VAT read as not subject.
+  int blank_nb = 0, non_vat_lines = 0;
   int lines = 0;
 };
 
