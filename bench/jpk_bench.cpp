@@ -159,6 +159,39 @@ void BM_JpkV7m3Month(benchmark::State& state) {
 }
 BENCHMARK(BM_JpkV7m3Month)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Its parts: the month's documents read and classified into rows, and the
+// written file checked against the schema.
+void BM_CollectRows(benchmark::State& state) {
+  Month& m = month();
+  for (auto _ : state) {
+    auto docs =
+        tax::collectRange(*m.s, rt::Date::fromYmd(2026, 2, 1), rt::Date::fromYmd(2026, 2, 28));
+    if (!docs.ok()) {
+      state.SkipWithError(docs.status().message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(tax::jpkRows(*docs, tax::Layout::kV7m));
+  }
+}
+BENCHMARK(BM_CollectRows)->Unit(benchmark::kMillisecond);
+
+void BM_ValidateFile(benchmark::State& state) {
+  Month& m = month();
+  auto f = tax::writeV7m(*m.s, {.year = 2026, .month = 2});
+  if (!f.ok() || !f->valid) {
+    state.SkipWithError("the file was not written");
+    return;
+  }
+  for (auto _ : state) {
+    const rt::Status st = tax::validateJpk(tax::schemaRoot(*m.s), tax::JpkForm::kV7m3, f->path);
+    if (!st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ValidateFile)->Unit(benchmark::kMillisecond);
+
 // The floor: the month's lines and headers read as raw bytes.
 void BM_ReadMonthBytes(benchmark::State& state) {
   Month& m = month();

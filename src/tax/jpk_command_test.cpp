@@ -75,6 +75,31 @@ TEST(JpkCommand, ExitsZeroOnlyForAFileThatPassesItsSchema) {
     EXPECT_TRUE(t.exists("jpk_xml/jpk_v7m_2026-03_bledny.xml"));
   }
   {
+    // A month of 2016 gets JPK_VAT(1).
+    Tree t;
+    t.period("16\\04");
+    ASSERT_TRUE(storeFirmaJpk(*t.s, {.kod_us = "1206",
+                                     .regon = "",
+                                     .woj = "W",
+                                     .pow = "P",
+                                     .gmina = "G",
+                                     .ulica = "",
+                                     .nr_domu = "1",
+                                     .poczta = "X"})
+                    .ok());
+    t.kind("FV ", "R", "S", "FAKTURA VAT");
+    t.docs({{.rd = "FV ",
+             .nrd = "      12",
+             .date = day(2016, 4, 5),
+             .odb = "ROZNI",
+             .lines = {{"23", 100, 23}}}});
+    const Ran r = jpk(t, "--period 04.16");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(
+        t.read("jpk_xml/jpk_vat_2016-04-01_2016-04-30sz.xml").find("<tns:PodatekNalezny>23.00<"),
+        std::string::npos);
+  }
+  {
     Tree t;
     month(t, "1206");
     const Ran missing = jpk(t, "--period 04.26");

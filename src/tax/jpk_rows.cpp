@@ -216,10 +216,13 @@ std::vector<JpkRow> jpkRows(const std::vector<VatDocument>& docs, Layout layout,
       const std::string uodb = trim(d.party.found ? d.party.uodb : d.uodb);
       r.address = kodb + " " + modb + ", " + uodb;
     }
-    if (sales && d.kw.has(Keyword::kWewn)) r.typ = "WEW";
+    if (d.kw.has(Keyword::kWewn)) r.typ = "WEW";
+    if (!sales && d.kw.has(Keyword::kRolnik)) r.typ = "VAT_RR";
     if (sales && d.kw.has(Keyword::kFakturaDoParagonu)) r.typ = "FP";
+    std::string marks = d.item_marks;
     for (const MarkName& m : kMarks)
-      if (d.kw.has(m.kw)) r.marks.push_back(m.element);
+      if (d.kw.has(m.kw)) marks += std::string(" ") + m.element;
+    r.marks = orderedMarks(marks);
     finish(r);
     if (sales)
       fillSales(r, r.sums);

@@ -22,7 +22,7 @@ struct JpkRow {
   std::string name, address;       // CP852; "BRAK" for a buyer without a party
   std::string nip;                 // the buyer's or seller's tax number, "BRAK" without one
   std::string country;             // KodKrajuNadaniaTIN, blank for Poland
-  std::string typ;                 // "RO", "WEW", "FP" or blank
+  std::string typ;                 // "RO", "WEW", "FP"; purchases "VAT_RR", "WEW"; or blank
   std::vector<std::string> marks;  // GTU_nn and procedure markers, element names
   std::string ksef;                // the document's KSeF number or OFF/BFK/DI as stored
   double k[49] = {};               // K_10 ... K_48 by number

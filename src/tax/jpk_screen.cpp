@@ -9,6 +9,7 @@
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/store_hooks.h"
@@ -302,6 +303,12 @@ bool JPK_VAT(Session& s) {
   form.get(13, 31, cel, "9");
   form.say(14, 11, pl("    1-nowe zgłoszenie"));
   form.say(15, 11, "    2-korekta        ");
+  Value one_kind(std::string(3, ' '));
+  const bool aaa = shell::marker(s, shell::Marker::kAaa);
+  if (aaa) {
+    form.say(17, 11, "Rodzaj dowodu     :");
+    form.get(17, 31, one_kind, "@!");
+  }
   (void)form.read();  // unchanged defaults are an answer too
   if (form.abandoned()) return false;
   s.vars().set(shell::J_USUN_PL, Value(mode.text()));
@@ -318,7 +325,7 @@ bool JPK_VAT(Session& s) {
     return false;
   }
   // JPK_V7M holds both registers whatever was chosen to send.
-  auto docs = collectRange(s, o.from, o.to, v7m ? "SZ" : o.sides);
+  auto docs = collectRange(s, o.from, o.to, v7m ? "SZ" : o.sides, rt::trimAll(one_kind.text()));
   if (!docs.ok()) {
     store::showMessage(s, docs.status().message(), 3);
     return false;

@@ -261,6 +261,7 @@ std::string v7mXml(const Company& c, const std::vector<JpkRow>& rows, const V7mO
       const auto [tag, text] = ksefElement(r);
       x.leaf(tag, text);
     }
+    if (!r.typ.empty()) x.leaf("DokumentZakupu", r.typ);
     purchaseAmounts(x, r);
     x.close("ZakupWiersz");
     for (int k : {41, 43, 44, 45, 46, 47}) input += r.k[k];

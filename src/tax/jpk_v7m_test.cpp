@@ -39,9 +39,11 @@ void month(Tree& t, int y, int m, bool ksef) {
   t.kind("KFV", "K", "S", "KOREKTA FAKTURY");
   t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
   t.kind("PZS", "P", "Z", "ZAKUP 50/50  50/50 ", "D");
+  t.kind("FRR", "P", "Z", "FAKTURA VAT RR ROLNIK", "D");
   t.party("zo", "K001", "Odbiorca & Syn", "111-111-11-11");
   t.party("zo", "K002", "Kunde GmbH", "DE123456789", "DE");
   t.party("zd", "D001", "Dostawca \"Hurt\" Łódź", "222-222-22-22");
+  t.item("USL01", "USLUGI", "GTU_12");  // the item's own GTU code
   const std::string number = ksef ? "1111111111-20260205-0A1B2C-3D4E5F-6A" : "";
   t.docs({
       {.rd = "FV ",
@@ -58,7 +60,9 @@ void month(Tree& t, int y, int m, bool ksef) {
        .odb = "K001",
        .regon = "111-111-11-11",
        .nodb = "Odbiorca & Syn",
-       .lines = {{" 8", 200, 16}, {"23", 246, 46, "B"}, {"ZW", 30, 0}}},
+       .lines = {{" 8", 200, 16},
+                 {"23", 246, 46, "B"},
+                 {.rate = "ZW", .wartosc = 30, .indeks = "USL01"}}},
       {.rd = "FV ",
        .nrd = "      14",
        .date = day(y, m, 7),
@@ -112,6 +116,17 @@ void month(Tree& t, int y, int m, bool ksef) {
        .nodb = "Dostawca \"Hurt\" Łódź",
        .odbiorca = "SAM/5",
        .lines = {{"23", 100, 23}}},
+      {.r_p = "P",
+       .s_z = "Z",
+       .rd = "FRR",
+       .nrd = "       1",
+       .date = day(y, m, 4),
+       .kto = "D",
+       .odb = "D001",
+       .regon = "222-222-22-22",
+       .nodb = "Dostawca",
+       .odbiorca = "RR/1",
+       .lines = {{" 7", 200, 14}}},
   });
 }
 
@@ -151,13 +166,14 @@ TEST(JpkV7m, MonthsOfBothVersionsValidateWithTheDeclarationOfTheRegister) {
     EXPECT_EQ(p.at(10), 30);
     EXPECT_EQ(p.at(11), 540);
     EXPECT_EQ(p.at(13), 0);
-    EXPECT_EQ(p.at(42), 412);
-    EXPECT_EQ(p.at(43), 81);
+    EXPECT_EQ(p.at(42), 612);
+    EXPECT_EQ(p.at(43), 95);
     EXPECT_EQ(p.at(38), 313);
-    EXPECT_EQ(p.at(51), 232);
+    EXPECT_EQ(p.at(51), 218);
     EXPECT_NE(w.xml.find("<tns:P_19>1290</tns:P_19>"), std::string::npos);
     EXPECT_NE(w.xml.find("<tns:PodatekNalezny>312.70</tns:PodatekNalezny>"), std::string::npos);
-    EXPECT_NE(w.xml.find("<tns:PodatekNaliczony>80.50</tns:PodatekNaliczony>"), std::string::npos);
+    EXPECT_NE(w.xml.find("<tns:PodatekNaliczony>94.50</tns:PodatekNaliczony>"), std::string::npos);
+    EXPECT_NE(w.xml.find("<tns:DokumentZakupu>VAT_RR</tns:DokumentZakupu>"), std::string::npos);
     // The day's receipts as one row, without a buyer; the casual buyer never
     // gets the seller's number.
     EXPECT_NE(w.xml.find("<tns:DowodSprzedazy>FIS "), std::string::npos);
@@ -167,7 +183,9 @@ TEST(JpkV7m, MonthsOfBothVersionsValidateWithTheDeclarationOfTheRegister) {
     EXPECT_NE(w.xml.find("<tns:KodKrajuNadaniaTIN>DE</tns:KodKrajuNadaniaTIN>"), std::string::npos);
     EXPECT_NE(w.xml.find("Odbiorca &amp; Syn"), std::string::npos);
     EXPECT_NE(w.xml.find("Dostawca &quot;Hurt&quot; Łódź"), std::string::npos);
-    EXPECT_NE(w.xml.find("<tns:GTU_06>1</tns:GTU_06>"), std::string::npos);
+    // The kind's code and the item's, in the schema's order.
+    EXPECT_NE(w.xml.find("<tns:GTU_06>1</tns:GTU_06>\r\n      <tns:GTU_12>1</tns:GTU_12>"),
+              std::string::npos);
     EXPECT_NE(w.xml.find("Hurt &quot;Ala &amp; Ola&quot; Sp. z o.o."), std::string::npos);
     if (c.ksef) {
       EXPECT_NE(w.xml.find("<tns:NrKSeF>1111111111-20260205-0A1B2C-3D4E5F-6A</tns:NrKSeF>"),
@@ -188,6 +206,7 @@ TEST(JpkV7m, KsefMarkerByRule) {
   } cases[] = {
       {"", "RO", {"DI", "1"}},
       {"", "WEW", {"DI", "1"}},
+      {"", "VAT_RR", {"BFK", "1"}},
       {"", "", {"BFK", "1"}},
       {"OFF", "", {"OFF", "1"}},
       {"1111111111-20260205-0A1B2C-3D4E5F-6A",

@@ -25,6 +25,8 @@ RegisterStyle styleOf(shell::Session& s, Side side) {
   st.gross_value = rt::beginsEq(s.vars()[shell::J_REJ_NETT], "N");
   st.wide = rt::beginsEq(s.vars()[shell::J_BOGATY_R], "T") || side == Side::kPurchases;
   st.rrr = shell::marker(s, shell::Marker::kRrr);
+  st.delivery_date =
+      shell::marker(s, shell::Marker::kDataWyd) || shell::marker(s, shell::Marker::kDataWz);
   st.branch = rt::trimAll(s.vars()[shell::J_FV_SYMBO]);
   return st;
 }
@@ -70,8 +72,14 @@ std::string periodTitle(const VatDocument& first, const RegisterChoice& c) {
     title = rt::pl("REJESTR ZAKUPÓW Z ODWROTNYM OBCIAZENIEM ");
   else if (zakupy && first.kw.has(store::Keyword::kWewn))
     title = "REJESTR FAKTUR WEWNETRZNYCH ";
-  else if (zakupy && first.kw.has(store::Keyword::kPolNaPol))
+  else if (zakupy && (first.kw.has(store::Keyword::kPolNaPol) || c.basis == 4))
     title = "REJESTR ZAKUPOW  50/50 ";
+  else if (zakupy && c.basis == 2)
+    title = "REJESTR ZAKUPOW  NA PODSTAWIE DOWODOW WZ ";
+  else if (zakupy && c.basis == 5)
+    title = "REJESTR FAKTUR WEWNETRZNYCH ";
+  else if (zakupy && c.basis == 6)
+    title = rt::pl("REJESTR ZAKUPÓW Z ODWROTNYM OBCIAZENIEM ");
   else if (zakupy)
     title = "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR ";
   else if (first.r_p == "K")
@@ -88,6 +96,92 @@ std::string periodTitle(const VatDocument& first, const RegisterChoice& c) {
   title += one_day ? "W DNIU " + shortDate(c.from) + "r"
                    : "W OKRESIE " + shortDate(c.from) + "-" + shortDate(c.to) + "r";
   return title;
+}
+
+bool chosen(const VatDocument& d, const RegisterChoice& c, rt::Date period) {
+  const auto has = [&](const char* text) { return d.odbiorca.find(text) != std::string::npos; };
+  if (d.s_z == "Z") {
+    const bool wz = rt::beginsEq(d.odbiorca, "WZ ");
+    switch (c.basis) {
+      case 1:
+        if (wz) return false;
+        break;
+      case 2:
+        if (!wz) return false;
+        break;
+      case 4:
+        if (!has(" 50/50 ") && !d.kw.has(store::Keyword::kPolNaPol)) return false;
+        break;
+      case 5:
+        if (!has("WEWN")) return false;
+        break;
+      case 6:
+        if (!has("ODWROTNE")) return false;
+        break;
+      case 7:
+        if (!has("[PN]")) return false;
+        break;
+      case 8:
+        if (has("[PN]")) return false;
+        break;
+      default:
+        break;
+    }
+  } else if (c.delivery != 1) {
+    const rt::Date last = lastDay(period);
+    const rt::Date w = d.data_wyd;
+    if (c.delivery == 2 && !(w.empty() || (w >= period && w <= last))) return false;
+    if (c.delivery == 3 && !(!w.empty() && w < period)) return false;
+    if (c.delivery == 4 && !(!w.empty() && w > last)) return false;
+  }
+  const std::string cur = rt::trimAll(c.currency);
+  if (!cur.empty()) {
+    const std::string own = rt::trimAll(d.waluta);
+    if (cur == "PLN" ? !(own.empty() || own == "PLN") : own != cur) return false;
+  }
+  return true;
+}
+
+rt::Result<std::vector<VatDocument>> periodDocuments(shell::Session& s, const RegisterChoice& c) {
+  auto docs = readDocuments(s, s.vars()[shell::HH], readOptions(s, c, "SZ"));
+  if (!docs.ok()) return docs;
+  const rt::Date period = periodOf(s);
+  std::vector<VatDocument> kept;
+  for (VatDocument& d : *docs)
+    if (chosen(d, c, period)) kept.push_back(std::move(d));
+  return kept;
+}
+
+void unmended(PrintLines& out, const std::vector<VatDocument>& docs, bool nb) {
+  bool any = false;
+  for (const VatDocument& d : docs) {
+    std::string why;
+    if (nb && d.blank_nb > 0)
+      why = rt::trimRight(d.rd) == "SD" ? "puste NB czytane jako B" : "puste NB czytane jako N";
+    if (d.non_vat_lines > 0) why = "rachunek bez VAT czytany jako NP";
+    if (why.empty()) continue;
+    if (!any) {
+      out.line();
+      out.line("Dowody do poprawienia (tabele nie zmienione):");
+      out.line("---------------------------------------------");
+      any = true;
+    }
+    out.line(d.rd + "-" + d.nrd + "  " + why);
+  }
+  if (any) out.line();
+}
+
+void choiceNotes(PrintLines& out, const RegisterChoice& c) {
+  auto note = [&](const std::string& text) {
+    out.line(text);
+    out.line(std::string(text.size(), '='));
+  };
+  if (!rt::trimAll(c.currency).empty()) note("Waluta: " + rt::trimAll(c.currency));
+  if (c.basis == 7) note("Tylko te do rozliczenia w miesiacu nastepnym");
+  if (c.basis == 8) note("Pominieto te do rozliczenia w miesiacu nastepnym");
+  if (c.delivery == 2) note(rt::pl("Data dostawy: TYLKO BIEŻĄCY MIESIĄC"));
+  if (c.delivery == 3) note(rt::pl("Data dostawy: TYLKO WCZEŚNIEJSZY MIESIĄC"));
+  if (c.delivery == 4) note(rt::pl("Data dostawy: TYLKO PÓŹNIEJSZY MIESIĄC"));
 }
 
 }  // namespace tax::reg

@@ -36,5 +36,18 @@ std::string periodTitle(const VatDocument& first, const RegisterChoice& c);
 void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
                  const VatDocument& first);
 long numberOf(const std::string& nrd);
+// Whether a document passes the dialogue's basis, delivery date and
+// currency choices.
+bool chosen(const VatDocument& d, const RegisterChoice& c, rt::Date period);
+// The documents of the period register: the kind chosen, read with the
+// dialogue's filters, and only those the choices keep.
+rt::Result<std::vector<VatDocument>> periodDocuments(shell::Session& s, const RegisterChoice& c);
+// The documents whose stored lines the old registers rewrote (a blank NB,
+// a bill of a seller outside VAT): listed for the operator, the tables
+// left as they are. `nb` lists the blank NB too (the registers that
+// corrected it).
+void unmended(PrintLines& out, const std::vector<VatDocument>& docs, bool nb);
+// The notes under the title for those choices.
+void choiceNotes(PrintLines& out, const RegisterChoice& c);
 
 }  // namespace tax::reg

@@ -130,7 +130,7 @@ long numberOf(const std::string& nrd) { return std::atol(rt::trimAll(nrd).c_str(
 }  // namespace reg
 
 rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
-  auto docs = readDocuments(s, s.vars()[shell::HH], readOptions(s, c, "SZ"));
+  auto docs = periodDocuments(s, c);
   if (!docs.ok()) return docs.status();
   if (docs->empty())
     return rt::Status::NotFound("Brak " + rt::trimRight(c.kind) + " w okresie " +
@@ -140,6 +140,7 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
   PrintLines out;
   RegisterPrinter p(s, out, styleOf(s, zakupy ? Side::kPurchases : Side::kSales));
   p.setup();
+  if (!p.style().branch.empty()) out.line("ODDz. : " + p.style().branch);
   p.company();
   const std::string title = periodTitle(first, c);
   out.line(title);
@@ -152,6 +153,7 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
     out.line("Wybrany odbiorca: " + rt::trimAll(c.odb));
     out.line(std::string(18 + rt::trimAll(c.odb).size(), '='));
   }
+  choiceNotes(out, c);
   if (!c.summary_only) {
     heading(out, zakupy);
     ColumnSums total, day;
@@ -171,8 +173,11 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
       }
       const ColumnSums col = columnsOf(d);
       const std::string regon = rt::padRight(d.regon, 13).substr(0, 13);
-      out.line(rt::transform(rt::Value(++lp), "9999") + rt::padRight(d.odbiorca, 21).substr(0, 21) +
-               regon + " " + d.nodb + " " + d.modb + " " + d.uodb);
+      const std::string first21 = p.style().delivery_date
+                                      ? rt::padRight("Data wyd. " + shortDate(d.data_wyd), 21)
+                                      : rt::padRight(d.odbiorca, 21).substr(0, 21);
+      out.line(rt::transform(rt::Value(++lp), "9999") + first21 + regon + " " + d.nodb + " " +
+               d.modb + " " + d.uodb);
       const std::string nodb1 = !rt::trimAll(d.nodb1).empty() ? d.nodb1 : d.party.nodb1;
       if (!d.casual && !rt::trimAll(nodb1).empty()) out.line(blanks(51) + rt::trimRight(nodb1));
       const bool foreign = d.kurs > 0 && !rt::trimAll(d.waluta).empty();
@@ -192,6 +197,7 @@ rt::Result<PrintLines> R_FV_23(shell::Session& s, const RegisterChoice& c) {
     out.line(rt::padRight(blanks(32) + "NETTO:", 38) + n12(total.netTotal()));
   }
   kindSummary(s, out, c, first);
+  unmended(out, *docs, true);
   ending(out);
   return out;
 }

@@ -38,9 +38,13 @@ bool further(const Sums& s) {
 }
 
 // Rate captions of the column heading by period.
-void captions(rt::Date period, bool purchases, const char*& basic, const char*& reduced) {
+void captions(rt::Date period, bool purchases, const char*& basic, const char*& reduced,
+              bool rrr = false) {
   const int ym = period.year() * 100 + period.month();
-  if (ym >= 201101) {
+  if (rrr && !purchases) {
+    basic = ym >= 200805 ? "22 / 6 %" : "22 / 5 %";
+    reduced = ym >= 201101 ? "8 / 5 %" : "7 / 3 %";
+  } else if (ym >= 201101) {
     basic = "23 / 7 %";
     reduced = "8 / 5 %";
   } else if (!purchases || ym >= 200805) {
@@ -95,7 +99,7 @@ void RegisterPrinter::company() {
 void RegisterPrinter::columnHeading() {
   const bool zakupy = st_.side == Side::kPurchases;
   const char *basic, *reduced;
-  captions(st_.period, zakupy, basic, reduced);
+  captions(st_.period, zakupy, basic, reduced, st_.rrr);
   const std::string value = st_.gross_value ? "   brutto    " : "   netto     ";
   const std::string nr = st_.wz_basis ? " Nr WZ      " : " Nr faktury ";
   const std::string np = st_.reverse ? "      oo     " : "      NP     ";
@@ -107,10 +111,14 @@ void RegisterPrinter::columnHeading() {
         "    |            |        |             |             |               Sprzedaz "
         "opodatkowana wg stawki                   |             |             |       |   ");
     out_.line(
-        "    |            |  Kod   |     Nr      |   Wartosc   |----------------------------"
-        "-------------------------------------|   Sprzedaz  |  Podatek    |Roznice|   ");
+        std::string(
+            "    |            |  Kod   |     Nr      |   Wartosc   |----------------------------") +
+        "-------------------------------------|   Sprzedaz  |  Podatek    |" +
+        std::string(st_.rrr ? " RABAT " : "Roznice") + "|   ");
+    // With RRR.TXT the last amount column holds the discount.
     out_.line(" Lp.|" + nr + "|odbiorcy|  identyfi-  |  sprzedazy  |" + rates +
-              "      0%     |      ZW     | nalezny od  | grosz.|Spz");
+              "      0%     |      ZW     | nalezny od  |" + (st_.rrr ? "       " : " grosz.") +
+              "|Spz");
     out_.line("    |            |   w    |   kacyjny   |" + value +
               "|-------------------------|-------------------------|-------------|   -------   |  "
               "sprzedazy  |       |   ");
@@ -176,6 +184,8 @@ void RegisterPrinter::document(int lp, const VatDocument& d, const LevelSums& l,
     if (zakupy) {
       first = rt::padRight(d.odbiorca, 12).substr(0, 12);
       first += d.data_fa.empty() || d.data_fa == d.date ? blanks(9) : " " + shortDate(d.data_fa);
+    } else if (st_.delivery_date) {
+      first = rt::padRight("Data dos. " + shortDate(d.data_wyd), 21);
     } else {
       first = rt::padRight(d.odbiorca, 21).substr(0, 21);
     }

@@ -35,6 +35,7 @@ struct RegisterStyle {
   bool gross_value = true;       // J_REJ_NETT = "N": the value column shows gross
   bool wide = true;              // J_BOGATY_R = "T" or purchases
   bool rrr = false;              // RRR.TXT
+  bool delivery_date = false;    // DATA_WYD.TXT or DATA_WZ.TXT: "Data dos." on the rows
   bool wz_basis = false;         // " Nr WZ      " in place of " Nr faktury "
   bool reverse = false;          // the not-subject column captioned "oo"
   bool period_register = false;  // the basic period register's captions

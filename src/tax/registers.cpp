@@ -8,6 +8,7 @@
 #include "rt/term/terminal.h"
 #include "rt/text/codepage.h"
 #include "rt/ui/form.h"
+#include "rt/ui/menu.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
@@ -172,6 +173,7 @@ rt::Result<PrintLines> REJ_FV_RU_SD(Session& s, const RegisterChoice& c) {
     ++printed;
   }
   if (printed > 1) p.registerTotal(all);
+  unmended(out, *docs, false);
   ending(out);
   return out;
 }
@@ -204,7 +206,7 @@ rt::Result<PrintLines> REJ_PZ(Session& s, const RegisterChoice& c) {
 
 rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
   const std::string hh = s.vars()[shell::HH];
-  auto docs = readDocuments(s, hh, readOptions(s, c, "SZ"));
+  auto docs = periodDocuments(s, c);
   if (!docs.ok()) return docs.status();
   if (docs->empty())
     return rt::Status::NotFound("Brak " + rt::trimRight(c.kind) + " w okresie " +
@@ -224,6 +226,7 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
   out.line(std::string(title.size(), '='));
   if (const std::string w = chosenWarehouses(c.warehouses); !w.empty()) out.line(w);
   if (!rt::trimAll(c.odb).empty()) out.line("Wybrany odbiorca: " + rt::trimAll(c.odb));
+  choiceNotes(out, c);
   p.columnHeading();
 
   LevelSums day, total;
@@ -256,7 +259,9 @@ rt::Result<PrintLines> R_FV_PZ(Session& s, const RegisterChoice& c) {
       closeDay();
       current = d.date;
     }
-    const LevelSums l = sumsOf(d);
+    LevelSums l = sumsOf(d);
+    if (!rt::trimAll(d.waluta).empty() && rt::trimAll(d.waluta) != "PLN")
+      l.currency = d.netto + d.vat;
     const double levy = levyOf(d);
     if (!c.summary_only && !sd) p.document(++lp, d, l, levy);
     day.add(l);
@@ -328,9 +333,45 @@ bool askKind(Session& s, RegisterChoice& c) {
     return false;
   }
   k::Terminal& t = s.term();
+  if (kind == "FE" || (s_z == "S" && kw.has(store::Keyword::kExport))) {
+    Value currency(std::string(3, ' '));
+    rt::ui::Form f(t);
+    f.say(16, 5, "Wybrac walute            :");
+    f.get(16, 32, currency, "@!");
+    (void)f.read();
+    if (f.abandoned()) return false;
+    c.currency = rt::trimAll(currency.text());
+    // The currency totals under the day and period totals follow it.
+    s.vars().set(shell::M_WALUTA, Value(c.currency == "PLN" ? std::string() : c.currency));
+  }
+  if (s_z == "S") {
+    t.say(16, 5, rt::pl("Rejestr sprzedaży gdzie data dostawy :"));
+    rt::ui::Menu m(t);
+    m.prompt(17, 5, " dowolna");
+    m.prompt(18, 5, rt::pl(" tylko bieżący niesiąc"));
+    m.prompt(19, 5, rt::pl(" tylko wcześniejszy miesiąc"));
+    m.prompt(20, 5, rt::pl(" tylko późniejszy miesiąc"));
+    c.delivery = m.run(1);
+    if (c.delivery == 0) return false;
+  } else if (r_p != "K") {
+    t.say(16, 5, "Rejestr zakupow na podstawie :");
+    rt::ui::Menu m(t);
+    const char* prompts[] = {" FAKTUR",
+                             " WZ",
+                             " FAKTUR i WZ",
+                             " 50/50",
+                             " Naglowek: FAKTURY WEWNETRZNE",
+                             " Naglowek: ODWROTNE OBCIAZENIE",
+                             " Tylko te do rozl.w mies.nast.",
+                             " Pomin te do rozl.w mies.nast."};
+    const int count = kw.has(store::Keyword::kPnBracket) ? 8 : 6;
+    for (int i = 0; i < count; ++i) m.prompt(17 + i % 4, i < 4 ? 5 : 40, prompts[i]);
+    c.basis = m.run(3);
+    if (c.basis == 0) return false;
+  }
   const bool invoice = !kind.empty() && kind[0] == 'F' && kind.find('-') == std::string::npos;
-  if ((invoice || kind == "PZ" || kind == "PS") && !kw.has(store::Keyword::k1Rejestr) &&
-      !kw.has(store::Keyword::kOdwrotne))
+  if ((invoice || kind == "PZ" || kind == "PS") && c.basis != 5 && c.basis != 6 &&
+      !kw.has(store::Keyword::k1Rejestr) && !kw.has(store::Keyword::kOdwrotne))
     c.summary_only = shell::OKNO(s, "Czy drukowac tylko zestawienie zbiorcze :", "N");
   if (group == "PZ" && kw.has(store::Keyword::kNaSklep)) {
     Value takings(0.0);

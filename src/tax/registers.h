@@ -23,7 +23,16 @@ struct RegisterChoice {
   std::string kind{};        // the period register's kind
   std::string odb{};         // "Wybrac odbiorce"
   bool summary_only = false;
-  double takings = 0;  // "Jaki byl utarg sklepu" for kinds "NA SKLEP"
+  // Purchases: 1 invoices (not booked from a delivery note), 2 only those
+  // booked from one ("WZ " in the header text), 3 both, 4 50/50, 5 the
+  // internal invoices, 6 reverse charge (by the header text); with "[PN]"
+  // kinds 7 only those settled next month, 8 all others.
+  int basis = 3;
+  // Sales kinds with a delivery date: 1 any, 2 empty or in the period, 3
+  // before it, 4 after it.
+  int delivery = 1;
+  std::string currency{};  // export kinds: blank all, "PLN" only PLN, else that one
+  double takings = 0;      // "Jaki byl utarg sklepu" for kinds "NA SKLEP"
 };
 
 // The prints themselves, for a choice already made.

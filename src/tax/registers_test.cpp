@@ -156,6 +156,67 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+TEST(Registers, ADayWithoutDocumentsPrintsOnlyTheClosingLine) {
+  Tree t;
+  march2025(t);
+  auto p = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 20), .to = day(2025, 3, 20)});
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->text(),
+            "\x1B"
+            "3\x1E\x1B!\x05"
+            "RE+Varireri   \xAF VAT.BAT \xAE\r\n\f");
+}
+
+TEST(Registers, WhatTheOldRegistersRewroteIsListedAndTheTablesStay) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.kind("RU ", "R", "S", "RACHUNEK %RACHUNEK%");
+  t.docs({{.rd = "FV ",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "ROZNI",
+           .lines = {{.rate = "23", .wartosc = 100, .podatek = 23, .nb = " "}}},
+          {.rd = "RU ",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "ROZNI",
+           .lines = {{"23", 123, 23, "B"}}}});
+  const std::string lines = t.read("25/03/dow.dbf"), heads = t.read("25/03/dowod.dbf");
+  auto fv = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+  ASSERT_TRUE(fv.ok());
+  EXPECT_NE(fv->text().find("Dowody do poprawienia (tabele nie zmienione):\r\n"
+                            "---------------------------------------------\r\n"
+                            "FV -       1  puste NB czytane jako N\r\n"),
+            std::string::npos);
+  auto day3 = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 3), .to = day(2025, 3, 3)});
+  ASSERT_TRUE(day3.ok());
+  EXPECT_NE(day3->text().find("RU -       1  rachunek bez VAT czytany jako NP"), std::string::npos);
+  EXPECT_EQ(day3->text().find("puste NB"), std::string::npos);
+  EXPECT_EQ(t.read("25/03/dow.dbf"), lines);
+  EXPECT_EQ(t.read("25/03/dowod.dbf"), heads);
+}
+
+TEST(Registers, MarkersChangeTheDailyLayout) {
+  struct Case {
+    const char* marker;
+    std::vector<const char*> seen;
+  } cases[] = {
+      {"RRR.TXT",
+       {"|  Podatek    | RABAT |   ", "| nalezny od  |       |Spz",
+        "          22 / 6 %       |           8 / 5 %       |"}},
+      {"DATA_WYD.TXT", {"   1Data dos. 05.03.25     111-111-11-11"}},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.write(c.marker, "");
+    march2025(t);
+    auto p = REJ_FV_RU_SD(*t.s, {.from = day(2025, 3, 5), .to = day(2025, 3, 5)});
+    ASSERT_TRUE(p.ok());
+    for (const char* s : c.seen) EXPECT_NE(p->text().find(s), std::string::npos) << c.marker << s;
+  }
+}
+
 TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   Tree t;
   t.period("25\\03");
@@ -193,6 +254,11 @@ TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   auto p = R_FV__0(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FVH"});
   ASSERT_TRUE(p.ok()) << p.status().message();
   compare(*p, "rej_hurt.prn");
+  // The spreadsheet copies: the documents, and the sums by tax number.
+  EXPECT_TRUE(t.exists("excel/fvhoo2503.dbf"));
+  const std::string nip = t.read("excel/nip2503.dbf");
+  EXPECT_NE(nip.find("111-111-11-11"), std::string::npos);
+  EXPECT_NE(nip.find("1300.000000"), std::string::npos);
 }
 
 TEST(Registers, TheFarmerLevyByThePostingRule) {
@@ -242,6 +308,108 @@ TEST(Registers, TheFarmerLevyByThePostingRule) {
     }
     EXPECT_NE(text.find("FV RR  Razem w dniu 03.03.25"), std::string::npos);
   }
+}
+
+TEST(Registers, ThePeriodRegisterKeepsTheChosenBasis) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE [PN]", "D");
+  t.party("zd", "D001", "Dostawca", "222-222-22-22");
+  auto doc = [](const char* nrd, const char* text) {
+    return testing::FixDoc{.r_p = "P",
+                           .s_z = "Z",
+                           .rd = "PZ ",
+                           .nrd = nrd,
+                           .date = day(2025, 3, 3),
+                           .kto = "D",
+                           .odb = "D001",
+                           .nodb = "Dostawca",
+                           .odbiorca = text,
+                           .lines = {{"23", 100, 23}}};
+  };
+  t.docs({doc("       1", "FA/1"), doc("       2", "WZ 7/2025"), doc("       3", "FA/3 [PN]")});
+  struct Case {
+    int basis;
+    std::vector<const char*> kept;
+    const char* title;
+  } cases[] = {
+      {1, {"PZ -       1", "PZ -       3"}, "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR "},
+      {2, {"PZ -       2"}, "REJESTR ZAKUPOW  NA PODSTAWIE DOWODOW WZ "},
+      {3,
+       {"PZ -       1", "PZ -       2", "PZ -       3"},
+       "REJESTR ZAKUPOW  NA PODSTAWIE FAKTUR "},
+      {7, {"PZ -       3"}, "Tylko te do rozliczenia w miesiacu nastepnym"},
+      {8, {"PZ -       1", "PZ -       2"}, "Pominieto te do rozliczenia w miesiacu nastepnym"},
+  };
+  for (const Case& c : cases) {
+    auto p = R_FV_PZ(
+        *t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "PZ ", .basis = c.basis});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    size_t rows = 0;
+    for (size_t at = p->text().find("PZ -"); at != std::string::npos;
+         at = p->text().find("PZ -", at + 1))
+      ++rows;
+    EXPECT_EQ(rows, c.kept.size()) << c.basis;
+    for (const char* k : c.kept) EXPECT_NE(p->text().find(k), std::string::npos) << c.basis << k;
+    EXPECT_NE(p->text().find(c.title), std::string::npos) << c.basis;
+  }
+}
+
+TEST(Registers, AShopsTakingsAreSettledByTheSharesOfItsPurchases) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("PZS", "P", "Z", "PRZESUNIECIE NA SKLEP", "D");
+  t.party("zd", "D001", "Dostawca", "222-222-22-22");
+  t.docs({{.r_p = "P",
+           .s_z = "Z",
+           .rd = "PZS",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .kto = "D",
+           .odb = "D001",
+           .nodb = "Dostawca",
+           .odbiorca = "FA/1",
+           .lines = {{"23", 300, 69}, {" 8", 100, 8}}}});
+  auto p = R_FV_PZ(
+      *t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "PZS", .takings = 1000});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  const std::string& text = p->text();
+  // Shares: 369 / 477 = 77.36 % at 23 %, 108 / 477 = 22.64 % at 8 %.
+  EXPECT_NE(text.find("100 %              77.36 %                   22.64 %"), std::string::npos);
+  ASSERT_NE(text.find("ROZLICZENIE UTARGU  "), std::string::npos);
+  // 773.60 gross at 23 %: 628.94 net, 144.66 VAT; 226.40 at 8 %: 209.63 and 16.77.
+  EXPECT_NE(
+      text.find("        838.57      1 000.00        628.94      144.66        209.63       16.77"),
+      std::string::npos);
+  // Output VAT 161.43 less input VAT 77.00.
+  EXPECT_NE(text.find("Podatek nalezny - podatek naliczony :        84.43"), std::string::npos);
+}
+
+TEST(Registers, ASaleInACurrencyShowsItsRateAndItsValueInTheCurrency) {
+  Tree t;
+  t.period("25\\03");
+  t.kind("FVE", "R", "S", "FAKTURA VAT EXPORT");
+  t.party("zo", "K002", "Kunde GmbH", "DE123456789", "DE");
+  t.docs({{.rd = "FVE",
+           .nrd = "       1",
+           .date = day(2025, 3, 3),
+           .odb = "K002",
+           .regon = "DE123456789",
+           .nodb = "Kunde GmbH",
+           .waluta = "EUR",
+           .kurs = 4.3,
+           .lines = {{" 0", 100, 0}}}});
+  t.s->vars().set(shell::M_WALUTA, rt::Value("EUR"));
+  auto p = R_FV_PZ(
+      *t.s, {.from = day(2025, 3, 3), .to = day(2025, 3, 3), .kind = "FVE", .currency = "EUR"});
+  ASSERT_TRUE(p.ok()) << p.status().message();
+  const std::string& text = p->text();
+  EXPECT_NE(text.find("FVE-       1 K002     EUR  4.300000        430.00"), std::string::npos)
+      << text;
+  // Once under the row (the header's own amounts), once under the day's total.
+  EXPECT_NE(text.find("Wartosc w EUR:        100.00\r\n---"), std::string::npos);
+  EXPECT_NE(text.find("Wartosc w EUR:        100.00\r\n==="), std::string::npos);
+  EXPECT_NE(text.find("Waluta: EUR"), std::string::npos);
 }
 
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {

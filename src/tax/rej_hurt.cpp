@@ -3,10 +3,12 @@
 // "HURT", one row per document, the summary by kind and the list by the
 // counterparty's tax number.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 
 #include "rt/core/value.h"
 #include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/term/keys.h"
 #include "rt/term/terminal.h"
 #include "rt/text/codepage.h"
@@ -16,6 +18,7 @@
 #include "shell/base/globals.h"
 #include "shell/base/vars.h"
 #include "store/store_hooks.h"
+#include "store/tworz.h"
 #include "tax/raw_rows.h"
 #include "tax/register_common.h"
 #include "tax/registers.h"
@@ -99,6 +102,97 @@ void tail23(PrintLines& out, double total, int first_blanks) {
   out.line(blanks(first_blanks) + "23% WARTOSCI NETTO:" + n11(NEWROUND(total * 0.23, 2)));
 }
 
+const char* kDocumentFields =
+    "LP,C,4,0,RD,C,3,0,NRD,C,8,0,ODB,C,8,0,NODB,C,50,0,NODB1,C,50,0,UODB,C,25,0,MODB,C,20,0,"
+    "NIP,C,13,0,BRUTTO,N,18,4,R_P,C,1,0,S_Z,C,1,0,DATA,D,8,0,WARTOSC0,N,10,2,NETTO,N,18,4,"
+    "VAT,N,14,4,SPZ,C,1,0,TEZ,N,4,0,OPERATOR,C,1,0,WALUTA_X,C,1,0,WALUTA,C,3,0,KURS,N,12,6,"
+    "DOLAR,N,14,2,KURS_1,N,12,6,N22,N,14,6,V22,N,14,6,N23,N,16,6,V23,N,15,6,N07,N,14,6,V07,N,14,6,"
+    "N08,N,14,6,V08,N,14,6,N03,N,14,6,V03,N,14,6,N05,N,14,6,V05,N,14,6,N00,N,14,6,NZW,N,14,6,"
+    "NNP,N,14,6,N99,N,14,6,V99,N,14,6,X_X,C,1,0";
+
+rt::Status putAll(rt::table::WorkArea& a,
+                  std::initializer_list<std::pair<const char*, Value>> values) {
+  for (const auto& [name, v] : values)
+    if (rt::Status st = a.put(name, v); !st.ok()) return st;
+  return rt::Status::Ok();
+}
+
+// The tables the spreadsheet users open: the register's documents and the
+// sums by tax number, in EXCEL\ under the working directory.
+rt::Status writeExcel(Session& s, const std::string& kind,
+                      const std::vector<const VatDocument*>& own) {
+  const std::string hh = s.vars()[shell::HH];
+  const std::string yymm = hh.substr(0, 2) + hh.substr(3, 2);
+  if (rt::Status st = s.fs().makeDirs(s.path("excel")); !st.ok()) return st;
+  const std::string docs_name = "excel\\" + rt::trimAll(kind) + "oo" + yymm;
+  const std::string nip_name = "excel\\nip" + yymm;
+  if (!store::TWORZ(s, docs_name + "," + kDocumentFields))
+    return rt::Status::Io("Problem z otwarciem " + docs_name);
+  if (!store::TWORZ(s, nip_name + ",NIP,C,13,0,NODB,C,50,0,NODB1,C,50,0,MODB,C,20,0,UODB,C,25,0,"
+                                  "N00,N,14,6,X_X,C,1,0"))
+    return rt::Status::Io("Problem z otwarciem " + nip_name);
+  rt::table::WorkArea a(s.fs());
+  rt::Status st = a.open(s.path(docs_name + ".dbf"), {}, rt::table::Share::kExclusive);
+  static const int kColumn[] = {c22, c23, c07, c08, c03, c05};
+  static const char* kNet[] = {"N22", "N23", "N07", "N08", "N03", "N05"};
+  static const char* kVat[] = {"V22", "V23", "V07", "V08", "V03", "V05"};
+  std::map<std::string, std::pair<const VatDocument*, double>> by_nip;
+  int lp = 0;
+  for (const VatDocument* d : own) {
+    if (!st.ok()) break;
+    if (st = a.appendBlank(); !st.ok()) break;
+    const ColumnSums& c = d->columns;
+    st = putAll(a, {{"LP", Value(rt::strNum(++lp, 4, 0))},
+                    {"RD", Value(d->rd)},
+                    {"NRD", Value(d->nrd)},
+                    {"ODB", Value(d->odb)},
+                    {"NODB", Value(d->nodb)},
+                    {"NODB1", Value(d->nodb1)},
+                    {"UODB", Value(d->uodb)},
+                    {"MODB", Value(d->modb)},
+                    {"NIP", Value(d->regon)},
+                    {"BRUTTO", Value(NEWROUND(c.gross, 2))},
+                    {"R_P", Value(d->r_p)},
+                    {"S_Z", Value(d->s_z)},
+                    {"DATA", Value(d->date)},
+                    {"SPZ", Value(d->spz)},
+                    {"TEZ", Value(static_cast<double>(d->tez))},
+                    {"WALUTA", Value(d->waluta)},
+                    {"KURS", Value(d->kurs)},
+                    {"N00", Value(NEWROUND(c.net[c00], 2))},
+                    {"NZW", Value(NEWROUND(c.net[cZW], 2))},
+                    {"NNP", Value(NEWROUND(c.net[cNP], 2))},
+                    {"N99", Value(NEWROUND(c.net[cOther] + d->reszta, 2))},
+                    {"V99", Value(NEWROUND(c.vat[cOther], 2))}});
+    for (int i = 0; st.ok() && i < 6; ++i) {
+      st = a.put(kNet[i], Value(NEWROUND(c.net[kColumn[i]], 2)));
+      if (st.ok()) st = a.put(kVat[i], Value(NEWROUND(c.vat[kColumn[i]], 2)));
+    }
+    auto& entry = by_nip[d->regon];
+    if (!entry.first) entry.first = d;
+    entry.second += valueOf(*d);
+  }
+  if (st.ok()) st = a.commit();
+  if (rt::Status closed = a.close(); st.ok()) st = closed;
+  if (!st.ok()) return st;
+  rt::table::WorkArea n(s.fs());
+  st = n.open(s.path(nip_name + ".dbf"), {}, rt::table::Share::kExclusive);
+  for (const auto& [nip, e] : by_nip) {
+    if (!st.ok()) break;
+    if (st = n.appendBlank(); !st.ok()) break;
+    const VatDocument& d = *e.first;
+    st = putAll(n, {{"NIP", Value(nip)},
+                    {"NODB", Value(d.nodb)},
+                    {"NODB1", Value(d.nodb1)},
+                    {"MODB", Value(d.modb)},
+                    {"UODB", Value(d.uodb)},
+                    {"N00", Value(NEWROUND(e.second, 2))}});
+  }
+  if (st.ok()) st = n.commit();
+  if (rt::Status closed = n.close(); st.ok()) st = closed;
+  return st;
+}
+
 }  // namespace
 
 rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
@@ -123,6 +217,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
   PrintLines out;
   RegisterPrinter p(s, out, styleOf(s, zakupy ? Side::kPurchases : Side::kSales));
   p.setup(true);
+  if (!p.style().branch.empty()) out.line("ODDz. : " + p.style().branch);
   p.company();
   const std::string rule(151, '=');
   double total = 0;
@@ -178,7 +273,10 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     out.line(blanks(4) + "                RAZEM WARTOSC NETTO:" + n11(sum));
     out.line(blanks(4) + "                 23% WARTOSCI NETTO:" + n11(NEWROUND(sum * 0.23, 2)));
   }
+  unmended(out, *docs, true);
   ending(out);
+  if (!c.summary_only)
+    if (rt::Status st = writeExcel(s, first.rd, own); !st.ok()) return st;
 
   // The list by the counterparty's tax number.
   if (!c.summary_only) {

@@ -40,7 +40,8 @@ struct FixDoc {
   std::string r_p = "R", s_z = "S", rd = "FV ", nrd{};
   rt::Date date{};
   std::string kto = "O", odb{}, regon{}, nip_kraj{}, nodb{}, modb{}, uodb{}, kodb{}, odbiorca{},
-              ksef{};
+              ksef{}, waluta{};
+  double kurs = 0;
   std::vector<FixLine> lines{};
 };
 
@@ -104,13 +105,14 @@ class Tree {
     });
   }
 
-  void item(const std::string& indeks, const std::string& group) {
+  void item(const std::string& indeks, const std::string& group, const std::string& sub = "") {
     append("as", [&](WorkArea& a) {
       namespace i = store::as;
       put(a, i::MAG, "1");
       put(a, i::INDEKS, indeks);
       put(a, i::NAZWA, "TOWAR " + indeks);
       put(a, i::T_W_O_K, group);
+      put(a, i::PODGRUPA, sub);
     });
   }
 
@@ -154,6 +156,7 @@ class Tree {
       put(h, v::NRD, d.nrd);
       put(h, v::DATA, d.date);
       put(h, v::DATA_FA, d.date);
+      put(h, v::DATA_WYD, d.date);
       put(h, v::MAG, "1");
       put(h, v::KTO, d.kto);
       put(h, v::ODB, d.odb);
@@ -169,6 +172,8 @@ class Tree {
       put(h, v::SPZ, "P");
       put(h, v::TEZ, 14.0);
       put(h, v::NR_KSEF, d.ksef);
+      put(h, v::WALUTA, d.waluta);
+      put(h, v::KURS, d.kurs);
     }
     ASSERT_TRUE(h.commit().ok());
     ASSERT_TRUE(l.commit().ok());

@@ -117,6 +117,20 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
   const bool no_half = shell::marker(s, shell::Marker::k50_50Dashes);
   const rt::Date period = rt::Date::fromDtos("20" + hh.substr(0, 2) + hh.substr(3, 2) + "01");
 
+  // GTU codes kept on the stock items.
+  std::unordered_map<std::string, std::string> gtu;
+  if (s.fs().exists(s.path(hh + "\\as.dbf"))) {
+    Rows items;
+    if (st = items.open(s, hh + "\\as"); !st.ok()) return st;
+    namespace as = store::as;
+    const int m = items.index(as::MAG), i = items.index(as::INDEKS), g = items.index(as::PODGRUPA);
+    for (uint32_t n = 1; n <= items.count(); ++n) {
+      if (st = items.read(n); !st.ok()) return st;
+      const std::string sub = rt::trimAll(items.text(g));
+      if (!items.deleted() && sub.size() == 6 && sub.starts_with("GTU_"))
+        gtu[items.text(m) + items.text(i)] = sub;
+    }
+  }
   // Stock items of the group "HURT", by warehouse and index.
   std::unordered_map<std::string, bool> hurt;
   if (opt.hurt_only) {
@@ -184,6 +198,9 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     }
     VatDocument& doc = docs[it->second];
     ++doc.lines;
+    if (!gtu.empty())
+      if (auto g = gtu.find(lines.text(mag) + lines.text(indeks)); g != gtu.end())
+        doc.item_marks += " " + g->second;
     VatLine l;
     l.r_p = doc.r_p;
     l.s_z = side;
@@ -294,7 +311,9 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
       l.rate = "NP";
       l.podatek = 0;
       p.slot = kNP;
+      ++d.non_vat_lines;
     }
+    if (d.s_z == "S" && rt::trimAll(l.nb).empty()) ++d.blank_nb;
     const LineVat v = lineVat(l);
     d.sums.add(p.slot, v, grossLine(l));
     d.columns.add(rateColumnOf(l.rate), v, grossLine(l));

@@ -39,6 +39,13 @@ struct VatDocument {
   Sums sums;
   ColumnSums columns;  // the same lines by rate code
   double cost = 0;     // the purchase value: the lines' R(ILOSC x CENA0)
+  // GTU codes of the document's stock items: an item whose subgroup
+  // (PODGRUPA) reads "GTU_nn" gives its documents that code.
+  std::string item_marks;
+  // What the old registers rewrote in the tables and this reading only
+  // takes as meant: sales lines with a blank NB, and gross lines of a bill
+  // of a seller outside VAT read as not subject.
+  int blank_nb = 0, non_vat_lines = 0;
   int lines = 0;
 };
 
