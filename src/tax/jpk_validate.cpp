@@ -81,7 +81,14 @@ rt::Result<xmlSchemaPtr> schemaOf(const std::string& root, JpkForm form) {
 
 std::string schemaRoot(shell::Session& s) {
   if (const char* e = std::getenv("SKLAD_SCHEMAS"); e && *e) return e;
+  // A tree may carry schemas of its own; otherwise the copies the program
+  // was built with.
+  if (s.fs().exists(s.path("schemas"))) return s.path("schemas");
+#ifdef SKLAD_SCHEMA_DIR
+  return SKLAD_SCHEMA_DIR;
+#else
   return s.path("schemas");
+#endif
 }
 
 std::string schemaFile(const std::string& root, JpkForm form) {
