@@ -236,6 +236,8 @@ bool SPR_RD(shell::Session& s, Document& d) {
   }
   forcedTerms(*k, h);
   d.fixTerm();
+  // Lines printed before posting keep the number they were printed under.
+  if (d.printed && d.number_taken && !rt::trimAll(h.M_NRD).empty()) return true;
   auto nrd = proposeNumber(s, *k);
   if (!nrd.ok()) return false;
   h.M_NRD = *nrd;

@@ -325,11 +325,14 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
   for (;;) {
     bool stop = false;  // a check abandoned the header
     bool quit = false;  // the operator left the document
+    bool rest = true;   // the fields after the number are entered
     EKRAN(s, d);
     rt::ui::Form f(t);
-    auto open = [&stop](bool cond) { return [&stop, cond] { return cond && !stop; }; };
-    auto live = [&stop](std::function<bool()> cond) {
-      return [&stop, cond] { return !stop && cond(); };
+    auto open = [&stop, &rest](bool cond) {
+      return [&stop, &rest, cond] { return cond && !stop && rest; };
+    };
+    auto live = [&stop, &rest](std::function<bool()> cond) {
+      return [&stop, &rest, cond] { return !stop && rest && cond(); };
     };
     auto redraw = [&] {
       drawHeaderValues(s, d);
@@ -350,6 +353,8 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
         .when(open(d.mode != Mode::kNew))
         .valid([&](Value&) {
           if (!SPR_NRD(s, d)) return false;
+          // A corrected document paid in cash or not settled keeps the rest.
+          if (d.mode == Mode::kCorrect && (h.M_SPZ == "G" || h.M_SPZ == "B")) rest = false;
           redraw();
           return true;
         });

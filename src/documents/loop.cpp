@@ -5,6 +5,7 @@
 #include "documents/fill.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "master/operators.h"
 #include "rt/io/file.h"
 #include "shell/base/byname.h"
 #include "shell/base/vars.h"
@@ -54,6 +55,11 @@ bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const st
   if (mode == Mode::kNew) {
     if (!INFO_D_W(s, d)) return false;
     if (!(sv.fill ? sv.fill(s, d) : FILL_DD(s, d))) return true;
+  } else if (mode == Mode::kView && d.kind.purchase() && !master::PRAWA(s, 8)) {
+    // Purchases are not shown to an operator without right 8: printed only.
+    const rt::Value args[] = {rt::Value(d.h.M_RD), rt::Value(d.h.M_NRD)};
+    (void)shell::callByName(s, "RAP_FAK", args);
+    return true;
   } else if (sv.load) {
     if (!sv.load(s, d)) return true;
   } else {
