@@ -373,6 +373,8 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
 }
 
 bool FILL_DD(shell::Session& s, Document& d) {
+  // A recalled document's lines are its own: never emptied here.
+  if (!d.parking_name.empty()) return true;
   WorkArea& dd = lines(s);
   if (dd.used() && dd.exclusive()) {
     if (const rt::Status st = dd.zap(); !st.ok()) {

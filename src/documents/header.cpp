@@ -246,8 +246,10 @@ bool SPR_RD(shell::Session& s, Document& d) {
 
 bool PUSTY_NAG(shell::Session& s, Document& d) {
   const Mode mode = d.mode;
+  const bool passed = d.late_payer_passed;
   d = Document{};
   d.mode = mode;
+  d.late_payer_passed = passed;
   Header& h = d.h;
   h.M_RD = rt::padRight(s.vars()[shell::J_RD], 3);
   if (!findKind(s, h.M_RD)) {

@@ -79,10 +79,15 @@ bool DBU_DOW(shell::Session& s, Mode mode, const std::string& rd, const std::str
   v.set(shell::DOW_KOLOR, Value("W/N,N/W,,,W+/N"));
   v.assign("M_RABAT_GR", Value(groupDiscount(s)));
   const bool once = !rd.empty() && !nrd.empty();
+  // The boss's consent to sell to a late payer holds for the whole loop.
+  bool passed = false;
   for (;;) {
     Document d;
     d.mode = mode;
-    if (!oneDocument(s, d, rd, nrd) || once) break;
+    d.late_payer_passed = passed;
+    const bool more = oneDocument(s, d, rd, nrd);
+    passed = d.late_payer_passed;
+    if (!more || once) break;
   }
   return true;
 }
