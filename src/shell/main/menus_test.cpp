@@ -219,14 +219,14 @@ TEST_F(FromStart, CursorKeysStepThroughTheSubmenusAndEscAsks) {
 TEST_F(FromStart, EntryOfAPartNotBuiltSaysSoAndReturns) {
   prepare("", std::string(20, 'N'), "");
   t.term.pushWait(1);
-  keys({K_ENTER, K_DOWN, K_DOWN, K_DOWN, K_ENTER});
+  keys({K_ENTER, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_ENTER});
   look("message");
   t.term.pushWait(2.5);  // the message stays two seconds
   look("menu");
   leave();
   EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(saw("message", "OTB_DOWODY - funkcja jeszcze niedostepna")) << seen["message"];
-  EXPECT_TRUE(saw("menu", " Zestawienie dowodow    ")) << seen["menu"];
+  EXPECT_TRUE(saw("message", "ODS_BROWSE - funkcja jeszcze niedostepna")) << seen["message"];
+  EXPECT_TRUE(saw("menu", " Parametry odsetek      ")) << seen["menu"];
 }
 
 // "Generowanie FV do WZ" takes in WZ0.DBF first and then selects notes
@@ -245,10 +245,14 @@ TEST_F(FromStart, DeliveryNoteEntriesRunTheirStepsInOrder) {
       return answer();
     });
   };
-  add("WZ0_IMPORT", [] { return rt::Value(true); });
-  add("OTB_RWZ", [&selections] { return rt::Value(++selections < 3); });
-  add("KOP_DDMMRR", [] { return rt::Value(true); });
-  add("DBU_RAP", [] { return rt::Value(true); });
+  // Registered once the program has registered its own routines (OTB_RWZ
+  // among them), so that these stand in for them.
+  t.term.pushAction([&] {
+    add("WZ0_IMPORT", [] { return rt::Value(true); });
+    add("OTB_RWZ", [&selections] { return rt::Value(++selections < 3); });
+    add("KOP_DDMMRR", [] { return rt::Value(true); });
+    add("DBU_RAP", [] { return rt::Value(true); });
+  });
   t.term.pushWait(1);
   keys({K_ENTER});
   for (int i = 0; i < 11; ++i) keys({K_DOWN});
