@@ -1,5 +1,6 @@
 #include "documents/fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -126,6 +127,35 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
                                {"PKWIU", Value(store::get(note, dow::PKWIU))},
                                {"SWW", Value(store::get(note, dow::SWW))},
                                {"ILOSC_WZ", Value(qty)}});
+}
+
+// The item of a corrected line that is no longer in the stock register,
+// made from the line: its name marked "#" unless the goods go to the
+// warehouse the kind names.
+rt::Status createItem(shell::Session& s, const WorkArea& line, const std::string& mag,
+                      bool kind_warehouse) {
+  const double vat = rate(store::get(line, dow::PODATEK0));
+  const double price = store::get(line, dow::CENA);
+  const bool gross = rt::trimAll(store::get(line, dow::NB)) == "B";
+  const double net = gross ? NEWROUND(price / (1 + vat / 100), 2) : price;
+  const double brutto = gross ? price : NEWROUND(price * (1 + vat / 100), 2);
+  std::string name = rt::padRight(store::get(line, dow::NAZWA), 30);
+  if (!kind_warehouse) name[29] = '#';
+  store::Edit e(s);
+  auto& p = e.append(s.areas().area(store::kAsArea))
+                .set(as::MAG, Value(mag))
+                .set(as::INDEKS, Value(store::get(line, dow::INDEKS)))
+                .set(as::NAZWA, Value(name))
+                .set(as::JM, Value(store::get(line, dow::JM)))
+                .set(as::CENA0, Value(store::get(line, dow::CENA0)))
+                .set(as::PODATEK0, Value(store::get(line, dow::PODATEK0)))
+                .set(as::CENA, Value(net))
+                .set(as::CENA2, Value(brutto))
+                .set(as::SWW, Value(store::get(line, dow::SWW)))
+                .set(as::PKWIU, Value(store::get(line, dow::PKWIU)));
+  if (store::get(line, dow::S_Z) == "Z" && store::get(line, dow::ILOSC) > 0)
+    p.set(as::CENA_PZ, Value(store::get(line, dow::CENA0)));
+  return e.write();
 }
 
 int nextLp(shell::Session& s) {
@@ -318,6 +348,9 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
     if (m != " " && m != "0" && !m.empty()) return_mag = m;
   }
   WorkArea& dd = lines(s);
+  // A purchase correction returning goods takes back only what is in stock.
+  const bool returned = d.kind.group() == "KZ" && remarks.find("ZWROT") != std::string::npos;
+  int lp = 0;
   if (!stored.setOrder(1).ok()) return false;
   rt::Status st = stored.seek(Value(rd + nrd));
   for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
@@ -326,44 +359,62 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
     const std::string indeks = store::get(stored, dow::INDEKS);
     std::string name = rt::padRight(store::get(stored, dow::NAZWA), 30);
     std::string komu = " ";
-    if (!findItem(s, mag, indeks)) {
-      say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
-      say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
-      say(s, name, 2);
-      name[29] = '#';
-    } else if (rate(store::get(s.areas().area(store::kAsArea), as::PODATEK0)) !=
-               rate(store::get(stored, dow::PODATEK0))) {
+    double qty = -store::get(stored, dow::ILOSC);
+    double value = -store::get(stored, dow::WARTOSC);
+    double tax = -store::get(stored, dow::PODATEK);
+    const double vat = rate(store::get(stored, dow::PODATEK0));
+    bool found = findItem(s, mag, indeks);
+    if (!found && returned) continue;
+    if (!found) {
+      const rt::Status made = createItem(s, stored, mag, !return_mag.empty());
+      found = made.ok() && findItem(s, mag, indeks);
+      if (!found) {
+        say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
+        say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
+        say(s, name, 2);
+        name[29] = '#';
+      }
+    } else if (rate(store::get(s.areas().area(store::kAsArea), as::PODATEK0)) != vat) {
       komu = "\xB1";
     }
-    const double value = -store::get(stored, dow::WARTOSC);
-    const double tax = -store::get(stored, dow::PODATEK);
+    if (returned && found) {
+      // Goods go back to the supplier only as far as they are in stock.
+      const double stock = store::get(s.areas().area(store::kAsArea), as::ILOSC);
+      const double back = std::min(store::get(stored, dow::ILOSC), stock);
+      if (back <= 0) continue;
+      qty = -back;
+      value = -NEWROUND(back * store::get(stored, dow::CENA), 2);
+      tax = NEWROUND(value * vat / 100, 2);
+    }
+    ++lp;
     std::string nb = rt::trimAll(store::get(stored, dow::NB));
     if (nb.empty() && d.kind.sale()) nb = d.kind.is("SD") ? "B" : "N";
     const bool gross_sale = d.kind.sale() && nb == "B";
     rt::Status w = dd.appendBlank();
     if (w.ok())
-      w = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
-                                {"S_Z", Value(store::get(stored, dow::S_Z))},
-                                {"KTO", Value(store::get(stored, dow::KTO))},
-                                {"LP", Value(store::get(stored, dow::LP))},
-                                {"RD", Value(d.kind.RD)},
-                                {"NRD", Value(h.M_NRD)},
-                                {"DATA", Value(h.M_DATA)},
-                                {"ODB", Value(h.M_ODB)},
-                                {"MAG", Value(mag)},
-                                {"INDEKS", Value(indeks)},
-                                {"NAZWA", Value(name)},
-                                {"JM", Value(store::get(stored, dow::JM))},
-                                {"CENA", Value(store::get(stored, dow::CENA))},
-                                {"NB", Value(nb)},
-                                {"CENA0", Value(store::get(stored, dow::CENA0))},
-                                {"PODATEK0", Value(store::get(stored, dow::PODATEK0))},
-                                {"ILOSC", Value(-store::get(stored, dow::ILOSC))},
-                                {"WARTOSC", Value(value)},
-                                {"PODATEK", Value(tax)},
-                                {"BRUTTO", Value(gross_sale ? value : value + tax)},
-                                {"KOMU", Value(komu)},
-                                {"CENA_N", Value(store::get(stored, dow::CENA_N))}});
+      w = store::putFields(
+          dd, {{"R_P", Value(d.kind.R_P)},
+               {"S_Z", Value(store::get(stored, dow::S_Z))},
+               {"KTO", Value(store::get(stored, dow::KTO))},
+               {"LP", Value(returned ? rt::strNum(lp, 3, 0) : store::get(stored, dow::LP))},
+               {"RD", Value(d.kind.RD)},
+               {"NRD", Value(h.M_NRD)},
+               {"DATA", Value(h.M_DATA)},
+               {"ODB", Value(h.M_ODB)},
+               {"MAG", Value(mag)},
+               {"INDEKS", Value(indeks)},
+               {"NAZWA", Value(name)},
+               {"JM", Value(store::get(stored, dow::JM))},
+               {"CENA", Value(store::get(stored, dow::CENA))},
+               {"NB", Value(nb)},
+               {"CENA0", Value(store::get(stored, dow::CENA0))},
+               {"PODATEK0", Value(store::get(stored, dow::PODATEK0))},
+               {"ILOSC", Value(qty)},
+               {"WARTOSC", Value(value)},
+               {"PODATEK", Value(tax)},
+               {"BRUTTO", Value(gross_sale ? value : value + tax)},
+               {"KOMU", Value(komu)},
+               {"CENA_N", Value(store::get(stored, dow::CENA_N))}});
     if (!w.ok()) {
       store::showEditFailure(s, w, "pozycja nie wczytana");
       return false;

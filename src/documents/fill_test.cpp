@@ -215,13 +215,48 @@ TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
     EXPECT_EQ(rows[0].value, -20);
     EXPECT_NEAR(rows[0].vat, -4.6, 1e-9);
     EXPECT_NEAR(rows[0].gross, -24.6, 1e-9);
-    EXPECT_EQ(rows[1].name[29], '#') << "the item is not in the register";
-    EXPECT_TRUE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
+    // The item no longer in the register is made again from the line.
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    ASSERT_TRUE(as.seek(Value(std::string("1") + rt::padRight("NIEMA", 8))).ok());
+    ASSERT_TRUE(as.found());
+    EXPECT_EQ(rt::padRight(store::get(as, store::as::NAZWA), 30)[29], '#');
+    EXPECT_EQ(store::get(as, store::as::CENA), 5);
+    EXPECT_EQ(store::get(as, store::as::CENA2), 6.15);
+    EXPECT_FALSE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
     EXPECT_EQ(d.h.M_ODBIORCA, c.rewritten);
     EXPECT_EQ(rt::trimAll(d.h.M_ODB), "KLIENT");
     EXPECT_EQ(d.h.M_NODB, "KLIENT HURTOWY");
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_EQ(d.notes[0].rd + d.notes[0].nrd, "FV " + formatNumber(7));
+  }
+  // A purchase returned to the supplier: no more than the stock, a line
+  // without stock or item left out, the lines numbered anew.
+  {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 1);
+    st.item("TESTB", 0);
+    st.item("TESTC", 9);
+    // Digits name a document of the current kind's first two letters.
+    st.document("KZ ", 4, Date::fromYmd(2014, 3, 3),
+                {{"TESTB", 2, 10}, {"NIEMA", 1, 5}, {"TESTA", 3, 10}, {"TESTC", 2, 4}});
+    Document d;
+    d.kind = *findKind(s, "KZ");
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_ODBIORCA = "4 ZWROT";
+    ASSERT_TRUE(REP_FV_RU_WITH_DOW(s, d));
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].indeks, "TESTA");
+    EXPECT_EQ(rows[0].qty, -1) << "one in stock of three bought";
+    EXPECT_EQ(rows[0].value, -10);
+    EXPECT_EQ(rows[1].indeks, "TESTC");
+    EXPECT_EQ(rows[1].qty, -2);
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::text(dd, "LP"), "  1");
+    ASSERT_TRUE(dd.skip(1).ok());
+    EXPECT_EQ(rt::table::text(dd, "LP"), "  2");
   }
   // A document that is not stored loads nothing; remarks without a number say so.
   FillStation st;
