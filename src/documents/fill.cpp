@@ -13,6 +13,7 @@
 #include "store/edit.h"
 #include "store/init_dbf.h"
 #include "store/names.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -157,6 +158,72 @@ rt::Status createItem(shell::Session& s, const WorkArea& line, const std::string
     p.set(as::CENA_PZ, Value(store::get(line, dow::CENA0)));
   return e.write();
 }
+
+// The document tables a correction reads: the open period's, or another
+// period's opened in spare areas for the time of the fill (read in record
+// order, as that period's indexes are not attached here).
+class OtherPeriod {
+ public:
+  OtherPeriod(shell::Session& s, const std::string& period) : s_(s) {
+    if (period.substr(0, 5) == std::string(s.vars()[shell::HH]).substr(0, 5)) return;
+    // Each spare area is taken once the one before it is in use.
+    const std::pair<WorkArea**, std::string> tables[] = {{&h_, "dowod"}, {&l_, "dow"}};
+    for (const auto& [a, name] : tables) {
+      const int before = s.areas().selected();
+      ok_ = s.areas().select(0).ok();
+      if (ok_) *a = &s.areas().current();
+      (void)s.areas().select(before);
+      ok_ = ok_ && (*a)->open(s.path(period + "\\" + name + ".dbf"), name + "_x").ok();
+      if (!ok_) break;
+    }
+    if (!ok_) store::showMessage(s, "Plik " + period + "\\dowod niedostepny", 2);
+  }
+  ~OtherPeriod() {
+    for (WorkArea* a : {h_, l_})
+      if (a && a->used()) store::closeLogged(s_, *a);
+  }
+  bool ok() const { return ok_; }
+  bool used() const { return h_ != nullptr; }
+  WorkArea& headers() { return h_ ? *h_ : s_.areas().area(store::kDowodArea); }
+  WorkArea& lines() { return l_ ? *l_ : s_.areas().area(store::kDowArea); }
+  bool findHeader(const std::string& key) {
+    WorkArea& a = headers();
+    if (!a.used()) return false;
+    if (!h_) return a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found();
+    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1))
+      if (store::get(a, dowod::RD) + store::get(a, dowod::NRD) == key) return true;
+    return false;
+  }
+  // The records of the document's lines, in line order.
+  rt::Result<std::vector<uint32_t>> lineRecords(const std::string& key) {
+    WorkArea& a = lines();
+    std::vector<std::pair<std::string, uint32_t>> found;
+    if (!l_) {
+      RT_TRY(a.setOrder(1));
+      for (rt::Status st = a.seek(Value(key)); !a.eof(); st = a.skip(1)) {
+        RT_TRY(st);
+        if (store::get(a, dow::RD) + store::get(a, dow::NRD) != key) break;
+        found.push_back({store::get(a, dow::LP), a.recno()});
+      }
+    } else {
+      for (rt::Status st = a.goTop(); !a.eof(); st = a.skip(1)) {
+        RT_TRY(st);
+        if (store::get(a, dow::RD) + store::get(a, dow::NRD) == key)
+          found.push_back({store::get(a, dow::LP), a.recno()});
+      }
+      std::stable_sort(found.begin(), found.end());
+    }
+    std::vector<uint32_t> out;
+    for (const auto& [lp, rec] : found) out.push_back(rec);
+    return out;
+  }
+
+ private:
+  shell::Session& s_;
+  WorkArea* h_ = nullptr;
+  WorkArea* l_ = nullptr;
+  bool ok_ = true;
+};
 
 int nextLp(shell::Session& s) {
   WorkArea& dd = lines(s);
@@ -310,12 +377,24 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   const std::string nrd = number.find('/') != std::string::npos
                               ? rt::padRight(number, 8)
                               : formatNumber(std::atof(number.c_str()));
-  say(s, "Szukam " + rd + nrd, 1);
-  WorkArea& headers = s.areas().area(store::kDowodArea);
-  WorkArea& stored = s.areas().area(store::kDowArea);
-  if (!headers.used() || !headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() ||
-      !headers.found())
-    return false;
+  // "DNIA dd.mm.yyyy" names a document of another period.
+  std::string period = s.vars()[shell::HH];
+  if (const size_t at = remarks.find("DNIA"); at != std::string::npos) {
+    const std::string after = remarks.substr(at + 4, 20);
+    for (size_t i = 0; i + 10 <= after.size(); ++i) {
+      const std::string date = after.substr(i, 10);
+      if (date.find_first_not_of("0123456789.") != std::string::npos || date[2] != '.') continue;
+      const std::string dir = date.substr(8, 2) + "\\" + date.substr(3, 2);
+      if (dir != period.substr(0, 5) && s.paths().exists(dir + "\\DOW.DBF")) period = dir;
+      break;
+    }
+  }
+  OtherPeriod other(s, period);
+  if (!other.ok()) return false;
+  say(s, "Szukam " + rd + nrd + (other.used() ? " w " + period : std::string()), 1);
+  WorkArea& headers = other.headers();
+  WorkArea& stored = other.lines();
+  if (!other.findHeader(rd + nrd)) return false;
   // The remarks name the corrected document and its date.
   const size_t keep = remarks.size() >= 9 && digits.find(remarks[8]) != std::string::npos ? 9 : 8;
   std::string tail;
@@ -341,7 +420,7 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   h.M_NIP_KRAJ = rt::trimRight(store::get(headers, dowod::NIP_KRAJ));
   h.M_WALUTA = rt::trimRight(store::get(headers, dowod::WALUTA));
   h.M_KURS = store::get(headers, dowod::KURS);
-  d.addNote({rd, nrd, h.M_ODB, s.vars()[shell::HH]});
+  d.addNote({rd, nrd, h.M_ODB, period});
   std::string return_mag;
   if (d.kind.has(store::Keyword::kMag)) {
     const std::string m = d.kind.kw.after(store::Keyword::kMag).substr(0, 1);
@@ -351,10 +430,12 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   // A purchase correction returning goods takes back only what is in stock.
   const bool returned = d.kind.group() == "KZ" && remarks.find("ZWROT") != std::string::npos;
   int lp = 0;
-  if (!stored.setOrder(1).ok()) return false;
-  rt::Status st = stored.seek(Value(rd + nrd));
-  for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
-    if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+  auto recnos = other.lineRecords(rd + nrd);
+  if (!recnos.ok()) return false;
+  rt::Status st;
+  for (uint32_t rec : *recnos) {
+    st = stored.goTo(rec);
+    if (!st.ok()) break;
     const std::string mag = return_mag.empty() ? store::get(stored, dow::MAG) : return_mag;
     const std::string indeks = store::get(stored, dow::INDEKS);
     std::string name = rt::padRight(store::get(stored, dow::NAZWA), 30);

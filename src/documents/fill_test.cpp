@@ -8,6 +8,7 @@
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
 #include "rt/table/fields.h"
+#include "store/catalogue.h"
 #include "store/edit.h"
 #include "store/views.h"
 
@@ -257,6 +258,54 @@ TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
     EXPECT_EQ(rt::table::text(dd, "LP"), "  1");
     ASSERT_TRUE(dd.skip(1).ok());
     EXPECT_EQ(rt::table::text(dd, "LP"), "  2");
+  }
+  // "Z DNIA" with a date of another period reads that period's tables.
+  {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    s.vars().set(shell::HH, Value("14\\02"));
+    ASSERT_TRUE(store::createTable(s, "dowod"));
+    ASSERT_TRUE(store::createTable(s, "dow"));
+    s.vars().set(shell::HH, Value("14\\03"));
+    {
+      rt::table::WorkArea h, l;
+      ASSERT_TRUE(
+          h.open((st.dir / "14/02/dowod.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(h.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(h, {{"RD", Value("FV ")},
+                                       {"NRD", Value(formatNumber(9))},
+                                       {"DATA", Value(Date::fromYmd(2014, 2, 20))},
+                                       {"ODB", Value("LUTY    ")}})
+                      .ok());
+      ASSERT_TRUE(h.close().ok());
+      ASSERT_TRUE(
+          l.open((st.dir / "14/02/dow.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      for (const char* lp : {"  2", "  1"}) {
+        ASSERT_TRUE(l.appendBlank().ok());
+        ASSERT_TRUE(store::putFields(l, {{"RD", Value("FV ")},
+                                         {"NRD", Value(formatNumber(9))},
+                                         {"LP", Value(lp)},
+                                         {"MAG", Value("1")},
+                                         {"INDEKS", Value("TESTA")},
+                                         {"ILOSC", Value(lp[2] == '1' ? 1.0 : 2.0)}})
+                        .ok());
+      }
+      ASSERT_TRUE(l.close().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "KF");
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_ODBIORCA = "FV 9 Z DNIA 20.02.2014";
+    ASSERT_TRUE(FILL_DD(s, d));
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].qty, -1) << "in line order";
+    EXPECT_EQ(rows[1].qty, -2);
+    EXPECT_EQ(rt::trimAll(d.h.M_ODB), "LUTY");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].period, "14\\02");
+    EXPECT_TRUE(st.told("Szukam FV        9 w 14\\02"));
   }
   // A document that is not stored loads nothing; remarks without a number say so.
   FillStation st;
