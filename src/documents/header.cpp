@@ -7,6 +7,7 @@
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/table/fields.h"
+#include "rt/term/screen.h"
 #include "rt/text/codepage.h"
 #include "shell/base/boss.h"
 #include "shell/base/byname.h"
@@ -130,6 +131,8 @@ void takeParty(const WorkArea& a, Document& d) {
   d.party.KARENCJA = rt::table::number(a, "KARENCJA");
 }
 
+constexpr std::string_view kParagonParty = "PARAGON ";
+
 bool seekParty(WorkArea& a, std::string_view code) {
   if (!a.used()) return false;
   if (a.orderCount() > 0) (void)a.setOrder(1);
@@ -229,6 +232,16 @@ bool SPR_RD(shell::Session& s, Document& d) {
   if (k->transfer() && k->has(store::Keyword::kParagon)) {
     h.M_SPZ = "G";
     h.M_TEZ = 0;
+    // The fixed party of such receipts, added to the customers when missing.
+    WorkArea& zo_area = s.areas().area(store::kZoArea);
+    if (!seekParty(zo_area, kParagonParty)) {
+      store::Edit e(s);
+      e.append(zo_area)
+          .set(zo::ODB, Value(std::string(kParagonParty)))
+          .set(zo::NODB, Value(std::string(kParagonParty)));
+      if (const rt::Status st = e.write(); !st.ok()) store::showEditFailure(s, st);
+    }
+    if (seekParty(zo_area, kParagonParty)) takeParty(zo_area, d);
   }
   if (k->is("BO")) {
     h.M_SPZ = "B";
@@ -440,6 +453,15 @@ bool SPR_ODB(shell::Session& s, Document& d) {
     return false;
   }
   takeParty(reg, d);
+  rt::term::Screen& sc = s.term().screen();
+  if (k.sale() && (h.M_RABAT != 0 || h.M_RABAT2 != 0)) {
+    const rt::term::Attr green{10, 0};
+    if (rt::table::has(reg, "RABAT2"))
+      sc.put(5, 64, "Rab." + rt::strNum(h.M_RABAT, 6, 2) + rt::strNum(h.M_RABAT2, 6, 2), green);
+    else
+      sc.put(5, 68, "Rabat:" + rt::strNum(h.M_RABAT, 6, 2), green);
+  }
+  if (k.has(store::Keyword::kKier)) sc.put(4, 71, "Kier. " + h.M_KIER, rt::term::Attr{12, 0});
   // A customer's own terms replace the header's; a transfer or deferred
   // payment already on the customer's form keeps its term.
   if (k.sale() && in("PTFHG", d.party.SPZ) && (d.party.SPZ != h.M_SPZ || d.party.TEZ != h.M_TEZ)) {

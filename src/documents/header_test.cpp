@@ -367,3 +367,29 @@ TEST(HeaderCredit, ALatePayerNeedsTheRightsCashOrTheBossPassword) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// A transfer kind booked as a receipt: paid in cash against the fixed
+// party "PARAGON", added to the customers the first time.
+TEST(HeaderKind, AReceiptTransferKindTakesTheFixedPartyAddingItOnce) {
+  DocStation st;
+  shell::Session& s = *st.s;
+  ASSERT_TRUE(ensureKind(s, {"MP ", "PRZESUNIECIE PARAGON", "M", "D", "C", "O", "1", ""}).ok());
+  for (int round = 0; round < 2; ++round) {
+    Document d = newDocument(st, "MP");
+    EXPECT_EQ(d.h.M_SPZ, "G");
+    EXPECT_EQ(d.h.M_TEZ, 0);
+    EXPECT_EQ(d.h.M_ODB, "PARAGON ");
+    EXPECT_NE(d.party.recno, 0u);
+  }
+  rt::table::WorkArea& zo = st.area(store::kZoArea);
+  int parties = 0;
+  for (auto r = zo.goTop(); r.ok() && !zo.eof(); r = zo.skip(1))
+    if (store::get(zo, store::zo::ODB) == "PARAGON ") ++parties;
+  EXPECT_EQ(parties, 1);
+}
+
+}  // namespace
+}  // namespace documents
