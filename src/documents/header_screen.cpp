@@ -346,6 +346,12 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
             stop = true;
             return true;
           }
+          // A cash retail receipt goes straight to its lines.
+          const bool receipt = receiptKind(s, d.kind) || d.kind.is("SD") ||
+                               (d.kind.transfer() && d.kind.has(store::Keyword::kParagon));
+          if (d.mode == Mode::kNew && receipt && h.M_SPZ == "G" &&
+              rt::beginsEq(s.vars()[shell::J_SD_Z1MAG], "T"))
+            rest = false;
           redraw();
           return true;
         });

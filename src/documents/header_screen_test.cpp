@@ -198,3 +198,35 @@ TEST(HeaderScreen, TheCustomersTermsReplaceTheHeadersUnlessTheFormAlreadyAgrees)
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// With quick retail sales on, a receipt's header ends after its kind.
+TEST(HeaderScreen, AReceiptSkipsTheRestOfTheHeaderWithQuickRetailSales) {
+  struct Case {
+    const char* quick;
+    bool skipped;
+  };
+  for (const Case& c : {Case{"T", true}, Case{"N", false}}) {
+    HeaderStation st;
+    shell::Session& s = *st.s;
+    s.vars().set(shell::J_SD_Z1MAG, Value(c.quick));
+    Document d;
+    ASSERT_TRUE(PUSTY_NAG(s, d));
+    st.retype("SD");
+    if (!c.skipped) {
+      // Date, form, term, warehouse, party, name, remarks, second remarks.
+      st.enter(4);
+      st.enter();
+      st.enter(3);
+    }
+    ASSERT_TRUE(ED_NAG(s, d)) << c.quick;
+    EXPECT_EQ(d.h.M_RD, "SD ");
+    EXPECT_EQ(d.h.M_SPZ, "G");
+    EXPECT_EQ(st.term.scriptLeft(), 0u) << c.quick;
+  }
+}
+
+}  // namespace
+}  // namespace documents
