@@ -4,6 +4,7 @@
 
 #include "documents/numbering.h"
 #include "documents/parking.h"
+#include "documents/rates.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/table/fields.h"
@@ -249,6 +250,12 @@ bool SPR_RD(shell::Session& s, Document& d) {
   }
   forcedTerms(*k, h);
   d.fixTerm();
+  if (k->sale() && k->has(store::Keyword::kEurBracket)) {
+    const std::string wal = rt::trimAll(s.vars()[shell::J_WAL]);
+    h.M_WALUTA = wal.empty() ? "EUR" : wal;
+    const auto rate = rateOn(s, h.M_WALUTA, h.M_DATA.empty() ? s.today() : h.M_DATA);
+    h.M_KURS = rate ? *rate : shell::marker(s, shell::Marker::kKursEur1) ? 1 : 4.0;
+  }
   // Lines printed before posting keep the number they were printed under.
   if (d.printed && d.number_taken && !rt::trimAll(h.M_NRD).empty()) return true;
   auto nrd = proposeNumber(s, *k);

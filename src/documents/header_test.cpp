@@ -8,7 +8,9 @@
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
 #include "rt/term/keys.h"
+#include "store/catalogue.h"
 #include "store/edit.h"
+#include "store/net.h"
 #include "store/views.h"
 
 namespace documents {
@@ -389,6 +391,48 @@ TEST(HeaderKind, AReceiptTransferKindTakesTheFixedPartyAddingItOnce) {
   for (auto r = zo.goTop(); r.ok() && !zo.eof(); r = zo.skip(1))
     if (store::get(zo, store::zo::ODB) == "PARAGON ") ++parties;
   EXPECT_EQ(parties, 1);
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// "[EUR]" on a sale kind: the installation's currency at the table's rate,
+// else 4.0 (1 with the marker KURS_EUR.1).
+TEST(HeaderKind, AEuroSaleKindProposesTheCurrencyAndItsRate) {
+  struct Case {
+    bool marker;
+    bool rate_in_table;
+    double kurs;
+  };
+  for (const Case& c : {Case{false, true, 4.18}, Case{false, false, 4.0}, Case{true, false, 1}}) {
+    DocStation st(c.marker ? std::initializer_list<const char*>{"KURS_EUR.1"}
+                           : std::initializer_list<const char*>{});
+    shell::Session& s = *st.s;
+    rt::table::WorkArea& wal = st.area(store::areaOf("wal"));
+    if (!wal.used()) {
+      if (!st.exists("wal.dbf")) {
+        ASSERT_TRUE(store::createTable(s, "wal"));
+      }
+      ASSERT_TRUE(s.areas().select(store::areaOf("wal")).ok());
+      ASSERT_TRUE(store::NET_USE(s, store::tablePath(s, "wal"), "wal", false, 1));
+    }
+    if (c.rate_in_table) {
+      store::Edit e(s);
+      e.append(wal).set("WALUTA", Value("EUR")).set("DATA", Value(day(1))).set("KURS", Value(4.18));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"FE ", "FAKTURA EXPORT [EUR]", "R", "S", "U", "O", "1", "N"}).ok());
+    Document d;
+    d.h.M_DATA = day(5);
+    d.h.M_RD = "FE ";
+    ASSERT_TRUE(SPR_RD(s, d));
+    EXPECT_EQ(d.h.M_WALUTA, "EUR");
+    EXPECT_EQ(d.h.M_KURS, c.kurs) << c.marker << c.rate_in_table;
+    EXPECT_EQ(d.h.M_SPZ, "P") << "an export invoice is paid by transfer";
+  }
 }
 
 }  // namespace
