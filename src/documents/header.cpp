@@ -18,6 +18,8 @@
 #include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/periods.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -497,6 +499,52 @@ bool SPR_NIP(shell::Session& s, Document& d) {
     return true;
   }
   (void)reg.goTo(here);
+  if (!shell::marker(s, shell::Marker::kSzukajNip)) return true;
+  // The registers of earlier periods, newest first, back to 360 days.
+  const master::PartyRegister* pr =
+      master::partyRegisterOf(d.kind.KTO.empty() ? 'O' : d.kind.KTO[0]);
+  if (!pr) return true;
+  std::string period = s.vars()[shell::HH];
+  const rt::Date limit = s.today() - 360;
+  for (int back = 0; back < 13; ++back) {
+    period = store::previousPeriodDir(period);
+    if (period.empty()) break;
+    const PeriodDays days = [&] {
+      shell::Vars& v = s.vars();
+      const Value kept = v[shell::HH.id];
+      v.set(shell::HH, Value(period));
+      const PeriodDays p = periodDays(s);
+      v.set(shell::HH, kept);
+      return p;
+    }();
+    if (!days.last.empty() && days.last < limit) break;
+    const std::string table = period + "\\" + std::string(pr->table);
+    if (!s.paths().exists(table + ".dbf")) continue;
+    WorkArea old(s.fs());
+    if (!old.open(s.path(table + ".dbf")).ok()) continue;
+    for (rt::Status st = old.goTop(); st.ok() && !old.eof(); st = old.skip(1)) {
+      if (old.deleted() || master::CYFRY(rt::table::text(old, "REGON")) != digits) continue;
+      const std::string code = rt::padRight(store::get(old, zo::ODB), 8);
+      store::Edit e(s);
+      const bool known = seekParty(reg, code);
+      auto& p = known ? e.record(reg, reg.recno()) : e.append(reg).set(zo::ODB, Value(code));
+      for (const char* f : kPartyFields)
+        if (rt::table::has(old, f) && rt::table::has(reg, f)) {
+          auto v = old.get(f);
+          if (v.ok()) p.set(f, *v);
+        }
+      store::showMessage(s, (known ? "Poprawie " : "Dopisze ") + rt::trimRight(code), 2);
+      const rt::Status w = e.write();
+      store::closeLogged(s, old);
+      if (!w.ok()) {
+        store::showEditFailure(s, w);
+        return true;
+      }
+      if (seekParty(reg, code)) takeParty(reg, d);
+      return true;
+    }
+    store::closeLogged(s, old);
+  }
   return true;
 }
 

@@ -437,3 +437,42 @@ TEST(HeaderKind, AEuroSaleKindProposesTheCurrencyAndItsRate) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// A tax number typed in the header finds its party, with SZUKAJ.NIP also in
+// the registers of earlier periods: the party is copied into this one.
+TEST(HeaderParty, ATaxNumberFindsThePartyAlsoInAnEarlierPeriod) {
+  for (bool marker : {false, true}) {
+    DocStation st(marker ? std::initializer_list<const char*>{"SZUKAJ.NIP"}
+                         : std::initializer_list<const char*>{});
+    shell::Session& s = *st.s;
+    s.vars().set(shell::HH, Value("14\\01"));
+    ASSERT_TRUE(store::createTable(s, "zo"));
+    s.vars().set(shell::HH, Value("14\\03"));
+    {
+      rt::table::WorkArea old;
+      ASSERT_TRUE(
+          old.open((st.dir / "14/01/zo.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(old.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(old, {{"ODB", Value("STARY   ")},
+                                         {"NODB", Value("STARY KLIENT")},
+                                         {"REGON", Value("526-025-02-74")}})
+                      .ok());
+      ASSERT_TRUE(old.close().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "FV");
+    d.h.M_REGON = "5260250274";
+    EXPECT_TRUE(SPR_NIP(s, d));
+    EXPECT_EQ(rt::trimAll(d.h.M_ODB), marker ? "STARY" : "") << marker;
+    EXPECT_EQ(st.told("Dopisze STARY"), marker);
+    rt::table::WorkArea& zo = st.area(store::kZoArea);
+    (void)zo.setOrder(1);
+    EXPECT_EQ(zo.seek(Value("STARY   ")).ok() && zo.found(), marker);
+  }
+}
+
+}  // namespace
+}  // namespace documents
