@@ -9,6 +9,7 @@
 #include "rt/text/codepage.h"
 #include "shell/base/byname.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
 #include "store/init_dbf.h"
@@ -74,6 +75,38 @@ rt::Result<bool> reserve(shell::Session& s, Document& d, std::string_view mag,
   return counted && available < 0;
 }
 
+// The price of a note's line on the invoice.
+double notePrice(shell::Session& s, const Document& d, const WorkArea& note, const WorkArea& item,
+                 bool net, double vat) {
+  double price;
+  const std::string group = d.kind.group() + d.kind.CUV;
+  const std::string note_kind =
+      store::get(note, dow::R_P) + store::get(note, dow::S_Z) +
+      (findKind(s, store::get(note, dow::RD)) ? findKind(s, store::get(note, dow::RD))->CUV : "");
+  const bool note_net = rt::trimAll(store::get(note, dow::NB)) != "B";
+  if (d.kind.has(store::Keyword::kExport) || d.kind.has(store::Keyword::kWalut) ||
+      d.kind.has(store::Keyword::kCena3)) {
+    price = store::get(item, as::CENA3);
+  } else if ((group == "RDC" || group == "PDC") && !d.kind.sale()) {
+    price = store::get(item, as::CENA0);
+  } else if (note_kind == "RXU" || note_kind == "RXV" || note_kind == "RYU" || note_kind == "RYV" ||
+             note_kind == "RSU" || note_kind == "RDU") {
+    // The note was priced already: its price, turned to the invoice's basis.
+    price = store::get(note, dow::CENA);
+    if (note_net != net) price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
+  } else {
+    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
+    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
+    const double own = net ? store::get(note, dow::CENA_N) : store::get(note, dow::CENA_B);
+    if (own != 0) price = own;
+    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
+    price = NEWROUND(price * (1 - rabat / 100), 2);
+  }
+  if (shell::marker(s, shell::Marker::kCenamin))
+    price = std::max(price, store::get(item, as::CENAM));
+  return NEWROUND(price, 2);
+}
+
 // A note line appended to the working table, priced for the invoice.
 rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, int lp,
                           bool short_of_stock) {
@@ -81,19 +114,7 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
   const WorkArea& item = s.areas().area(store::kAsArea);
   const bool net = pricedNet(s, d.kind);
   const double vat = rate(store::get(item, as::PODATEK0));
-  // The note's own price when it is priced with a discount, else the
-  // item's price less the customer's discount.
-  double price = store::get(note, dow::CENA);
-  const bool note_net = rt::trimAll(store::get(note, dow::NB)) != "B";
-  if (price == 0) {
-    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
-    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
-    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
-    price = NEWROUND(price * (1 - rabat / 100), 2);
-  } else if (note_net != net) {
-    price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
-  }
-  price = NEWROUND(price, 2);
+  const double price = notePrice(s, d, note, item, net, vat);
   const double qty = store::get(note, dow::ILOSC);
   double value, tax, gross;
   lineTotals(qty, price, vat, net, value, tax, gross);
@@ -101,7 +122,10 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
   if (short_of_stock) name[29] = kShortMark;
   // The working table leads the stock table by a relation: what the line
   // takes from the item is read before the working table moves.
-  const std::string vat_code = store::get(item, as::PODATEK0);
+  const std::string group = d.kind.group() + d.kind.CUV;
+  const std::string vat_code = (group == "RDC" || group == "PDC") && !d.kind.sale()
+                                   ? std::string(" 0")
+                                   : store::get(item, as::PODATEK0);
   RT_TRY(dd.appendBlank());
   return store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
                                {"S_Z", Value(d.kind.S_Z)},

@@ -24,6 +24,7 @@ struct Line {
 };
 
 struct FillStation : testing::DocStation {
+  using testing::DocStation::DocStation;
   void item(const char* indeks, double stock) {
     store::Edit e(*s);
     e.append(area(store::kAsArea))
@@ -51,6 +52,8 @@ struct FillStation : testing::DocStation {
       const double value = l.qty * l.price;
       e.append(area(store::kDowArea))
           .set(store::dow::RD, Value(rd))
+          .set(store::dow::R_P, Value(findKind(*s, rd) ? findKind(*s, rd)->R_P : ""))
+          .set(store::dow::S_Z, Value(findKind(*s, rd) ? findKind(*s, rd)->S_Z : ""))
           .set(store::dow::NRD, Value(formatNumber(nrd)))
           .set(store::dow::LP, Value(rt::strNum(++lp, 3, 0)))
           .set(store::dow::MAG, Value("1"))
@@ -109,20 +112,20 @@ TEST(FillNotes, EachNoteIsLoadedOnceAndALineBeyondTheStockIsMarked) {
   shell::Session& s = *st.s;
   st.item("TESTA", 10);
   st.item("TESTB", 3);
-  st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 0}});
-  st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTB", 5, 0}, {"TESTA", 1, 9.5}});
+  st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+  st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTB", 5, 10}, {"TESTA", 1, 9.5}});
   Document d = st.invoice("WZ 12 15 12 99");
   ASSERT_TRUE(FILL_DD(s, d));
   const auto rows = st.rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].indeks, "TESTA");
   EXPECT_EQ(rows[0].qty, 2);
-  EXPECT_EQ(rows[0].value, 20) << "the item's net price for a net invoice";
+  EXPECT_EQ(rows[0].value, 20);
   EXPECT_EQ(rows[0].vat, 4.6);
   EXPECT_EQ(rows[1].indeks, "TESTB");
   EXPECT_EQ(rows[1].name[29], '\xB1') << "5 issued of 3 in stock";
   EXPECT_NE(rows[0].name[29], '\xB1');
-  EXPECT_EQ(rows[2].value, 9.5) << "the note's own price";
+  EXPECT_EQ(rows[2].value, 9.5) << "a note priced with a discount keeps its price";
   EXPECT_EQ(st.reserved("TESTA"), 3);
   EXPECT_EQ(st.reserved("TESTB"), 5);
   ASSERT_EQ(d.notes.size(), 2u);
@@ -185,6 +188,50 @@ TEST(FillNotes, ThePartysNotesAndReceiptsAreLoadedByTheirCommands) {
     if (c.lines == 0) {
       EXPECT_TRUE(st.told("FV  musi byc od BRUTTO !!!"));
     }
+  }
+}
+
+// The price a note's line takes on the invoice, by the kinds of both.
+TEST(FillNotes, ANoteLineIsPricedByTheKindsOfTheNoteAndTheInvoice) {
+  struct Case {
+    const char* note_cuv;  // the goods issue kind's price basis
+    const char* invoice;   // FV net, FB gross
+    double note_price;     // net on the note
+    double rabat;
+    bool cenamin;
+    double price;
+  };
+  const Case cases[] = {
+      {"U", "FV", 9.5, 0, false, 9.5},  // priced already: kept
+      {"U", "FB", 10, 0, false, 12.3},  // turned gross for a gross invoice
+      {"C", "FV", 9.5, 0, false, 10},   // at purchase prices: the item's price
+      {"C", "FV", 9.5, 10, false, 9},   // less the customer's discount
+      {"C", "FV", 9.5, 40, false, 10},  // a discount beyond 30 % is not taken
+      {"C", "FV", 9.5, 20, true, 8.5},  // never below the minimum price
+  };
+  for (const Case& c : cases) {
+    FillStation st({c.cenamin ? "CENAMIN.TXT" : "X.X"});
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    {
+      rt::table::WorkArea& as = st.area(store::kAsArea);
+      ASSERT_TRUE(as.seek(Value(std::string("1") + rt::padRight("TESTA", 8))).ok());
+      store::Edit e(s);
+      e.record(as, as.recno()).set(store::as::CENAM, Value(8.5));
+      e.record(st.area(store::kSlowArea), findKind(s, "WZ")->recno)
+          .set(store::slow::CUV, Value(c.note_cuv));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"FB ", "FAKTURA BRUTTO", "R", "S", "U", "O", "1", "B"}).ok());
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 1, c.note_price}});
+    Document d = st.invoice("WZ 12");
+    d.kind = *findKind(s, c.invoice);
+    d.h.M_RABAT = c.rabat;
+    ASSERT_TRUE(FILL_DD(s, d));
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "CENA"), c.price)
+        << c.note_cuv << " " << c.invoice << " " << c.rabat << " " << c.cenamin;
   }
 }
 
