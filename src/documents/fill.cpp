@@ -126,6 +126,27 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
   const std::string vat_code = (group == "RDC" || group == "PDC") && !d.kind.sale()
                                    ? std::string(" 0")
                                    : store::get(item, as::PODATEK0);
+  // With J_FV_WZ_SC the notes' quantities join a line of the same item
+  // (at the same price unless J_RABAT_AS lets prices differ).
+  if (rt::beginsEq(s.vars()[shell::J_FV_WZ_SC], "T")) {
+    const bool same_price = rt::beginsEq(s.vars()[shell::J_RABAT_AS], "N");
+    const std::string mag = store::get(note, dow::MAG), indeks = store::get(note, dow::INDEKS);
+    for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
+      if (rt::table::text(dd, "MAG") != mag || rt::table::text(dd, "INDEKS") != indeks) continue;
+      const double at = rt::table::number(dd, "CENA");
+      if (same_price && at != price) continue;
+      const double q = rt::table::number(dd, "ILOSC") + qty;
+      double v, x, g;
+      lineTotals(q, at, vat, net, v, x, g);
+      return store::putFields(
+          dd, {{"ILOSC", Value(q)},
+               {"ILOSC_WZ", Value(rt::table::number(dd, "ILOSC_WZ") + qty)},
+               {"WARTOSC", Value(v)},
+               {"PODATEK", Value(x)},
+               {"BRUTTO", Value(g)},
+               {"NAZWA", Value(short_of_stock ? name : rt::table::text(dd, "NAZWA"))}});
+    }
+  }
   RT_TRY(dd.appendBlank());
   return store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
                                {"S_Z", Value(d.kind.S_Z)},

@@ -235,6 +235,37 @@ TEST(FillNotes, ANoteLineIsPricedByTheKindsOfTheNoteAndTheInvoice) {
   }
 }
 
+// With J_FV_WZ_SC the notes' quantities of one item make one line.
+TEST(FillNotes, NotesOfOneItemJoinOneLineWhenAsked) {
+  struct Case {
+    const char* merge;
+    const char* rabat_as;
+    size_t lines;
+  };
+  for (const Case& c : {Case{"N", "T", 3}, Case{"T", "T", 1}, Case{"T", "N", 2}}) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    s.vars().set(shell::J_FV_WZ_SC, Value(c.merge));
+    s.vars().set(shell::J_RABAT_AS, Value(c.rabat_as));
+    st.item("TESTA", 10);
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+    st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 10}, {"TESTA", 3, 9}});
+    Document d = st.invoice("WZ 12 15");
+    ASSERT_TRUE(FILL_DD(s, d));
+    const auto rows = st.rows();
+    EXPECT_EQ(rows.size(), c.lines) << c.merge << c.rabat_as;
+    double qty = 0, value = 0;
+    for (const auto& r : rows) {
+      qty += r.qty;
+      value += r.value;
+    }
+    EXPECT_EQ(qty, 6) << c.merge << c.rabat_as;
+    if (c.lines != 1) {
+      EXPECT_EQ(value, 57) << c.merge << c.rabat_as;
+    }
+  }
+}
+
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
   struct Case {
     const char* remarks;
