@@ -172,7 +172,8 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
                                {"BRUTTO", Value(gross)},
                                {"PKWIU", Value(store::get(note, dow::PKWIU))},
                                {"SWW", Value(store::get(note, dow::SWW))},
-                               {"ILOSC_WZ", Value(qty)}});
+                               {"ILOSC_WZ", Value(qty)},
+                               {"CENA_N", Value(store::get(note, dow::CENA_N))}});
 }
 
 // The item of a corrected line that is no longer in the stock register,

@@ -14,6 +14,7 @@
 #include "rt/ui/browse.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -56,10 +57,11 @@ std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd) {
     const rt::Date issued = store::get(a, dowod::DATA_WYD).empty() ? store::get(a, dowod::DATA)
                                                                    : store::get(a, dowod::DATA_WYD);
     if (p.issued.empty() || issued < p.issued) p.issued = issued;
-    if (p.second.empty()) {
-      p.second = rt::trimRight(store::get(a, dowod::ODBIORC1));
-      if (p.second.empty()) p.second = rt::trimRight(store::get(a, dowod::ODBIORCA));
-    }
+    // Each note's own remark joins the list once.
+    std::string own = rt::trimRight(store::get(a, dowod::ODBIORC1));
+    if (own.empty()) own = rt::trimRight(store::get(a, dowod::ODBIORCA));
+    if (!own.empty() && (", " + p.second + ", ").find(", " + own + ", ") == std::string::npos)
+      p.second += (p.second.empty() ? "" : ", ") + own;
   }
   std::vector<PartyNotes> out;
   for (auto& [odb, p] : by) {
@@ -150,7 +152,26 @@ bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) 
   }
   d.fixTerm();
   d.h.M_ODBIORCA = p.remarks;
-  return FILL_DD(s, d);
+  if (!FILL_DD(s, d)) return false;
+  if (!p.second.empty()) d.h.M_ODBIORC1 = p.second.substr(0, 50);
+  // Every line takes the payment and, against its list price, its discount.
+  WorkArea& dd = lines(s);
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
+    const double list = rt::table::number(dd, "CENA_N");
+    const double price = rt::table::number(dd, "CENA");
+    double upust = rt::table::number(dd, "UPUST0");
+    if (list != 0) {
+      const double u = shell::NEWROUND((list - price) * 100 / list, 1);
+      if (u > -10 && u < 100) upust = u;
+    }
+    st = store::putFields(
+        dd, {{"SPZ", Value(d.h.M_SPZ)}, {"TEZ", Value(d.h.M_TEZ)}, {"UPUST0", Value(upust)}});
+    if (!st.ok()) {
+      store::showEditFailure(s, st, "pozycja nie poprawiona");
+      return false;
+    }
+  }
+  return true;
 }
 
 bool OTB_RWZ(shell::Session& s) {

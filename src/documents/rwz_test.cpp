@@ -27,8 +27,9 @@ struct RwzStation : testing::DocStation {
   RwzStation() {
     party("ALFA");
     party("BETA");
-    note(12, "ALFA", Date::fromYmd(2014, 3, 4));
-    note(15, "ALFA", Date::fromYmd(2014, 3, 2));
+    note(12, "ALFA", Date::fromYmd(2014, 3, 4), "ZAM 5");
+    note(15, "ALFA", Date::fromYmd(2014, 3, 2), "ZAM 5");
+    note(17, "ALFA", Date::fromYmd(2014, 3, 2), "ZAM 6");
     note(13, "BETA", Date::fromYmd(2014, 3, 3));
   }
   void party(const char* odb) {
@@ -39,7 +40,7 @@ struct RwzStation : testing::DocStation {
         .set(store::zo::REGON, Value("5260250274"));
     ASSERT_TRUE(e.write().ok());
   }
-  void note(int nrd, const char* odb, Date date) {
+  void note(int nrd, const char* odb, Date date, const char* remark = "") {
     rt::table::WorkArea& as = area(store::kAsArea);
     (void)as.goTop();
     const std::string indeks = store::get(as, store::as::INDEKS);
@@ -49,14 +50,19 @@ struct RwzStation : testing::DocStation {
         .set(store::dowod::RD, Value("WZ "))
         .set(store::dowod::NRD, Value(formatNumber(nrd)))
         .set(store::dowod::DATA, Value(date))
-        .set(store::dowod::ODB, Value(odb));
+        .set(store::dowod::ODB, Value(odb))
+        .set(store::dowod::ODBIORC1, Value(remark));
     e.append(area(store::kDowArea))
         .set(store::dow::RD, Value("WZ "))
         .set(store::dow::NRD, Value(formatNumber(nrd)))
         .set(store::dow::LP, Value("  1"))
         .set(store::dow::MAG, Value(mag))
         .set(store::dow::INDEKS, Value(indeks))
-        .set(store::dow::ILOSC, Value(1.0));
+        .set(store::dow::ILOSC, Value(1.0))
+        .set(store::dow::R_P, Value("R"))
+        .set(store::dow::S_Z, Value("D"))
+        .set(store::dow::CENA, Value(9.0))
+        .set(store::dow::CENA_N, Value(10.0));
     ASSERT_TRUE(e.write().ok());
   }
   std::pair<std::string, std::string> mark(const char* odb) {
@@ -85,7 +91,8 @@ TEST(InvoicingNotes, NotesAreGroupedByPartyWithTheirEarliestDate) {
   for (const PartyNotes& p : parties)
     if (rt::trimAll(p.odb) == "ALFA") alfa = &p;
   ASSERT_TRUE(alfa);
-  EXPECT_EQ(alfa->remarks, "WZ 12 15");
+  EXPECT_EQ(alfa->remarks, "WZ 12 15 17");
+  EXPECT_EQ(alfa->second, "ZAM 5, ZAM 6") << "each note's remark once";
   EXPECT_EQ(alfa->issued, Date::fromYmd(2014, 3, 2));
 }
 
@@ -131,9 +138,13 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
   s.term().settings().confirm = true;
   Document seen;
   std::pair<std::string, std::string> mark_during;
+  double discount = -1;
   loopServices(s).lines = [&](shell::Session&, Document& d) {
     seen = d;
     mark_during = st.mark("ALFA");
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    (void)dd.goTop();
+    discount = rt::table::number(dd, "UPUST0");
     return true;
   };
   std::string screen;
@@ -146,13 +157,15 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
   st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});
   EXPECT_TRUE(OTB_RWZ(s));
   EXPECT_NE(screen.find("Generowanie FV do dowodow WZ"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("WZ 12 15"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("WZ 12 15 17"), std::string::npos) << screen;
   EXPECT_EQ(seen.h.M_RD, "FV ");
   EXPECT_EQ(rt::trimAll(seen.h.M_ODB), "ALFA");
   EXPECT_EQ(seen.h.M_NODB, "FIRMA ALFA");
-  ASSERT_EQ(seen.notes.size(), 2u);
-  EXPECT_EQ(seen.h.M_ODBIORCA, "WZ 12 15");
+  ASSERT_EQ(seen.notes.size(), 3u);
+  EXPECT_EQ(seen.h.M_ODBIORCA, "WZ 12 15 17");
+  EXPECT_EQ(seen.h.M_ODBIORC1, "ZAM 5, ZAM 6");
   EXPECT_EQ(mark_during.second, "1");
+  EXPECT_EQ(discount, 10) << "9.00 against the list price 10.00";
   EXPECT_EQ(st.mark("ALFA").second, "") << "cleared afterwards";
 }
 
