@@ -12,9 +12,11 @@
 #include "rt/term/keys.h"
 #include "rt/term/screen.h"
 #include "rt/ui/browse.h"
+#include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -43,13 +45,17 @@ bool seekCustomer(shell::Session& s, std::string_view odb) {
 
 }  // namespace
 
-std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd) {
+std::vector<PartyNotes> notesByParty(shell::Session& s, const NoteChoice& c) {
   std::map<std::string, PartyNotes> by;
   WorkArea& a = s.areas().area(store::kDowodArea);
   if (!a.used()) return {};
   (void)a.setOrder(1);
-  for (rt::Status st = a.seek(Value(std::string(rd))); st.ok() && !a.eof(); st = a.skip(1)) {
-    if (store::get(a, dowod::RD) != rd) break;
+  // "WZ " is one kind; "WZ" every kind beginning with it.
+  const std::string& rd = c.rd;
+  for (rt::Status st = a.seek(Value(rd)); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (!rt::beginsEq(store::get(a, dowod::RD), rd)) break;
+    const double value = store::get(a, dowod::NETTO);
+    if ((c.sign == '+' && value < 0) || (c.sign == '-' && value >= 0)) continue;
     const std::string odb = rt::padRight(store::get(a, dowod::ODB), 8);
     PartyNotes& p = by[odb];
     p.odb = odb;
@@ -174,8 +180,50 @@ bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) 
   return true;
 }
 
+std::optional<NoteChoice> chooseNotes(shell::Session& s) {
+  NoteChoice c;
+  const bool kind = shell::marker(s, shell::Marker::kWzRw);
+  const bool sign = shell::marker(s, shell::Marker::kWzPlus);
+  const bool third =
+      shell::marker(s, shell::Marker::kNotebook) || shell::marker(s, shell::Marker::kWzu);
+  if (!kind && !sign && !third) return c;
+  k::Screen& sc = s.term().screen();
+  const k::Region saved = sc.save(17, 51, 19, 65);
+  for (;;) {
+    sc.clear(17, 51, 19, 65, s.term().colors().standard);
+    sc.box(17, 51, 19, 65, k::kBoxSingle, s.term().colors().standard);
+    Value v(std::string(kind ? "WZ " : sign ? "+" : " "));
+    rt::ui::Form f(s.term());
+    if (kind)
+      f.sayGet(18, 52, " WZ, RW:", v, "!!!");
+    else if (sign)
+      f.sayGet(18, 52, " WZ [ +-]:", v, "X");
+    else
+      f.sayGet(18, 52, " Ktore WZ?", v, "!");
+    f.read();
+    if (f.abandoned()) {
+      sc.restore(saved);
+      return std::nullopt;
+    }
+    const std::string typed = v.text();
+    if (kind) {
+      if (!rt::beginsEq(typed, "WZ") && !rt::beginsEq(typed, "RW")) continue;
+      c.rd = rt::padRight(typed, 3);
+    } else if (sign) {
+      if (typed != "+" && typed != "-" && typed != " ") continue;
+      c.sign = typed[0];
+    } else {
+      c.rd = typed == "?" || typed == "*" ? std::string("WZ") : "WZ" + typed.substr(0, 1);
+    }
+    sc.restore(saved);
+    return c;
+  }
+}
+
 bool OTB_RWZ(shell::Session& s) {
-  std::vector<PartyNotes> parties = notesByParty(s);
+  const std::optional<NoteChoice> choice = chooseNotes(s);
+  if (!choice) return false;
+  std::vector<PartyNotes> parties = notesByParty(s, *choice);
   if (parties.empty()) {
     store::showMessage(s, "Brak WZ do rozliczenia", 2);
     return false;
@@ -241,7 +289,7 @@ bool OTB_RWZ(shell::Session& s) {
     if (const rt::Status st = dropGenerationMark(s, p->odb); !st.ok())
       store::logFailure(s, st, "zo R_DATA");
     // The party's notes that are still stored stay on the list.
-    std::vector<PartyNotes> now = notesByParty(s);
+    std::vector<PartyNotes> now = notesByParty(s, *choice);
     auto it =
         std::find_if(now.begin(), now.end(), [&](const PartyNotes& n) { return n.odb == p->odb; });
     if (it == now.end())

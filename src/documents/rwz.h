@@ -7,6 +7,7 @@
 // no longer running is stale and taken over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,19 @@ struct PartyNotes {
   char mark = ' ';                   // '-' left out of F9, '\xFB' ticked
 };
 
-// The stored notes of kind `rd` grouped by party, in party order.
-std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd = "WZ ");
+// Which notes are invoiced: their kind (a code of two characters takes
+// every kind beginning with it) and the sign of their value ('+' zero or
+// more, '-' below zero, ' ' any).
+struct NoteChoice {
+  std::string rd = "WZ ";
+  char sign = ' ';
+};
+// The stored notes of the choice grouped by party, in party order.
+std::vector<PartyNotes> notesByParty(shell::Session& s, const NoteChoice& c = {});
+// The choice the markers ask for: WZ_RW.TXT the kind (WZ or RW), WZ_PLUS.TXT
+// the sign, NOTEBOOK.TXT or WZU.TXT the third character of the kind.
+// Nothing when the operator left with Esc.
+std::optional<NoteChoice> chooseNotes(shell::Session& s);
 
 // Sets the generation mark on the party `odb` of the customer register.
 // kLocked "Ktos juz generuje FV dla ..." when a running station holds it.

@@ -171,3 +171,66 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// The markers that ask which notes to invoice: by sign of their value, by
+// kind (WZ or RW), by the kind's third character.
+TEST(InvoicingNotes, TheMarkersChooseWhichNotesAreInvoiced) {
+  struct Case {
+    const char* marker;
+    const char* typed;
+    std::vector<std::string> numbers;  // of ALFA, trimmed
+  };
+  const Case cases[] = {
+      {"WZ_PLUS.TXT", "+", {"12", "15", "17"}},
+      {"WZ_PLUS.TXT", "-", {"21"}},
+      {"WZ_RW.TXT", "RW", {"30"}},
+      {"WZ_RW.TXT", "PZ", {}},  // refused: asked again, then Esc
+      {"WZU.TXT", "-", {"40"}},
+      {"WZU.TXT", "*", {"12", "15", "17", "21", "40"}},
+  };
+  for (const Case& c : cases) {
+    RwzStation st;
+    shell::Session& s = *st.s;
+    s.term().settings().confirm = true;
+    st.write(c.marker, "");
+    st.note(21, "ALFA", Date::fromYmd(2014, 3, 4));
+    {
+      rt::table::WorkArea& h = st.area(store::kDowodArea);
+      (void)h.setOrder(1);
+      ASSERT_TRUE(h.seek(Value("WZ " + formatNumber(21))).ok());
+      store::Edit e(s);
+      e.record(h, h.recno()).set(store::dowod::NETTO, Value(-20.0));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"WZ-", "WZ KOREKTA", "R", "D", "U", "O", "1", ""}).ok());
+    for (auto [rd, nrd] : {std::pair{"RW ", 30}, std::pair{"WZ-", 40}}) {
+      store::Edit e(s);
+      e.append(st.area(store::kDowodArea))
+          .set(store::dowod::RD, Value(rd))
+          .set(store::dowod::NRD, Value(formatNumber(nrd)))
+          .set(store::dowod::ODB, Value("ALFA"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.term.pushKey(k::K_CTRL_Y);
+    st.term.pushText(c.typed);
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushKey(k::K_ESC);
+    const auto choice = chooseNotes(s);
+    if (c.numbers.empty()) {
+      EXPECT_FALSE(choice) << c.marker << " " << c.typed;
+      continue;
+    }
+    ASSERT_TRUE(choice) << c.marker << " " << c.typed;
+    std::vector<std::string> got;
+    for (const PartyNotes& p : notesByParty(s, *choice))
+      if (rt::trimAll(p.odb) == "ALFA")
+        for (const std::string& n : p.numbers) got.push_back(rt::trimAll(n));
+    EXPECT_EQ(got, c.numbers) << c.marker << " " << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace documents
