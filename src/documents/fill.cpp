@@ -271,6 +271,23 @@ class OtherPeriod {
   bool ok_ = true;
 };
 
+// The period "DNIA" followed (within 20 characters) by a date names when
+// its directory holds the documents; else the open period.
+std::string periodNamed(shell::Session& s, std::string_view text) {
+  const std::string open = s.vars()[shell::HH];
+  const size_t at = text.find("DNIA");
+  if (at == std::string_view::npos) return open;
+  const std::string after(text.substr(at + 4, 20));
+  for (size_t i = 0; i + 10 <= after.size(); ++i) {
+    const std::string date = after.substr(i, 10);
+    if (date.find_first_not_of("0123456789.") != std::string::npos || date[2] != '.') continue;
+    const std::string dir = date.substr(8, 2) + "\\" + date.substr(3, 2);
+    if (dir != open.substr(0, 5) && s.paths().exists(dir + "\\DOW.DBF")) return dir;
+    break;
+  }
+  return open;
+}
+
 int nextLp(shell::Session& s) {
   WorkArea& dd = lines(s);
   int n = 0;
@@ -304,26 +321,29 @@ namespace {
 // each once; the remarks then list what was loaded after `head`.
 bool loadStored(shell::Session& s, Document& d, const std::string& rd,
                 const std::vector<std::string>& numbers, const std::string& head) {
-  WorkArea& headers = s.areas().area(store::kDowodArea);
-  WorkArea& stored = s.areas().area(store::kDowArea);
+  // "DNIA dd.mm.yyyy" in the second remarks line names the notes' period.
+  const std::string period = periodNamed(s, d.h.M_ODBIORC1);
+  OtherPeriod other(s, period);
+  if (!other.ok()) return false;
+  WorkArea& headers = other.headers();
+  WorkArea& stored = other.lines();
   if (!headers.used() || !stored.used()) return false;
-  const std::string period = s.vars()[shell::HH];
   std::vector<std::string> loaded;
   rt::Date earliest;
   for (const std::string& nrd : numbers) {
     const LoadedNote note{rd, nrd, d.h.M_ODB, period};
     if (d.hasNote(note)) continue;
-    if (!headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() || !headers.found())
-      continue;
+    if (!other.findHeader(rd + nrd)) continue;
     const rt::Date issued = store::get(headers, dowod::DATA_WYD).empty()
                                 ? store::get(headers, dowod::DATA)
                                 : store::get(headers, dowod::DATA_WYD);
     if (earliest.empty() || issued < earliest) earliest = issued;
-    if (!stored.setOrder(1).ok()) return false;
-    rt::Status st = stored.seek(Value(rd + nrd));
-    if (!st.ok()) return false;
-    for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
-      if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+    auto recnos = other.lineRecords(rd + nrd);
+    if (!recnos.ok()) return false;
+    rt::Status st;
+    for (uint32_t rec : *recnos) {
+      st = stored.goTo(rec);
+      if (!st.ok()) break;
       const std::string mag = store::get(stored, dow::MAG);
       const std::string indeks = store::get(stored, dow::INDEKS);
       const int lp = nextLp(s);
@@ -424,17 +444,7 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
                               ? rt::padRight(number, 8)
                               : formatNumber(std::atof(number.c_str()));
   // "DNIA dd.mm.yyyy" names a document of another period.
-  std::string period = s.vars()[shell::HH];
-  if (const size_t at = remarks.find("DNIA"); at != std::string::npos) {
-    const std::string after = remarks.substr(at + 4, 20);
-    for (size_t i = 0; i + 10 <= after.size(); ++i) {
-      const std::string date = after.substr(i, 10);
-      if (date.find_first_not_of("0123456789.") != std::string::npos || date[2] != '.') continue;
-      const std::string dir = date.substr(8, 2) + "\\" + date.substr(3, 2);
-      if (dir != period.substr(0, 5) && s.paths().exists(dir + "\\DOW.DBF")) period = dir;
-      break;
-    }
-  }
+  const std::string period = periodNamed(s, remarks);
   OtherPeriod other(s, period);
   if (!other.ok()) return false;
   say(s, "Szukam " + rd + nrd + (other.used() ? " w " + period : std::string()), 1);

@@ -266,6 +266,50 @@ TEST(FillNotes, NotesOfOneItemJoinOneLineWhenAsked) {
   }
 }
 
+// Notes of the month before, named by "DNIA" in the second remarks line.
+TEST(FillNotes, NotesOfAnotherPeriodAreReadFromItsTables) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  st.item("TESTA", 10);
+  s.vars().set(shell::HH, Value("14\\02"));
+  ASSERT_TRUE(store::createTable(s, "dowod"));
+  ASSERT_TRUE(store::createTable(s, "dow"));
+  s.vars().set(shell::HH, Value("14\\03"));
+  {
+    rt::table::WorkArea h, l;
+    ASSERT_TRUE(
+        h.open((st.dir / "14/02/dowod.dbf").string(), "", rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(h.appendBlank().ok());
+    ASSERT_TRUE(store::putFields(h, {{"RD", Value("WZ ")},
+                                     {"NRD", Value(formatNumber(8))},
+                                     {"DATA", Value(Date::fromYmd(2014, 2, 27))}})
+                    .ok());
+    ASSERT_TRUE(h.close().ok());
+    ASSERT_TRUE(l.open((st.dir / "14/02/dow.dbf").string(), "", rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(l.appendBlank().ok());
+    ASSERT_TRUE(store::putFields(l, {{"RD", Value("WZ ")},
+                                     {"R_P", Value("R")},
+                                     {"S_Z", Value("D")},
+                                     {"NRD", Value(formatNumber(8))},
+                                     {"LP", Value("  1")},
+                                     {"MAG", Value("1")},
+                                     {"INDEKS", Value("TESTA")},
+                                     {"ILOSC", Value(3.0)},
+                                     {"CENA", Value(10.0)}})
+                    .ok());
+    ASSERT_TRUE(l.close().ok());
+  }
+  Document d = st.invoice("WZ 8");
+  d.h.M_ODBIORC1 = "Z DNIA 27.02.2014";
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].qty, 3);
+  ASSERT_EQ(d.notes.size(), 1u);
+  EXPECT_EQ(d.notes[0].period, "14\\02");
+  EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 27.02.2014");
+}
+
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
   struct Case {
     const char* remarks;
