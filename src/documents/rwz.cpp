@@ -117,21 +117,67 @@ rt::Status dropGenerationMark(shell::Session& s, std::string_view odb) {
   return e.write();
 }
 
-bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) {
-  d = Document{};
-  d.mode = Mode::kNew;
+std::string proposedInvoiceKind(shell::Session& s, const PartyNotes& p) {
   const std::string j_rd = s.vars()[shell::J_RD];
   std::string rd = rt::beginsEq(j_rd, "F") ? rt::padRight(j_rd, 3) : std::string("FV ");
   if (rt::beginsEq(p.remarks, "WZU ")) rd = "FV-";
-  auto kind = findKind(s, rd);
-  if (!kind) {
-    WorkArea& slow = s.areas().area(store::kSlowArea);
-    for (rt::Status st = slow.goTop(); st.ok() && !slow.eof(); st = slow.skip(1))
-      if (readKind(slow).is("F")) {
-        kind = readKind(slow);
-        break;
-      }
+  if (findKind(s, rd)) return rd;
+  WorkArea& slow = s.areas().area(store::kSlowArea);
+  for (rt::Status st = slow.goTop(); st.ok() && !slow.eof(); st = slow.skip(1))
+    if (readKind(slow).is("F")) return readKind(slow).RD;
+  return rd;
+}
+
+bool confirmInvoice(shell::Session& s, PartyNotes& p, std::string& rd) {
+  k::Terminal& t = s.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  sc.clearAll(t.colors().standard);
+  const k::Attr at = t.colors().standard;
+  sc.put(0, 0, "Generowanie FV lub innego dowodu sprzedazy", at);
+  std::string name;
+  if (seekCustomer(s, p.odb)) {
+    const WorkArea& a = s.areas().area(store::kZoArea);
+    name = rt::trimRight(store::get(a, zo::NODB));
+    sc.put(3, 10, rt::trimRight(store::get(a, zo::NODB1)), at);
   }
+  sc.put(2, 0, "Firma   : " + rt::trimRight(p.odb) + " " + name, at);
+  if (p.numbers.size() > 1) sc.put(7, 0, "Biore: " + std::to_string(p.numbers.size()) + " WZ", at);
+  int row = 9;
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  for (const std::string& nrd : p.numbers) {
+    if (row > 22) break;
+    if (!h.setOrder(1).ok() || !h.seek(Value("WZ " + nrd)).ok() || !h.found()) continue;
+    std::string second = rt::trimRight(store::get(h, dowod::ODBIORC1));
+    if (second.empty()) second = rt::trimRight(store::get(h, dowod::ODBIORCA));
+    sc.put(row++, 0, nrd + " " + rt::padRight(second, 50) + " " + store::get(h, dowod::DATA).dtoc(),
+           at);
+  }
+  Value kind(rt::padRight(rd, 3));
+  Value remarks(rt::padRight(p.remarks, 254));
+  rt::ui::Form f(t);
+  f.sayGet(4, 0, "Rd      :", kind, "!!!");
+  f.sayGet(5, 0, "Nr WZ   :", remarks, "@S70 " + std::string(254, '!'));
+  f.read();
+  sc.restore(saved);
+  if (f.abandoned()) return false;
+  const auto k = findKind(s, kind.text());
+  const bool sale =
+      k && (k->sale() || ((k->issue() || k->transfer()) && (k->warehouse() || k->combined())));
+  const std::string r = rt::trimRight(remarks.text());
+  if (!sale || !(rt::beginsEq(r, "WZ ") || rt::beginsEq(r, "WZ-") || rt::beginsEq(r, "WZ=")))
+    return false;
+  rd = k->RD;
+  p.remarks = r;
+  return true;
+}
+
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d,
+                           const std::string& chosen) {
+  d = Document{};
+  d.mode = Mode::kNew;
+  const std::string rd = chosen.empty() ? proposedInvoiceKind(s, p) : chosen;
+  auto kind = findKind(s, rd);
   if (!kind) return false;
   d.h.M_RD = kind->RD;
   d.h.M_DATA = defaultDate(s);
@@ -278,7 +324,9 @@ bool OTB_RWZ(shell::Session& s) {
     }
     if (!mark.ok()) return store::showEditFailure(s, mark, "FV nie wygenerowana");
     Document d;
-    if (invoiceHeaderForNotes(s, *p, d)) {
+    std::string rd = proposedInvoiceKind(s, *p);
+    PartyNotes chosen = *p;
+    if (confirmInvoice(s, chosen, rd) && invoiceHeaderForNotes(s, chosen, d, rd)) {
       publish(s, d);
       LoopServices& sv = loopServices(s);
       if (sv.lines)

@@ -47,8 +47,17 @@ rt::Status takeGenerationMark(shell::Session& s, std::string_view odb);
 // Clears this station's mark on the party (another station's stays).
 rt::Status dropGenerationMark(shell::Session& s, std::string_view odb);
 
-// The invoice header of one party's notes, its lines in the working table.
-bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d);
+// The kind proposed for one party's invoice: "FV " (J_RD when it begins
+// with "F", "FV-" for "WZU " notes), else the first kind beginning "F".
+std::string proposedInvoiceKind(shell::Session& s, const PartyNotes& p);
+// The screen "Generowanie FV lub innego dowodu sprzedazy": the party, its
+// notes, the kind and the remarks to confirm or change; false on Esc or
+// when the kind is no sale kind or the remarks name no notes.
+bool confirmInvoice(shell::Session& s, PartyNotes& p, std::string& rd);
+// The invoice header of one party's notes (of kind `rd`, or the proposed
+// one), its lines in the working table.
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d,
+                           const std::string& rd = {});
 
 bool OTB_RWZ(shell::Session& s);
 

@@ -152,12 +152,19 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
   const auto parties = notesByParty(s);
   size_t row = 0;
   while (row < parties.size() && rt::trimAll(parties[row].odb) != "ALFA") ++row;
+  std::string confirm;
   st.term.pushAction([&] { screen = st.term.screenText(); });
   for (size_t i = 0; i < row; ++i) st.term.pushKey(k::K_DOWN);
-  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});  // the party, the question
+  st.term.pushAction([&] { confirm = st.term.screenText(); });
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});  // kind and remarks as proposed
   EXPECT_TRUE(OTB_RWZ(s));
   EXPECT_NE(screen.find("Generowanie FV do dowodow WZ"), std::string::npos) << screen;
   EXPECT_NE(screen.find("WZ 12 15 17"), std::string::npos) << screen;
+  EXPECT_NE(confirm.find("Generowanie FV lub innego dowodu sprzedazy"), std::string::npos)
+      << confirm;
+  EXPECT_NE(confirm.find("Firma   : ALFA FIRMA ALFA"), std::string::npos) << confirm;
+  EXPECT_NE(confirm.find("Biore: 3 WZ"), std::string::npos) << confirm;
   EXPECT_EQ(seen.h.M_RD, "FV ");
   EXPECT_EQ(rt::trimAll(seen.h.M_ODB), "ALFA");
   EXPECT_EQ(seen.h.M_NODB, "FIRMA ALFA");
@@ -230,6 +237,38 @@ TEST(InvoicingNotes, TheMarkersChooseWhichNotesAreInvoiced) {
         for (const std::string& n : p.numbers) got.push_back(rt::trimAll(n));
     EXPECT_EQ(got, c.numbers) << c.marker << " " << c.typed;
   }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// The confirmation refuses a kind that is no sale and remarks that name no
+// notes; what it refuses never reaches line entry.
+TEST(InvoicingNotes, TheConfirmationRefusesANonSaleKindAndRemarksWithoutNotes) {
+  RwzStation st;
+  shell::Session& s = *st.s;
+  s.term().settings().confirm = true;
+  int entered = 0;
+  loopServices(s).lines = [&](shell::Session&, Document&) { return ++entered > 0; };
+  PartyNotes p;
+  for (const PartyNotes& n : notesByParty(s))
+    if (rt::trimAll(n.odb) == "ALFA") p = n;
+  std::string rd = proposedInvoiceKind(s, p);
+  EXPECT_EQ(rd, "FV ");
+  st.term.pushKey(k::K_CTRL_Y);
+  st.term.pushText("PZ");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_FALSE(confirmInvoice(s, p, rd));
+  st.term.pushKeys({k::K_ENTER, k::K_CTRL_Y});
+  st.term.pushText("FA 12");
+  st.term.pushKey(k::K_ENTER);
+  EXPECT_FALSE(confirmInvoice(s, p, rd)) << "the remarks name no notes";
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_TRUE(confirmInvoice(s, p, rd));
+  EXPECT_EQ(entered, 0);
 }
 
 }  // namespace
