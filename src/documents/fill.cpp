@@ -8,6 +8,7 @@
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "shell/base/byname.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -560,6 +561,57 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   return st.ok();
 }
 
+bool fillFromTemplate(shell::Session& s, Document& d) {
+  if (!shell::OKNO(s, "Wczytac wzor faktury ?", "T")) return true;
+  WorkArea& dd = lines(s);
+  if (const rt::Status st = dd.appendFrom(s.path("WZOR.DBF")); !st.ok()) {
+    store::showEditFailure(s, st, "wzor nie wczytany");
+    return false;
+  }
+  // The template's lines become this document's, holding their items.
+  int lp = 0;
+  std::vector<uint32_t> gone;
+  std::vector<uint32_t> records;
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1))
+    records.push_back(dd.recno());
+  for (uint32_t rec : records) {
+    if (!dd.goTo(rec).ok()) return false;
+    const std::string mag = rt::table::text(dd, "MAG"), indeks = rt::table::text(dd, "INDEKS");
+    const double qty = rt::table::number(dd, "ILOSC");
+    const std::string name = rt::table::text(dd, "NAZWA");
+    rt::Status st = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
+                                          {"S_Z", Value(d.kind.S_Z)},
+                                          {"RD", Value(d.kind.RD)},
+                                          {"NRD", Value(d.h.M_NRD)},
+                                          {"DATA", Value(d.h.M_DATA)},
+                                          {"KTO", Value(d.kind.KTO)},
+                                          {"ODB", Value(d.h.M_ODB)},
+                                          {"LP", Value(rt::strNum(++lp, 3, 0))}});
+    if (!st.ok()) return false;
+    if (!findItem(s, mag, indeks)) {
+      const std::string text = "Brak " + mag + " " + indeks + " " + name;
+      say(s, text, 2);
+      say(s, text, 2);
+      gone.push_back(rec);
+      --lp;
+      continue;
+    }
+    auto short_of_stock = reserve(s, d, mag, indeks, qty);
+    if (short_of_stock.ok() && *short_of_stock && dd.goTo(rec).ok()) {
+      std::string marked = rt::padRight(name, 30);
+      marked[29] = kShortMark;
+      if (!store::putFields(dd, {{"NAZWA", Value(marked)}}).ok()) return false;
+    }
+  }
+  for (uint32_t rec : gone) {
+    rt::Status st = dd.goTo(rec);
+    if (st.ok()) st = dd.deleteRecord();
+    if (st.ok()) st = dd.commit();
+    if (!st.ok()) return false;
+  }
+  return true;
+}
+
 bool FILL_DD(shell::Session& s, Document& d) {
   // A recalled document's lines are its own: never emptied here.
   if (!d.parking_name.empty()) return true;
@@ -577,6 +629,9 @@ bool FILL_DD(shell::Session& s, Document& d) {
   if (d.kind.group() == "KS" || (d.kind.sale() && rt::beginsEq(r, "FZ ")))
     return REP_FV_RU_WITH_DOW(s, d);
   if (sale && rt::beginsEq(r, "WZ ")) return fillFromNotes(s, d);
+  if (sale && rt::beginsEq(r, "WZOR") && !rt::trimAll(d.h.M_ODB).empty() &&
+      s.paths().exists("WZOR.DBF"))
+    return fillFromTemplate(s, d);
   const bool party = !rt::trimAll(d.h.M_ODB).empty();
   if (sale && party && rt::beginsEq(r, "WZ-"))
     return loadStored(s, d, "WZ ", notesOf(s, {rt::padRight(d.h.M_ODB, 8)}), "WZ");
@@ -606,7 +661,6 @@ bool FILL_DD(shell::Session& s, Document& d) {
   };
   const Pending pending[] = {
       {"OFERTA", sale && rt::beginsEq(r, "OFERTA")},
-      {"WZOR", sale && rt::beginsEq(r, "WZOR")},
       {"CCC", sale && rt::beginsEq(r, "CCC")},
       {"AUTO",
        d.kind.issue() && rt::beginsEq(r, "AUTO") && d.kind.OPIS.find("AUTO") != std::string::npos},

@@ -8,6 +8,7 @@
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
 #include "rt/table/fields.h"
+#include "rt/term/keys.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
 #include "store/views.h"
@@ -15,6 +16,7 @@
 namespace documents {
 namespace {
 
+namespace k = rt::term;
 using rt::Date;
 using rt::Value;
 
@@ -308,6 +310,42 @@ TEST(FillNotes, NotesOfAnotherPeriodAreReadFromItsTables) {
   ASSERT_EQ(d.notes.size(), 1u);
   EXPECT_EQ(d.notes[0].period, "14\\02");
   EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 27.02.2014");
+}
+
+// "WZOR": the template's lines, their items held, a missing item left out.
+TEST(FillNotes, TheTemplateGivesTheInvoiceItsLines) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  st.item("TESTA", 1);
+  {
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.copyTo((st.dir / "WZOR.DBF").string()).ok());
+    rt::table::WorkArea w;
+    ASSERT_TRUE(w.open((st.dir / "WZOR.DBF").string(), "", rt::table::Share::kExclusive).ok());
+    for (auto [indeks, qty] : {std::pair{"TESTA", 2.0}, std::pair{"NIEMA", 1.0}}) {
+      ASSERT_TRUE(w.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(w, {{"MAG", Value("1")},
+                                       {"INDEKS", Value(indeks)},
+                                       {"NAZWA", Value(std::string("TOWAR ") + indeks)},
+                                       {"ILOSC", Value(qty)},
+                                       {"CENA", Value(10.0)}})
+                      .ok());
+    }
+    ASSERT_TRUE(w.close().ok());
+  }
+  s.term().settings().confirm = true;
+  st.term.pushKey(k::K_ENTER);  // "Wczytac wzor faktury ?" T
+  Document d = st.invoice("WZOR");
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].indeks, "TESTA");
+  EXPECT_EQ(rows[0].name[29], '\xB1') << "2 of 1 in stock";
+  bool told = false;
+  for (const std::string& m : st.messages.shown)
+    told |= m.starts_with("Brak 1 NIEMA    TOWAR NIEMA");
+  EXPECT_TRUE(told) << ::testing::PrintToString(st.messages.shown);
+  EXPECT_EQ(st.reserved("TESTA"), 2);
 }
 
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
