@@ -1,5 +1,6 @@
 #include "documents/fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,11 +8,14 @@
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "shell/base/byname.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
 #include "store/init_dbf.h"
 #include "store/names.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -72,6 +76,38 @@ rt::Result<bool> reserve(shell::Session& s, Document& d, std::string_view mag,
   return counted && available < 0;
 }
 
+// The price of a note's line on the invoice.
+double notePrice(shell::Session& s, const Document& d, const WorkArea& note, const WorkArea& item,
+                 bool net, double vat) {
+  double price;
+  const std::string group = d.kind.group() + d.kind.CUV;
+  const std::string note_kind =
+      store::get(note, dow::R_P) + store::get(note, dow::S_Z) +
+      (findKind(s, store::get(note, dow::RD)) ? findKind(s, store::get(note, dow::RD))->CUV : "");
+  const bool note_net = rt::trimAll(store::get(note, dow::NB)) != "B";
+  if (d.kind.has(store::Keyword::kExport) || d.kind.has(store::Keyword::kWalut) ||
+      d.kind.has(store::Keyword::kCena3)) {
+    price = store::get(item, as::CENA3);
+  } else if ((group == "RDC" || group == "PDC") && !d.kind.sale()) {
+    price = store::get(item, as::CENA0);
+  } else if (note_kind == "RXU" || note_kind == "RXV" || note_kind == "RYU" || note_kind == "RYV" ||
+             note_kind == "RSU" || note_kind == "RDU") {
+    // The note was priced already: its price, turned to the invoice's basis.
+    price = store::get(note, dow::CENA);
+    if (note_net != net) price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
+  } else {
+    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
+    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
+    const double own = net ? store::get(note, dow::CENA_N) : store::get(note, dow::CENA_B);
+    if (own != 0) price = own;
+    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
+    price = NEWROUND(price * (1 - rabat / 100), 2);
+  }
+  if (shell::marker(s, shell::Marker::kCenamin))
+    price = std::max(price, store::get(item, as::CENAM));
+  return NEWROUND(price, 2);
+}
+
 // A note line appended to the working table, priced for the invoice.
 rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, int lp,
                           bool short_of_stock) {
@@ -79,19 +115,7 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
   const WorkArea& item = s.areas().area(store::kAsArea);
   const bool net = pricedNet(s, d.kind);
   const double vat = rate(store::get(item, as::PODATEK0));
-  // The note's own price when it is priced with a discount, else the
-  // item's price less the customer's discount.
-  double price = store::get(note, dow::CENA);
-  const bool note_net = rt::trimAll(store::get(note, dow::NB)) != "B";
-  if (price == 0) {
-    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
-    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
-    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
-    price = NEWROUND(price * (1 - rabat / 100), 2);
-  } else if (note_net != net) {
-    price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
-  }
-  price = NEWROUND(price, 2);
+  const double price = notePrice(s, d, note, item, net, vat);
   const double qty = store::get(note, dow::ILOSC);
   double value, tax, gross;
   lineTotals(qty, price, vat, net, value, tax, gross);
@@ -99,7 +123,31 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
   if (short_of_stock) name[29] = kShortMark;
   // The working table leads the stock table by a relation: what the line
   // takes from the item is read before the working table moves.
-  const std::string vat_code = store::get(item, as::PODATEK0);
+  const std::string group = d.kind.group() + d.kind.CUV;
+  const std::string vat_code = (group == "RDC" || group == "PDC") && !d.kind.sale()
+                                   ? std::string(" 0")
+                                   : store::get(item, as::PODATEK0);
+  // With J_FV_WZ_SC the notes' quantities join a line of the same item
+  // (at the same price unless J_RABAT_AS lets prices differ).
+  if (rt::beginsEq(s.vars()[shell::J_FV_WZ_SC], "T")) {
+    const bool same_price = rt::beginsEq(s.vars()[shell::J_RABAT_AS], "N");
+    const std::string mag = store::get(note, dow::MAG), indeks = store::get(note, dow::INDEKS);
+    for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
+      if (rt::table::text(dd, "MAG") != mag || rt::table::text(dd, "INDEKS") != indeks) continue;
+      const double at = rt::table::number(dd, "CENA");
+      if (same_price && at != price) continue;
+      const double q = rt::table::number(dd, "ILOSC") + qty;
+      double v, x, g;
+      lineTotals(q, at, vat, net, v, x, g);
+      return store::putFields(
+          dd, {{"ILOSC", Value(q)},
+               {"ILOSC_WZ", Value(rt::table::number(dd, "ILOSC_WZ") + qty)},
+               {"WARTOSC", Value(v)},
+               {"PODATEK", Value(x)},
+               {"BRUTTO", Value(g)},
+               {"NAZWA", Value(short_of_stock ? name : rt::table::text(dd, "NAZWA"))}});
+    }
+  }
   RT_TRY(dd.appendBlank());
   return store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
                                {"S_Z", Value(d.kind.S_Z)},
@@ -125,7 +173,120 @@ rt::Status appendNoteLine(shell::Session& s, Document& d, const WorkArea& note, 
                                {"BRUTTO", Value(gross)},
                                {"PKWIU", Value(store::get(note, dow::PKWIU))},
                                {"SWW", Value(store::get(note, dow::SWW))},
-                               {"ILOSC_WZ", Value(qty)}});
+                               {"ILOSC_WZ", Value(qty)},
+                               {"CENA_N", Value(store::get(note, dow::CENA_N))}});
+}
+
+// The item of a corrected line that is no longer in the stock register,
+// made from the line: its name marked "#" unless the goods go to the
+// warehouse the kind names.
+rt::Status createItem(shell::Session& s, const WorkArea& line, const std::string& mag,
+                      bool kind_warehouse) {
+  const double vat = rate(store::get(line, dow::PODATEK0));
+  const double price = store::get(line, dow::CENA);
+  const bool gross = rt::trimAll(store::get(line, dow::NB)) == "B";
+  const double net = gross ? NEWROUND(price / (1 + vat / 100), 2) : price;
+  const double brutto = gross ? price : NEWROUND(price * (1 + vat / 100), 2);
+  std::string name = rt::padRight(store::get(line, dow::NAZWA), 30);
+  if (!kind_warehouse) name[29] = '#';
+  store::Edit e(s);
+  auto& p = e.append(s.areas().area(store::kAsArea))
+                .set(as::MAG, Value(mag))
+                .set(as::INDEKS, Value(store::get(line, dow::INDEKS)))
+                .set(as::NAZWA, Value(name))
+                .set(as::JM, Value(store::get(line, dow::JM)))
+                .set(as::CENA0, Value(store::get(line, dow::CENA0)))
+                .set(as::PODATEK0, Value(store::get(line, dow::PODATEK0)))
+                .set(as::CENA, Value(net))
+                .set(as::CENA2, Value(brutto))
+                .set(as::SWW, Value(store::get(line, dow::SWW)))
+                .set(as::PKWIU, Value(store::get(line, dow::PKWIU)));
+  if (store::get(line, dow::S_Z) == "Z" && store::get(line, dow::ILOSC) > 0)
+    p.set(as::CENA_PZ, Value(store::get(line, dow::CENA0)));
+  return e.write();
+}
+
+// The document tables a correction reads: the open period's, or another
+// period's opened in spare areas for the time of the fill (read in record
+// order, as that period's indexes are not attached here).
+class OtherPeriod {
+ public:
+  OtherPeriod(shell::Session& s, const std::string& period) : s_(s) {
+    if (period.substr(0, 5) == std::string(s.vars()[shell::HH]).substr(0, 5)) return;
+    // Each spare area is taken once the one before it is in use.
+    const std::pair<WorkArea**, std::string> tables[] = {{&h_, "dowod"}, {&l_, "dow"}};
+    for (const auto& [a, name] : tables) {
+      const int before = s.areas().selected();
+      ok_ = s.areas().select(0).ok();
+      if (ok_) *a = &s.areas().current();
+      (void)s.areas().select(before);
+      ok_ = ok_ && (*a)->open(s.path(period + "\\" + name + ".dbf"), name + "_x").ok();
+      if (!ok_) break;
+    }
+    if (!ok_) store::showMessage(s, "Plik " + period + "\\dowod niedostepny", 2);
+  }
+  ~OtherPeriod() {
+    for (WorkArea* a : {h_, l_})
+      if (a && a->used()) store::closeLogged(s_, *a);
+  }
+  bool ok() const { return ok_; }
+  bool used() const { return h_ != nullptr; }
+  WorkArea& headers() { return h_ ? *h_ : s_.areas().area(store::kDowodArea); }
+  WorkArea& lines() { return l_ ? *l_ : s_.areas().area(store::kDowArea); }
+  bool findHeader(const std::string& key) {
+    WorkArea& a = headers();
+    if (!a.used()) return false;
+    if (!h_) return a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found();
+    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1))
+      if (store::get(a, dowod::RD) + store::get(a, dowod::NRD) == key) return true;
+    return false;
+  }
+  // The records of the document's lines, in line order.
+  rt::Result<std::vector<uint32_t>> lineRecords(const std::string& key) {
+    WorkArea& a = lines();
+    std::vector<std::pair<std::string, uint32_t>> found;
+    if (!l_) {
+      RT_TRY(a.setOrder(1));
+      for (rt::Status st = a.seek(Value(key)); !a.eof(); st = a.skip(1)) {
+        RT_TRY(st);
+        if (store::get(a, dow::RD) + store::get(a, dow::NRD) != key) break;
+        found.push_back({store::get(a, dow::LP), a.recno()});
+      }
+    } else {
+      for (rt::Status st = a.goTop(); !a.eof(); st = a.skip(1)) {
+        RT_TRY(st);
+        if (store::get(a, dow::RD) + store::get(a, dow::NRD) == key)
+          found.push_back({store::get(a, dow::LP), a.recno()});
+      }
+      std::stable_sort(found.begin(), found.end());
+    }
+    std::vector<uint32_t> out;
+    for (const auto& [lp, rec] : found) out.push_back(rec);
+    return out;
+  }
+
+ private:
+  shell::Session& s_;
+  WorkArea* h_ = nullptr;
+  WorkArea* l_ = nullptr;
+  bool ok_ = true;
+};
+
+// The period "DNIA" followed (within 20 characters) by a date names when
+// its directory holds the documents; else the open period.
+std::string periodNamed(shell::Session& s, std::string_view text) {
+  const std::string open = s.vars()[shell::HH];
+  const size_t at = text.find("DNIA");
+  if (at == std::string_view::npos) return open;
+  const std::string after(text.substr(at + 4, 20));
+  for (size_t i = 0; i + 10 <= after.size(); ++i) {
+    const std::string date = after.substr(i, 10);
+    if (date.find_first_not_of("0123456789.") != std::string::npos || date[2] != '.') continue;
+    const std::string dir = date.substr(8, 2) + "\\" + date.substr(3, 2);
+    if (dir != open.substr(0, 5) && s.paths().exists(dir + "\\DOW.DBF")) return dir;
+    break;
+  }
+  return open;
 }
 
 int nextLp(shell::Session& s) {
@@ -161,26 +322,29 @@ namespace {
 // each once; the remarks then list what was loaded after `head`.
 bool loadStored(shell::Session& s, Document& d, const std::string& rd,
                 const std::vector<std::string>& numbers, const std::string& head) {
-  WorkArea& headers = s.areas().area(store::kDowodArea);
-  WorkArea& stored = s.areas().area(store::kDowArea);
+  // "DNIA dd.mm.yyyy" in the second remarks line names the notes' period.
+  const std::string period = periodNamed(s, d.h.M_ODBIORC1);
+  OtherPeriod other(s, period);
+  if (!other.ok()) return false;
+  WorkArea& headers = other.headers();
+  WorkArea& stored = other.lines();
   if (!headers.used() || !stored.used()) return false;
-  const std::string period = s.vars()[shell::HH];
   std::vector<std::string> loaded;
   rt::Date earliest;
   for (const std::string& nrd : numbers) {
     const LoadedNote note{rd, nrd, d.h.M_ODB, period};
     if (d.hasNote(note)) continue;
-    if (!headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() || !headers.found())
-      continue;
+    if (!other.findHeader(rd + nrd)) continue;
     const rt::Date issued = store::get(headers, dowod::DATA_WYD).empty()
                                 ? store::get(headers, dowod::DATA)
                                 : store::get(headers, dowod::DATA_WYD);
     if (earliest.empty() || issued < earliest) earliest = issued;
-    if (!stored.setOrder(1).ok()) return false;
-    rt::Status st = stored.seek(Value(rd + nrd));
-    if (!st.ok()) return false;
-    for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
-      if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+    auto recnos = other.lineRecords(rd + nrd);
+    if (!recnos.ok()) return false;
+    rt::Status st;
+    for (uint32_t rec : *recnos) {
+      st = stored.goTo(rec);
+      if (!st.ok()) break;
       const std::string mag = store::get(stored, dow::MAG);
       const std::string indeks = store::get(stored, dow::INDEKS);
       const int lp = nextLp(s);
@@ -280,12 +444,14 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   const std::string nrd = number.find('/') != std::string::npos
                               ? rt::padRight(number, 8)
                               : formatNumber(std::atof(number.c_str()));
-  say(s, "Szukam " + rd + nrd, 1);
-  WorkArea& headers = s.areas().area(store::kDowodArea);
-  WorkArea& stored = s.areas().area(store::kDowArea);
-  if (!headers.used() || !headers.setOrder(1).ok() || !headers.seek(Value(rd + nrd)).ok() ||
-      !headers.found())
-    return false;
+  // "DNIA dd.mm.yyyy" names a document of another period.
+  const std::string period = periodNamed(s, remarks);
+  OtherPeriod other(s, period);
+  if (!other.ok()) return false;
+  say(s, "Szukam " + rd + nrd + (other.used() ? " w " + period : std::string()), 1);
+  WorkArea& headers = other.headers();
+  WorkArea& stored = other.lines();
+  if (!other.findHeader(rd + nrd)) return false;
   // The remarks name the corrected document and its date.
   const size_t keep = remarks.size() >= 9 && digits.find(remarks[8]) != std::string::npos ? 9 : 8;
   std::string tail;
@@ -311,59 +477,82 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   h.M_NIP_KRAJ = rt::trimRight(store::get(headers, dowod::NIP_KRAJ));
   h.M_WALUTA = rt::trimRight(store::get(headers, dowod::WALUTA));
   h.M_KURS = store::get(headers, dowod::KURS);
-  d.addNote({rd, nrd, h.M_ODB, s.vars()[shell::HH]});
+  d.addNote({rd, nrd, h.M_ODB, period});
   std::string return_mag;
   if (d.kind.has(store::Keyword::kMag)) {
     const std::string m = d.kind.kw.after(store::Keyword::kMag).substr(0, 1);
     if (m != " " && m != "0" && !m.empty()) return_mag = m;
   }
   WorkArea& dd = lines(s);
-  if (!stored.setOrder(1).ok()) return false;
-  rt::Status st = stored.seek(Value(rd + nrd));
-  for (; st.ok() && !stored.eof(); st = stored.skip(1)) {
-    if (store::get(stored, dow::RD) != rd || store::get(stored, dow::NRD) != nrd) break;
+  // A purchase correction returning goods takes back only what is in stock.
+  const bool returned = d.kind.group() == "KZ" && remarks.find("ZWROT") != std::string::npos;
+  int lp = 0;
+  auto recnos = other.lineRecords(rd + nrd);
+  if (!recnos.ok()) return false;
+  rt::Status st;
+  for (uint32_t rec : *recnos) {
+    st = stored.goTo(rec);
+    if (!st.ok()) break;
     const std::string mag = return_mag.empty() ? store::get(stored, dow::MAG) : return_mag;
     const std::string indeks = store::get(stored, dow::INDEKS);
     std::string name = rt::padRight(store::get(stored, dow::NAZWA), 30);
     std::string komu = " ";
-    if (!findItem(s, mag, indeks)) {
-      say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
-      say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
-      say(s, name, 2);
-      name[29] = '#';
-    } else if (rate(store::get(s.areas().area(store::kAsArea), as::PODATEK0)) !=
-               rate(store::get(stored, dow::PODATEK0))) {
+    double qty = -store::get(stored, dow::ILOSC);
+    double value = -store::get(stored, dow::WARTOSC);
+    double tax = -store::get(stored, dow::PODATEK);
+    const double vat = rate(store::get(stored, dow::PODATEK0));
+    bool found = findItem(s, mag, indeks);
+    if (!found && returned) continue;
+    if (!found) {
+      const rt::Status made = createItem(s, stored, mag, !return_mag.empty());
+      found = made.ok() && findItem(s, mag, indeks);
+      if (!found) {
+        say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
+        say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
+        say(s, name, 2);
+        name[29] = '#';
+      }
+    } else if (rate(store::get(s.areas().area(store::kAsArea), as::PODATEK0)) != vat) {
       komu = "\xB1";
     }
-    const double value = -store::get(stored, dow::WARTOSC);
-    const double tax = -store::get(stored, dow::PODATEK);
+    if (returned && found) {
+      // Goods go back to the supplier only as far as they are in stock.
+      const double stock = store::get(s.areas().area(store::kAsArea), as::ILOSC);
+      const double back = std::min(store::get(stored, dow::ILOSC), stock);
+      if (back <= 0) continue;
+      qty = -back;
+      value = -NEWROUND(back * store::get(stored, dow::CENA), 2);
+      tax = NEWROUND(value * vat / 100, 2);
+    }
+    ++lp;
     std::string nb = rt::trimAll(store::get(stored, dow::NB));
     if (nb.empty() && d.kind.sale()) nb = d.kind.is("SD") ? "B" : "N";
     const bool gross_sale = d.kind.sale() && nb == "B";
     rt::Status w = dd.appendBlank();
     if (w.ok())
-      w = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
-                                {"S_Z", Value(store::get(stored, dow::S_Z))},
-                                {"KTO", Value(store::get(stored, dow::KTO))},
-                                {"LP", Value(store::get(stored, dow::LP))},
-                                {"RD", Value(d.kind.RD)},
-                                {"NRD", Value(h.M_NRD)},
-                                {"DATA", Value(h.M_DATA)},
-                                {"ODB", Value(h.M_ODB)},
-                                {"MAG", Value(mag)},
-                                {"INDEKS", Value(indeks)},
-                                {"NAZWA", Value(name)},
-                                {"JM", Value(store::get(stored, dow::JM))},
-                                {"CENA", Value(store::get(stored, dow::CENA))},
-                                {"NB", Value(nb)},
-                                {"CENA0", Value(store::get(stored, dow::CENA0))},
-                                {"PODATEK0", Value(store::get(stored, dow::PODATEK0))},
-                                {"ILOSC", Value(-store::get(stored, dow::ILOSC))},
-                                {"WARTOSC", Value(value)},
-                                {"PODATEK", Value(tax)},
-                                {"BRUTTO", Value(gross_sale ? value : value + tax)},
-                                {"KOMU", Value(komu)},
-                                {"CENA_N", Value(store::get(stored, dow::CENA_N))}});
+      w = store::putFields(
+          dd, {{"R_P", Value(d.kind.R_P)},
+               {"S_Z", Value(store::get(stored, dow::S_Z))},
+               {"KTO", Value(store::get(stored, dow::KTO))},
+               {"LP", Value(returned ? rt::strNum(lp, 3, 0) : store::get(stored, dow::LP))},
+               {"RD", Value(d.kind.RD)},
+               {"NRD", Value(h.M_NRD)},
+               {"DATA", Value(h.M_DATA)},
+               {"ODB", Value(h.M_ODB)},
+               {"MAG", Value(mag)},
+               {"INDEKS", Value(indeks)},
+               {"NAZWA", Value(name)},
+               {"JM", Value(store::get(stored, dow::JM))},
+               {"CENA", Value(store::get(stored, dow::CENA))},
+               {"NB", Value(nb)},
+               {"CENA0", Value(store::get(stored, dow::CENA0))},
+               {"PODATEK0", Value(store::get(stored, dow::PODATEK0))},
+               {"ILOSC", Value(qty)},
+               {"WARTOSC", Value(value)},
+               {"PODATEK", Value(tax)},
+               {"BRUTTO", Value(gross_sale ? value : value + tax)},
+               {"KOMU", Value(komu)},
+               {"CENA_N", Value(store::get(stored, dow::CENA_N))}});
     if (!w.ok()) {
       store::showEditFailure(s, w, "pozycja nie wczytana");
       return false;
@@ -372,7 +561,60 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   return st.ok();
 }
 
+bool fillFromTemplate(shell::Session& s, Document& d) {
+  if (!shell::OKNO(s, "Wczytac wzor faktury ?", "T")) return true;
+  WorkArea& dd = lines(s);
+  if (const rt::Status st = dd.appendFrom(s.path("WZOR.DBF")); !st.ok()) {
+    store::showEditFailure(s, st, "wzor nie wczytany");
+    return false;
+  }
+  // The template's lines become this document's, holding their items.
+  int lp = 0;
+  std::vector<uint32_t> gone;
+  std::vector<uint32_t> records;
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1))
+    records.push_back(dd.recno());
+  for (uint32_t rec : records) {
+    if (!dd.goTo(rec).ok()) return false;
+    const std::string mag = rt::table::text(dd, "MAG"), indeks = rt::table::text(dd, "INDEKS");
+    const double qty = rt::table::number(dd, "ILOSC");
+    const std::string name = rt::table::text(dd, "NAZWA");
+    rt::Status st = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
+                                          {"S_Z", Value(d.kind.S_Z)},
+                                          {"RD", Value(d.kind.RD)},
+                                          {"NRD", Value(d.h.M_NRD)},
+                                          {"DATA", Value(d.h.M_DATA)},
+                                          {"KTO", Value(d.kind.KTO)},
+                                          {"ODB", Value(d.h.M_ODB)},
+                                          {"LP", Value(rt::strNum(++lp, 3, 0))}});
+    if (!st.ok()) return false;
+    if (!findItem(s, mag, indeks)) {
+      const std::string text = "Brak " + mag + " " + indeks + " " + name;
+      say(s, text, 2);
+      say(s, text, 2);
+      gone.push_back(rec);
+      --lp;
+      continue;
+    }
+    auto short_of_stock = reserve(s, d, mag, indeks, qty);
+    if (short_of_stock.ok() && *short_of_stock && dd.goTo(rec).ok()) {
+      std::string marked = rt::padRight(name, 30);
+      marked[29] = kShortMark;
+      if (!store::putFields(dd, {{"NAZWA", Value(marked)}}).ok()) return false;
+    }
+  }
+  for (uint32_t rec : gone) {
+    rt::Status st = dd.goTo(rec);
+    if (st.ok()) st = dd.deleteRecord();
+    if (st.ok()) st = dd.commit();
+    if (!st.ok()) return false;
+  }
+  return true;
+}
+
 bool FILL_DD(shell::Session& s, Document& d) {
+  // A recalled document's lines are its own: never emptied here.
+  if (!d.parking_name.empty()) return true;
   WorkArea& dd = lines(s);
   if (dd.used() && dd.exclusive()) {
     if (const rt::Status st = dd.zap(); !st.ok()) {
@@ -387,6 +629,9 @@ bool FILL_DD(shell::Session& s, Document& d) {
   if (d.kind.group() == "KS" || (d.kind.sale() && rt::beginsEq(r, "FZ ")))
     return REP_FV_RU_WITH_DOW(s, d);
   if (sale && rt::beginsEq(r, "WZ ")) return fillFromNotes(s, d);
+  if (sale && rt::beginsEq(r, "WZOR") && !rt::trimAll(d.h.M_ODB).empty() &&
+      s.paths().exists("WZOR.DBF"))
+    return fillFromTemplate(s, d);
   const bool party = !rt::trimAll(d.h.M_ODB).empty();
   if (sale && party && rt::beginsEq(r, "WZ-"))
     return loadStored(s, d, "WZ ", notesOf(s, {rt::padRight(d.h.M_ODB, 8)}), "WZ");
@@ -416,7 +661,6 @@ bool FILL_DD(shell::Session& s, Document& d) {
   };
   const Pending pending[] = {
       {"OFERTA", sale && rt::beginsEq(r, "OFERTA")},
-      {"WZOR", sale && rt::beginsEq(r, "WZOR")},
       {"CCC", sale && rt::beginsEq(r, "CCC")},
       {"AUTO",
        d.kind.issue() && rt::beginsEq(r, "AUTO") && d.kind.OPIS.find("AUTO") != std::string::npos},

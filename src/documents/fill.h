@@ -26,6 +26,10 @@ bool FILL_DD(shell::Session& s, Document& d);
 // False when a note or its lines could not be read.
 bool fillFromNotes(shell::Session& s, Document& d);
 
+// "WZOR": the lines of the template WZOR.DBF, after the question, made this
+// document's and holding their items.
+bool fillFromTemplate(shell::Session& s, Document& d);
+
 // The correction fill: the lines of the document the remarks name, their
 // signs reversed.
 bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d);

@@ -8,12 +8,15 @@
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
 #include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "store/catalogue.h"
 #include "store/edit.h"
 #include "store/views.h"
 
 namespace documents {
 namespace {
 
+namespace k = rt::term;
 using rt::Date;
 using rt::Value;
 
@@ -23,6 +26,7 @@ struct Line {
 };
 
 struct FillStation : testing::DocStation {
+  using testing::DocStation::DocStation;
   void item(const char* indeks, double stock) {
     store::Edit e(*s);
     e.append(area(store::kAsArea))
@@ -50,6 +54,8 @@ struct FillStation : testing::DocStation {
       const double value = l.qty * l.price;
       e.append(area(store::kDowArea))
           .set(store::dow::RD, Value(rd))
+          .set(store::dow::R_P, Value(findKind(*s, rd) ? findKind(*s, rd)->R_P : ""))
+          .set(store::dow::S_Z, Value(findKind(*s, rd) ? findKind(*s, rd)->S_Z : ""))
           .set(store::dow::NRD, Value(formatNumber(nrd)))
           .set(store::dow::LP, Value(rt::strNum(++lp, 3, 0)))
           .set(store::dow::MAG, Value("1"))
@@ -108,20 +114,20 @@ TEST(FillNotes, EachNoteIsLoadedOnceAndALineBeyondTheStockIsMarked) {
   shell::Session& s = *st.s;
   st.item("TESTA", 10);
   st.item("TESTB", 3);
-  st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 0}});
-  st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTB", 5, 0}, {"TESTA", 1, 9.5}});
+  st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+  st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTB", 5, 10}, {"TESTA", 1, 9.5}});
   Document d = st.invoice("WZ 12 15 12 99");
   ASSERT_TRUE(FILL_DD(s, d));
   const auto rows = st.rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].indeks, "TESTA");
   EXPECT_EQ(rows[0].qty, 2);
-  EXPECT_EQ(rows[0].value, 20) << "the item's net price for a net invoice";
+  EXPECT_EQ(rows[0].value, 20);
   EXPECT_EQ(rows[0].vat, 4.6);
   EXPECT_EQ(rows[1].indeks, "TESTB");
   EXPECT_EQ(rows[1].name[29], '\xB1') << "5 issued of 3 in stock";
   EXPECT_NE(rows[0].name[29], '\xB1');
-  EXPECT_EQ(rows[2].value, 9.5) << "the note's own price";
+  EXPECT_EQ(rows[2].value, 9.5) << "a note priced with a discount keeps its price";
   EXPECT_EQ(st.reserved("TESTA"), 3);
   EXPECT_EQ(st.reserved("TESTB"), 5);
   ASSERT_EQ(d.notes.size(), 2u);
@@ -187,6 +193,161 @@ TEST(FillNotes, ThePartysNotesAndReceiptsAreLoadedByTheirCommands) {
   }
 }
 
+// The price a note's line takes on the invoice, by the kinds of both.
+TEST(FillNotes, ANoteLineIsPricedByTheKindsOfTheNoteAndTheInvoice) {
+  struct Case {
+    const char* note_cuv;  // the goods issue kind's price basis
+    const char* invoice;   // FV net, FB gross
+    double note_price;     // net on the note
+    double rabat;
+    bool cenamin;
+    double price;
+  };
+  const Case cases[] = {
+      {"U", "FV", 9.5, 0, false, 9.5},  // priced already: kept
+      {"U", "FB", 10, 0, false, 12.3},  // turned gross for a gross invoice
+      {"C", "FV", 9.5, 0, false, 10},   // at purchase prices: the item's price
+      {"C", "FV", 9.5, 10, false, 9},   // less the customer's discount
+      {"C", "FV", 9.5, 40, false, 10},  // a discount beyond 30 % is not taken
+      {"C", "FV", 9.5, 20, true, 8.5},  // never below the minimum price
+  };
+  for (const Case& c : cases) {
+    FillStation st({c.cenamin ? "CENAMIN.TXT" : "X.X"});
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    {
+      rt::table::WorkArea& as = st.area(store::kAsArea);
+      ASSERT_TRUE(as.seek(Value(std::string("1") + rt::padRight("TESTA", 8))).ok());
+      store::Edit e(s);
+      e.record(as, as.recno()).set(store::as::CENAM, Value(8.5));
+      e.record(st.area(store::kSlowArea), findKind(s, "WZ")->recno)
+          .set(store::slow::CUV, Value(c.note_cuv));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"FB ", "FAKTURA BRUTTO", "R", "S", "U", "O", "1", "B"}).ok());
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 1, c.note_price}});
+    Document d = st.invoice("WZ 12");
+    d.kind = *findKind(s, c.invoice);
+    d.h.M_RABAT = c.rabat;
+    ASSERT_TRUE(FILL_DD(s, d));
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "CENA"), c.price)
+        << c.note_cuv << " " << c.invoice << " " << c.rabat << " " << c.cenamin;
+  }
+}
+
+// With J_FV_WZ_SC the notes' quantities of one item make one line.
+TEST(FillNotes, NotesOfOneItemJoinOneLineWhenAsked) {
+  struct Case {
+    const char* merge;
+    const char* rabat_as;
+    size_t lines;
+  };
+  for (const Case& c : {Case{"N", "T", 3}, Case{"T", "T", 1}, Case{"T", "N", 2}}) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    s.vars().set(shell::J_FV_WZ_SC, Value(c.merge));
+    s.vars().set(shell::J_RABAT_AS, Value(c.rabat_as));
+    st.item("TESTA", 10);
+    st.document("WZ ", 12, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+    st.document("WZ ", 15, Date::fromYmd(2014, 3, 2), {{"TESTA", 1, 10}, {"TESTA", 3, 9}});
+    Document d = st.invoice("WZ 12 15");
+    ASSERT_TRUE(FILL_DD(s, d));
+    const auto rows = st.rows();
+    EXPECT_EQ(rows.size(), c.lines) << c.merge << c.rabat_as;
+    double qty = 0, value = 0;
+    for (const auto& r : rows) {
+      qty += r.qty;
+      value += r.value;
+    }
+    EXPECT_EQ(qty, 6) << c.merge << c.rabat_as;
+    if (c.lines != 1) {
+      EXPECT_EQ(value, 57) << c.merge << c.rabat_as;
+    }
+  }
+}
+
+// Notes of the month before, named by "DNIA" in the second remarks line.
+TEST(FillNotes, NotesOfAnotherPeriodAreReadFromItsTables) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  st.item("TESTA", 10);
+  s.vars().set(shell::HH, Value("14\\02"));
+  ASSERT_TRUE(store::createTable(s, "dowod"));
+  ASSERT_TRUE(store::createTable(s, "dow"));
+  s.vars().set(shell::HH, Value("14\\03"));
+  {
+    rt::table::WorkArea h, l;
+    ASSERT_TRUE(
+        h.open((st.dir / "14/02/dowod.dbf").string(), "", rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(h.appendBlank().ok());
+    ASSERT_TRUE(store::putFields(h, {{"RD", Value("WZ ")},
+                                     {"NRD", Value(formatNumber(8))},
+                                     {"DATA", Value(Date::fromYmd(2014, 2, 27))}})
+                    .ok());
+    ASSERT_TRUE(h.close().ok());
+    ASSERT_TRUE(l.open((st.dir / "14/02/dow.dbf").string(), "", rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(l.appendBlank().ok());
+    ASSERT_TRUE(store::putFields(l, {{"RD", Value("WZ ")},
+                                     {"R_P", Value("R")},
+                                     {"S_Z", Value("D")},
+                                     {"NRD", Value(formatNumber(8))},
+                                     {"LP", Value("  1")},
+                                     {"MAG", Value("1")},
+                                     {"INDEKS", Value("TESTA")},
+                                     {"ILOSC", Value(3.0)},
+                                     {"CENA", Value(10.0)}})
+                    .ok());
+    ASSERT_TRUE(l.close().ok());
+  }
+  Document d = st.invoice("WZ 8");
+  d.h.M_ODBIORC1 = "Z DNIA 27.02.2014";
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].qty, 3);
+  ASSERT_EQ(d.notes.size(), 1u);
+  EXPECT_EQ(d.notes[0].period, "14\\02");
+  EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 27.02.2014");
+}
+
+// "WZOR": the template's lines, their items held, a missing item left out.
+TEST(FillNotes, TheTemplateGivesTheInvoiceItsLines) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  st.item("TESTA", 1);
+  {
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.copyTo((st.dir / "WZOR.DBF").string()).ok());
+    rt::table::WorkArea w;
+    ASSERT_TRUE(w.open((st.dir / "WZOR.DBF").string(), "", rt::table::Share::kExclusive).ok());
+    for (auto [indeks, qty] : {std::pair{"TESTA", 2.0}, std::pair{"NIEMA", 1.0}}) {
+      ASSERT_TRUE(w.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(w, {{"MAG", Value("1")},
+                                       {"INDEKS", Value(indeks)},
+                                       {"NAZWA", Value(std::string("TOWAR ") + indeks)},
+                                       {"ILOSC", Value(qty)},
+                                       {"CENA", Value(10.0)}})
+                      .ok());
+    }
+    ASSERT_TRUE(w.close().ok());
+  }
+  s.term().settings().confirm = true;
+  st.term.pushKey(k::K_ENTER);  // "Wczytac wzor faktury ?" T
+  Document d = st.invoice("WZOR");
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].indeks, "TESTA");
+  EXPECT_EQ(rows[0].name[29], '\xB1') << "2 of 1 in stock";
+  bool told = false;
+  for (const std::string& m : st.messages.shown)
+    told |= m.starts_with("Brak 1 NIEMA    TOWAR NIEMA");
+  EXPECT_TRUE(told) << ::testing::PrintToString(st.messages.shown);
+  EXPECT_EQ(st.reserved("TESTA"), 2);
+}
+
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
   struct Case {
     const char* remarks;
@@ -215,13 +376,96 @@ TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
     EXPECT_EQ(rows[0].value, -20);
     EXPECT_NEAR(rows[0].vat, -4.6, 1e-9);
     EXPECT_NEAR(rows[0].gross, -24.6, 1e-9);
-    EXPECT_EQ(rows[1].name[29], '#') << "the item is not in the register";
-    EXPECT_TRUE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
+    // The item no longer in the register is made again from the line.
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    ASSERT_TRUE(as.seek(Value(std::string("1") + rt::padRight("NIEMA", 8))).ok());
+    ASSERT_TRUE(as.found());
+    EXPECT_EQ(rt::padRight(store::get(as, store::as::NAZWA), 30)[29], '#');
+    EXPECT_EQ(store::get(as, store::as::CENA), 5);
+    EXPECT_EQ(store::get(as, store::as::CENA2), 6.15);
+    EXPECT_FALSE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
     EXPECT_EQ(d.h.M_ODBIORCA, c.rewritten);
     EXPECT_EQ(rt::trimAll(d.h.M_ODB), "KLIENT");
     EXPECT_EQ(d.h.M_NODB, "KLIENT HURTOWY");
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_EQ(d.notes[0].rd + d.notes[0].nrd, "FV " + formatNumber(7));
+  }
+  // A purchase returned to the supplier: no more than the stock, a line
+  // without stock or item left out, the lines numbered anew.
+  {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 1);
+    st.item("TESTB", 0);
+    st.item("TESTC", 9);
+    // Digits name a document of the current kind's first two letters.
+    st.document("KZ ", 4, Date::fromYmd(2014, 3, 3),
+                {{"TESTB", 2, 10}, {"NIEMA", 1, 5}, {"TESTA", 3, 10}, {"TESTC", 2, 4}});
+    Document d;
+    d.kind = *findKind(s, "KZ");
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_ODBIORCA = "4 ZWROT";
+    ASSERT_TRUE(REP_FV_RU_WITH_DOW(s, d));
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].indeks, "TESTA");
+    EXPECT_EQ(rows[0].qty, -1) << "one in stock of three bought";
+    EXPECT_EQ(rows[0].value, -10);
+    EXPECT_EQ(rows[1].indeks, "TESTC");
+    EXPECT_EQ(rows[1].qty, -2);
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::text(dd, "LP"), "  1");
+    ASSERT_TRUE(dd.skip(1).ok());
+    EXPECT_EQ(rt::table::text(dd, "LP"), "  2");
+  }
+  // "Z DNIA" with a date of another period reads that period's tables.
+  {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    s.vars().set(shell::HH, Value("14\\02"));
+    ASSERT_TRUE(store::createTable(s, "dowod"));
+    ASSERT_TRUE(store::createTable(s, "dow"));
+    s.vars().set(shell::HH, Value("14\\03"));
+    {
+      rt::table::WorkArea h, l;
+      ASSERT_TRUE(
+          h.open((st.dir / "14/02/dowod.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(h.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(h, {{"RD", Value("FV ")},
+                                       {"NRD", Value(formatNumber(9))},
+                                       {"DATA", Value(Date::fromYmd(2014, 2, 20))},
+                                       {"ODB", Value("LUTY    ")}})
+                      .ok());
+      ASSERT_TRUE(h.close().ok());
+      ASSERT_TRUE(
+          l.open((st.dir / "14/02/dow.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      for (const char* lp : {"  2", "  1"}) {
+        ASSERT_TRUE(l.appendBlank().ok());
+        ASSERT_TRUE(store::putFields(l, {{"RD", Value("FV ")},
+                                         {"NRD", Value(formatNumber(9))},
+                                         {"LP", Value(lp)},
+                                         {"MAG", Value("1")},
+                                         {"INDEKS", Value("TESTA")},
+                                         {"ILOSC", Value(lp[2] == '1' ? 1.0 : 2.0)}})
+                        .ok());
+      }
+      ASSERT_TRUE(l.close().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "KF");
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_ODBIORCA = "FV 9 Z DNIA 20.02.2014";
+    ASSERT_TRUE(FILL_DD(s, d));
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].qty, -1) << "in line order";
+    EXPECT_EQ(rows[1].qty, -2);
+    EXPECT_EQ(rt::trimAll(d.h.M_ODB), "LUTY");
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].period, "14\\02");
+    EXPECT_TRUE(st.told("Szukam FV        9 w 14\\02"));
   }
   // A document that is not stored loads nothing; remarks without a number say so.
   FillStation st;

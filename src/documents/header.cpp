@@ -4,9 +4,11 @@
 
 #include "documents/numbering.h"
 #include "documents/parking.h"
+#include "documents/rates.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/table/fields.h"
+#include "rt/term/screen.h"
 #include "rt/text/codepage.h"
 #include "shell/base/boss.h"
 #include "shell/base/byname.h"
@@ -16,6 +18,8 @@
 #include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
+#include "store/periods.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -130,6 +134,8 @@ void takeParty(const WorkArea& a, Document& d) {
   d.party.KARENCJA = rt::table::number(a, "KARENCJA");
 }
 
+constexpr std::string_view kParagonParty = "PARAGON ";
+
 bool seekParty(WorkArea& a, std::string_view code) {
   if (!a.used()) return false;
   if (a.orderCount() > 0) (void)a.setOrder(1);
@@ -229,6 +235,16 @@ bool SPR_RD(shell::Session& s, Document& d) {
   if (k->transfer() && k->has(store::Keyword::kParagon)) {
     h.M_SPZ = "G";
     h.M_TEZ = 0;
+    // The fixed party of such receipts, added to the customers when missing.
+    WorkArea& zo_area = s.areas().area(store::kZoArea);
+    if (!seekParty(zo_area, kParagonParty)) {
+      store::Edit e(s);
+      e.append(zo_area)
+          .set(zo::ODB, Value(std::string(kParagonParty)))
+          .set(zo::NODB, Value(std::string(kParagonParty)));
+      if (const rt::Status st = e.write(); !st.ok()) store::showEditFailure(s, st);
+    }
+    if (seekParty(zo_area, kParagonParty)) takeParty(zo_area, d);
   }
   if (k->is("BO")) {
     h.M_SPZ = "B";
@@ -236,6 +252,14 @@ bool SPR_RD(shell::Session& s, Document& d) {
   }
   forcedTerms(*k, h);
   d.fixTerm();
+  if (k->sale() && k->has(store::Keyword::kEurBracket)) {
+    const std::string wal = rt::trimAll(s.vars()[shell::J_WAL]);
+    h.M_WALUTA = wal.empty() ? "EUR" : wal;
+    const auto rate = rateOn(s, h.M_WALUTA, h.M_DATA.empty() ? s.today() : h.M_DATA);
+    h.M_KURS = rate ? *rate : shell::marker(s, shell::Marker::kKursEur1) ? 1 : 4.0;
+  }
+  // Lines printed before posting keep the number they were printed under.
+  if (d.printed && d.number_taken && !rt::trimAll(h.M_NRD).empty()) return true;
   auto nrd = proposeNumber(s, *k);
   if (!nrd.ok()) return false;
   h.M_NRD = *nrd;
@@ -244,8 +268,10 @@ bool SPR_RD(shell::Session& s, Document& d) {
 
 bool PUSTY_NAG(shell::Session& s, Document& d) {
   const Mode mode = d.mode;
+  const bool passed = d.late_payer_passed;
   d = Document{};
   d.mode = mode;
+  d.late_payer_passed = passed;
   Header& h = d.h;
   h.M_RD = rt::padRight(s.vars()[shell::J_RD], 3);
   if (!findKind(s, h.M_RD)) {
@@ -436,6 +462,15 @@ bool SPR_ODB(shell::Session& s, Document& d) {
     return false;
   }
   takeParty(reg, d);
+  rt::term::Screen& sc = s.term().screen();
+  if (k.sale() && (h.M_RABAT != 0 || h.M_RABAT2 != 0)) {
+    const rt::term::Attr green{10, 0};
+    if (rt::table::has(reg, "RABAT2"))
+      sc.put(5, 64, "Rab." + rt::strNum(h.M_RABAT, 6, 2) + rt::strNum(h.M_RABAT2, 6, 2), green);
+    else
+      sc.put(5, 68, "Rabat:" + rt::strNum(h.M_RABAT, 6, 2), green);
+  }
+  if (k.has(store::Keyword::kKier)) sc.put(4, 71, "Kier. " + h.M_KIER, rt::term::Attr{12, 0});
   // A customer's own terms replace the header's; a transfer or deferred
   // payment already on the customer's form keeps its term.
   if (k.sale() && in("PTFHG", d.party.SPZ) && (d.party.SPZ != h.M_SPZ || d.party.TEZ != h.M_TEZ)) {
@@ -464,6 +499,52 @@ bool SPR_NIP(shell::Session& s, Document& d) {
     return true;
   }
   (void)reg.goTo(here);
+  if (!shell::marker(s, shell::Marker::kSzukajNip)) return true;
+  // The registers of earlier periods, newest first, back to 360 days.
+  const master::PartyRegister* pr =
+      master::partyRegisterOf(d.kind.KTO.empty() ? 'O' : d.kind.KTO[0]);
+  if (!pr) return true;
+  std::string period = s.vars()[shell::HH];
+  const rt::Date limit = s.today() - 360;
+  for (int back = 0; back < 13; ++back) {
+    period = store::previousPeriodDir(period);
+    if (period.empty()) break;
+    const PeriodDays days = [&] {
+      shell::Vars& v = s.vars();
+      const Value kept = v[shell::HH.id];
+      v.set(shell::HH, Value(period));
+      const PeriodDays p = periodDays(s);
+      v.set(shell::HH, kept);
+      return p;
+    }();
+    if (!days.last.empty() && days.last < limit) break;
+    const std::string table = period + "\\" + std::string(pr->table);
+    if (!s.paths().exists(table + ".dbf")) continue;
+    WorkArea old(s.fs());
+    if (!old.open(s.path(table + ".dbf")).ok()) continue;
+    for (rt::Status st = old.goTop(); st.ok() && !old.eof(); st = old.skip(1)) {
+      if (old.deleted() || master::CYFRY(rt::table::text(old, "REGON")) != digits) continue;
+      const std::string code = rt::padRight(store::get(old, zo::ODB), 8);
+      store::Edit e(s);
+      const bool known = seekParty(reg, code);
+      auto& p = known ? e.record(reg, reg.recno()) : e.append(reg).set(zo::ODB, Value(code));
+      for (const char* f : kPartyFields)
+        if (rt::table::has(old, f) && rt::table::has(reg, f)) {
+          auto v = old.get(f);
+          if (v.ok()) p.set(f, *v);
+        }
+      store::showMessage(s, (known ? "Poprawie " : "Dopisze ") + rt::trimRight(code), 2);
+      const rt::Status w = e.write();
+      store::closeLogged(s, old);
+      if (!w.ok()) {
+        store::showEditFailure(s, w);
+        return true;
+      }
+      if (seekParty(reg, code)) takeParty(reg, d);
+      return true;
+    }
+    store::closeLogged(s, old);
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 // check before line entry.
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "documents/rates.h"
 #include "documents/vehicles.h"
 #include "master/operators.h"
 #include "master/parties.h"
@@ -15,6 +16,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/edit.h"
 #include "store/names.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
@@ -57,6 +59,10 @@ const char* kTitles[] = {"    E D Y C J A   D O W O D O W    ",
                          "     WYSWIETLANIE   DOWODOW        ",
                          " P O P R A W A    D O W O D O W    "};
 
+bool currencyKind(const Kind& k) {
+  return k.purchase() && (k.has(store::Keyword::kImport) || k.has(store::Keyword::kExport));
+}
+
 void drawHeaderValues(shell::Session& s, const Document& d) {
   k::Screen& sc = s.term().screen();
   const k::Attr at = s.term().colors().standard;
@@ -73,6 +79,12 @@ void drawHeaderValues(shell::Session& s, const Document& d) {
   sc.put(5, 0, d.remarks_prompt, at);
   sc.put(5, 30, rt::padRight(h.M_ODBIORCA, 50), at);
   if (d.kind.sale()) sc.put(6, 30, rt::padRight(h.M_ODBIORC1, 37), at);
+  if (d.kind.purchase()) sc.put(6, 12, "Data FV:", at);
+  if (currencyKind(d.kind)) {
+    sc.put(6, 45, "Kurs:", at);
+    sc.put(6, 64, "$$:", at);
+    sc.put(7, 41, "Kurs pop.", at);
+  }
 }
 
 bool boss(shell::Session& s) {
@@ -325,11 +337,14 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
   for (;;) {
     bool stop = false;  // a check abandoned the header
     bool quit = false;  // the operator left the document
+    bool rest = true;   // the fields after the number are entered
     EKRAN(s, d);
     rt::ui::Form f(t);
-    auto open = [&stop](bool cond) { return [&stop, cond] { return cond && !stop; }; };
-    auto live = [&stop](std::function<bool()> cond) {
-      return [&stop, cond] { return !stop && cond(); };
+    auto open = [&stop, &rest](bool cond) {
+      return [&stop, &rest, cond] { return cond && !stop && rest; };
+    };
+    auto live = [&stop, &rest](std::function<bool()> cond) {
+      return [&stop, &rest, cond] { return !stop && rest && cond(); };
     };
     auto redraw = [&] {
       drawHeaderValues(s, d);
@@ -343,6 +358,12 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
             stop = true;
             return true;
           }
+          // A cash retail receipt goes straight to its lines.
+          const bool receipt = receiptKind(s, d.kind) || d.kind.is("SD") ||
+                               (d.kind.transfer() && d.kind.has(store::Keyword::kParagon));
+          if (d.mode == Mode::kNew && receipt && h.M_SPZ == "G" &&
+              rt::beginsEq(s.vars()[shell::J_SD_Z1MAG], "T"))
+            rest = false;
           redraw();
           return true;
         });
@@ -350,6 +371,8 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
         .when(open(d.mode != Mode::kNew))
         .valid([&](Value&) {
           if (!SPR_NRD(s, d)) return false;
+          // A corrected document paid in cash or not settled keeps the rest.
+          if (d.mode == Mode::kCorrect && (h.M_SPZ == "G" || h.M_SPZ == "B")) rest = false;
           redraw();
           return true;
         });
@@ -416,6 +439,27 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
       return edit && d.kind.sale() && !d.kind.is("ZAM");
     }));
     f.get(6, 21, dateOf(h.M_DATA_FA)).when(live([&] { return edit && d.kind.purchase(); }));
+    // A purchase in a foreign currency: its rate on the supplier's invoice
+    // date and the day before, from the rate table; a typed rate is kept there.
+    auto currency = [&] { return edit && currencyKind(d.kind); };
+    auto rateDay = [&h] { return h.M_DATA_FA.empty() ? h.M_DATA : h.M_DATA_FA; };
+    f.get(6, 41, textOf(h.M_WALUTA, 3, true), "!!!").when(live(currency)).valid([&](Value&) {
+      if (rt::trimAll(h.M_WALUTA).empty()) return true;
+      if (auto r = rateOn(s, h.M_WALUTA, rateDay())) h.M_KURS = *r;
+      if (auto r = rateOn(s, h.M_WALUTA, rateDay() - 1)) h.M_KURS_1 = *r;
+      f.display();
+      return true;
+    });
+    f.get(6, 51, numberOf(h.M_KURS), "@Z 99999.999999").when(live(currency)).valid([&](Value&) {
+      const auto known = rateOn(s, h.M_WALUTA, rateDay());
+      if (h.M_KURS > 0 && !rt::trimAll(h.M_WALUTA).empty() && (!known || *known != h.M_KURS)) {
+        if (const rt::Status st = storeRate(s, h.M_WALUTA, rateDay(), h.M_KURS); !st.ok())
+          store::showEditFailure(s, st, "kurs nie zapisany");
+      }
+      return true;
+    });
+    f.get(6, 67, numberOf(h.M_DOLAR), "@Z 999999999.99").when(live(currency));
+    f.get(7, 51, numberOf(h.M_KURS_1), "@Z 99999.999999").when(live(currency));
     f.read();
     if (quit) return false;
     if (stop) return false;

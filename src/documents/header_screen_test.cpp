@@ -7,8 +7,11 @@
 #include "documents/documents_testing.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "documents/rates.h"
 #include "rt/term/keys.h"
+#include "store/catalogue.h"
 #include "store/edit.h"
+#include "store/net.h"
 #include "store/views.h"
 
 namespace documents {
@@ -194,6 +197,92 @@ TEST(HeaderScreen, TheCustomersTermsReplaceTheHeadersUnlessTheFormAlreadyAgrees)
     EXPECT_EQ(st.told(std::string("Zmien termin zaplaty ") + c.party_spz + " 21"), c.told);
     EXPECT_EQ(d.h.M_NODB, "STALY KLIENT");
   }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// With quick retail sales on, a receipt's header ends after its kind.
+TEST(HeaderScreen, AReceiptSkipsTheRestOfTheHeaderWithQuickRetailSales) {
+  struct Case {
+    const char* quick;
+    bool skipped;
+  };
+  for (const Case& c : {Case{"T", true}, Case{"N", false}}) {
+    HeaderStation st;
+    shell::Session& s = *st.s;
+    s.vars().set(shell::J_SD_Z1MAG, Value(c.quick));
+    Document d;
+    ASSERT_TRUE(PUSTY_NAG(s, d));
+    st.retype("SD");
+    if (!c.skipped) {
+      // Date, form, term, warehouse, party, name, remarks, second remarks.
+      st.enter(4);
+      st.enter();
+      st.enter(3);
+    }
+    ASSERT_TRUE(ED_NAG(s, d)) << c.quick;
+    EXPECT_EQ(d.h.M_RD, "SD ");
+    EXPECT_EQ(d.h.M_SPZ, "G");
+    EXPECT_EQ(st.term.scriptLeft(), 0u) << c.quick;
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// An import purchase: the rate of the supplier's invoice date and of the
+// day before from the rate table; a rate typed over it is kept there.
+TEST(HeaderScreen, AnImportTakesItsRatesFromTheTableAndKeepsATypedOne) {
+  HeaderStation st;
+  shell::Session& s = *st.s;
+  rt::table::WorkArea& wal = st.area(store::areaOf("wal"));
+  if (!wal.used()) {
+    if (!st.exists("wal.dbf")) {
+      ASSERT_TRUE(store::createTable(s, "wal"));
+    }
+    ASSERT_TRUE(s.areas().select(store::areaOf("wal")).ok());
+    ASSERT_TRUE(store::NET_USE(s, store::tablePath(s, "wal"), "wal", false, 1));
+  }
+  for (auto [day, kurs] : {std::pair{3, 4.10}, std::pair{4, 4.20}, std::pair{7, 4.50}}) {
+    store::Edit e(s);
+    e.append(wal)
+        .set("WALUTA", Value("EUR"))
+        .set("DATA", Value(rt::Date::fromYmd(2014, 3, day)))
+        .set("KURS", Value(kurs));
+    ASSERT_TRUE(e.write().ok());
+  }
+  ASSERT_TRUE(ensureKind(s, {"PI ", "ZAKUP IMPORT", "P", "Z", "C", "D", "1", ""}).ok());
+  st.party("zd", "DOSTAWCA", "DOSTAWCA Z UNII", "DE123456789");
+  Document d;
+  ASSERT_TRUE(PUSTY_NAG(s, d));
+  st.retype("PI");
+  st.enter(5);  // date, form, due date, term, warehouse
+  st.type("DOSTAWCA");
+  st.term.pushKey(k::K_PGDN);
+  st.enter();  // name
+  st.type("INV 77/2014");
+  std::string rates;
+  st.retype("04032014");  // the supplier's invoice date
+  st.type("EUR");
+  st.term.pushAction([&] { rates = st.term.screenText(); });
+  st.retype("4.25");
+  st.enter(2);
+  ASSERT_TRUE(ED_NAG(s, d));
+  EXPECT_NE(rates.find("4.200000"), std::string::npos) << rates;
+  EXPECT_NE(rates.find("4.100000"), std::string::npos) << rates;
+  EXPECT_EQ(d.h.M_WALUTA, "EUR");
+  EXPECT_EQ(d.h.M_KURS, 4.25);
+  EXPECT_EQ(d.h.M_KURS_1, 4.10);
+  EXPECT_EQ(*rateOn(s, "EUR", rt::Date::fromYmd(2014, 3, 4)), 4.25) << "the typed rate kept";
+  EXPECT_EQ(*rateOn(s, "EUR", rt::Date::fromYmd(2014, 3, 6)), 4.25);
+  EXPECT_FALSE(rateOn(s, "USD", rt::Date::fromYmd(2014, 3, 6)));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
 #include "rt/term/keys.h"
+#include "store/catalogue.h"
 #include "store/edit.h"
+#include "store/net.h"
 #include "store/views.h"
 
 namespace documents {
@@ -362,6 +364,113 @@ TEST(HeaderCredit, ALatePayerNeedsTheRightsCashOrTheBossPassword) {
     if (c.told) {
       EXPECT_TRUE(st.told(c.told)) << c.told << ::testing::PrintToString(st.messages.shown);
     }
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// A transfer kind booked as a receipt: paid in cash against the fixed
+// party "PARAGON", added to the customers the first time.
+TEST(HeaderKind, AReceiptTransferKindTakesTheFixedPartyAddingItOnce) {
+  DocStation st;
+  shell::Session& s = *st.s;
+  ASSERT_TRUE(ensureKind(s, {"MP ", "PRZESUNIECIE PARAGON", "M", "D", "C", "O", "1", ""}).ok());
+  for (int round = 0; round < 2; ++round) {
+    Document d = newDocument(st, "MP");
+    EXPECT_EQ(d.h.M_SPZ, "G");
+    EXPECT_EQ(d.h.M_TEZ, 0);
+    EXPECT_EQ(d.h.M_ODB, "PARAGON ");
+    EXPECT_NE(d.party.recno, 0u);
+  }
+  rt::table::WorkArea& zo = st.area(store::kZoArea);
+  int parties = 0;
+  for (auto r = zo.goTop(); r.ok() && !zo.eof(); r = zo.skip(1))
+    if (store::get(zo, store::zo::ODB) == "PARAGON ") ++parties;
+  EXPECT_EQ(parties, 1);
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// "[EUR]" on a sale kind: the installation's currency at the table's rate,
+// else 4.0 (1 with the marker KURS_EUR.1).
+TEST(HeaderKind, AEuroSaleKindProposesTheCurrencyAndItsRate) {
+  struct Case {
+    bool marker;
+    bool rate_in_table;
+    double kurs;
+  };
+  for (const Case& c : {Case{false, true, 4.18}, Case{false, false, 4.0}, Case{true, false, 1}}) {
+    DocStation st(c.marker ? std::initializer_list<const char*>{"KURS_EUR.1"}
+                           : std::initializer_list<const char*>{});
+    shell::Session& s = *st.s;
+    rt::table::WorkArea& wal = st.area(store::areaOf("wal"));
+    if (!wal.used()) {
+      if (!st.exists("wal.dbf")) {
+        ASSERT_TRUE(store::createTable(s, "wal"));
+      }
+      ASSERT_TRUE(s.areas().select(store::areaOf("wal")).ok());
+      ASSERT_TRUE(store::NET_USE(s, store::tablePath(s, "wal"), "wal", false, 1));
+    }
+    if (c.rate_in_table) {
+      store::Edit e(s);
+      e.append(wal).set("WALUTA", Value("EUR")).set("DATA", Value(day(1))).set("KURS", Value(4.18));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"FE ", "FAKTURA EXPORT [EUR]", "R", "S", "U", "O", "1", "N"}).ok());
+    Document d;
+    d.h.M_DATA = day(5);
+    d.h.M_RD = "FE ";
+    ASSERT_TRUE(SPR_RD(s, d));
+    EXPECT_EQ(d.h.M_WALUTA, "EUR");
+    EXPECT_EQ(d.h.M_KURS, c.kurs) << c.marker << c.rate_in_table;
+    EXPECT_EQ(d.h.M_SPZ, "P") << "an export invoice is paid by transfer";
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// A tax number typed in the header finds its party, with SZUKAJ.NIP also in
+// the registers of earlier periods: the party is copied into this one.
+TEST(HeaderParty, ATaxNumberFindsThePartyAlsoInAnEarlierPeriod) {
+  for (bool marker : {false, true}) {
+    DocStation st(marker ? std::initializer_list<const char*>{"SZUKAJ.NIP"}
+                         : std::initializer_list<const char*>{});
+    shell::Session& s = *st.s;
+    s.vars().set(shell::HH, Value("14\\01"));
+    ASSERT_TRUE(store::createTable(s, "zo"));
+    s.vars().set(shell::HH, Value("14\\03"));
+    {
+      rt::table::WorkArea old;
+      ASSERT_TRUE(
+          old.open((st.dir / "14/01/zo.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(old.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(old, {{"ODB", Value("STARY   ")},
+                                         {"NODB", Value("STARY KLIENT")},
+                                         {"REGON", Value("526-025-02-74")}})
+                      .ok());
+      ASSERT_TRUE(old.close().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "FV");
+    d.h.M_REGON = "5260250274";
+    EXPECT_TRUE(SPR_NIP(s, d));
+    EXPECT_EQ(rt::trimAll(d.h.M_ODB), marker ? "STARY" : "") << marker;
+    EXPECT_EQ(st.told("Dopisze STARY"), marker);
+    rt::table::WorkArea& zo = st.area(store::kZoArea);
+    (void)zo.setOrder(1);
+    EXPECT_EQ(zo.seek(Value("STARY   ")).ok() && zo.found(), marker);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "documents/kinds.h"
+#include "documents/parking.h"
 #include "master/operators.h"
 #include "master/record_form.h"
 #include "rt/table/fields.h"
@@ -13,6 +14,7 @@
 #include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/medit.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -51,6 +53,7 @@ class Editor {
   void add(bool copy);
   void remove();
   void reconcile();
+  void texts();
   void say(std::string_view text, double seconds = 1) { store::showMessage(s_, text, seconds); }
 
   shell::Session& s_;
@@ -278,6 +281,19 @@ void Editor::reconcile() {
   if (!st.ok()) store::showEditFailure(s_, st);
 }
 
+// The header and footer texts a kind's description names ("FV_NAG.TXT",
+// "FV_STOPA.TXT"): the file name is made from the code through the
+// whitelist, so it stays a plain name in the working directory.
+void Editor::texts() {
+  if (a_.eof()) return;
+  const Kind kd = readKind(a_);
+  const std::string xx = safeName(rt::trimRight(kd.RD).substr(0, 2), 2);
+  for (const char* tail : {"_NAG.TXT", "_STOPA.TXT"}) {
+    const std::string name = xx + tail;
+    if (kd.OPIS.find(name) != std::string::npos) (void)shell::MEDIT(s_, name);
+  }
+}
+
 bool Editor::run() {
   if (!a_.used()) return false;
   const int before = s_.areas().selected();
@@ -329,7 +345,7 @@ bool Editor::run() {
   keys.on(k::K_F8, redraw([this] { remove(); }));
   keys.on(k::altF(4), redraw([this] { reconcile(); }));
   keys.routine(k::K_F9, "DRUK_RD");
-  keys.routine(k::K_F12, "ED_RD_TXT");
+  keys.on(k::K_F12, redraw([this] { texts(); }));
   shell::RegisterLoop loop(s_, br, keys);
   loop.before_key = [this](int) { (void)s_.areas().select(store::kSlowArea); };
   // A letter jumps to the first kind beginning with it.

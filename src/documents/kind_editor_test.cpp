@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "documents/documents_testing.h"
 #include "documents/kinds.h"
 #include "documents/numbering.h"
@@ -186,6 +189,32 @@ TEST(KindEditor, TheReconciliationMarkIsSetOnEveryKindAtOnce) {
       EXPECT_EQ(readKind(a).UZGODNIC, std::string(mark) == "+" ? "T" : "N") << readKind(a).RD;
     EXPECT_GT(kinds, 5);
   }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// F12 edits the header and footer texts the description names, under a
+// name made from the code.
+TEST(KindEditor, F12EditsTheTextsTheDescriptionNames) {
+  EditorStation st;
+  shell::Session& s = *st.s;
+  st.setOpis("FV", "FAKTURA VAT FV_STOPA.TXT");
+  st.toKind("FV");
+  std::string editor;
+  st.term.pushKey(k::K_F12);
+  st.term.pushAction([&] { editor = st.term.screenText(); });
+  st.term.pushText("DZIEKUJEMY");
+  st.term.pushKeys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(DBU_RD(s));
+  EXPECT_TRUE(st.exists("fv_stopa.txt")) << editor;
+  EXPECT_FALSE(st.exists("fv_nag.txt"));
+  std::ifstream in(st.dir / "fv_stopa.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("DZIEKUJEMY"), std::string::npos) << text;
 }
 
 }  // namespace

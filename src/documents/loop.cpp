@@ -5,6 +5,7 @@
 #include "documents/fill.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "master/operators.h"
 #include "rt/io/file.h"
 #include "shell/base/byname.h"
 #include "shell/base/vars.h"
@@ -54,6 +55,11 @@ bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const st
   if (mode == Mode::kNew) {
     if (!INFO_D_W(s, d)) return false;
     if (!(sv.fill ? sv.fill(s, d) : FILL_DD(s, d))) return true;
+  } else if (mode == Mode::kView && d.kind.purchase() && !master::PRAWA(s, 8)) {
+    // Purchases are not shown to an operator without right 8: printed only.
+    const rt::Value args[] = {rt::Value(d.h.M_RD), rt::Value(d.h.M_NRD)};
+    (void)shell::callByName(s, "RAP_FAK", args);
+    return true;
   } else if (sv.load) {
     if (!sv.load(s, d)) return true;
   } else {
@@ -73,10 +79,15 @@ bool DBU_DOW(shell::Session& s, Mode mode, const std::string& rd, const std::str
   v.set(shell::DOW_KOLOR, Value("W/N,N/W,,,W+/N"));
   v.assign("M_RABAT_GR", Value(groupDiscount(s)));
   const bool once = !rd.empty() && !nrd.empty();
+  // The boss's consent to sell to a late payer holds for the whole loop.
+  bool passed = false;
   for (;;) {
     Document d;
     d.mode = mode;
-    if (!oneDocument(s, d, rd, nrd) || once) break;
+    d.late_payer_passed = passed;
+    const bool more = oneDocument(s, d, rd, nrd);
+    passed = d.late_payer_passed;
+    if (!more || once) break;
   }
   return true;
 }

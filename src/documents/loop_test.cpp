@@ -10,7 +10,9 @@
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "shell/base/byname.h"
+#include "store/edit.h"
 #include "store/names.h"
+#include "store/views.h"
 
 namespace documents {
 namespace {
@@ -83,6 +85,39 @@ TEST(DocumentLoop, LineEntryReceivesTheDocumentWithItsHeader) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].M_RD, "WZ ");
   EXPECT_EQ(s.vars()[shell::J_RD], "FV ");
+}
+
+// Viewing a purchase without right 8: no lines on screen, the document
+// goes straight to its print.
+TEST(DocumentLoop, APurchaseIsOnlyPrintedForAnOperatorWithoutRight8) {
+  LoopStation st;
+  shell::Session& s = *st.s;
+  std::string p(20, 'T');
+  p[7] = 'N';
+  s.vars().set(shell::M_PRAWA, Value(p));
+  {
+    store::Edit e(s);
+    e.append(st.area(store::kDowodArea))
+        .set(store::dowod::RD, Value("PZ "))
+        .set(store::dowod::NRD, Value("      77"))
+        .set(store::dowod::DATA, Value(s.today()));
+    e.append(st.area(store::kDowArea))
+        .set(store::dow::RD, Value("PZ "))
+        .set(store::dow::NRD, Value("      77"))
+        .set(store::dow::LP, Value("  1"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  std::vector<std::string> printed;
+  s.routines().add("RAP_FAK", [&](shell::Session&, shell::Args a) {
+    printed.push_back(a[0].text() + a[1].text());
+    return Value(true);
+  });
+  bool lines_shown = false;
+  loopServices(s).load = [&](shell::Session&, Document&) { return lines_shown = true; };
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_TRUE(DBU_DOW(s, Mode::kView, "PZ ", "      77"));
+  EXPECT_EQ(printed, std::vector<std::string>{"PZ       77"});
+  EXPECT_FALSE(lines_shown);
 }
 
 }  // namespace

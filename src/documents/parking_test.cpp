@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "documents/documents_testing.h"
+#include "documents/fill.h"
 #include "documents/header.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
@@ -168,6 +169,8 @@ TEST(Parking, TheKindTwoExclamationMarksRecallsFromTheList) {
   EXPECT_EQ(d.parking_name, "AB_____1");
   EXPECT_EQ(d.kind.RD, "FV ");
   EXPECT_EQ(st.lines(), 1);
+  EXPECT_TRUE(FILL_DD(s, d));
+  EXPECT_EQ(st.lines(), 1) << "the recalled lines stay for line entry";
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "rt/term/keys.h"
 #include "rt/term/screen.h"
 #include "rt/ui/browse.h"
+#include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
+#include "shell/base/markers.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -42,13 +45,17 @@ bool seekCustomer(shell::Session& s, std::string_view odb) {
 
 }  // namespace
 
-std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd) {
+std::vector<PartyNotes> notesByParty(shell::Session& s, const NoteChoice& c) {
   std::map<std::string, PartyNotes> by;
   WorkArea& a = s.areas().area(store::kDowodArea);
   if (!a.used()) return {};
   (void)a.setOrder(1);
-  for (rt::Status st = a.seek(Value(std::string(rd))); st.ok() && !a.eof(); st = a.skip(1)) {
-    if (store::get(a, dowod::RD) != rd) break;
+  // "WZ " is one kind; "WZ" every kind beginning with it.
+  const std::string& rd = c.rd;
+  for (rt::Status st = a.seek(Value(rd)); st.ok() && !a.eof(); st = a.skip(1)) {
+    if (!rt::beginsEq(store::get(a, dowod::RD), rd)) break;
+    const double value = store::get(a, dowod::NETTO);
+    if ((c.sign == '+' && value < 0) || (c.sign == '-' && value >= 0)) continue;
     const std::string odb = rt::padRight(store::get(a, dowod::ODB), 8);
     PartyNotes& p = by[odb];
     p.odb = odb;
@@ -56,10 +63,11 @@ std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd) {
     const rt::Date issued = store::get(a, dowod::DATA_WYD).empty() ? store::get(a, dowod::DATA)
                                                                    : store::get(a, dowod::DATA_WYD);
     if (p.issued.empty() || issued < p.issued) p.issued = issued;
-    if (p.second.empty()) {
-      p.second = rt::trimRight(store::get(a, dowod::ODBIORC1));
-      if (p.second.empty()) p.second = rt::trimRight(store::get(a, dowod::ODBIORCA));
-    }
+    // Each note's own remark joins the list once.
+    std::string own = rt::trimRight(store::get(a, dowod::ODBIORC1));
+    if (own.empty()) own = rt::trimRight(store::get(a, dowod::ODBIORCA));
+    if (!own.empty() && (", " + p.second + ", ").find(", " + own + ", ") == std::string::npos)
+      p.second += (p.second.empty() ? "" : ", ") + own;
   }
   std::vector<PartyNotes> out;
   for (auto& [odb, p] : by) {
@@ -109,21 +117,67 @@ rt::Status dropGenerationMark(shell::Session& s, std::string_view odb) {
   return e.write();
 }
 
-bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) {
-  d = Document{};
-  d.mode = Mode::kNew;
+std::string proposedInvoiceKind(shell::Session& s, const PartyNotes& p) {
   const std::string j_rd = s.vars()[shell::J_RD];
   std::string rd = rt::beginsEq(j_rd, "F") ? rt::padRight(j_rd, 3) : std::string("FV ");
   if (rt::beginsEq(p.remarks, "WZU ")) rd = "FV-";
-  auto kind = findKind(s, rd);
-  if (!kind) {
-    WorkArea& slow = s.areas().area(store::kSlowArea);
-    for (rt::Status st = slow.goTop(); st.ok() && !slow.eof(); st = slow.skip(1))
-      if (readKind(slow).is("F")) {
-        kind = readKind(slow);
-        break;
-      }
+  if (findKind(s, rd)) return rd;
+  WorkArea& slow = s.areas().area(store::kSlowArea);
+  for (rt::Status st = slow.goTop(); st.ok() && !slow.eof(); st = slow.skip(1))
+    if (readKind(slow).is("F")) return readKind(slow).RD;
+  return rd;
+}
+
+bool confirmInvoice(shell::Session& s, PartyNotes& p, std::string& rd) {
+  k::Terminal& t = s.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  sc.clearAll(t.colors().standard);
+  const k::Attr at = t.colors().standard;
+  sc.put(0, 0, "Generowanie FV lub innego dowodu sprzedazy", at);
+  std::string name;
+  if (seekCustomer(s, p.odb)) {
+    const WorkArea& a = s.areas().area(store::kZoArea);
+    name = rt::trimRight(store::get(a, zo::NODB));
+    sc.put(3, 10, rt::trimRight(store::get(a, zo::NODB1)), at);
   }
+  sc.put(2, 0, "Firma   : " + rt::trimRight(p.odb) + " " + name, at);
+  if (p.numbers.size() > 1) sc.put(7, 0, "Biore: " + std::to_string(p.numbers.size()) + " WZ", at);
+  int row = 9;
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  for (const std::string& nrd : p.numbers) {
+    if (row > 22) break;
+    if (!h.setOrder(1).ok() || !h.seek(Value("WZ " + nrd)).ok() || !h.found()) continue;
+    std::string second = rt::trimRight(store::get(h, dowod::ODBIORC1));
+    if (second.empty()) second = rt::trimRight(store::get(h, dowod::ODBIORCA));
+    sc.put(row++, 0, nrd + " " + rt::padRight(second, 50) + " " + store::get(h, dowod::DATA).dtoc(),
+           at);
+  }
+  Value kind(rt::padRight(rd, 3));
+  Value remarks(rt::padRight(p.remarks, 254));
+  rt::ui::Form f(t);
+  f.sayGet(4, 0, "Rd      :", kind, "!!!");
+  f.sayGet(5, 0, "Nr WZ   :", remarks, "@S70 " + std::string(254, '!'));
+  f.read();
+  sc.restore(saved);
+  if (f.abandoned()) return false;
+  const auto k = findKind(s, kind.text());
+  const bool sale =
+      k && (k->sale() || ((k->issue() || k->transfer()) && (k->warehouse() || k->combined())));
+  const std::string r = rt::trimRight(remarks.text());
+  if (!sale || !(rt::beginsEq(r, "WZ ") || rt::beginsEq(r, "WZ-") || rt::beginsEq(r, "WZ=")))
+    return false;
+  rd = k->RD;
+  p.remarks = r;
+  return true;
+}
+
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d,
+                           const std::string& chosen) {
+  d = Document{};
+  d.mode = Mode::kNew;
+  const std::string rd = chosen.empty() ? proposedInvoiceKind(s, p) : chosen;
+  auto kind = findKind(s, rd);
   if (!kind) return false;
   d.h.M_RD = kind->RD;
   d.h.M_DATA = defaultDate(s);
@@ -150,11 +204,72 @@ bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d) 
   }
   d.fixTerm();
   d.h.M_ODBIORCA = p.remarks;
-  return FILL_DD(s, d);
+  if (!FILL_DD(s, d)) return false;
+  if (!p.second.empty()) d.h.M_ODBIORC1 = p.second.substr(0, 50);
+  // Every line takes the payment and, against its list price, its discount.
+  WorkArea& dd = lines(s);
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
+    const double list = rt::table::number(dd, "CENA_N");
+    const double price = rt::table::number(dd, "CENA");
+    double upust = rt::table::number(dd, "UPUST0");
+    if (list != 0) {
+      const double u = shell::NEWROUND((list - price) * 100 / list, 1);
+      if (u > -10 && u < 100) upust = u;
+    }
+    st = store::putFields(
+        dd, {{"SPZ", Value(d.h.M_SPZ)}, {"TEZ", Value(d.h.M_TEZ)}, {"UPUST0", Value(upust)}});
+    if (!st.ok()) {
+      store::showEditFailure(s, st, "pozycja nie poprawiona");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<NoteChoice> chooseNotes(shell::Session& s) {
+  NoteChoice c;
+  const bool kind = shell::marker(s, shell::Marker::kWzRw);
+  const bool sign = shell::marker(s, shell::Marker::kWzPlus);
+  const bool third =
+      shell::marker(s, shell::Marker::kNotebook) || shell::marker(s, shell::Marker::kWzu);
+  if (!kind && !sign && !third) return c;
+  k::Screen& sc = s.term().screen();
+  const k::Region saved = sc.save(17, 51, 19, 65);
+  for (;;) {
+    sc.clear(17, 51, 19, 65, s.term().colors().standard);
+    sc.box(17, 51, 19, 65, k::kBoxSingle, s.term().colors().standard);
+    Value v(std::string(kind ? "WZ " : sign ? "+" : " "));
+    rt::ui::Form f(s.term());
+    if (kind)
+      f.sayGet(18, 52, " WZ, RW:", v, "!!!");
+    else if (sign)
+      f.sayGet(18, 52, " WZ [ +-]:", v, "X");
+    else
+      f.sayGet(18, 52, " Ktore WZ?", v, "!");
+    f.read();
+    if (f.abandoned()) {
+      sc.restore(saved);
+      return std::nullopt;
+    }
+    const std::string typed = v.text();
+    if (kind) {
+      if (!rt::beginsEq(typed, "WZ") && !rt::beginsEq(typed, "RW")) continue;
+      c.rd = rt::padRight(typed, 3);
+    } else if (sign) {
+      if (typed != "+" && typed != "-" && typed != " ") continue;
+      c.sign = typed[0];
+    } else {
+      c.rd = typed == "?" || typed == "*" ? std::string("WZ") : "WZ" + typed.substr(0, 1);
+    }
+    sc.restore(saved);
+    return c;
+  }
 }
 
 bool OTB_RWZ(shell::Session& s) {
-  std::vector<PartyNotes> parties = notesByParty(s);
+  const std::optional<NoteChoice> choice = chooseNotes(s);
+  if (!choice) return false;
+  std::vector<PartyNotes> parties = notesByParty(s, *choice);
   if (parties.empty()) {
     store::showMessage(s, "Brak WZ do rozliczenia", 2);
     return false;
@@ -209,7 +324,9 @@ bool OTB_RWZ(shell::Session& s) {
     }
     if (!mark.ok()) return store::showEditFailure(s, mark, "FV nie wygenerowana");
     Document d;
-    if (invoiceHeaderForNotes(s, *p, d)) {
+    std::string rd = proposedInvoiceKind(s, *p);
+    PartyNotes chosen = *p;
+    if (confirmInvoice(s, chosen, rd) && invoiceHeaderForNotes(s, chosen, d, rd)) {
       publish(s, d);
       LoopServices& sv = loopServices(s);
       if (sv.lines)
@@ -220,7 +337,7 @@ bool OTB_RWZ(shell::Session& s) {
     if (const rt::Status st = dropGenerationMark(s, p->odb); !st.ok())
       store::logFailure(s, st, "zo R_DATA");
     // The party's notes that are still stored stay on the list.
-    std::vector<PartyNotes> now = notesByParty(s);
+    std::vector<PartyNotes> now = notesByParty(s, *choice);
     auto it =
         std::find_if(now.begin(), now.end(), [&](const PartyNotes& n) { return n.odb == p->odb; });
     if (it == now.end())

@@ -7,6 +7,7 @@
 // no longer running is stale and taken over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,19 @@ struct PartyNotes {
   char mark = ' ';                   // '-' left out of F9, '\xFB' ticked
 };
 
-// The stored notes of kind `rd` grouped by party, in party order.
-std::vector<PartyNotes> notesByParty(shell::Session& s, std::string_view rd = "WZ ");
+// Which notes are invoiced: their kind (a code of two characters takes
+// every kind beginning with it) and the sign of their value ('+' zero or
+// more, '-' below zero, ' ' any).
+struct NoteChoice {
+  std::string rd = "WZ ";
+  char sign = ' ';
+};
+// The stored notes of the choice grouped by party, in party order.
+std::vector<PartyNotes> notesByParty(shell::Session& s, const NoteChoice& c = {});
+// The choice the markers ask for: WZ_RW.TXT the kind (WZ or RW), WZ_PLUS.TXT
+// the sign, NOTEBOOK.TXT or WZU.TXT the third character of the kind.
+// Nothing when the operator left with Esc.
+std::optional<NoteChoice> chooseNotes(shell::Session& s);
 
 // Sets the generation mark on the party `odb` of the customer register.
 // kLocked "Ktos juz generuje FV dla ..." when a running station holds it.
@@ -35,8 +47,17 @@ rt::Status takeGenerationMark(shell::Session& s, std::string_view odb);
 // Clears this station's mark on the party (another station's stays).
 rt::Status dropGenerationMark(shell::Session& s, std::string_view odb);
 
-// The invoice header of one party's notes, its lines in the working table.
-bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d);
+// The kind proposed for one party's invoice: "FV " (J_RD when it begins
+// with "F", "FV-" for "WZU " notes), else the first kind beginning "F".
+std::string proposedInvoiceKind(shell::Session& s, const PartyNotes& p);
+// The screen "Generowanie FV lub innego dowodu sprzedazy": the party, its
+// notes, the kind and the remarks to confirm or change; false on Esc or
+// when the kind is no sale kind or the remarks name no notes.
+bool confirmInvoice(shell::Session& s, PartyNotes& p, std::string& rd);
+// The invoice header of one party's notes (of kind `rd`, or the proposed
+// one), its lines in the working table.
+bool invoiceHeaderForNotes(shell::Session& s, const PartyNotes& p, Document& d,
+                           const std::string& rd = {});
 
 bool OTB_RWZ(shell::Session& s);
 

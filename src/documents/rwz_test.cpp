@@ -27,8 +27,9 @@ struct RwzStation : testing::DocStation {
   RwzStation() {
     party("ALFA");
     party("BETA");
-    note(12, "ALFA", Date::fromYmd(2014, 3, 4));
-    note(15, "ALFA", Date::fromYmd(2014, 3, 2));
+    note(12, "ALFA", Date::fromYmd(2014, 3, 4), "ZAM 5");
+    note(15, "ALFA", Date::fromYmd(2014, 3, 2), "ZAM 5");
+    note(17, "ALFA", Date::fromYmd(2014, 3, 2), "ZAM 6");
     note(13, "BETA", Date::fromYmd(2014, 3, 3));
   }
   void party(const char* odb) {
@@ -39,7 +40,7 @@ struct RwzStation : testing::DocStation {
         .set(store::zo::REGON, Value("5260250274"));
     ASSERT_TRUE(e.write().ok());
   }
-  void note(int nrd, const char* odb, Date date) {
+  void note(int nrd, const char* odb, Date date, const char* remark = "") {
     rt::table::WorkArea& as = area(store::kAsArea);
     (void)as.goTop();
     const std::string indeks = store::get(as, store::as::INDEKS);
@@ -49,14 +50,19 @@ struct RwzStation : testing::DocStation {
         .set(store::dowod::RD, Value("WZ "))
         .set(store::dowod::NRD, Value(formatNumber(nrd)))
         .set(store::dowod::DATA, Value(date))
-        .set(store::dowod::ODB, Value(odb));
+        .set(store::dowod::ODB, Value(odb))
+        .set(store::dowod::ODBIORC1, Value(remark));
     e.append(area(store::kDowArea))
         .set(store::dow::RD, Value("WZ "))
         .set(store::dow::NRD, Value(formatNumber(nrd)))
         .set(store::dow::LP, Value("  1"))
         .set(store::dow::MAG, Value(mag))
         .set(store::dow::INDEKS, Value(indeks))
-        .set(store::dow::ILOSC, Value(1.0));
+        .set(store::dow::ILOSC, Value(1.0))
+        .set(store::dow::R_P, Value("R"))
+        .set(store::dow::S_Z, Value("D"))
+        .set(store::dow::CENA, Value(9.0))
+        .set(store::dow::CENA_N, Value(10.0));
     ASSERT_TRUE(e.write().ok());
   }
   std::pair<std::string, std::string> mark(const char* odb) {
@@ -85,7 +91,8 @@ TEST(InvoicingNotes, NotesAreGroupedByPartyWithTheirEarliestDate) {
   for (const PartyNotes& p : parties)
     if (rt::trimAll(p.odb) == "ALFA") alfa = &p;
   ASSERT_TRUE(alfa);
-  EXPECT_EQ(alfa->remarks, "WZ 12 15");
+  EXPECT_EQ(alfa->remarks, "WZ 12 15 17");
+  EXPECT_EQ(alfa->second, "ZAM 5, ZAM 6") << "each note's remark once";
   EXPECT_EQ(alfa->issued, Date::fromYmd(2014, 3, 2));
 }
 
@@ -131,9 +138,13 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
   s.term().settings().confirm = true;
   Document seen;
   std::pair<std::string, std::string> mark_during;
+  double discount = -1;
   loopServices(s).lines = [&](shell::Session&, Document& d) {
     seen = d;
     mark_during = st.mark("ALFA");
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    (void)dd.goTop();
+    discount = rt::table::number(dd, "UPUST0");
     return true;
   };
   std::string screen;
@@ -141,19 +152,123 @@ TEST(InvoicingNotes, TheChosenPartysInvoiceGoesToLineEntryWithItsNotesAndTheMark
   const auto parties = notesByParty(s);
   size_t row = 0;
   while (row < parties.size() && rt::trimAll(parties[row].odb) != "ALFA") ++row;
+  std::string confirm;
   st.term.pushAction([&] { screen = st.term.screenText(); });
   for (size_t i = 0; i < row; ++i) st.term.pushKey(k::K_DOWN);
-  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});  // the party, the question
+  st.term.pushAction([&] { confirm = st.term.screenText(); });
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ESC});  // kind and remarks as proposed
   EXPECT_TRUE(OTB_RWZ(s));
   EXPECT_NE(screen.find("Generowanie FV do dowodow WZ"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("WZ 12 15"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("WZ 12 15 17"), std::string::npos) << screen;
+  EXPECT_NE(confirm.find("Generowanie FV lub innego dowodu sprzedazy"), std::string::npos)
+      << confirm;
+  EXPECT_NE(confirm.find("Firma   : ALFA FIRMA ALFA"), std::string::npos) << confirm;
+  EXPECT_NE(confirm.find("Biore: 3 WZ"), std::string::npos) << confirm;
   EXPECT_EQ(seen.h.M_RD, "FV ");
   EXPECT_EQ(rt::trimAll(seen.h.M_ODB), "ALFA");
   EXPECT_EQ(seen.h.M_NODB, "FIRMA ALFA");
-  ASSERT_EQ(seen.notes.size(), 2u);
-  EXPECT_EQ(seen.h.M_ODBIORCA, "WZ 12 15");
+  ASSERT_EQ(seen.notes.size(), 3u);
+  EXPECT_EQ(seen.h.M_ODBIORCA, "WZ 12 15 17");
+  EXPECT_EQ(seen.h.M_ODBIORC1, "ZAM 5, ZAM 6");
   EXPECT_EQ(mark_during.second, "1");
+  EXPECT_EQ(discount, 10) << "9.00 against the list price 10.00";
   EXPECT_EQ(st.mark("ALFA").second, "") << "cleared afterwards";
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// The markers that ask which notes to invoice: by sign of their value, by
+// kind (WZ or RW), by the kind's third character.
+TEST(InvoicingNotes, TheMarkersChooseWhichNotesAreInvoiced) {
+  struct Case {
+    const char* marker;
+    const char* typed;
+    std::vector<std::string> numbers;  // of ALFA, trimmed
+  };
+  const Case cases[] = {
+      {"WZ_PLUS.TXT", "+", {"12", "15", "17"}},
+      {"WZ_PLUS.TXT", "-", {"21"}},
+      {"WZ_RW.TXT", "RW", {"30"}},
+      {"WZ_RW.TXT", "PZ", {}},  // refused: asked again, then Esc
+      {"WZU.TXT", "-", {"40"}},
+      {"WZU.TXT", "*", {"12", "15", "17", "21", "40"}},
+  };
+  for (const Case& c : cases) {
+    RwzStation st;
+    shell::Session& s = *st.s;
+    s.term().settings().confirm = true;
+    st.write(c.marker, "");
+    st.note(21, "ALFA", Date::fromYmd(2014, 3, 4));
+    {
+      rt::table::WorkArea& h = st.area(store::kDowodArea);
+      (void)h.setOrder(1);
+      ASSERT_TRUE(h.seek(Value("WZ " + formatNumber(21))).ok());
+      store::Edit e(s);
+      e.record(h, h.recno()).set(store::dowod::NETTO, Value(-20.0));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureKind(s, {"WZ-", "WZ KOREKTA", "R", "D", "U", "O", "1", ""}).ok());
+    for (auto [rd, nrd] : {std::pair{"RW ", 30}, std::pair{"WZ-", 40}}) {
+      store::Edit e(s);
+      e.append(st.area(store::kDowodArea))
+          .set(store::dowod::RD, Value(rd))
+          .set(store::dowod::NRD, Value(formatNumber(nrd)))
+          .set(store::dowod::ODB, Value("ALFA"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.term.pushKey(k::K_CTRL_Y);
+    st.term.pushText(c.typed);
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushKey(k::K_ESC);
+    const auto choice = chooseNotes(s);
+    if (c.numbers.empty()) {
+      EXPECT_FALSE(choice) << c.marker << " " << c.typed;
+      continue;
+    }
+    ASSERT_TRUE(choice) << c.marker << " " << c.typed;
+    std::vector<std::string> got;
+    for (const PartyNotes& p : notesByParty(s, *choice))
+      if (rt::trimAll(p.odb) == "ALFA")
+        for (const std::string& n : p.numbers) got.push_back(rt::trimAll(n));
+    EXPECT_EQ(got, c.numbers) << c.marker << " " << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// The confirmation refuses a kind that is no sale and remarks that name no
+// notes; what it refuses never reaches line entry.
+TEST(InvoicingNotes, TheConfirmationRefusesANonSaleKindAndRemarksWithoutNotes) {
+  RwzStation st;
+  shell::Session& s = *st.s;
+  s.term().settings().confirm = true;
+  int entered = 0;
+  loopServices(s).lines = [&](shell::Session&, Document&) { return ++entered > 0; };
+  PartyNotes p;
+  for (const PartyNotes& n : notesByParty(s))
+    if (rt::trimAll(n.odb) == "ALFA") p = n;
+  std::string rd = proposedInvoiceKind(s, p);
+  EXPECT_EQ(rd, "FV ");
+  st.term.pushKey(k::K_CTRL_Y);
+  st.term.pushText("PZ");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_FALSE(confirmInvoice(s, p, rd));
+  st.term.pushKeys({k::K_ENTER, k::K_CTRL_Y});
+  st.term.pushText("FA 12");
+  st.term.pushKey(k::K_ENTER);
+  EXPECT_FALSE(confirmInvoice(s, p, rd)) << "the remarks name no notes";
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  EXPECT_TRUE(confirmInvoice(s, p, rd));
+  EXPECT_EQ(entered, 0);
 }
 
 }  // namespace

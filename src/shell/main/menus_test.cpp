@@ -245,8 +245,8 @@ TEST_F(FromStart, DeliveryNoteEntriesRunTheirStepsInOrder) {
       return answer();
     });
   };
-  // Put in place once the program has registered its own routines, which
-  // these stand in for.
+  // Registered once the program has registered its own routines (OTB_RWZ
+  // among them), so that these stand in for them.
   t.term.pushAction([&] {
     add("WZ0_IMPORT", [] { return rt::Value(true); });
     add("OTB_RWZ", [&selections] { return rt::Value(++selections < 3); });
