@@ -1,0 +1,187 @@
+// What follows the VAT summary: the amount due with its words, and the
+// foot items of an invoice down to the end of the document.
+#include "documents/invoice_print.h"
+#include "documents/slownie.h"
+#include "rt/core/xtext.h"
+#include "rt/io/file.h"
+#include "rt/text/picture.h"
+#include "shell/base/globals.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+
+namespace documents {
+
+using rt::beginsEq;
+using rt::trimAll;
+using rt::trimRight;
+using shell::NEWROUND;
+
+namespace {
+
+std::string amount(double v) { return trimAll(rt::transform(rt::Value(v), "99 999 999.99")); }
+
+bool foreignCurrency(const PrintContext& c) {
+  const std::string w = trimAll(c.doc.waluta);
+  return !w.empty() && w != "PLN";
+}
+
+// A text file of the data tree as printed lines; none when it is missing.
+std::vector<std::string> fileLines(Session& s, std::string_view name) {
+  std::vector<std::string> out;
+  if (!print::checkPrintName(name).ok() || !s.paths().exists(name)) return out;
+  auto r = rt::io::readWholeFile(s.fs(), s.paths().map(name));
+  if (!r.ok()) return out;
+  std::string line;
+  for (char ch : *r) {
+    if (ch == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else if (ch != '\r' && ch != '\x1a') {
+      line += ch;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+std::string stopaFile(std::string_view stopa) {
+  const std::string t = trimAll(stopa);
+  if (t.empty()) return "";
+  for (unsigned char ch : t)
+    if (!(std::isalnum(ch) || ch == '_' || ch == '-')) return "";
+  return "stopa\\" + t + ".txt";
+}
+
+void printAmountDue(PrintContext& c, double total) {
+  emit(c, "");
+  const std::string spz = trimAll(c.doc.spz);
+  const bool advance = c.kind.kw.has(store::Keyword::kFakturaZaliczkowa);
+  const bool order = c.kind.has("ZAMOWIEN");
+  const std::string unit = foreignCurrency(c) ? " " + trimAll(c.doc.waluta) : " zl\x08/.";
+  if ((spz == "G" || spz.empty()) && !advance && !order)
+    emit(c, "ZAPL\x08/ACONO GOTO\x08'WKA\x08,: " + amount(total) + unit);
+  else if ((spz == "G" || spz.empty()) && advance)
+    emit(c, "Zapl\x08/acono zaliczke\x08,: " + amount(total) + unit);
+  else if (spz == "B")
+    emit(c, "Wartosc: " + amount(total) + unit);
+  else
+    emit(c, "Do zapl\x08/aty: " + amount(total) + unit);
+  const bool retail = trimRight(c.doc.rd) == trimRight(c.s->vars()[shell::J_SD]);
+  if ((retail && (spz == "G" || spz.empty())) || spz == "B") return;
+  if (foreignCurrency(c))
+    emit(c,
+         "Sl\x08/ownie " + trimAll(c.doc.waluta) + " : " + u_SLOWNIE(total, trimAll(c.doc.waluta)));
+  else
+    emit(c, "Sl\x08/ownie zl\x08/.: " + u_SLOWNIE(total, ""));
+}
+
+void printFoot(PrintContext& c, double total, double list_value, double discount) {
+  (void)total;
+  Session& s = *c.s;
+  auto& v = s.vars();
+  const std::string spz = trimAll(c.doc.spz);
+  const bool advance = c.kind.kw.has(store::Keyword::kFakturaZaliczkowa);
+  // 1. The discount given.
+  bool list_prices = false;
+  for (const InvoiceLine& l : c.lines) list_prices = list_prices || l.cena_n > 0;
+  if (!advance && beginsEq(v[shell::J_DRU_RABA], "T") && c.layout == "FV" &&
+      NEWROUND(discount, 2) > 0 && list_prices && !beginsEq(c.doc.rd, "FE") && !c.exportKind() &&
+      !foreignCurrency(c)) {
+    std::string t = "Udzielono  " + amount(discount) + " zl\x08/." +
+                    (c.gross ? " rabatu brutto  " : " rabatu netto  ");
+    if (discount < list_value && !s.paths().exists("RABAT.GR"))
+      t += "( " +
+           rt::transform(rt::Value(NEWROUND(discount * 100 / (list_value + 0.0000000001), 0)),
+                         "9999") +
+           " % )";
+    print::out(s).write(print::sequence(s, print::Role::kBold));
+    emit(c, t);
+    print::out(s).write(print::sequence(s, print::Role::kBody));
+  }
+  // 5. Late payment.
+  if (!advance && beginsEq(v[shell::J_STRASZYC], "T") && !spz.empty() &&
+      std::string("TPFHG").find(spz[0]) != std::string::npos) {
+    const std::string own = stopaFile(c.party.stopa);
+    if (!own.empty() && s.paths().exists(own)) {
+      for (const std::string& l : fileLines(s, own)) emit(c, l);
+    } else if (spz != "G") {
+      emit(c, "");
+      emit(c, kLateInterest);
+    }
+  }
+  // 7. Fixed texts.
+  if (!advance) {
+    const std::string kind_foot = trimRight(c.doc.rd).substr(0, 2) + "_STOPA.TXT";
+    if (c.kind.has(kind_foot) && s.paths().exists(kind_foot)) {
+      for (const std::string& l : fileLines(s, kind_foot)) emit(c, l);
+    } else {
+      const std::string st = trimAll(v[shell::J_ST_TEKST]);
+      if (st == "STALY.TXT" && s.paths().exists("STALY.TXT")) {
+        for (const std::string& l : fileLines(s, "STALY.TXT")) emit(c, l);
+      } else if (!st.empty()) {
+        emit(c, "");
+        emit(c, trimRight(v[shell::J_ST_TEKST]));
+      }
+      if (!trimAll(v[shell::J_ST_TEKS1]).empty()) emit(c, trimRight(v[shell::J_ST_TEKS1]));
+    }
+  }
+  // 9. The issuer.
+  emit(c, "");
+  const std::string name = trimRight(v[shell::M_NAZWISKO]);
+  if (!c.recipient.empty()) {
+    if (c.recipient.find("DATA") != std::string::npos) emit(c, "");
+    emit(c, c.recipient + std::string(62, ' ') + name);
+  } else {
+    emit(c, std::string(92, ' ') + name);
+  }
+  // 10. Signatures.
+  if (!c.kind.has("OFERTA") && !c.kind.has("ZAMOWIEN")) {
+    emit(c, "");
+    if (c.invoiceKind() || advance) {
+      emit(c, std::string(52, '.') + std::string(30, ' ') + std::string(53, '.'));
+      emit(c,
+           " Podpis osoby uprawnionej do otrzymania faktury VAT                                "
+           "Podpis osoby uprawnionej do wystawienia faktury VAT ");
+    } else {
+      emit(c, std::string(40, '.') + std::string(49, ' ') + std::string(40, '.'));
+      emit(c,
+           "            podpis odbiorcy                                                        "
+           "         piecze\x08,c\x08' i podpis wystawcy rachunku   ");
+    }
+    const std::string& glow = v[shell::J_MAG_GLOW];
+    const bool service = !glow.empty() && v[shell::J_MAG_U].find(glow[0]) != std::string::npos;
+    if (!service && !advance && !beginsEq(c.doc.rd, "S")) {
+      emit(c, "       oraz potwierdzenie odbioru towaru");
+      emit(c, "            FAKTURE\x08, AKCEPTUJE\x08,");
+    }
+  }
+  // 12. Advertising lines.
+  if (!advance && !c.kind.has("OFERTA") &&
+      (!trimAll(v[shell::J_REKLAMA1]).empty() || !trimAll(v[shell::J_REKLAMA2]).empty())) {
+    emit(c, "");
+    print::out(s).write(print::sequence(s, print::Role::kTitle));
+    if (!trimAll(v[shell::J_REKLAMA1]).empty()) emit(c, trimRight(v[shell::J_REKLAMA1]));
+    if (!trimAll(v[shell::J_REKLAMA2]).empty()) emit(c, trimRight(v[shell::J_REKLAMA2]));
+    print::out(s).write(print::sequence(s, print::Role::kBody));
+  }
+  printEnd(c);
+}
+
+void printEnd(PrintContext& c) {
+  Session& s = *c.s;
+  auto& v = s.vars();
+  if (beginsEq(v[shell::J_NEC1], "T")) print::out(s).write("\f");
+  if (beginsEq(v[shell::J_NEC2], "T")) print::out(s).write("\r");
+  if (print::isPagePrinter(c.printer)) {
+    print::out(s).write(print::kPageEject);
+  } else if (beginsEq(v[shell::J_EJECT], "T")) {
+    print::out(s).write(print::kPageEject);
+  } else {
+    const int n = std::max(2, static_cast<int>(v[shell::J_PAPIER]));
+    for (int i = 0; i < n; ++i) print::out(s).line("");
+  }
+}
+
+}  // namespace documents

@@ -1,0 +1,282 @@
+#include "documents/invoice_print.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "documents/invoice_print_testing.h"
+#include "documents/print/print_testing.h"
+#include "documents/print/render.h"
+#include "rt/text/codepage.h"
+
+namespace documents {
+namespace {
+
+using testing::Tree;
+
+const rt::Date kToday = rt::Date::fromYmd(2014, 3, 5);
+
+std::vector<std::string> lines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string l;
+  for (char ch : bytes) {
+    if (ch == '\n') {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      out.push_back(l);
+      l.clear();
+    } else {
+      l += ch;
+    }
+  }
+  out.push_back(l);
+  return out;
+}
+
+bool hasLine(const std::string& bytes, const std::string& line) {
+  for (const std::string& l : lines(bytes))
+    if (l == line) return true;
+  return false;
+}
+
+bool contains(const std::string& bytes, const std::string& part) {
+  return bytes.find(part) != std::string::npos;
+}
+
+TEST(InvoicePrint, SingleRateNetInvoice) {
+  Tree t;
+  t.s->vars().set(shell::J_SPECYFIK, "N");
+  t.kind("FV ", "FAKTURA VAT");
+  t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00}});
+  const std::string got = t.print("FV ", "1");
+  EXPECT_TRUE(hasLine(
+      got, std::string(74, ' ') + "Razem    |         30.00 | 23 |        6.90 |         36.90 |"))
+      << testing::readable(got);
+  EXPECT_TRUE(hasLine(got, "Do zapl\x08/aty: 36.90 zl\x08/."));
+  EXPECT_FALSE(contains(got, "W tym"));
+  // The line: value 30.00, VAT and gross cells blank, gross unit price 12.30.
+  EXPECT_TRUE(contains(got, "|         30.00 | 23 |             |               |     12.30   |"))
+      << testing::readable(got);
+  EXPECT_EQ(testing::readable(got), testing::readable(testing::golden("net_single_rate.prn", got)));
+}
+
+// Each golden file is a whole print-out, compared byte for byte.
+TEST(InvoicePrint, GoldenPrintOuts) {
+  struct Case {
+    const char* file;
+    std::function<void(Tree&)> setup;
+    PrintRequest request = {};
+    bool working = false;
+    std::vector<std::string> must;  // lines or parts the print must hold
+  };
+  const Case cases[] = {
+      {"two_rates.prn",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       2", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00, "23", 0, "25.73.30-1"},
+                     // Three lines whose rounded VAT passes the rate's VAT by a grosz.
+                     {"PODK1", "Podkladka M6", "SZT", 1, 0.99},
+                     {"PODK2", "Podkladka M8", "SZT", 1, 0.99},
+                     {"PODK3", "Podkladka M10", "SZT", 1, 0.99},
+                     {"CHLEB", "Chleb razowy", "SZT", 4, 2.50, " 5"},
+                     {"KAWA", "Kawa mielona 250 g", "OP", 2, 12.15, " 8"},
+                     {"TOW2", "Gwozdzie 100 mm", "KG", 1.5, 7.99, "23"}});
+       },
+       {},
+       false,
+       {std::string(74, ' ') + "W tym    |       ---     | zw.|     ---     |       ---     |",
+        std::string(75, ' ') + "+ -     |               |  x |       -0.01 |         -0.01 |",
+        std::string(83, ' ') + "|         44.96 | 23 |       10.34 |         55.30 |",
+        std::string(83, ' ') + "|         24.30 |  8 |        1.94 |         26.24 |",
+        std::string(83, ' ') + "|         10.00 |  5 |        0.50 |         10.50 |"}},
+      {"gross.prn",
+       [](Tree& t) {
+         t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+         t.document("FB ", "       7", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 3, 12.30},
+                     {"CHLEB", "Chleb razowy", "SZT", 4, 2.63, " 5"}},
+                    {{"SPZ", "G"}, {"TEZ", 0}}, true);
+       },
+       {},
+       false,
+       {"ZAPL\x08/ACONO GOTO\x08'WKA\x08,: 47.42 zl\x08/."}},
+      {"export.prn",
+       [](Tree& t) {
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.add("zo", {{"ODB", "HANS"},
+                      {"NODB", "Hans Mueller GmbH"},
+                      {"MODB", "Berlin"},
+                      {"NIP_KRAJ", "DE"},
+                      {"REGON", "123456789"}});
+         t.document("FE ", "       3", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 100, 8.50, " 0"}},
+                    {{"ODB", "HANS"}, {"WALUTA", "EUR"}});
+       },
+       {},
+       false,
+       {"Do zapl\x08/aty: 850.00 EUR"}},
+      {"discount.prn",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_RAB_POZ, "T");
+         t.s->vars().set(shell::J_DRU_RABA, "T");
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       4", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 10, 9.00, "23", 10.00},
+                     {"TOW2", "Gwozdzie 100 mm", "KG", 2, 8.00, "23", 8.00}},
+                    {}, false, true);
+       },
+       {},
+       true,
+       {"Udzielono  10.00 zl\x08/. rabatu netto  (    9 % )"}},
+      {"multi_page.prn",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_WW1, 30);
+         t.s->vars().set(shell::J_WW2, 40);
+         t.kind("FV ", "FAKTURA VAT");
+         std::vector<Tree::Line> many;
+         for (int i = 1; i <= 45; ++i)
+           many.push_back(
+               {"T" + std::to_string(i), "Towar numer " + std::to_string(i), "SZT", 1, 1.00 * i});
+         t.document("FV ", "       5", kToday, many);
+       },
+       {},
+       false,
+       {"FAKTURA NR FV-5" + std::string(21, ' ') + "Strona 2" + std::string(10, ' '),
+        "FAKTURA NR FV-5" + std::string(21, ' ') + "Strona 3" + std::string(10, ' ')}},
+      {"duplicate.prn",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       6", kToday - 1, {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00}});
+       },
+       {.viewing = true},
+       false,
+       {std::string(50, ' ') + "        D U P L I K A T   Z   DNIA 05.03.2014"}},
+      {"pre2013_original_copy.prn",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_ORYGINAL, "X");
+         t.s->vars().set(shell::M_DRUKARKA, "PACKARD");
+         t.s->vars().set(shell::HH, "12\\11");
+         for (const char* tb : {"slow", "dowod", "dow", "zo", "as"})
+           EXPECT_TRUE(store::createTable(*t.s, tb));
+         t.add("zo", {{"ODB", "KOWAL"}, {"NODB", "Jan Kowalski Handel"}, {"MODB", "Krakow"}});
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "      12", rt::Date::fromYmd(2012, 11, 20),
+                    {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00, "23"}},
+                    {{"DATA_WYD", rt::Date::fromYmd(2012, 11, 19)}});
+       },
+       {.direct = true},
+       false,
+       {"FAKTURA VAT NR FV-12", std::string(50, ' ') + "           ORYGINAL\x08/",
+        std::string(50, ' ') + "             KOPIA", "Data sprzedaz\x08.y:  19.11.2012r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Tree t;
+    c.setup(t);
+    std::string rd, nrd;
+    {
+      rt::table::WorkArea a;
+      ASSERT_TRUE(a.open(store::tableFile(*t.s, "dowod")).ok());
+      ASSERT_TRUE(a.goBottom().ok());
+      rd = rt::table::text(a, "RD");
+      nrd = rt::table::text(a, "NRD");
+      ASSERT_TRUE(a.close().ok());
+    }
+    const std::string got = t.print(rd, nrd, c.request, "FV", c.working);
+    for (const std::string& m : c.must)
+      EXPECT_TRUE(hasLine(got, m) || contains(got, m)) << testing::readable(m);
+    EXPECT_EQ(testing::readable(got), testing::readable(testing::golden(c.file, got)));
+  }
+}
+
+// The PDF of a golden print-out reads with its Polish letters: the
+// overstrike triples become the letters they print, z + dot is ż.
+TEST(InvoicePrint, ThePdfOfAGoldenInvoiceReadsInPolish) {
+  const std::string prn = testing::golden("pre2013_original_copy.prn", "");
+  ASSERT_FALSE(prn.empty());
+  auto pdf = print::renderPdf(prn);
+  ASSERT_TRUE(pdf.ok()) << pdf.status().message();
+  const std::string text = print::testing_support::pdfText(*pdf);
+  for (const char* want : {"Sposób zapłaty: przelew", "Data sprzedaży: 19.11.2012r",
+                           "Do zapłaty: 36.90 zł.", "trzydzieści sześć zł. i dziewięćdziesiąt gr.",
+                           "ORYGINAŁ", "KOPIA", "zostaną ustawowe odsetki", "FAKTURĘ AKCEPTUJĘ"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  EXPECT_EQ(text.find("sprzedaźy"), std::string::npos);
+}
+
+TEST(InvoicePrint, ClassificationCodesForPrint) {
+  Tree t;
+  PrintContext c;
+  c.s = t.s.get();
+  struct Case {
+    const char* code;
+    const char* mode;
+    std::string printed;
+  } cases[] = {
+      {"15.81.11-00.10", "T", "15.81.11.00.10"}, {"01.13.1", "T", "01.13.1       "},
+      {"", "T", std::string(14, ' ')},           {"ex 28.75", "T", "ex 28.75      "},
+      {"15.81.11", "-", std::string(14, ' ')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    t.s->vars().set(shell::J_PKWIU, k.mode);
+    InvoiceLine l;
+    l.as_pkwiu = k.code;
+    EXPECT_EQ(AS_PKWIU(c, l), k.printed);
+  }
+}
+
+// The customer's footer file name comes from a data field: it stays a
+// plain name inside "stopa\".
+TEST(InvoicePrint, TheCustomersFooterFileStaysInItsFolder) {
+  struct Case {
+    const char* stopa;
+    const char* file;
+  } cases[] = {
+      {"ODS12   ", "stopa\\ODS12.txt"},
+      {"", ""},
+      {"..\\firma", ""},
+      {"../x", ""},
+      {"C:\\A", ""},
+      {"a.b", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.stopa);
+    EXPECT_EQ(stopaFile(k.stopa), k.file);
+  }
+  // A customer whose STOPA points outside gets the standard clause.
+  Tree t;
+  t.write("secret.txt", "TAJNE\r\n");
+  t.add("zo", {{"ODB", "ZLY"}, {"NODB", "Zly Klient"}, {"STOPA", "..\\secret"}});
+  t.kind("FV ", "FAKTURA VAT");
+  t.document("FV ", "       9", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+             {{"ODB", "ZLY"}});
+  const std::string got = t.print("FV ", "9");
+  EXPECT_FALSE(contains(got, "TAJNE"));
+  EXPECT_TRUE(hasLine(got, std::string(kLateInterest)));
+  // Its own file in the folder prints instead.
+  t.write("stopa/ods12.txt", "Odsetki 12% rocznie\r\n");
+  t.add("zo", {{"ODB", "DOBRY"}, {"NODB", "Dobry Klient"}, {"STOPA", "ODS12"}});
+  t.document("FV ", "      10", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+             {{"ODB", "DOBRY"}});
+  const std::string own = t.print("FV ", "10");
+  EXPECT_TRUE(hasLine(own, "Odsetki 12% rocznie"));
+  EXPECT_FALSE(contains(own, std::string(kLateInterest)));
+}
+
+TEST(InvoicePrint, ACancelledInvoicePrintsTheCancellationPageOnly) {
+  Tree t;
+  t.kind("FV ", "FAKTURA VAT");
+  t.document("FV ", "      11", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}});
+  const std::string got = t.print("FV ", "11", {.cancelled = true});
+  EXPECT_TRUE(contains(got, std::string(8, ' ') + "--- FAKTURA ANULOWANA ---"));
+  EXPECT_TRUE(hasLine(got, std::string(98, ' ') + "Anna Nowak"));
+  EXPECT_FALSE(contains(got, "Nabywca"));
+  EXPECT_FALSE(contains(got, "Razem"));
+  // The same document printed without the argument is the invoice.
+  const std::string again = t.print("FV ", "11");
+  EXPECT_FALSE(contains(again, "ANULOWANA"));
+  EXPECT_TRUE(contains(again, "Razem"));
+}
+
+}  // namespace
+}  // namespace documents
