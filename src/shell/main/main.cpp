@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "documents/print/services.h"
+#include "documents/wydruk.h"
 #include "master/items.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -141,6 +142,7 @@ void applyEnvironment(Session& s) {
   registerDialogs(s.routines());
   store::registerStore(s.routines());
   print::registerPrint(s.routines());
+  documents::registerInvoicePrint(s);
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   registerParams(s.routines());
