@@ -85,6 +85,7 @@ struct PrintContext {
   std::string copy_param;  // J_ORYGINAL for this pass
   rt::Date last_of_kind;   // the newest document of the kind, for duplicates
   std::string recipient;   // the authorised recipient, printed at the foot
+  int last_key = 0;        // the key that asked for the print
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "documents/invoice_print.h"
+#include "documents/wydruk_wiersz.h"
 #include "rt/core/xtext.h"
 #include "shell/base/vars.h"
 
@@ -19,6 +20,11 @@ void onePass(PrintContext& c) {
   c.counter = 0;
   c.page = 1;
   c.recipient.clear();
+  // A kind printed from its text template prints nothing else.
+  if (const std::string t = formatTemplate(c, c.last_key); !t.empty()) {
+    WIERSZ(c, t);
+    return;
+  }
   print::out(s).write(print::sequence(s, print::Role::kBody));
   printHead(c);
   printTitle(c);

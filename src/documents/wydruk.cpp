@@ -6,6 +6,7 @@
 #include "documents/print/view.h"
 #include "documents/print/viewer.h"
 #include "documents/slownie.h"
+#include "documents/wydruk_wiersz.h"
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
@@ -174,6 +175,7 @@ rt::Status makeDirFor(Session& s, const std::string& system_name) {
 bool WYDRUK(Session& s, PrintContext& ctx, const WydrukArgs& a) {
   ctx.request.viewing = a.viewing;
   ctx.request.cancelled = a.cancelled;
+  ctx.last_key = a.last_key;
   LayoutChoice l = chooseLayout(ctx, a);
   if (l.refused) return false;
   if (l.routine != "FV_Faktura") {
@@ -261,6 +263,12 @@ const rt::Value& arg(shell::Args a, size_t i) {
   return i < a.size() ? a[i] : nil;
 }
 
+// A template passes its argument as text ("&SLOWNIE(12.50)").
+double amountArg(shell::Args a) {
+  const rt::Value& v = arg(a, 0);
+  return v.isText() ? std::atof(v.text().c_str()) : v.num();
+}
+
 }  // namespace
 
 void registerInvoicePrint(Session& s) {
@@ -284,10 +292,10 @@ void registerInvoicePrint(Session& s) {
     FV_FAKTURA(c);
     return rt::Value(true);
   });
-  r.add("SLOWNIE", [](Session&, shell::Args a) { return rt::Value(SLOWNIE(arg(a, 0).num())); });
+  r.add("SLOWNIE", [](Session&, shell::Args a) { return rt::Value(SLOWNIE(amountArg(a))); });
   r.add("_SLOWNIE", [](Session&, shell::Args a) {
-    return rt::Value(a.size() > 1 ? u_SLOWNIE(arg(a, 0).num(), arg(a, 1).text())
-                                  : u_SLOWNIE(arg(a, 0).num()));
+    return rt::Value(a.size() > 1 ? u_SLOWNIE(amountArg(a), arg(a, 1).text())
+                                  : u_SLOWNIE(amountArg(a)));
   });
   r.add("ORYGINAL_KOPIA", [](Session& s, shell::Args) {
     PrintContext c;
@@ -295,6 +303,15 @@ void registerInvoicePrint(Session& s) {
     c.copy_param = s.vars()[shell::J_ORYGINAL];
     c.doc.data = s.vars()[shell::M_DATA];
     return rt::Value(ORYGINAL_KOPIA(c));
+  });
+  r.add("WIERSZ", [](Session& s, shell::Args a) {
+    PrintContext c;
+    auto& v = s.vars();
+    if (!loadStored(s, v[shell::M_RD], v[shell::M_NRD], v[shell::M_DATA], &c).ok()) {
+      c = PrintContext();
+      c.s = &s;
+    }
+    return rt::Value(WIERSZ(c, arg(a, 0).isText() ? arg(a, 0).text() : ""));
   });
   for (const char* name : {"SLOWNIE", "_SLOWNIE"}) print::allowInTemplates(s, name);
 }
