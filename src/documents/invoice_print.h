@@ -86,6 +86,8 @@ struct PrintContext {
   rt::Date last_of_kind;   // the newest document of the kind, for duplicates
   std::string recipient;   // the authorised recipient, printed at the foot
   int last_key = 0;        // the key that asked for the print
+  // The totals of the body, once its VAT summary printed.
+  double total_net = 0, total_vat = 0, total_gross = 0, settles = 0;
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
@@ -183,6 +185,11 @@ std::string bodyFor(const PrintContext& c);
 // FV_FAKTURA: the whole print of the document in the context, as many
 // times as the copy marking asks (original and copy).
 void FV_FAKTURA(PrintContext& c);
+
+// FZ_STOPA: the settlement of the advance a partial ("[CZ]") or final
+// ("[K]") invoice names in its second remarks line ("FZ " + number +
+// " Z DNIA " + date), from the advance register "ZALICZKI\DOWOD".
+void FZ_STOPA(PrintContext& c);
 
 // The customer's late-payment footer "stopa\" + STOPA + ".txt": "" when
 // STOPA is not a plain file name (letters, digits, "_", "-"), so the data

@@ -124,6 +124,7 @@ struct Sums {
   explicit Sums(bool gross = false) : vat(gross) {}
   VatSummary vat;
   double list_value = 0, discount = 0;
+  double settles = 0;  // the gross of the lines with a positive quantity
 };
 
 void sumDiscount(Sums& sums, const InvoiceLine& l, double list_price, double value) {
@@ -153,6 +154,10 @@ void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gro
   else
     sums.vat.print(c);
   const double total = sums.vat.gross();
+  c.total_net = sums.vat.net();
+  c.total_vat = sums.vat.vat();
+  c.total_gross = total;
+  c.settles = sums.settles;
   if (limit > 0 && c.counter + 8 > pageLimit(c)) pageBreak(c, rule);
   printAmountDue(c, total);
   printFoot(c, total, sums.list_value, sums.discount);
@@ -204,6 +209,7 @@ void FV_NS_FAK(PrintContext& c) {
     const double vat = NEWROUND(l.podatek, 2);
     sums.vat.add(l.podatek0, value, vat);
     sumDiscount(sums, l, l.cena_n, value);
+    if (l.ilosc > 0) sums.settles += value + vat;
     std::string t = nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l);
     t += no_prices ? "|             |               |"
                    : "| " + tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |";
@@ -268,6 +274,7 @@ void FV_N_FAK(PrintContext& c) {
     const double vat = NEWROUND(l.podatek, 2);
     sums.vat.add(l.podatek0, value, vat);
     sumDiscount(sums, l, l.cena_n, value);
+    if (l.ilosc > 0) sums.settles += value + vat;
     std::string t = nameCell(c, l, ++n) + "|" + classText(c, l).substr(0, 13) + "| " +
                     rt::padRight(l.jm, 3) + " |" + quantityCell(c, l);
     t += "|" + tr(l.cena_n > l.cena ? l.cena_n : l.cena, "999 999.99") + " |";
@@ -342,6 +349,7 @@ void grossBody(PrintContext& c, bool discounts) {
     const double vat = NEWROUND(l.podatek, 2);
     const double net = value - vat;
     sums.vat.add(l.podatek0, value, vat);
+    if (l.ilosc > 0) sums.settles += value;
     std::string t = nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l);
     if (discounts) {
       double list = l.cena;

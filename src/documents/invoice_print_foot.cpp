@@ -126,6 +126,7 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
       }
       if (!trimAll(v[shell::J_ST_TEKS1]).empty()) emit(c, trimRight(v[shell::J_ST_TEKS1]));
     }
+    if (beginsEq(c.doc.odbiorc1, "FZ ")) FZ_STOPA(c);
   }
   // 9. The issuer.
   emit(c, "");

@@ -8,6 +8,7 @@
 #include "documents/print/print_testing.h"
 #include "documents/print/render.h"
 #include "rt/text/codepage.h"
+#include "store/tworz.h"
 
 namespace documents {
 namespace {
@@ -261,6 +262,73 @@ TEST(InvoicePrint, TheCustomersFooterFileStaysInItsFolder) {
   const std::string own = t.print("FV ", "10");
   EXPECT_TRUE(hasLine(own, "Odsetki 12% rocznie"));
   EXPECT_FALSE(contains(own, std::string(kLateInterest)));
+}
+
+// A final invoice settles its advance: the advance, the partial
+// settlement before it, its own line and the totals.
+TEST(InvoicePrint, AFinalInvoicePrintsTheSettlementOfItsAdvance) {
+  Tree t;
+  std::filesystem::create_directories(t.dir / "zaliczki");
+  ASSERT_TRUE(store::TWORZ(*t.s,
+                           "zaliczki\\dowod,ODB,C,8,0,RD,C,3,0,NRD,C,8,0,DATA,D,8,0,RODZAJ,C,1,0,"
+                           "ROZLICZONA,C,1,0,NETTO,N,18,4,VAT,N,14,4,BRUTTO,N,18,4,RD_1,C,3,0,"
+                           "NRD_1,C,8,0,DATA_1,D,8,0,ROZLICZ,N,14,2"));
+  const rt::Date advance = rt::Date::fromYmd(2014, 2, 10);
+  auto reg = [&](const testing::Fields& f) {
+    rt::table::WorkArea a;
+    ASSERT_TRUE(a.open((t.dir / "zaliczki/dowod.dbf").string()).ok());
+    ASSERT_TRUE(a.appendBlank().ok());
+    for (const auto& [k, v] : f) ASSERT_TRUE(a.put(k, v).ok()) << k;
+    ASSERT_TRUE(a.commit().ok());
+    ASSERT_TRUE(a.close().ok());
+  };
+  reg({{"ODB", "KOWAL"},
+       {"RD", "FZ "},
+       {"NRD", "       5"},
+       {"DATA", advance},
+       {"RODZAJ", "0"},
+       {"NETTO", 100.0},
+       {"VAT", 23.0},
+       {"BRUTTO", 123.0}});
+  reg({{"ODB", "KOWAL"},
+       {"RD", "FZ "},
+       {"NRD", "       5"},
+       {"DATA", advance},
+       {"RODZAJ", "1"},
+       {"NETTO", 100.0},
+       {"VAT", 23.0},
+       {"BRUTTO", 123.0},
+       {"RD_1", "FV "},
+       {"NRD_1", "      20"},
+       {"DATA_1", rt::Date::fromYmd(2014, 2, 20)},
+       {"ROZLICZ", 50.0}});
+  // Another party's advance of the same number is not this one.
+  reg({{"ODB", "INNY"},
+       {"RD", "FZ "},
+       {"NRD", "       5"},
+       {"DATA", advance},
+       {"RODZAJ", "0"},
+       {"NETTO", 9.0},
+       {"VAT", 0.0},
+       {"BRUTTO", 9.0}});
+  t.kind("FV ", "FAKTURA VAT");
+  t.document("FV ", "      21", kToday, {{"USL", "Usluga montazu", "SZT", 1, 100.00}},
+             {{"ODBIORC1", "FZ 5 Z DNIA 10.02.2014 [K]"}});
+  const std::string got = t.print("FV ", "21");
+  EXPECT_TRUE(contains(got, "FAKTURA VAT koncowa NR FV-21"));
+  const std::string b(46, ' ');
+  for (const std::string& want :
+       {std::string(
+            "Nr faktury    Data wystawienia   Rodzaj         NETTO          VAT       BRUTTO"
+            "      Rozliczenie zaliczki"),
+        std::string("FZ        5      10.02.2014      zaliczkowa       100.00        23.00       "
+                    "123.00"),
+        std::string("FV       20      20.02.2014      czesciowa          0.00         0.00         "
+                    "0.00        50.00"),
+        std::string("FV       21      05.03.2014      koncowa          100.00        23.00       "
+                    "123.00        73.00"),
+        b + std::string(50, '-'), b + "    200.00        46.00       246.00       123.00"})
+    EXPECT_TRUE(hasLine(got, want)) << want << "\n" << testing::readable(got);
 }
 
 TEST(InvoicePrint, ACancelledInvoicePrintsTheCancellationPageOnly) {
