@@ -88,6 +88,7 @@ struct PrintContext {
   int last_key = 0;        // the key that asked for the print
   // The totals of the body, once its VAT summary printed.
   double total_net = 0, total_vat = 0, total_gross = 0, settles = 0;
+  bool reverse_lines = false, np_lines = false;  // lines at " oo" or export " NP"
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
@@ -173,6 +174,10 @@ class VatSummary {
   double line_vat_ = 0;
 };
 
+// The returnable packaging left out of the line table, in a block of its
+// own after the foot; nothing when the document has none.
+void printPackaging(PrintContext& c);
+
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
 // The foot items of the net invoice body, then the end of the document.
@@ -197,6 +202,9 @@ void FZ_STOPA(PrintContext& c);
 std::string stopaFile(std::string_view stopa);
 
 // The print literals whose Polish letters the old texts lacked.
+inline constexpr std::string_view kReverseCharge = "Odwrotne obcia\x08,z\x08.enie";
+inline constexpr std::string_view kReverseChargeArt =
+    "Art.17 ust.1 pkt 7 Ustawy o VAT, podatek rozlicza nabywca dla towaru ze stawka\x08, oo";
 inline constexpr std::string_view kLateInterest =
     "W przypadku zwl\x08/oki w pl\x08/atnos\x08'ci - naliczone zostana\x08, ustawowe odsetki.";
 

@@ -87,7 +87,17 @@ std::string quantityCell(const PrintContext& c, const InvoiceLine& l) {
   return tr(l.ilosc, i3 ? "999999.999" : "9999999.99") + " ";
 }
 
-std::string rateCell(const PrintContext& c, const InvoiceLine& l) {
+std::string rateText(const PrintContext& c, const InvoiceLine& l);
+
+// The rate cell, noting the lines the foot's reverse-charge clause is for.
+std::string rateCell(PrintContext& c, const InvoiceLine& l) {
+  std::string r = rateText(c, l);
+  if (r == " oo ") c.reverse_lines = true;
+  if (r == " NP ") c.np_lines = true;
+  return r;
+}
+
+std::string rateText(const PrintContext& c, const InvoiceLine& l) {
   const std::string& r = l.podatek0;
   if ((l.podatek == 0 && c.kind.has("ODWROTNE")) ||
       (r == " 0" && c.kind.has("HURT") && has(l.t_w_o_k, "HURT")))
@@ -385,6 +395,47 @@ void grossBody(PrintContext& c, bool discounts) {
 }
 
 }  // namespace
+
+void printPackaging(PrintContext& c) {
+  std::vector<const InvoiceLine*> opa;
+  for (const InvoiceLine& l : c.lines)
+    if (packaging(c, l) && l.ilosc != 0) opa.push_back(&l);
+  if (opa.empty()) return;
+  Session& s = *c.s;
+  const std::string rule(149, '=');
+  emit(c, "");
+  emit(c, "");
+  emit(c, rule);
+  emit(c, "");
+  emit(c, "");
+  print::out(s).write(print::sequence(s, print::Role::kTitle));
+  emit(c, "OPAKOWANIE ZWROTNE KAUCJONOWANE :");
+  print::out(s).write(print::sequence(s, print::Role::kBody));
+  emit(c, rule);
+  VatSummary sums(c.gross);
+  int n = 0;
+  for (const InvoiceLine* l : opa) {
+    const double value = NEWROUND(l->ilosc * l->cena, 2);
+    const double vat = NEWROUND(l->podatek, 2);
+    sums.add(l->podatek0, value, vat);
+    bodyLine(c, nameCell(c, *l, ++n) + "|" + classCell(c, *l) + quantityCell(c, *l) + "| " +
+                    tr(l->cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |" +
+                    rateCell(c, *l) + "| " + tr(vat, "9999 999.99") + " | " +
+                    tr(c.gross ? value : value + vat, "99 999 999.99") + " |");
+  }
+  emit(c, std::string(149, '-'));
+  if (c.gross)
+    sums.printGross(c);
+  else
+    sums.print(c);
+  if (c.layout == "FV") {
+    print::out(s).write(print::sequence(s, print::Role::kTitle));
+    emit(c, "Razem do zapl\x08/aty: " + trimAll(tr(c.total_gross + sums.gross(), "99 999 999.99")) +
+                " zl\x08/.");
+    print::out(s).write(print::sequence(s, print::Role::kBody));
+    emit(c, std::string(92, ' ') + trimRight(s.vars()[shell::M_NAZWISKO]));
+  }
+}
 
 void FV_BS_FAK(PrintContext& c) {
   if (beginsEq(c.doc.rd, "SD ") && c.kind.has("%DOWOD WZ%") && c.kind.has("DETALICZNA"))

@@ -111,6 +111,15 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
       emit(c, kLateInterest);
     }
   }
+  // 6. Reverse charge.
+  if ((beginsEq(c.kind.r_p, "R") || beginsEq(c.kind.r_p, "K")) &&
+      (c.kind.has("HURT") || c.exportKind()) && (c.reverse_lines || c.np_lines)) {
+    print::out(s).write(print::sequence(s, print::Role::kTitle));
+    emit(c, kReverseCharge);
+    print::out(s).write(print::sequence(s, print::Role::kBody));
+    emit(c, c.exportKind() ? std::string("Podatek rozlicza nabywca dla towaru ze stawka\x08, NP")
+                           : std::string(kReverseChargeArt));
+  }
   // 7. Fixed texts.
   if (!advance) {
     const std::string kind_foot = trimRight(c.doc.rd).substr(0, 2) + "_STOPA.TXT";
@@ -127,6 +136,20 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
       if (!trimAll(v[shell::J_ST_TEKS1]).empty()) emit(c, trimRight(v[shell::J_ST_TEKS1]));
     }
     if (beginsEq(c.doc.odbiorc1, "FZ ")) FZ_STOPA(c);
+  }
+  // 8. Factoring.
+  if (spz == "F") {
+    const std::string bank = c.party.bodb;
+    const bool second = bank.find("FAKTORIN2") != std::string::npos ||
+                        bank.find("FAKTORING2") != std::string::npos ||
+                        bank.find("FAKTORI2") != std::string::npos;
+    const std::string clause = second ? "FAKTORI2.TXT" : trimAll(v[shell::J_FAKTORIN]);
+    const std::vector<std::string> text = fileLines(s, clause);
+    if (!text.empty()) {
+      print::out(s).write(print::sequence(s, print::Role::kBold));
+      for (const std::string& l : text) emit(c, l);
+      print::out(s).write(print::sequence(s, print::Role::kBody));
+    }
   }
   // 9. The issuer.
   emit(c, "");
@@ -167,6 +190,8 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
     if (!trimAll(v[shell::J_REKLAMA2]).empty()) emit(c, trimRight(v[shell::J_REKLAMA2]));
     print::out(s).write(print::sequence(s, print::Role::kBody));
   }
+  // 13. Returnable packaging.
+  printPackaging(c);
   printEnd(c);
 }
 

@@ -331,6 +331,84 @@ TEST(InvoicePrint, AFinalInvoicePrintsTheSettlementOfItsAdvance) {
     EXPECT_TRUE(hasLine(got, want)) << want << "\n" << testing::readable(got);
 }
 
+// The foot items that depend on the document: each case sets one up and
+// names what the print must and must not hold.
+TEST(InvoicePrint, FootItems) {
+  struct Case {
+    const char* label;
+    std::function<void(Tree&)> setup;
+    std::vector<std::string> must, must_not;
+  } cases[] = {
+      {"reverse charge on a HURT kind",
+       [](Tree& t) {
+         t.kind("FH ", "FAKTURA HURT");
+         t.document("FH ", "       1", kToday,
+                    {{"STAL", "Pret stalowy", "T", 2, 1500.00, " 0", 0, "", "HURT"}});
+       },
+       {std::string(kReverseCharge), std::string(kReverseChargeArt), "|      3 000.00 | oo |"},
+       {}},
+      {"no clause without such lines",
+       [](Tree& t) {
+         t.kind("FH ", "FAKTURA HURT");
+         t.document("FH ", "       1", kToday, {{"STAL", "Pret stalowy", "T", 2, 1500.00}});
+       },
+       {},
+       {std::string(kReverseCharge)}},
+      {"packaging out of the table, in its own block",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday,
+                    {{"TOW1", "Piwo jasne", "SZT", 20, 2.00},
+                     {"OPA", "Skrzynka zwrotna", "SZT", 1, 10.00}});
+       },
+       {"Do zapl\x08/aty: 49.20 zl\x08/.", "OPAKOWANIE ZWROTNE KAUCJONOWANE :",
+        "Razem do zapl\x08/aty: 61.50 zl\x08/.", "  1 Skrzynka zwrotna"},
+       {"  2 Skrzynka zwrotna"}},
+      {"two words of the remarks sign at the foot",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+                    {{"ODBIORCA", "Jan Nowak"}});
+       },
+       {"Jan Nowak" + std::string(62, ' ') + "Anna Nowak"},
+       {std::string(40, ' ') + "Jan Nowak"}},
+      {"other remarks print at column 40",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+                    {{"ODBIORCA", "Dostawa na budowe przy ul. Lesnej 5"}, {"ODBIORC1", "-GROSZ"}});
+       },
+       {std::string(40, ' ') + "Dostawa na budowe przy ul. Lesnej 5"},
+       {"-GROSZ"}},
+      {"factoring clause in bold",
+       [](Tree& t) {
+         t.write("faktorin.txt", "Wierzytelnosc przelana na FAKTOR S.A.\r\n");
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+                    {{"SPZ", "F"}});
+       },
+       {"Wierzytelnosc przelana na FAKTOR S.A.",
+        "Sposo\x08'b zapl\x08/aty:  przelew  ( FAKTORING )"},
+       {"Bank:"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    Tree t;
+    k.setup(t);
+    // The case's kind: the one its setup made.
+    rt::table::WorkArea a;
+    ASSERT_TRUE(a.open(store::tableFile(*t.s, "dowod")).ok());
+    ASSERT_TRUE(a.goTop().ok());
+    const std::string rd = rt::table::text(a, "RD");
+    ASSERT_TRUE(a.close().ok());
+    const std::string got = t.print(rd, "1");
+    for (const std::string& m : k.must)
+      EXPECT_TRUE(hasLine(got, m) || contains(got, m)) << testing::readable(m) << "\n"
+                                                       << testing::readable(got);
+    for (const std::string& m : k.must_not) EXPECT_FALSE(contains(got, m)) << testing::readable(m);
+  }
+}
+
 TEST(InvoicePrint, ACancelledInvoicePrintsTheCancellationPageOnly) {
   Tree t;
   t.kind("FV ", "FAKTURA VAT");

@@ -71,6 +71,7 @@ struct Tree : shell::testing::TempSession {
     std::string rate = "23";
     double cena_n = 0;
     std::string pkwiu = "";
+    std::string t_w_o_k = "";
   };
 
   // A document and its lines as posting stores them; VAT per line from its
@@ -102,7 +103,8 @@ struct Tree : shell::testing::TempSession {
                  {"NAZWA", l.nazwa},
                  {"JM", l.jm},
                  {"PKWIU", l.pkwiu},
-                 {"PODATEK0", l.rate}});
+                 {"PODATEK0", l.rate},
+                 {"T_W_O_K", l.t_w_o_k}});
     }
   }
 
