@@ -1,5 +1,6 @@
 #include "documents/invoice_print.h"
 
+#include <algorithm>
 #include <set>
 
 #include "rt/core/xtext.h"
@@ -44,6 +45,7 @@ InvoiceLine readLine(const WorkArea& a) {
   l.cena = n(a, "CENA");
   l.cena_n = n(a, "CENA_N");
   l.podatek = n(a, "PODATEK");
+  l.waga = n(a, "WAGA");
   return l;
 }
 
@@ -217,6 +219,11 @@ void readRest(Session& s, PrintContext* c) {
       store::closeLogged(s, a);
     }
   }
+  if (c->kind.has("SORTUJ"))
+    std::stable_sort(c->lines.begin(), c->lines.end(),
+                     [](const InvoiceLine& a, const InvoiceLine& b) {
+                       return a.mag + a.indeks < b.mag + b.indeks;
+                     });
   c->s = &s;
   c->printer = print::printerKind(s);
   c->copy_param = s.vars()[shell::J_ORYGINAL];
@@ -265,6 +272,18 @@ rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt
   readRest(s, &c);
   *ctx = std::move(c);
   return rt::Status::Ok();
+}
+
+PrintContext cancelledNumber(Session& s, std::string_view rd, std::string_view nrd, rt::Date data) {
+  PrintContext c;
+  c.doc.rd = rt::padRight(rd, 3);
+  c.doc.nrd = rt::padLeft(trimAll(nrd), 8);
+  c.doc.data = data;
+  readRest(s, &c);
+  c.doc.r_p = c.kind.r_p;
+  c.doc.s_z = c.kind.s_z;
+  c.request.cancelled = true;
+  return c;
 }
 
 bool PrintContext::sale() const { return rt::beginsEq(kind.s_z, "S"); }

@@ -27,7 +27,7 @@ using shell::Session;
 
 struct InvoiceLine {
   std::string mag, indeks, nazwa, nazwa_ex, jm, podatek0, pkwiu, sww, nrpartii, nb;
-  double ilosc = 0, cena = 0, cena_n = 0, podatek = 0;
+  double ilosc = 0, cena = 0, cena_n = 0, podatek = 0, waga = 0;
   // The item's own record (as): its classification codes and bar code.
   std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k;
   bool as_has_pkwiu = false;
@@ -114,6 +114,10 @@ rt::Status loadStored(Session& s, std::string_view rd, std::string_view nrd, rt:
 // kind and number when there is one, the lines from the working table.
 rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt::Date data,
                        PrintContext* ctx);
+
+// The cancellation of a number that may never have been stored: the kind,
+// the company and the number alone, for the cancellation page.
+PrintContext cancelledNumber(Session& s, std::string_view rd, std::string_view nrd, rt::Date data);
 
 // One printed line; counted for the page breaks.
 void emit(PrintContext& c, std::string_view text);

@@ -181,6 +181,13 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
       emit(c, "            FAKTURE\x08, AKCEPTUJE\x08,");
     }
   }
+  // 11. Weight.
+  double waga = 0;
+  for (const InvoiceLine& l : c.lines) waga += l.waga;
+  if (waga > 0) {
+    emit(c, "");
+    emit(c, "L\x08/aczna waga : " + rt::transform(rt::Value(waga), "999 999.999") + " KG");
+  }
   // 12. Advertising lines.
   if (!advance && !c.kind.has("OFERTA") &&
       (!trimAll(v[shell::J_REKLAMA1]).empty() || !trimAll(v[shell::J_REKLAMA2]).empty())) {

@@ -380,6 +380,14 @@ TEST(InvoicePrint, FootItems) {
        },
        {std::string(40, ' ') + "Dostawa na budowe przy ul. Lesnej 5"},
        {"-GROSZ"}},
+      {"SORTUJ prints the lines in item order",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT SORTUJ");
+         t.document("FV ", "       1", kToday,
+                    {{"ZZZ", "Zawiasy", "SZT", 1, 3.00}, {"AAA", "Akumulator", "SZT", 1, 300.00}});
+       },
+       {"  1 Akumulator", "  2 Zawiasy"},
+       {}},
       {"factoring clause in bold",
        [](Tree& t) {
          t.write("faktorin.txt", "Wierzytelnosc przelana na FAKTOR S.A.\r\n");

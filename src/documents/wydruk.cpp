@@ -249,6 +249,12 @@ bool WYDRUK(Session& s, const WydrukArgs& a) {
   rt::Status st = !a.viewing && dd.used() && const_cast<rt::table::WorkArea&>(dd).lastRec() > 0
                       ? loadWorking(s, rd, nrd, data, &ctx)
                       : loadStored(s, rd, nrd, data, &ctx);
+  // A cancelled number need not have a stored document: the page says so
+  // for the number alone.
+  if (!st.ok() && a.cancelled) {
+    ctx = cancelledNumber(s, rd, nrd, data);
+    st = rt::Status::Ok();
+  }
   if (!st.ok()) {
     store::showMessage(s, st.message(), 3);
     return false;

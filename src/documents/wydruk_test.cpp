@@ -242,6 +242,30 @@ TEST(Wydruk, ThePdfOfADocumentIsNamedAfterIt) {
   EXPECT_NE(second.find("Gwozdzie"), std::string::npos);
 }
 
+// Cancelling a number is an argument of the print: the page documents the
+// number even when no document was stored under it, and no file is left
+// behind that could mark a later invoice of that number as cancelled.
+TEST(Wydruk, ACancelledNumberPrintsItsPageAndLeavesNoMarker) {
+  Tree t;
+  t.kind("FV ", "FAKTURA VAT");
+  t.s->vars().set(shell::M_RD, "FV ");
+  t.s->vars().set(shell::M_NRD, "      13");
+  t.s->vars().set(shell::M_DATA, kToday);
+  t.term.pushKey(rt::term::K_ESC);
+  EXPECT_TRUE(WYDRUK(*t.s, WydrukArgs{.mode = 111, .cancelled = true}));
+  const std::string prn = t.slurp("rob/st01/fv_13_03_14.prn");
+  EXPECT_NE(prn.find("--- FAKTURA ANULOWANA ---"), std::string::npos) << testing::readable(prn);
+  EXPECT_NE(prn.find("FAKTURA NR FV-13"), std::string::npos);
+  EXPECT_FALSE(t.exists("F13.---") || t.exists("f13.---"));
+  // The real invoice of that number prints whole afterwards.
+  t.document("FV ", "      13", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}});
+  t.term.pushKey(rt::term::K_ESC);
+  EXPECT_TRUE(WYDRUK(*t.s, WydrukArgs{.mode = 111}));
+  const std::string real = t.slurp("rob/st01/fv_13_03_14.prn");
+  EXPECT_EQ(real.find("ANULOWANA"), std::string::npos);
+  EXPECT_NE(real.find("Do zapl\x08/aty: 12.30 zl\x08/."), std::string::npos);
+}
+
 TEST(Wydruk, RoutinesAreCallableByName) {
   Tree t;
   registerInvoicePrint(*t.s);
