@@ -204,6 +204,26 @@ TEST(InvoicePrint, ThePdfOfAGoldenInvoiceReadsInPolish) {
   EXPECT_EQ(text.find("sprzedaźy"), std::string::npos);
 }
 
+// The gross body with per-line discounts: list price, discount, price
+// and gross value per line, VAT and net after the rate.
+TEST(InvoicePrint, GrossBodyWithDiscounts) {
+  Tree t;
+  t.s->vars().set(shell::J_RAB_POZ, "T");
+  t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+  t.document("FB ", "       8", kToday,
+             {{"TOW1", "Mlotek stalowy", "SZT", 2, 11.07, "23", 12.30}}, {}, true, true);
+  const std::string got = t.print("FB ", "8", {}, "FV", true);
+  EXPECT_TRUE(contains(got, " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |"
+                            "   brutto   |       |   brutto   | sprzedazy  |-----------------|"
+                            " sprzedazy  |"))
+      << testing::readable(got);
+  EXPECT_TRUE(contains(got, "|       2    |      12.30 |   1.23|      11.07 |      22.14 | 23 |"
+                            "       4.14 |      18.00 | "))
+      << testing::readable(got);
+  EXPECT_TRUE(hasLine(got, std::string(74, ' ') +
+                               "Razem    |         22.14 |  x |        4.14 |         18.00 |"));
+}
+
 TEST(InvoicePrint, ClassificationCodesForPrint) {
   Tree t;
   PrintContext c;
