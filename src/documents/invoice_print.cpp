@@ -86,6 +86,7 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->data = store::get(a, DATA);
     h->data_wyd = store::get(a, DATA_WYD);
     h->tez = static_cast<int>(store::get(a, TEZ));
+    h->kurs = store::get(a, KURS);
   }
   store::closeLogged(s, a);
   if (!found) return rt::Status::NotFound("Brak dokumentu " + trimRight(rd) + "-" + trimAll(nrd));

@@ -40,6 +40,7 @@ struct InvoiceHeader {
   std::string odbiorca, odbiorc1;  // the two remarks lines
   rt::Date data, data_wyd;
   int tez = 0;
+  double kurs = 0;  // the document currency's rate
 };
 
 struct InvoiceKind {
@@ -181,6 +182,10 @@ class VatSummary {
 // The returnable packaging left out of the line table, in a block of its
 // own after the foot; nothing when the document has none.
 void printPackaging(PrintContext& c);
+
+// WAL_SEEK: the rate of the currency on the date (the newest rate of the
+// rate table dated on or before it); 0 when there is none.
+double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);

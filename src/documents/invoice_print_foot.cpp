@@ -4,10 +4,14 @@
 #include "documents/slownie.h"
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
+#include "rt/table/fields.h"
+#include "rt/table/workarea.h"
 #include "rt/text/picture.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
+#include "store/station.h"
 
 namespace documents {
 
@@ -52,6 +56,23 @@ std::string stopaFile(std::string_view stopa) {
   for (unsigned char ch : t)
     if (!(std::isalnum(ch) || ch == '_' || ch == '-')) return "";
   return "stopa\\" + t + ".txt";
+}
+
+double WAL_SEEK(Session& s, std::string_view currency, rt::Date date) {
+  rt::table::WorkArea a(s.fs());
+  const std::string file = store::tableFile(s, "wal");
+  if (!s.fs().exists(file) || !a.open(file).ok()) return 0;
+  double rate = 0;
+  rt::Date best;
+  for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip()) {
+    const rt::Date d = rt::table::date(a, "DATA");
+    if (trimAll(rt::table::text(a, "WALUTA")) != trimAll(currency) || d > date || d < best)
+      continue;
+    best = d;
+    rate = rt::table::number(a, "KURS");
+  }
+  store::closeLogged(s, a);
+  return rate;
 }
 
 void printAmountDue(PrintContext& c, double total) {
@@ -99,6 +120,24 @@ void printFoot(PrintContext& c, double total, double list_value, double discount
     print::out(s).write(print::sequence(s, print::Role::kBold));
     emit(c, t);
     print::out(s).write(print::sequence(s, print::Role::kBody));
+  }
+  // 2. The euro value of a PLN export invoice.
+  auto str = [](double v, int len, int dec) { return rt::trimLeft(rt::strNum(v, len, dec)); };
+  if (c.sale() && c.exportKind() && c.party.bodb.find("EUR") != std::string::npos &&
+      !foreignCurrency(c)) {
+    const double rate = WAL_SEEK(s, "EUR", c.doc.data);
+    if (rate > 0) {
+      emit(c, "");
+      emit(c, "Przy kursie : " + str(rate, 12, 6) +
+                  " wartosc brutto: " + str(NEWROUND(c.total_gross / rate, 2), 12, 2) + " EUR");
+    }
+  }
+  // 3. The PLN value of a currency invoice.
+  if (!s.paths().exists("WAL.DBF") && c.total_vat != 0 && foreignCurrency(c) && c.doc.kurs != 0 &&
+      c.sale() && c.kind.has("EUR/PLN")) {
+    emit(c, "");
+    emit(c, "Przy kursie : " + str(c.doc.kurs, 12, 6) +
+                "   wartosc: " + str(NEWROUND(c.total_gross * c.doc.kurs, 2), 12, 2) + " PLN");
   }
   // 5. Late payment.
   if (!advance && beginsEq(v[shell::J_STRASZYC], "T") && !spz.empty() &&

@@ -210,18 +210,20 @@ TEST(InvoicePrint, GrossBodyWithDiscounts) {
   Tree t;
   t.s->vars().set(shell::J_RAB_POZ, "T");
   t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
-  t.document("FB ", "       8", kToday,
-             {{"TOW1", "Mlotek stalowy", "SZT", 2, 11.07, "23", 12.30}}, {}, true, true);
+  t.document("FB ", "       8", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 2, 11.07, "23", 12.30}},
+             {}, true, true);
   const std::string got = t.print("FB ", "8", {}, "FV", true);
-  EXPECT_TRUE(contains(got, " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |"
-                            "   brutto   |       |   brutto   | sprzedazy  |-----------------|"
-                            " sprzedazy  |"))
+  EXPECT_TRUE(contains(got,
+                       " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |"
+                       "   brutto   |       |   brutto   | sprzedazy  |-----------------|"
+                       " sprzedazy  |"))
       << testing::readable(got);
-  EXPECT_TRUE(contains(got, "|       2    |      12.30 |   1.23|      11.07 |      22.14 | 23 |"
-                            "       4.14 |      18.00 | "))
+  EXPECT_TRUE(contains(got,
+                       "|       2    |      12.30 |   1.23|      11.07 |      22.14 | 23 |"
+                       "       4.14 |      18.00 | "))
       << testing::readable(got);
-  EXPECT_TRUE(hasLine(got, std::string(74, ' ') +
-                               "Razem    |         22.14 |  x |        4.14 |         18.00 |"));
+  EXPECT_TRUE(hasLine(
+      got, std::string(74, ' ') + "Razem    |         22.14 |  x |        4.14 |         18.00 |"));
 }
 
 TEST(InvoicePrint, ClassificationCodesForPrint) {
@@ -400,6 +402,20 @@ TEST(InvoicePrint, FootItems) {
        },
        {std::string(40, ' ') + "Dostawa na budowe przy ul. Lesnej 5"},
        {"-GROSZ"}},
+      {"the euro value of a PLN export invoice",
+       [](Tree& t) {
+         ASSERT_TRUE(store::createTable(*t.s, "wal"));
+         t.add("wal", {{"WALUTA", "EUR"}, {"DATA", kToday - 10}, {"KURS", 4.0}});
+         t.add("wal", {{"WALUTA", "EUR"}, {"DATA", kToday - 1}, {"KURS", 4.1}});
+         t.add("wal", {{"WALUTA", "EUR"}, {"DATA", kToday + 1}, {"KURS", 9.9}});
+         t.add("wal", {{"WALUTA", "USD"}, {"DATA", kToday}, {"KURS", 3.0}});
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.add("zo", {{"ODB", "HANS"}, {"NODB", "Hans GmbH"}, {"BODB", "Deutsche Bank EUR"}});
+         t.document("FE ", "       1", kToday, {{"TOW1", "Mlotek", "SZT", 41, 10.00, " 0"}},
+                    {{"ODB", "HANS"}});
+       },
+       {"Przy kursie : 4.100000 wartosc brutto: 100.00 EUR"},
+       {}},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
