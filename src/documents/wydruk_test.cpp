@@ -266,6 +266,24 @@ TEST(Wydruk, ACancelledNumberPrintsItsPageAndLeavesNoMarker) {
   EXPECT_NE(real.find("Do zapl\x08/aty: 12.30 zl\x08/."), std::string::npos);
 }
 
+// Alt-P in the viewer of a document makes the PDF under the document's
+// own name.
+TEST(Wydruk, AltPInTheViewerNamesThePdfAfterTheDocument) {
+  Tree t;
+  t.kind("FV ", "FAKTURA VAT");
+  t.document("FV ", "      19", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00}});
+  t.s->vars().set(shell::M_RD, "FV ");
+  t.s->vars().set(shell::M_NRD, "      19");
+  t.s->vars().set(shell::M_DATA, kToday);
+  t.term.pushKey(rt::term::altKey('p'));
+  t.term.pushKey(rt::term::K_ESC);
+  EXPECT_TRUE(WYDRUK(*t.s, WydrukArgs{.viewing = true}));
+  ASSERT_TRUE(t.exists("pdf/fv_19_03_14.pdf"));
+  const std::string text = print::testing_support::pdfText(t.slurp("pdf/fv_19_03_14.pdf"));
+  EXPECT_NE(text.find("FAKTURA NR FV-19"), std::string::npos) << text;
+  EXPECT_NE(text.find("Do zapłaty: 36.90 zł."), std::string::npos);
+}
+
 TEST(Wydruk, RoutinesAreCallableByName) {
   Tree t;
   registerInvoicePrint(*t.s);
