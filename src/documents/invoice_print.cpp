@@ -93,6 +93,33 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
   return rt::Status::Ok();
 }
 
+std::string varText(Session& s, std::string_view name) {
+  const rt::Value v = s.vars().get(name);
+  return v.isText() ? v.text() : "";
+}
+
+void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::Date data,
+                    InvoiceHeader* h) {
+  auto& v = s.vars();
+  h->rd = rt::padRight(rd, 3);
+  h->nrd = rt::padLeft(trimAll(nrd), 8);
+  h->data = data;
+  h->data_wyd = v[shell::M_DATA_WYD];
+  h->kto = v[shell::M_KTO];
+  h->odb = v[shell::M_ODB];
+  h->spz = v[shell::M_SPZ];
+  h->mag = v[shell::M_MAG];
+  h->tez = static_cast<int>(v[shell::M_TEZ]);
+  h->waluta = v[shell::M_WALUTA];
+  h->kurs = v[shell::M_KURS];
+  for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"}, {&h->nodb1, "M_NODB1"},
+                             {&h->nodb2, "M_NODB2"}, {&h->uodb, "M_UODB"}, {&h->kodb, "M_KODB"},
+                             {&h->modb, "M_MODB"}, {&h->regon, "M_REGON"},
+                             {&h->nip_kraj, "M_NIP_KRAJ"}, {&h->odbiorca, "M_ODBIORCA"},
+                             {&h->odbiorc1, "M_ODBIORC1"}})
+    *field = varText(s, name);
+}
+
 void readRest(Session& s, PrintContext* c) {
   {
     WorkArea a;
@@ -229,6 +256,8 @@ void readRest(Session& s, PrintContext* c) {
   c->printer = print::printerKind(s);
   c->copy_param = s.vars()[shell::J_ORYGINAL];
   c->gross = rt::beginsEq(c->kind.nb, "B");
+  if (c->doc.r_p.empty()) c->doc.r_p = c->kind.r_p;
+  if (c->doc.s_z.empty()) c->doc.s_z = c->kind.s_z;
 }
 
 }  // namespace
@@ -257,7 +286,8 @@ rt::Status loadStored(Session& s, std::string_view rd, std::string_view nrd, rt:
 rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt::Date data,
                        PrintContext* ctx) {
   PrintContext c;
-  if (auto st = readHeader(s, rd, nrd, data, &c.doc); !st.ok()) return st;
+  // A document not posted yet has its header in the header variables.
+  if (!readHeader(s, rd, nrd, data, &c.doc).ok()) headerFromVars(s, rd, nrd, data, &c.doc);
   WorkArea own;
   WorkArea& dd = s.areas().area(store::kDdArea);
   WorkArea* a = &dd;

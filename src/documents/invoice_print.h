@@ -112,7 +112,8 @@ struct PrintContext {
 rt::Status loadStored(Session& s, std::string_view rd, std::string_view nrd, rt::Date data,
                       PrintContext* ctx);
 // The document being entered: the header from the stored record of its
-// kind and number when there is one, the lines from the working table.
+// kind and number when there is one (else from the header variables M_*),
+// the lines from the working table.
 rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt::Date data,
                        PrintContext* ctx);
 

@@ -204,6 +204,31 @@ TEST(InvoicePrint, ThePdfOfAGoldenInvoiceReadsInPolish) {
   EXPECT_EQ(text.find("sprzedaźy"), std::string::npos);
 }
 
+// A document not posted yet: its header in the header variables, its
+// lines in the station's working table.
+TEST(InvoicePrint, ADocumentBeingEnteredPrintsFromTheWorkingTable) {
+  Tree t;
+  t.kind("FV ", "FAKTURA VAT");
+  t.add("dd", {{"RD", "FV "}, {"MAG", "1"}, {"INDEKS", "TOW1"}, {"NAZWA", "Mlotek stalowy"},
+               {"JM", "SZT"}, {"ILOSC", 3.0}, {"CENA", 10.0}, {"PODATEK0", "23"},
+               {"PODATEK", 6.9}});
+  auto& v = t.s->vars();
+  v.set(shell::M_ODB, "KOWAL");
+  v.set(shell::M_SPZ, "P");
+  v.set(shell::M_TEZ, 7);
+  v.assign("M_NODB", rt::Value("Nabywca Z Formularza"));
+  PrintContext c;
+  ASSERT_TRUE(loadWorking(*t.s, "FV ", "77", kToday, &c).ok());
+  ASSERT_TRUE(print::INITDRUK(*t.s, "rob\\wydruk01.prn").ok());
+  FV_FAKTURA(c);
+  ASSERT_TRUE(print::CLOSEDRUK(*t.s).ok());
+  const std::string got = t.slurp("rob/wydruk01.prn");
+  EXPECT_TRUE(contains(got, "FAKTURA NR FV-77"));
+  EXPECT_TRUE(hasLine(got, "Nabywca   : Nabywca Z Formularza"));
+  EXPECT_TRUE(hasLine(got, "Termin zapl\x08/aty:  12.03.2014r (  7 dni )"));
+  EXPECT_TRUE(hasLine(got, "Do zapl\x08/aty: 36.90 zl\x08/."));
+}
+
 // The gross body with per-line discounts: list price, discount, price
 // and gross value per line, VAT and net after the rate.
 TEST(InvoicePrint, GrossBodyWithDiscounts) {
