@@ -87,6 +87,8 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->data_wyd = store::get(a, DATA_WYD);
     h->tez = static_cast<int>(store::get(a, TEZ));
     h->kurs = store::get(a, KURS);
+    h->adres = t(a, "ADRES");
+    h->nr_zam = t(a, "NR_ZAM");
   }
   store::closeLogged(s, a);
   if (!found) return rt::Status::NotFound("Brak dokumentu " + trimRight(rd) + "-" + trimAll(nrd));
@@ -112,10 +114,17 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
   h->tez = static_cast<int>(v[shell::M_TEZ]);
   h->waluta = v[shell::M_WALUTA];
   h->kurs = v[shell::M_KURS];
-  for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"}, {&h->nodb1, "M_NODB1"},
-                             {&h->nodb2, "M_NODB2"}, {&h->uodb, "M_UODB"}, {&h->kodb, "M_KODB"},
-                             {&h->modb, "M_MODB"}, {&h->regon, "M_REGON"},
-                             {&h->nip_kraj, "M_NIP_KRAJ"}, {&h->odbiorca, "M_ODBIORCA"},
+  h->adres = v[shell::E_ADRES];
+  h->nr_zam = v[shell::E_NR_ZAM];
+  for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"},
+                             {&h->nodb1, "M_NODB1"},
+                             {&h->nodb2, "M_NODB2"},
+                             {&h->uodb, "M_UODB"},
+                             {&h->kodb, "M_KODB"},
+                             {&h->modb, "M_MODB"},
+                             {&h->regon, "M_REGON"},
+                             {&h->nip_kraj, "M_NIP_KRAJ"},
+                             {&h->odbiorca, "M_ODBIORCA"},
                              {&h->odbiorc1, "M_ODBIORC1"}})
     *field = varText(s, name);
 }

@@ -38,6 +38,7 @@ struct InvoiceHeader {
   std::string r_p, s_z, rd, nrd, kto, odb, spz, mag, waluta;
   std::string nip_kraj, regon, nodb, nodb1, nodb2, uodb, kodb, modb;
   std::string odbiorca, odbiorc1;  // the two remarks lines
+  std::string adres, nr_zam;       // delivery address and order number, when entered
   rt::Date data, data_wyd;
   int tez = 0;
   double kurs = 0;  // the document currency's rate

@@ -381,6 +381,12 @@ void PLATNOSC_NA_FV(PrintContext& c) {
   } else {
     emit(c, head + spz);
   }
+  const std::string transport = trimAll(s.vars()[shell::M_TRANSPORT]);
+  const char* how = transport == "W" || transport == "N" ? "TRANSPORT NABYWCY"
+                    : transport == "S"                   ? "TRANSPORT SPRZEDAWCY"
+                    : transport == "M" ? "TRANSPORT MIESZANY (SPRZEDAWCY i NABYWCY)"
+                                       : nullptr;
+  if (how) emit(c, std::string("Odbior        :  ") + how);
 }
 
 void printBuyer(PrintContext& c) {
@@ -407,6 +413,8 @@ void printBuyer(PrintContext& c) {
     emit(c, "Odbiorca  : " + trimAll(p.miejsce));
     if (!trimAll(p.miejsce2).empty()) emit(c, col(12, trimAll(p.miejsce2)));
   }
+  if (!trimAll(h.adres).empty()) emit(c, col(40, "Adres dostawy   : " + trimAll(h.adres)));
+  if (!trimAll(h.nr_zam).empty()) emit(c, col(40, "Nr zamowienia   : " + trimAll(h.nr_zam)));
   FUN_UWAGI(c);
 }
 

@@ -209,8 +209,14 @@ TEST(InvoicePrint, ThePdfOfAGoldenInvoiceReadsInPolish) {
 TEST(InvoicePrint, ADocumentBeingEnteredPrintsFromTheWorkingTable) {
   Tree t;
   t.kind("FV ", "FAKTURA VAT");
-  t.add("dd", {{"RD", "FV "}, {"MAG", "1"}, {"INDEKS", "TOW1"}, {"NAZWA", "Mlotek stalowy"},
-               {"JM", "SZT"}, {"ILOSC", 3.0}, {"CENA", 10.0}, {"PODATEK0", "23"},
+  t.add("dd", {{"RD", "FV "},
+               {"MAG", "1"},
+               {"INDEKS", "TOW1"},
+               {"NAZWA", "Mlotek stalowy"},
+               {"JM", "SZT"},
+               {"ILOSC", 3.0},
+               {"CENA", 10.0},
+               {"PODATEK0", "23"},
                {"PODATEK", 6.9}});
   auto& v = t.s->vars();
   v.set(shell::M_ODB, "KOWAL");
@@ -227,6 +233,48 @@ TEST(InvoicePrint, ADocumentBeingEnteredPrintsFromTheWorkingTable) {
   EXPECT_TRUE(hasLine(got, "Nabywca   : Nabywca Z Formularza"));
   EXPECT_TRUE(hasLine(got, "Termin zapl\x08/aty:  12.03.2014r (  7 dni )"));
   EXPECT_TRUE(hasLine(got, "Do zapl\x08/aty: 36.90 zl\x08/."));
+}
+
+TEST(InvoicePrint, PaymentFormsAndTheBuyersDeliveryLines) {
+  struct Case {
+    const char* spz;
+    int tez;
+    const char* transport;
+    std::vector<std::string> must;
+  } cases[] = {
+      {"G",
+       0,
+       " ",
+       {"Sposo\x08'b zapl\x08/aty:  goto\x08'wka", "Termin zapl\x08/aty:  05.03.2014r"}},
+      {"C", 0, " ", {"Sposo\x08'b zapl\x08/aty:  goto\x08'wka (KK)"}},
+      {"T",
+       21,
+       "S",
+       {"Sposo\x08'b zapl\x08/aty:  goto\x08'wka z przesunie\x08,tym terminem pl\x08/atnos\x08'ci "
+        "do  21 dni",
+        "Termin zapl\x08/aty:  26.03.2014r ( 21 dni )", "Odbior        :  TRANSPORT SPRZEDAWCY"}},
+      {"N",
+       0,
+       "M",
+       {"Sposo\x08'b zapl\x08/aty:  " + rt::pl("przedpłata"),
+        "Odbior        :  TRANSPORT MIESZANY (SPRZEDAWCY i NABYWCY)"}},
+      {"K",
+       0,
+       "W",
+       {"Sposo\x08'b zapl\x08/aty:  kompensata", "Odbior        :  TRANSPORT NABYWCY"}},
+      {"B", 0, " ", {"Sposo\x08'b zapl\x08/aty:  bezgoto\x08'wkowo", "Wartosc: 12.30 zl\x08/."}},
+      {"X", 0, " ", {"Sposo\x08'b zapl\x08/aty:  X"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.spz);
+    Tree t;
+    t.s->vars().set(shell::M_TRANSPORT, k.transport);
+    t.kind("FV ", "FAKTURA VAT");
+    t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+               {{"SPZ", k.spz}, {"TEZ", k.tez}});
+    const std::string got = t.print("FV ", "1");
+    for (const std::string& m : k.must) EXPECT_TRUE(hasLine(got, m)) << testing::readable(m);
+  }
 }
 
 // The gross body with per-line discounts: list price, discount, price
