@@ -6,6 +6,7 @@
 #include "documents/print/view.h"
 #include "documents/print/viewer.h"
 #include "documents/slownie.h"
+#include "documents/wydruk_anuluj.h"
 #include "documents/wydruk_wiersz.h"
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
@@ -319,6 +320,8 @@ void registerInvoicePrint(Session& s) {
     }
     return rt::Value(WIERSZ(c, arg(a, 0).isText() ? arg(a, 0).text() : ""));
   });
+  r.add("FAKTURA_ANULOWANA",
+        [](Session& s, shell::Args) { return rt::Value(FAKTURA_ANULOWANA(s)); });
   for (const char* name : {"SLOWNIE", "_SLOWNIE"}) print::allowInTemplates(s, name);
 }
 

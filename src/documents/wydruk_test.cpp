@@ -6,6 +6,7 @@
 #include "documents/print/print_testing.h"
 #include "documents/print/template.h"
 #include "documents/slownie.h"
+#include "documents/wydruk_anuluj.h"
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
 #include "store/store_testing.h"
@@ -282,6 +283,32 @@ TEST(Wydruk, AltPInTheViewerNamesThePdfAfterTheDocument) {
   const std::string text = print::testing_support::pdfText(t.slurp("pdf/fv_19_03_14.pdf"));
   EXPECT_NE(text.find("FAKTURA NR FV-19"), std::string::npos) << text;
   EXPECT_NE(text.find("Do zapłaty: 36.90 zł."), std::string::npos);
+}
+
+// Alt-F9 of the document list: the operator names the number on the
+// screen and the cancellation page opens in the viewer.
+TEST(Wydruk, TheCancellationScreenAsksForTheNumberAndPrintsItsPage) {
+  Tree t;
+  store::testing::Messages shown(*t.s);
+  t.kind("FV ", "FAKTURA VAT");
+  t.kind("PZ ", "PRZYJECIE", "Z", "N", "P");
+  std::string screen;
+  t.term.pushKey(rt::term::K_ENTER);  // the date: today
+  t.term.pushKey(rt::term::K_ENTER);  // the kind: J_RD
+  t.term.pushAction([&] { screen = t.term.rowText(7); });
+  for (char ch : std::string("15")) t.term.pushKey(ch);
+  t.term.pushKey(rt::term::K_ENTER);
+  t.term.pushKey(rt::term::K_ESC);  // leaves the viewer
+  EXPECT_TRUE(FAKTURA_ANULOWANA(*t.s));
+  EXPECT_NE(screen.find("WYDRUK:  --- FAKTURA ANULOWANA ---"), std::string::npos) << screen;
+  const std::string prn = t.slurp("rob/st01/fv_15_03_14.prn");
+  EXPECT_NE(prn.find("--- FAKTURA ANULOWANA ---"), std::string::npos) << testing::readable(prn);
+  // A purchase cannot be cancelled this way.
+  EXPECT_FALSE(printCancellation(*t.s, "PZ ", "3", kToday));
+  EXPECT_TRUE(shown.has("Anulowac mozna tylko dokument sprzedazy"));
+  // Esc on the screen prints nothing.
+  t.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(FAKTURA_ANULOWANA(*t.s));
 }
 
 TEST(Wydruk, RoutinesAreCallableByName) {
