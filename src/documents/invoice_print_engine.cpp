@@ -15,6 +15,27 @@ using rt::trimRight;
 
 namespace {
 
+// A sale correction whose first line names a text file corrects the text
+// of an invoice: its reason and the signatures, nothing else.
+bool textCorrection(PrintContext& c) {
+  if (!beginsEq(c.doc.rd, "KS") || c.lines.empty() ||
+      c.lines.front().nazwa.find(".TXT") == std::string::npos)
+    return false;
+  Session& s = *c.s;
+  print::out(s).write(print::sequence(s, print::Role::kTitle));
+  emit(c, "PRZYCZYNA KOREKTY:");
+  const std::string why = trimAll(c.doc.odbiorc1);
+  if (beginsEq(why, "-") && why.size() > 1) emit(c, "     " + why.substr(1));
+  print::out(s).write(print::sequence(s, print::Role::kBody));
+  for (int i = 0; i < 3; ++i) emit(c, "");
+  emit(c, std::string(65, '.') + std::string(18, ' ') + std::string(52, '.'));
+  emit(c,
+       "DATA i podpis osoby uprawnionej do otrzymania faktury korygujacej                      "
+       "piecze\x08,c\x08' i podpis wystawcy faktury korygujacej");
+  printEnd(c);
+  return true;
+}
+
 void onePass(PrintContext& c) {
   Session& s = *c.s;
   c.counter = 0;
@@ -51,6 +72,7 @@ void onePass(PrintContext& c) {
   }
   printBuyer(c);
   emit(c, "");
+  if (textCorrection(c)) return;
   printSaleDate(c);
   const std::string body = bodyFor(c);
   if (body == "FV_N_FAK")

@@ -526,6 +526,20 @@ TEST(InvoicePrint, FootItems) {
   }
 }
 
+TEST(InvoicePrint, ATextCorrectionPrintsItsReasonAndTheSignaturesOnly) {
+  Tree t;
+  t.kind("KS ", "KOREKTA SPRZEDAZY", "S", "N", "K");
+  t.document("KS ", "       2", kToday, {{"KOR", "KOREKTA.TXT", "SZT", 0, 0}},
+             {{"R_P", "K"}, {"ODBIORCA", "FV-1"}, {"ODBIORC1", "-Bledny adres nabywcy"}});
+  const std::string got = t.print("KS ", "2", {}, "FK");
+  EXPECT_TRUE(contains(got, "FAKTURA KORYGUJACA NR KS-2"));
+  EXPECT_TRUE(contains(got, "PRZYCZYNA KOREKTY:")) << testing::readable(got);
+  EXPECT_TRUE(hasLine(got, "     Bledny adres nabywcy"));
+  EXPECT_TRUE(hasLine(got, std::string(65, '.') + std::string(18, ' ') + std::string(52, '.')));
+  EXPECT_FALSE(contains(got, "Razem"));
+  EXPECT_FALSE(contains(got, "Bledny adres nabywcy\r\n" + std::string(40, ' ')));
+}
+
 TEST(InvoicePrint, ACancelledInvoicePrintsTheCancellationPageOnly) {
   Tree t;
   t.kind("FV ", "FAKTURA VAT");
