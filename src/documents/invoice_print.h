@@ -95,8 +95,9 @@ struct PrintContext {
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
   int page = 1;
-  std::string head_file;    // the page head file in use, "" for none
-  bool head_blank = false;  // "BAAD": seven blank lines instead
+  std::string head_file;                     // the page head file in use, "" for none
+  std::string rule = std::string(149, '-');  // the rule of the line table being printed
+  bool head_blank = false;                   // "BAAD": seven blank lines instead
 
   bool sale() const;           // S_Z "S"
   bool exportKind() const;     // "EXPORT"

@@ -124,6 +124,7 @@ std::string bigPriceMask(const PrintContext& c, bool shorter) {
 }
 
 void tableHead(PrintContext& c, const std::string& rule, std::initializer_list<std::string> heads) {
+  c.rule = rule;
   bodyLine(c, rule);
   for (const std::string& h : heads) bodyLine(c, h);
   bodyLine(c, rule);

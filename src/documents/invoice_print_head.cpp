@@ -78,7 +78,7 @@ void emit(PrintContext& c, std::string_view text) {
 
 void bodyLine(PrintContext& c, std::string_view text) {
   const int limit = pageLimit(c);
-  if (limit > 0 && c.counter + 1 > limit) pageBreak(c, std::string(149, '-'));
+  if (limit > 0 && c.counter + 1 > limit) pageBreak(c, c.rule);
   emit(c, text);
 }
 
