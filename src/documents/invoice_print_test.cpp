@@ -299,6 +299,43 @@ TEST(InvoicePrint, GrossBodyWithDiscounts) {
       got, std::string(74, ' ') + "Razem    |         22.14 |  x |        4.14 |         18.00 |"));
 }
 
+// The page head from a file (the kind's own or J_FOLDER's) or seven blank
+// lines for pre-printed forms, then the place and date; repeated on every
+// further page with the place and date at column 114.
+TEST(InvoicePrint, PageHeadFilesAndPreprintedForms) {
+  struct Case {
+    const char* label;
+    const char* opis;
+    const char* folder;
+    std::string head;  // what the page begins with after the printer set-up
+  } cases[] = {
+      {"kind's head file", "FAKTURA VAT FV_NAG.TXT", "", "NAGLOWEK FIRMY\r\n"},
+      {"J_FOLDER file", "FAKTURA VAT", "FOLDER.TXT", "FOLDER FIRMY\r\n"},
+      {"pre-printed forms", "FAKTURA VAT", "BAAD", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    Tree t;
+    t.write("fv_nag.txt", "NAGLOWEK FIRMY\r\n");
+    t.write("folder.txt", "FOLDER FIRMY\r\n");
+    t.s->vars().set(shell::J_FOLDER, k.folder);
+    t.s->vars().set(shell::J_WW1, 25);
+    t.s->vars().set(shell::J_WW2, 25);
+    t.kind("FV ", k.opis);
+    std::vector<Tree::Line> many;
+    for (int i = 1; i <= 20; ++i) many.push_back({"T" + std::to_string(i), "Towar", "SZT", 1, 1.0});
+    t.document("FV ", "       1", kToday, many);
+    const std::string got = t.print("FV ", "1");
+    const std::string place = "Warszawa,  Data wystawienia: 05.03.2014r";
+    const std::string body = print::sequence(*t.s, print::Role::kBody);
+    EXPECT_EQ(got.rfind(body + k.head + std::string(96, ' ') + place + "\r\n", 0), 0u)
+        << testing::readable(got);
+    EXPECT_TRUE(contains(got, "\f" + k.head + std::string(114, ' ') + place + "\r\n"))
+        << testing::readable(got);
+    EXPECT_FALSE(contains(got, "HURTOWNIA SKLAD SP. Z O.O.    "));
+  }
+}
+
 TEST(InvoicePrint, ClassificationCodesForPrint) {
   Tree t;
   PrintContext c;
