@@ -211,6 +211,7 @@ void readRest(Session& s, PrintContext* c) {
         p.miejsce2 = t(a, "MIEJSCE2");
         p.notes = t(a, "NOTES");
         p.stopa = t(a, "STOPA");
+        p.debt = n(a, "BOWN") + n(a, "OBWN") - n(a, "BOMA") - n(a, "OBMA");
         break;
       }
       store::closeLogged(s, a);

@@ -63,6 +63,7 @@ struct InvoiceParty {
   bool found = false;
   std::string nodb, nodb1, uodb, kodb, modb, regon, nip_kraj;
   std::string nrbo, bodb, miejsce, miejsce2, notes, stopa;
+  double debt = 0;  // opening balance and turnover: what the party owes
 };
 
 // How the print was asked for.

@@ -96,6 +96,10 @@ void printAmountDue(PrintContext& c, double total) {
          "Sl\x08/ownie " + trimAll(c.doc.waluta) + " : " + u_SLOWNIE(total, trimAll(c.doc.waluta)));
   else
     emit(c, "Sl\x08/ownie zl\x08/.: " + u_SLOWNIE(total, ""));
+  const bool saldo =
+      beginsEq(c.s->vars()[shell::J_FV_SALDO], "T") || trimAll(c.doc.odbiorca) == "SALDO";
+  if (saldo && !c.request.viewing && NEWROUND(c.party.debt, 2) > 0)
+    emit(c, "Aktualne zadl\x08/uz\x08.enie : " + amount(c.party.debt) + " zl\x08/.");
 }
 
 void printFoot(PrintContext& c, double total, double list_value, double discount) {

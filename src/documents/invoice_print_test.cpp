@@ -526,6 +526,20 @@ TEST(InvoicePrint, FootItems) {
        },
        {"Przy kursie : 4.100000 wartosc brutto: 100.00 EUR"},
        {}},
+      {"the customer's debt on a new invoice",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_FV_SALDO, "T");
+         t.add("zo", {{"ODB", "DLUZNIK"},
+                      {"NODB", "Dluznik"},
+                      {"BOWN", 100.0},
+                      {"OBWN", 250.5},
+                      {"OBMA", 50.0}});
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek", "SZT", 1, 10.00}},
+                    {{"ODB", "DLUZNIK"}});
+       },
+       {"Aktualne zadl\x08/uz\x08.enie : 300.50 zl\x08/."},
+       {}},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
