@@ -194,7 +194,7 @@ double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
 // The foot items of the net invoice body, then the end of the document.
-void printFoot(PrintContext& c, double total, double list_value, double discount);
+void printFoot(PrintContext& c, double list_value, double discount);
 void printEnd(PrintContext& c);
 
 // The body a document takes (step 14): "FV_NS_FAK", "FV_N_FAK", …

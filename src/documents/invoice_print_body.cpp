@@ -171,7 +171,7 @@ void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gro
   c.settles = sums.settles;
   if (limit > 0 && c.counter + 8 > pageLimit(c)) pageBreak(c, rule);
   printAmountDue(c, total);
-  printFoot(c, total, sums.list_value, sums.discount);
+  printFoot(c, sums.list_value, sums.discount);
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ void printAmountDue(PrintContext& c, double total) {
     emit(c, "Aktualne zadl\x08/uz\x08.enie : " + amount(c.party.debt) + " zl\x08/.");
 }
 
-void printFoot(PrintContext& c, double total, double list_value, double discount) {
-  (void)total;
+void printFoot(PrintContext& c, double list_value, double discount) {
   Session& s = *c.s;
   auto& v = s.vars();
   const std::string spz = trimAll(c.doc.spz);

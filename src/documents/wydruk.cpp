@@ -159,10 +159,9 @@ std::string documentPrintFile(Session& s, const PrintContext& c) {
 namespace {
 
 // The print itself, into whatever output is current.
-void run(Session& s, PrintContext& c, const LayoutChoice& l) {
+void run(PrintContext& c, const LayoutChoice& l) {
   c.layout = l.layout;
   c.gross = l.nb == "B";
-  (void)s;
   FV_FAKTURA(c);
 }
 
@@ -200,10 +199,10 @@ bool WYDRUK(Session& s, PrintContext& ctx, const WydrukArgs& a) {
       return false;
     }
     printed = print::VIEW_DRUK(
-        s, [&](Session& ss) { run(ss, ctx, l); }, file);
+        s, [&](Session&) { run(ctx, l); }, file);
   } else {
     ctx.request.direct = true;
-    printed = print::DRUKUJ(s, [&](Session& ss) { run(ss, ctx, l); });
+    printed = print::DRUKUJ(s, [&](Session&) { run(ctx, l); });
   }
   const bool pdf_kind =
       ctx.kind.has("PDF") && (!a.viewing || shell::marker(s, shell::Marker::kPdf));
@@ -234,7 +233,7 @@ rt::Result<std::string> documentPdf(Session& s, PrintContext& ctx, const WydrukA
   const std::string file = documentPrintFile(s, ctx);
   if (rt::Status st = makeDirFor(s, file); !st.ok()) return st;
   if (rt::Status st = print::INITDRUK(s, file); !st.ok()) return st;
-  run(s, ctx, l);
+  run(ctx, l);
   if (rt::Status st = print::CLOSEDRUK(s); !st.ok()) return st;
   const std::string pdf = "PDF\\" + documentName(ctx) + ".pdf";
   if (rt::Status st = print::makePdf(s, s.paths().map(file), pdf); !st.ok()) return st;
