@@ -46,6 +46,7 @@ InvoiceLine readLine(const WorkArea& a) {
   l.cena_n = n(a, "CENA_N");
   l.podatek = n(a, "PODATEK");
   l.waga = n(a, "WAGA");
+  l.kod_cn = t(a, "KOD_CN");
   return l;
 }
 
@@ -234,6 +235,7 @@ void readRest(Session& s, PrintContext* c) {
         i.kod13 = t(a, "KOD13");
         i.as_podatek0 = t(a, "PODATEK0");
         i.t_w_o_k = t(a, "T_W_O_K");
+        i.sta_akcy = n(a, "STA_AKCY");
       }
       store::closeLogged(s, a);
       for (InvoiceLine& l : c->lines) {
@@ -244,6 +246,7 @@ void readRest(Session& s, PrintContext* c) {
           l.kod13 = it->second.kod13;
           l.as_podatek0 = it->second.as_podatek0;
           l.t_w_o_k = it->second.t_w_o_k;
+          l.sta_akcy = it->second.sta_akcy;
         }
       }
     }

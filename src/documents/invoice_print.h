@@ -29,7 +29,8 @@ struct InvoiceLine {
   std::string mag, indeks, nazwa, nazwa_ex, jm, podatek0, pkwiu, sww, nrpartii, nb;
   double ilosc = 0, cena = 0, cena_n = 0, podatek = 0, waga = 0;
   // The item's own record (as): its classification codes and bar code.
-  std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k;
+  std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k, kod_cn;
+  double sta_akcy = 0;  // the item's excise rate
   bool as_has_pkwiu = false;
 };
 

@@ -142,6 +142,21 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     emit(c, "Przy kursie : " + str(c.doc.kurs, 12, 6) +
                 "   wartosc: " + str(NEWROUND(c.total_gross * c.doc.kurs, 2), 12, 2) + " PLN");
   }
+  // 4. Excise.
+  if (c.sale() && c.kind.has("AKCYZA") && shell::marker(s, shell::Marker::kAkcyza) &&
+      shell::marker(s, shell::Marker::kAkcyzafv)) {
+    double excise = 0;
+    for (const InvoiceLine& l : c.lines) {
+      if (trimAll(l.kod_cn).empty()) continue;
+      excise += trimAll(l.jm) == "T" ? NEWROUND(l.ilosc * l.sta_akcy, 2)
+                                     : NEWROUND(l.ilosc / 1000 * l.sta_akcy, 2);
+    }
+    if (excise > 0) {
+      emit(c, "");
+      emit(c, "Cena we\x08,gla zawiera podatek akcyzowy w kwocie " + str(excise, 10, 2) +
+                  " zl\x08/" + " netto");
+    }
+  }
   // 5. Late payment.
   if (!advance && beginsEq(v[shell::J_STRASZYC], "T") && !spz.empty() &&
       std::string("TPFHG").find(spz[0]) != std::string::npos) {

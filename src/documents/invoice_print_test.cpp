@@ -470,6 +470,7 @@ TEST(InvoicePrint, FootItems) {
     const char* label;
     std::function<void(Tree&)> setup;
     std::vector<std::string> must, must_not;
+    bool working = false;  // the lines in the working table
   } cases[] = {
       {"reverse charge on a HURT kind",
        [](Tree& t) {
@@ -540,6 +541,36 @@ TEST(InvoicePrint, FootItems) {
        },
        {"Aktualne zadl\x08/uz\x08.enie : 300.50 zl\x08/."},
        {}},
+      {"excise in the price of coal",
+       [](Tree& t) {
+         t.write("AKCYZA.TXT", "");
+         t.write("AKCYZAFV.TXT", "");
+         // The item table takes its excise fields with the marker.
+         ASSERT_TRUE(store::createTable(*t.s, "as"));
+         t.kind("FW ", "FAKTURA AKCYZA");
+         t.add("as", {{"MAG", "1"}, {"INDEKS", "WEGIEL"}, {"JM", "T"}, {"STA_AKCY", 31.28}});
+         t.add("as", {{"MAG", "1"}, {"INDEKS", "MIAL"}, {"JM", "KG"}, {"STA_AKCY", 31.28}});
+         t.add("dowod", {{"R_P", "R"},
+                         {"S_Z", "S"},
+                         {"RD", "FW "},
+                         {"NRD", "       1"},
+                         {"DATA", kToday},
+                         {"ODB", "KOWAL"},
+                         {"SPZ", "P"}});
+         for (auto [idx, jm, qty] : {std::tuple{"WEGIEL", "T", 2.5}, {"MIAL", "KG", 500.0}})
+           t.add("dd", {{"RD", "FW "},
+                        {"MAG", "1"},
+                        {"INDEKS", idx},
+                        {"NAZWA", idx},
+                        {"JM", jm},
+                        {"ILOSC", qty},
+                        {"CENA", 800.0},
+                        {"PODATEK0", "23"},
+                        {"KOD_CN", "2701"}});
+       },
+       {"Cena we\x08,gla zawiera podatek akcyzowy w kwocie 93.84 zl\x08/ netto"},
+       {},
+       true},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
@@ -569,7 +600,7 @@ TEST(InvoicePrint, FootItems) {
     ASSERT_TRUE(a.goTop().ok());
     const std::string rd = rt::table::text(a, "RD");
     ASSERT_TRUE(a.close().ok());
-    const std::string got = t.print(rd, "1");
+    const std::string got = t.print(rd, "1", {}, "FV", k.working);
     for (const std::string& m : k.must)
       EXPECT_TRUE(hasLine(got, m) || contains(got, m)) << testing::readable(m) << "\n"
                                                        << testing::readable(got);
