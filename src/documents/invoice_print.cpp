@@ -1,6 +1,7 @@
 #include "documents/invoice_print.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "rt/core/xtext.h"
@@ -89,6 +90,7 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->tez = static_cast<int>(store::get(a, TEZ));
     h->kurs = store::get(a, KURS);
     h->adres = t(a, "ADRES");
+    h->jezyk = t(a, "JEZYK");
     h->nr_zam = t(a, "NR_ZAM");
   }
   store::closeLogged(s, a);
@@ -116,6 +118,7 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
   h->waluta = v[shell::M_WALUTA];
   h->kurs = v[shell::M_KURS];
   h->adres = v[shell::E_ADRES];
+  h->jezyk = v[shell::M_JEZYK];
   h->nr_zam = v[shell::E_NR_ZAM];
   for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"},
                              {&h->nodb1, "M_NODB1"},
@@ -128,6 +131,36 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
                              {&h->odbiorca, "M_ODBIORCA"},
                              {&h->odbiorc1, "M_ODBIORC1"}})
     *field = varText(s, name);
+}
+
+// The print language: the document's own, else the customer's (a digit
+// or a blank is none; "S" for a Slovak tax number without dashes).
+std::string language(const PrintContext& c) {
+  const std::string own = trimAll(c.doc.jezyk);
+  if (!own.empty() && !std::isdigit(static_cast<unsigned char>(own[0]))) return own;
+  if (!rt::beginsEq(c.kind.kto, "O") && !rt::beginsEq(c.doc.kto, "O")) return "";
+  const std::string k = trimAll(c.party.k_e);
+  if (trimAll(c.party.nip_kraj) == "SK" && c.party.regon.find('-') == std::string::npos) return "S";
+  if (k.empty() || std::isdigit(static_cast<unsigned char>(k[0]))) return "";
+  return k;
+}
+
+// The item names in the print language from the foreign-names table; a
+// line without an entry keeps its Polish name.
+void foreignNames(Session& s, PrintContext* c) {
+  const std::string lang = language(*c);
+  WorkArea a;
+  if (!openOwn(s, "as_ex", a).ok()) return;
+  for (InvoiceLine& l : c->lines) l.nazwa_ex.clear();
+  if (!lang.empty()) {
+    std::map<std::string, std::string> names;
+    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip())
+      if (trimAll(t(a, "JEZYK")) == lang && !trimAll(t(a, "NAZWA_EX")).empty())
+        names[t(a, "MAG") + t(a, "INDEKS")] = t(a, "NAZWA_EX");
+    for (InvoiceLine& l : c->lines)
+      if (auto it = names.find(l.mag + l.indeks); it != names.end()) l.nazwa_ex = it->second;
+  }
+  store::closeLogged(s, a);
 }
 
 void readRest(Session& s, PrintContext* c) {
@@ -213,6 +246,7 @@ void readRest(Session& s, PrintContext* c) {
         p.notes = t(a, "NOTES");
         p.stopa = t(a, "STOPA");
         p.debt = n(a, "BOWN") + n(a, "OBWN") - n(a, "BOMA") - n(a, "OBMA");
+        p.k_e = t(a, "K_E");
         break;
       }
       store::closeLogged(s, a);
@@ -260,6 +294,7 @@ void readRest(Session& s, PrintContext* c) {
       store::closeLogged(s, a);
     }
   }
+  foreignNames(s, c);
   if (c->kind.has("SORTUJ"))
     std::stable_sort(c->lines.begin(), c->lines.end(),
                      [](const InvoiceLine& a, const InvoiceLine& b) {

@@ -40,6 +40,7 @@ struct InvoiceHeader {
   std::string nip_kraj, regon, nodb, nodb1, nodb2, uodb, kodb, modb;
   std::string odbiorca, odbiorc1;  // the two remarks lines
   std::string adres, nr_zam;       // delivery address and order number, when entered
+  std::string jezyk;               // the print language of the item names
   rt::Date data, data_wyd;
   int tez = 0;
   double kurs = 0;  // the document currency's rate
@@ -65,6 +66,7 @@ struct InvoiceParty {
   std::string nodb, nodb1, uodb, kodb, modb, regon, nip_kraj;
   std::string nrbo, bodb, miejsce, miejsce2, notes, stopa;
   double debt = 0;  // opening balance and turnover: what the party owes
+  std::string k_e;  // the customer's print language
 };
 
 // How the print was asked for.

@@ -571,6 +571,21 @@ TEST(InvoicePrint, FootItems) {
        {"Cena we\x08,gla zawiera podatek akcyzowy w kwocie 93.84 zl\x08/ netto"},
        {},
        true},
+      {"item names in the customer's language",
+       [](Tree& t) {
+         ASSERT_TRUE(store::createTable(*t.s, "as_ex"));
+         t.add("as_ex",
+               {{"JEZYK", "E"}, {"MAG", "1"}, {"INDEKS", "TOW1"}, {"NAZWA_EX", "Steel hammer"}});
+         t.add("as_ex", {{"JEZYK", "D"}, {"MAG", "1"}, {"INDEKS", "TOW2"}, {"NAZWA_EX", "Nagel"}});
+         t.add("zo", {{"ODB", "JOHN"}, {"NODB", "John Smith Ltd"}, {"K_E", "E"}});
+         t.kind("FV ", "FAKTURA VAT");
+         t.document(
+             "FV ", "       1", kToday,
+             {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}, {"TOW2", "Gwozdzie", "KG", 1, 5.00}},
+             {{"ODB", "JOHN"}});
+       },
+       {"  1 Steel hammer", "  2 Gwozdzie"},
+       {"Mlotek", "Nagel"}},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
