@@ -91,6 +91,8 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->kurs = store::get(a, KURS);
     h->adres = t(a, "ADRES");
     h->jezyk = t(a, "JEZYK");
+    h->bony = 100 * n(a, "B100") + 50 * n(a, "B50") + 20 * n(a, "B20") + 10 * n(a, "B10") +
+              5 * n(a, "B05");
     h->nr_zam = t(a, "NR_ZAM");
   }
   store::closeLogged(s, a);

@@ -44,6 +44,7 @@ struct InvoiceHeader {
   rt::Date data, data_wyd;
   int tez = 0;
   double kurs = 0;  // the document currency's rate
+  double bony = 0;  // vouchers taken in payment (B100 … B05)
 };
 
 struct InvoiceKind {

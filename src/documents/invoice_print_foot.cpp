@@ -81,7 +81,12 @@ void printAmountDue(PrintContext& c, double total) {
   const bool advance = c.kind.kw.has(store::Keyword::kFakturaZaliczkowa);
   const bool order = c.kind.has("ZAMOWIEN");
   const std::string unit = foreignCurrency(c) ? " " + trimAll(c.doc.waluta) : " zl\x08/.";
-  if ((spz == "G" || spz.empty()) && !advance && !order)
+  if ((spz == "G" || spz.empty()) && !advance && !order && c.doc.bony > 0)
+    emit(c, "Zapl\x08/acono: " + amount(total) + unit +
+                (c.doc.bony >= total ? " ( bony )"
+                                     : " ( " + amount(total - c.doc.bony) + " goto\x08'wka + " +
+                                           amount(c.doc.bony) + " bony )"));
+  else if ((spz == "G" || spz.empty()) && !advance && !order)
     emit(c, "ZAPL\x08/ACONO GOTO\x08'WKA\x08,: " + amount(total) + unit);
   else if ((spz == "G" || spz.empty()) && advance)
     emit(c, "Zapl\x08/acono zaliczke\x08,: " + amount(total) + unit);

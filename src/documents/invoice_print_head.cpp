@@ -354,7 +354,7 @@ void PLATNOSC_NA_FV(PrintContext& c) {
   };
   const char f = spz[0];
   if (f == 'G' || f == 'C') {
-    emit(c, head + "goto\x08'wka" + (f == 'C' ? " (KK)" : ""));
+    emit(c, head + "goto\x08'wka" + (f == 'C' ? " (KK)" : "") + (c.doc.bony > 0 ? " + bony" : ""));
     if (!c.kind.has("BEZ DATY") && !c.kind.kw.has(store::Keyword::kFakturaDoParagonu))
       emit(c, "Termin zapl\x08/aty:  " + c.doc.data.dtoc() + "r");
   } else if (f == 'T' || (f == 'H' && !s.paths().exists("SPZ_H.TXT"))) {

@@ -586,6 +586,17 @@ TEST(InvoicePrint, FootItems) {
        },
        {"  1 Steel hammer", "  2 Gwozdzie"},
        {"Mlotek", "Nagel"}},
+      {"cash paid partly in vouchers",
+       [](Tree& t) {
+         t.write("BONY.TXT", "");
+         ASSERT_TRUE(store::createTable(*t.s, "dowod"));
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 10, 10.00}},
+                    {{"SPZ", "G"}, {"B50", 1}, {"B20", 1}});
+       },
+       {"Sposo\x08'b zapl\x08/aty:  goto\x08'wka + bony",
+        "Zapl\x08/acono: 123.00 zl\x08/. ( 53.00 goto\x08'wka + 70.00 bony )"},
+       {}},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
