@@ -272,6 +272,7 @@ void readRest(Session& s, PrintContext* c) {
         i.as_podatek0 = t(a, "PODATEK0");
         i.t_w_o_k = t(a, "T_W_O_K");
         i.sta_akcy = n(a, "STA_AKCY");
+        i.atest = t(a, "ATEST");
       }
       store::closeLogged(s, a);
       for (InvoiceLine& l : c->lines) {
@@ -283,6 +284,7 @@ void readRest(Session& s, PrintContext* c) {
           l.as_podatek0 = it->second.as_podatek0;
           l.t_w_o_k = it->second.t_w_o_k;
           l.sta_akcy = it->second.sta_akcy;
+          l.atest = it->second.atest;
         }
       }
     }
@@ -346,6 +348,7 @@ rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt
     if (auto st = openOwn(s, "dd", own); !st.ok()) return st;
     a = &own;
   }
+  c.batch_numbers = rt::table::has(*a, "NRPARTII");
   for (rt::Status st = a->goTop(); st.ok() && !a->eof(); st = a->skip())
     c.lines.push_back(readLine(*a));
   if (a == &dd && keep > 0) (void)dd.goTo(keep);

@@ -31,6 +31,7 @@ struct InvoiceLine {
   // The item's own record (as): its classification codes and bar code.
   std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k, kod_cn;
   double sta_akcy = 0;  // the item's excise rate
+  std::string atest;    // the item's certificate
   bool as_has_pkwiu = false;
 };
 
@@ -96,6 +97,7 @@ struct PrintContext {
   // The totals of the body, once its VAT summary printed.
   double total_net = 0, total_vat = 0, total_gross = 0, settles = 0;
   bool reverse_lines = false, np_lines = false;  // lines at " oo" or export " NP"
+  bool batch_numbers = false;                    // the working table carries NRPARTII
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page

@@ -208,6 +208,10 @@ void FV_NS_FAK(PrintContext& c) {
            "|     |            |    netto    |     netto     |  % |    kwota    |     brutto  "
            "  |    brutto   |"});
   const bool no_prices = c.kind.has("[-C]") || trimAll(c.doc.odbiorca) == "-C";
+  const bool batches = c.batch_numbers && c.sale() && shell::marker(*c.s, shell::Marker::kNrpartii);
+  const bool atest = beginsEq(c.s->vars()[shell::J_ATEST_DR], "T") ||
+                     has(c.doc.odbiorca, "ATEST") || has(c.doc.odbiorc1, "ATEST") ||
+                     (c.sale() && has(c.party.notes, "ATEST"));
   Sums sums;
   int n = 0;
   for (const InvoiceLine& l : c.lines) {
@@ -225,6 +229,15 @@ void FV_NS_FAK(PrintContext& c) {
     t += no_prices ? "|             |               |"
                    : "| " + tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |";
     t += rateCell(c, l);
+    if (batches) {
+      std::string batch = trimAll(l.nrpartii);
+      if (batch.empty()) {
+        for (int i = 0; i < 15; ++i) batch += ". ";
+        batch = trimRight(batch);
+      }
+      bodyLine(c, t + (n == 1 ? "|    Nr partii: " : "|       -||-  : ") + batch);
+      continue;
+    }
     if (invoice && !specyfik(c))
       t += "|             |               | ";
     else if (vatFree(c, l))
@@ -247,6 +260,14 @@ void FV_NS_FAK(PrintContext& c) {
                      : tr(unit, mask) + (mask.size() > 9 ? "|" : "   |");
     }
     bodyLine(c, t);
+    // The certificate and the SWW code under the line.
+    const std::string empty =
+        "|              |     |            |             |               |    |"
+        "             |               |             |";
+    if (!trimAll(l.atest).empty() && atest)
+      bodyLine(c, rt::padRight("    " + trimRight(l.atest) + "       ", 35) + empty);
+    if (beginsEq(c.s->vars()[shell::J_PKWIU], "X") && !trimAll(l.as_sww).empty())
+      bodyLine(c, rt::padRight("    " + trimRight(l.as_sww) + "       ", 35) + empty);
   }
   finish(c, rule, sums, false);
 }

@@ -463,9 +463,10 @@ TEST(InvoicePrint, AFinalInvoicePrintsTheSettlementOfItsAdvance) {
     EXPECT_TRUE(hasLine(got, want)) << want << "\n" << testing::readable(got);
 }
 
-// The foot items that depend on the document: each case sets one up and
+// What a document, its kind, its party and the settings add to the print
+// (foot items, line variants, payment details): each case sets one up and
 // names what the print must and must not hold.
-TEST(InvoicePrint, FootItems) {
+TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
   struct Case {
     const char* label;
     std::function<void(Tree&)> setup;
@@ -597,6 +598,47 @@ TEST(InvoicePrint, FootItems) {
        {"Sposo\x08'b zapl\x08/aty:  goto\x08'wka + bony",
         "Zapl\x08/acono: 123.00 zl\x08/. ( 53.00 goto\x08'wka + 70.00 bony )"},
        {}},
+      {"the item's certificate under its line",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_ATEST_DR, "T");
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}});
+         rt::table::WorkArea a;
+         ASSERT_TRUE(a.open(store::tableFile(*t.s, "as")).ok());
+         ASSERT_TRUE(a.goTop().ok());
+         ASSERT_TRUE(a.lockRecord().ok());
+         ASSERT_TRUE(a.put("ATEST", rt::Value("ATEST PZH 123/2014")).ok());
+         ASSERT_TRUE(a.commit().ok());
+         ASSERT_TRUE(a.close().ok());
+       },
+       {"    ATEST PZH 123/2014" + std::string(13, ' ') + "|              |     |"},
+       {}},
+      {"batch numbers in place of the last cells",
+       [](Tree& t) {
+         t.write("NRPARTII.TXT", "");
+         ASSERT_TRUE(store::createTable(*t.s, "dd"));
+         t.kind("FV ", "FAKTURA VAT");
+         t.add("dowod", {{"R_P", "R"},
+                         {"S_Z", "S"},
+                         {"RD", "FV "},
+                         {"NRD", "       1"},
+                         {"DATA", kToday},
+                         {"ODB", "KOWAL"},
+                         {"SPZ", "P"}});
+         for (auto [idx, batch] : {std::pair{"LEK1", "P2014/03/117"}, {"LEK2", ""}})
+           t.add("dd", {{"RD", "FV "},
+                        {"MAG", "1"},
+                        {"INDEKS", idx},
+                        {"NAZWA", idx},
+                        {"JM", "SZT"},
+                        {"ILOSC", 1.0},
+                        {"CENA", 5.0},
+                        {"PODATEK0", " 8"},
+                        {"NRPARTII", batch}});
+       },
+       {"|  8 |    Nr partii: P2014/03/117", "|  8 |       -||-  : . . . . . . . . . . . . . . ."},
+       {},
+       true},
       {"SORTUJ prints the lines in item order",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT SORTUJ");
