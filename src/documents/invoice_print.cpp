@@ -273,6 +273,7 @@ void readRest(Session& s, PrintContext* c) {
         i.t_w_o_k = t(a, "T_W_O_K");
         i.sta_akcy = n(a, "STA_AKCY");
         i.atest = t(a, "ATEST");
+        i.kod_cn = t(a, "KOD_CN");
       }
       store::closeLogged(s, a);
       for (InvoiceLine& l : c->lines) {
@@ -285,6 +286,7 @@ void readRest(Session& s, PrintContext* c) {
           l.t_w_o_k = it->second.t_w_o_k;
           l.sta_akcy = it->second.sta_akcy;
           l.atest = it->second.atest;
+          if (trimAll(l.kod_cn).empty()) l.kod_cn = it->second.kod_cn;
         }
       }
     }

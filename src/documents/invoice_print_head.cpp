@@ -552,7 +552,10 @@ std::string AS_PKWIU(const PrintContext& c, const InvoiceLine& l) {
   const std::string& mode = c.s->vars()[shell::J_PKWIU];
   std::string code = trimAll(l.as_pkwiu.empty() ? l.pkwiu : l.as_pkwiu);
   std::string out;
-  if (beginsEq(mode, "-")) {
+  if (c.kind.has("KOD_CN")) {
+    const std::string cn = trimAll(l.kod_cn);
+    out = cn.empty() ? "" : "KOD CN: " + cn.substr(0, std::min<size_t>(6, cn.size()));
+  } else if (beginsEq(mode, "-")) {
     out = "";
   } else if (code.empty()) {
     out = "";

@@ -356,6 +356,14 @@ TEST(InvoicePrint, ClassificationCodesForPrint) {
     l.as_pkwiu = k.code;
     EXPECT_EQ(AS_PKWIU(c, l), k.printed);
   }
+  // Kinds with "KOD_CN" print the combined-nomenclature code instead.
+  c.kind.opis = "FAKTURA AKCYZA KOD_CN";
+  InvoiceLine coal;
+  coal.as_pkwiu = "05.10.10";
+  coal.kod_cn = "27011210";
+  EXPECT_EQ(AS_PKWIU(c, coal), "KOD CN: 270112");
+  coal.kod_cn = "";
+  EXPECT_EQ(AS_PKWIU(c, coal), std::string(14, ' '));
 }
 
 // The customer's footer file name comes from a data field: it stays a
