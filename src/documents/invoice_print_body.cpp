@@ -197,16 +197,26 @@ void FV_NS_FAK(PrintContext& c) {
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
   const std::string rule(149, '-');
   const bool invoice = c.layout == "FV" || c.layout == "FK";
+  // A PLN export invoice to a customer paying in euro shows each line's
+  // euro value in the last column.
+  const bool pln = trimAll(c.doc.waluta).empty() || trimAll(c.doc.waluta) == "PLN";
+  const double eur =
+      invoice && c.sale() && c.exportKind() && pln && c.party.bodb.find("EUR") != std::string::npos
+          ? WAL_SEEK(*c.s, "EUR", c.doc.data)
+          : 0;
   tableHead(
       c, rule,
-      {"                                   |              |     |            |    Cena     |"
-       "    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |",
-       " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa |"
-       "   sprzedazy   |------------------|  sprzedazy    | jednostkowa |",
+      {std::string("                                   |              |     |            |    "
+                   "Cena     |    Wartosc    |    Podatek VAT   |    Wartosc    |") +
+           (eur > 0 ? "   Wartosc   |" : "     Cena    |"),
+       std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | "
+                   "jednostkowa |   sprzedazy   |------------------|  sprzedazy    |") +
+           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |"),
        std::string("                                   |") +
            (pkwiu ? "   PKWiU      " : "    SWW       ") +
            "|     |            |    netto    |     netto     |  % |    kwota    |     brutto  "
-           "  |    brutto   |"});
+           "  |" +
+           (eur > 0 ? " netto [EUR] |" : "    brutto   |")});
   const bool no_prices = c.kind.has("[-C]") || trimAll(c.doc.odbiorca) == "-C";
   const bool batches = c.batch_numbers && c.sale() && shell::marker(*c.s, shell::Marker::kNrpartii);
   const bool atest = beginsEq(c.s->vars()[shell::J_ATEST_DR], "T") ||
@@ -249,7 +259,10 @@ void FV_NS_FAK(PrintContext& c) {
            " | ";
     else
       t += "| " + tr(vat, "9999 999.99") + " | " + tr(value + vat, "99 999 999.99") + " | ";
-    if (invoice) {
+    if (invoice && eur > 0) {
+      t += no_prices ? std::string(12, ' ') + "|"
+                     : tr(NEWROUND(l.ilosc * l.cena / eur, 2), "99999999.99") + " |";
+    } else if (invoice) {
       double unit = 0;
       if (!specyfik(c))
         unit = NEWROUND(l.cena * (1 + ratePercent(l.podatek0) / 100), 2);

@@ -534,7 +534,8 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
          t.document("FE ", "       1", kToday, {{"TOW1", "Mlotek", "SZT", 41, 10.00, " 0"}},
                     {{"ODB", "HANS"}});
        },
-       {"Przy kursie : 4.100000 wartosc brutto: 100.00 EUR"},
+       {"Przy kursie : 4.100000 wartosc brutto: 100.00 EUR", " netto [EUR] |",
+        "|        410.00 |  0 |        0.00 |        410.00 |      100.00 |"},
        {}},
       {"the customer's debt on a new invoice",
        [](Tree& t) {
