@@ -2,9 +2,10 @@
 
 #include <ctime>
 
-#include "documents/print/services.h"
-#include "documents/pricing_session.h"
 #include "documents/documents.h"
+#include "documents/pricing_session.h"
+#include "documents/print/services.h"
+#include "documents/wydruk.h"
 #include "fiscal/routines.h"
 #include "maintenance/copy.h"
 #include "master/items.h"
@@ -146,6 +147,7 @@ void applyEnvironment(Session& s) {
   registerDialogs(s.routines());
   store::registerStore(s.routines());
   print::registerPrint(s.routines());
+  documents::registerInvoicePrint(s);
   master::registerItems(s.routines());
   master::registerParties(s.routines());
   documents::registerPricing(s.routines());

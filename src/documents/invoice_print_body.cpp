@@ -1,0 +1,483 @@
+// The line tables of the invoice bodies, net and gross, with and without
+// per-line discounts, and the choice between them.
+#include <cstdlib>
+
+#include "documents/invoice_print.h"
+#include "rt/core/xtext.h"
+#include "rt/text/picture.h"
+#include "shell/base/globals.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+
+namespace documents {
+
+using rt::beginsEq;
+using rt::trimAll;
+using rt::trimRight;
+using shell::NEWROUND;
+
+namespace {
+
+std::string tr(double v, std::string_view mask) { return rt::transform(rt::Value(v), mask); }
+
+bool has(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+bool inMagU(const PrintContext& c, std::string_view mag) {
+  return !mag.empty() && mag[0] != ' ' && has(c.s->vars()[shell::J_MAG_U], mag.substr(0, 1));
+}
+
+bool specyfik(const PrintContext& c) { return beginsEq(c.s->vars()[shell::J_SPECYFIK], "T"); }
+bool exportCompany(const PrintContext& c) { return has(c.s->vars()[shell::J_NAZWA], "EXPORT"); }
+
+double ratePercent(std::string_view code) { return std::atof(std::string(code).c_str()); }
+
+bool packaging(const PrintContext& c, const InvoiceLine& l) {
+  const std::string opa = trimAll(c.s->vars()[shell::J_OPA]);
+  return !opa.empty() && trimAll(l.indeks) == opa;
+}
+
+bool reverseCharge(const PrintContext& c) {
+  if (!c.kind.has("HURT")) return false;
+  for (const InvoiceLine& l : c.lines)
+    if (l.podatek0 == " 0" && has(l.t_w_o_k, "HURT")) return true;
+  return false;
+}
+
+// The name cell: 35 characters with the line number, before its "|".
+std::string nameCell(const PrintContext& c, const InvoiceLine& l, int n) {
+  std::string out = tr(n, c.lines.size() > 999 ? "9999" : "999") + " ";
+  const std::string name = trimAll(l.nazwa_ex).empty() ? l.nazwa : l.nazwa_ex;
+  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty())
+    return out + rt::padRight(l.nazwa.substr(0, std::min<size_t>(17, l.nazwa.size())), 17) + " " +
+           rt::padRight(l.kod13, 13);
+  if (beginsEq(c.s->vars()[shell::J_DRUK_IND], "N") || inMagU(c, l.mag))
+    return out + rt::padRight(name, 30) + " ";
+  const size_t keep = 30 - std::min<size_t>(30, l.indeks.size());
+  return out + rt::padRight(l.nazwa, keep).substr(0, keep) + l.indeks + " ";
+}
+
+// The classification: 14 characters.
+std::string classText(const PrintContext& c, const InvoiceLine& l) {
+  const std::string& mode = c.s->vars()[shell::J_PKWIU];
+  if (c.kind.has("ZAMOWIEN") || c.kind.has("[INDEKS]"))
+    return " " + rt::padRight(l.mag, 1) + "  " + rt::padRight(l.indeks, 8) + "  ";
+  if (c.doc.data >= rt::Date::fromYmd(1999, 7, 1) && l.as_has_pkwiu &&
+      (beginsEq(mode, "T") || beginsEq(mode, "X") || beginsEq(mode, "-")))
+    return AS_PKWIU(c, l);
+  return " " + rt::padRight(trimAll(l.as_sww).empty() ? l.sww : l.as_sww, 8) + "     ";
+}
+
+// The classification cell and the unit, up to the quantity.
+std::string classCell(const PrintContext& c, const InvoiceLine& l) {
+  return classText(c, l) + "| " + rt::padRight(l.jm, 3) + " | ";
+}
+
+std::string quantityCell(const PrintContext& c, const InvoiceLine& l) {
+  static constexpr const char* kWhole[] = {"SZT", "PAR", "OP", "ZG", "TR", "KPL", "KEG", "KAR"};
+  const std::string jm = trimAll(l.jm);
+  bool whole_unit = false;
+  for (const char* u : kWhole) whole_unit = whole_unit || jm == u;
+  const bool whole = whole_unit && l.ilosc == static_cast<double>(static_cast<long long>(l.ilosc));
+  const bool i3 = beginsEq(c.s->vars()[shell::J_I3], "3");
+  if (c.kind.kw.has(store::Keyword::kBigI))
+    return tr(l.ilosc, whole ? "99999999999" : "99999999.99") + " ";
+  if (whole) return tr(l.ilosc, i3 ? "999999    " : "9999999   ") + " ";
+  return tr(l.ilosc, i3 ? "999999.999" : "9999999.99") + " ";
+}
+
+std::string rateText(const PrintContext& c, const InvoiceLine& l);
+
+// The rate cell, noting the lines the foot's reverse-charge clause is for.
+std::string rateCell(PrintContext& c, const InvoiceLine& l) {
+  std::string r = rateText(c, l);
+  if (r == " oo ") c.reverse_lines = true;
+  if (r == " NP ") c.np_lines = true;
+  return r;
+}
+
+std::string rateText(const PrintContext& c, const InvoiceLine& l) {
+  const std::string& r = l.podatek0;
+  if ((l.podatek == 0 && c.kind.has("ODWROTNE")) ||
+      (r == " 0" && c.kind.has("HURT") && has(l.t_w_o_k, "HURT")))
+    return " oo ";
+  if (c.exportKind() && trimAll(l.as_podatek0) == "NP" && (r == " 0" || trimAll(r) == "NP"))
+    return " NP ";
+  if (trimAll(r) == "NP") return " np ";
+  if (r == " 0") return exportCompany(c) ? " -- " : "  0 ";
+  if (trimAll(r) == "ZW") return " zw.";
+  if (r.size() >= 4) return r.substr(0, 4);
+  const std::string code = trimAll(r);
+  return " " + std::string(2 - std::min<size_t>(2, code.size()), ' ') + code + " ";
+}
+
+bool vatFree(const PrintContext& c, const InvoiceLine& l) {
+  return (l.podatek == 0 && trimAll(c.s->vars()[shell::J_VAT]) == "0") ||
+         trimAll(l.podatek0) == "NP";
+}
+
+std::string bigPriceMask(const PrintContext& c, bool shorter) {
+  const bool big = c.kind.kw.has(store::Keyword::kBigC) || c.kind.kw.has(store::Keyword::kBigCena);
+  if (big) return shorter ? "99999999.99" : "999999999.99";
+  return shorter ? "99999.99" : "999999.99";
+}
+
+void tableHead(PrintContext& c, const std::string& rule, std::initializer_list<std::string> heads) {
+  c.rule = rule;
+  bodyLine(c, rule);
+  for (const std::string& h : heads) bodyLine(c, h);
+  bodyLine(c, rule);
+}
+
+// The totals every body sums while printing.
+struct Sums {
+  explicit Sums(bool gross = false) : vat(gross) {}
+  VatSummary vat;
+  double list_value = 0, discount = 0;
+  double settles = 0;  // the gross of the lines with a positive quantity
+};
+
+void sumDiscount(Sums& sums, const InvoiceLine& l, double list_price, double value) {
+  if (list_price > 0) {
+    const double list = NEWROUND(l.ilosc * list_price, 2);
+    sums.list_value += list;
+    sums.discount += list - value;
+  } else {
+    sums.list_value += value;
+  }
+}
+
+// A text line: the description of the line above continued.
+bool textLine(PrintContext& c, const InvoiceLine& l, const std::string& empty_cells) {
+  if (l.ilosc != 0) return false;
+  if (inMagU(c, l.mag) || beginsEq(c.s->vars()[shell::J_WIELE_W], "T"))
+    bodyLine(c, "    " + rt::padRight(trimRight(l.nazwa), 31) + empty_cells);
+  return true;
+}
+
+void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gross_body) {
+  bodyLine(c, rule);
+  const int limit = pageLimit(c);
+  if (limit > 0 && c.counter > limit - 6) pageBreak(c, rule);
+  if (gross_body)
+    sums.vat.printGross(c);
+  else
+    sums.vat.print(c);
+  const double total = sums.vat.gross();
+  c.total_net = sums.vat.net();
+  c.total_vat = sums.vat.vat();
+  c.total_gross = total;
+  c.settles = sums.settles;
+  if (limit > 0 && c.counter + 8 > pageLimit(c)) pageBreak(c, rule);
+  printAmountDue(c, total);
+  printFoot(c, sums.list_value, sums.discount);
+}
+
+}  // namespace
+
+std::string bodyFor(const PrintContext& c) {
+  const bool rabat_pp = shell::marker(*c.s, shell::Marker::kRabatPpDashes);
+  const bool rab_poz = beginsEq(c.s->vars()[shell::J_RAB_POZ], "T");
+  const bool y_kind = beginsEq(c.kind.s_z, "Y");
+  if (c.gross || y_kind) {
+    if (rab_poz && !reverseCharge(c) && !rabat_pp && !y_kind) return "FV_B_FAK";
+    return "FV_BS_FAK";
+  }
+  bool below_list = false;
+  for (const InvoiceLine& l : c.lines) below_list = below_list || (l.cena < l.cena_n);
+  if (((rab_poz && below_list && !c.exportKind()) || (c.layout == "DU" && c.kind.has("[DU]"))) &&
+      !rabat_pp && !reverseCharge(c))
+    return "FV_N_FAK";
+  return "FV_NS_FAK";
+}
+
+void FV_NS_FAK(PrintContext& c) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(149, '-');
+  const bool invoice = c.layout == "FV" || c.layout == "FK";
+  // A PLN export invoice to a customer paying in euro shows each line's
+  // euro value in the last column.
+  const bool pln = trimAll(c.doc.waluta).empty() || trimAll(c.doc.waluta) == "PLN";
+  const double eur =
+      invoice && c.sale() && c.exportKind() && pln && c.party.bodb.find("EUR") != std::string::npos
+          ? WAL_SEEK(*c.s, "EUR", c.doc.data)
+          : 0;
+  tableHead(
+      c, rule,
+      {std::string("                                   |              |     |            |    "
+                   "Cena     |    Wartosc    |    Podatek VAT   |    Wartosc    |") +
+           (eur > 0 ? "   Wartosc   |" : "     Cena    |"),
+       std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | "
+                   "jednostkowa |   sprzedazy   |------------------|  sprzedazy    |") +
+           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |"),
+       std::string("                                   |") +
+           (pkwiu ? "   PKWiU      " : "    SWW       ") +
+           "|     |            |    netto    |     netto     |  % |    kwota    |     brutto  "
+           "  |" +
+           (eur > 0 ? " netto [EUR] |" : "    brutto   |")});
+  const bool no_prices = c.kind.has("[-C]") || trimAll(c.doc.odbiorca) == "-C";
+  const bool batches = c.batch_numbers && c.sale() && shell::marker(*c.s, shell::Marker::kNrpartii);
+  const bool atest = beginsEq(c.s->vars()[shell::J_ATEST_DR], "T") ||
+                     has(c.doc.odbiorca, "ATEST") || has(c.doc.odbiorc1, "ATEST") ||
+                     (c.sale() && has(c.party.notes, "ATEST"));
+  Sums sums;
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l,
+                 "|              |     |            |             |               |    |"
+                 "             |               |             |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    const double vat = NEWROUND(l.podatek, 2);
+    sums.vat.add(l.podatek0, value, vat);
+    sumDiscount(sums, l, l.cena_n, value);
+    if (l.ilosc > 0) sums.settles += value + vat;
+    std::string t = nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l);
+    t += no_prices ? "|             |               |"
+                   : "| " + tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |";
+    t += rateCell(c, l);
+    if (batches) {
+      std::string batch = trimAll(l.nrpartii);
+      if (batch.empty()) {
+        for (int i = 0; i < 15; ++i) batch += ". ";
+        batch = trimRight(batch);
+      }
+      bodyLine(c, t + (n == 1 ? "|    Nr partii: " : "|       -||-  : ") + batch);
+      continue;
+    }
+    if (invoice && !specyfik(c))
+      t += "|             |               | ";
+    else if (vatFree(c, l))
+      t += std::string(exportCompany(c) || trimAll(l.podatek0) == "NP" ? "|     ---     | "
+                                                                       : "|       0     | ") +
+           tr(value + vat, "99 999 999.99") + " | ";
+    else if (!invoice && beginsEq(c.s->vars()[shell::J_SPECYFIK], "N"))
+      t += "| " + tr(0, "@Z 9999 999.99").substr(0, 11) + " | " + tr(value + vat, "99 999 999.99") +
+           " | ";
+    else
+      t += "| " + tr(vat, "9999 999.99") + " | " + tr(value + vat, "99 999 999.99") + " | ";
+    if (invoice && eur > 0) {
+      t += no_prices ? std::string(12, ' ') + "|"
+                     : tr(NEWROUND(l.ilosc * l.cena / eur, 2), "99999999.99") + " |";
+    } else if (invoice) {
+      double unit = 0;
+      if (!specyfik(c))
+        unit = NEWROUND(l.cena * (1 + ratePercent(l.podatek0) / 100), 2);
+      else
+        unit = NEWROUND((value + l.podatek) / l.ilosc, 2);
+      const std::string mask = bigPriceMask(c, false);
+      t += no_prices ? std::string(12, ' ') + "|"
+                     : tr(unit, mask) + (mask.size() > 9 ? "|" : "   |");
+    }
+    bodyLine(c, t);
+    // The certificate and the SWW code under the line.
+    const std::string empty =
+        "|              |     |            |             |               |    |"
+        "             |               |             |";
+    if (!trimAll(l.atest).empty() && atest)
+      bodyLine(c, rt::padRight("    " + trimRight(l.atest) + "       ", 35) + empty);
+    if (beginsEq(c.s->vars()[shell::J_PKWIU], "X") && !trimAll(l.as_sww).empty())
+      bodyLine(c, rt::padRight("    " + trimRight(l.as_sww) + "       ", 35) + empty);
+  }
+  finish(c, rule, sums, false);
+}
+
+void FV_N_FAK(PrintContext& c) {
+  const bool gross_col =
+      !(c.s->vars()[shell::J_MAG_GLOW].size() &&
+        has(c.s->vars()[shell::J_MAG_U], c.s->vars()[shell::J_MAG_GLOW].substr(0, 1)));
+  const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(140 + (gross_col ? 12 : 0), '-');
+  tableHead(
+      c, rule,
+      {std::string("                                   |             |     |           | Cena "
+                   "jedn.|") +
+           (pasze ? "BONIF." : " RABAT") +
+           "| Cena jedn.|  Wartosc  |   Podatek VAT  |  Wartosc  |" +
+           (gross_col ? " Cena jedn.|" : ""),
+       std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol    | J.m.|   Ilosc   |    netto"
+                   "  |      |   netto   | sprzedazy |----------------|sprzedazy  |") +
+           (gross_col ? "   brutto  |" : ""),
+       std::string("                                   |") +
+           (pkwiu ? "   PKWiU     " : "    SWW      ") + "|     |           |   CENNIK  |      |" +
+           (pasze ? " z bonifik." : " z rabatem ") + "|   netto   |  % |   kwota   |   brutto  |" +
+           (gross_col ? " z rabatem |" : "")});
+  Sums sums;
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l,
+                 "|             |     |           |           |      |           |         "
+                 "  |    |           |           |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    const double vat = NEWROUND(l.podatek, 2);
+    sums.vat.add(l.podatek0, value, vat);
+    sumDiscount(sums, l, l.cena_n, value);
+    if (l.ilosc > 0) sums.settles += value + vat;
+    std::string t = nameCell(c, l, ++n) + "|" + classText(c, l).substr(0, 13) + "| " +
+                    rt::padRight(l.jm, 3) + " |" + quantityCell(c, l);
+    t += "|" + tr(l.cena_n > l.cena ? l.cena_n : l.cena, "999 999.99") + " |";
+    if (l.cena > 0 && l.cena < l.cena_n)
+      t += tr(l.cena_n - l.cena, "999.99") + "|";
+    else
+      t += tr(0, "@Z 999   ") + "|";
+    t += tr(l.cena, "999 999.99") + " |" + tr(value, "999 999.99") + " |";
+    std::string rate = rateCell(c, l);
+    t += rate;
+    if (!specyfik(c))
+      t += "|           |           |";
+    else if (vatFree(c, l))
+      t += std::string(exportCompany(c) || trimAll(l.podatek0) == "NP" ? "|    ---    |"
+                                                                       : "|      0    |") +
+           tr(value + vat, "999 999.99") + " |";
+    else
+      t += "|" + tr(vat, "999 999.99") + " |" + tr(value + vat, "999 999.99") + " |";
+    if (gross_col) {
+      const double unit = !specyfik(c) ? NEWROUND(l.cena * (1 + ratePercent(l.podatek0) / 100), 2)
+                                       : NEWROUND((value + l.podatek) / l.ilosc, 2);
+      const std::string mask = bigPriceMask(c, true);
+      t += tr(unit, mask) + (mask.size() > 8 ? "|" : "   |");
+    }
+    bodyLine(c, t);
+  }
+  finish(c, rule, sums, false);
+}
+
+namespace {
+
+void grossBody(PrintContext& c, bool discounts) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
+  const std::string rule(discounts ? 148 : 149, '-');
+  const std::string second = pkwiu ? "   PKWiU      " : "    SWW       ";
+  if (discounts)
+    tableHead(c, rule,
+              {std::string("                                   |              |     |            | "
+                           "Cena jedn. | ") +
+                   (pasze ? "BONIF." : "RABAT ") +
+                   "| Cena jedn. |  Wartosc   |   Podatek VAT   |  Wartosc   |",
+               " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |   brutto   "
+               "|       |   brutto   | sprzedazy  |-----------------| sprzedazy  |",
+               "                                   |" + second +
+                   "|     |            |   CENNIK   |  "
+                   "     |" +
+                   (pasze ? "z bonifikata" : " z rabatem  ") +
+                   "|   brutto   |  % |    kwota   |   netto    |"});
+  else
+    tableHead(
+        c, rule,
+        {"                                   |              |     |            |    Cena     "
+         "|    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |",
+         " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
+         "|   sprzedazy   |------------------|   sprzedazy   | jednostkowa |",
+         "                                   |" + second +
+             "|     |            |   brutto    |     brutto    |  % |    kwota    |     netto "
+             "    |     netto   |"});
+  Sums sums(true);
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l,
+                 discounts ? "|              |     |            |            |       |       "
+                             "     |            |    |            |            |"
+                           : "|              |     |            |             |               "
+                             "|    |             |               |             |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    const double vat = NEWROUND(l.podatek, 2);
+    const double net = value - vat;
+    sums.vat.add(l.podatek0, value, vat);
+    if (l.ilosc > 0) sums.settles += value;
+    std::string t = nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l);
+    if (discounts) {
+      double list = l.cena;
+      if (l.cena_n > l.cena) list = l.cena_n;
+      sumDiscount(sums, l, list, value);
+      t += "| " + tr(list, "999 999.99") + " |";
+      if (l.cena > 0 && l.cena < list)
+        t += tr(list - l.cena, "9999.99") + "| ";
+      else
+        t += tr(0, "@Z 9999  ") + " | ";
+      t += tr(l.cena, "999 999.99") + " | " + tr(value, "999 999.99") + " |" + rateCell(c, l);
+      if (!specyfik(c))
+        t += "|            |            | ";
+      else if (vat == 0 && trimAll(c.s->vars()[shell::J_VAT]) == "0")
+        t += std::string(exportCompany(c) ? "|     ---    | " : "|       0    | ") +
+             tr(net, "999 999.99") + " | ";
+      else
+        t += "| " + tr(vat, "999 999.99") + " | " + tr(net, "999 999.99") + " | ";
+    } else {
+      sumDiscount(sums, l, l.cena_n, value);
+      t += "| " + tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |" +
+           rateCell(c, l);
+      if (!specyfik(c))
+        t += "|             |               | " + std::string(12, ' ') + "|";
+      else
+        t += "| " + tr(vat, "9999 999.99") + " | " + tr(net, "99 999 999.99") + " | " +
+             tr(NEWROUND(net / l.ilosc, 2), c.kind.has("CENA_N4") ? "9999.9999" : "999999.99") +
+             "   |";
+    }
+    bodyLine(c, t);
+  }
+  finish(c, rule, sums, true);
+}
+
+}  // namespace
+
+void printPackaging(PrintContext& c) {
+  std::vector<const InvoiceLine*> opa;
+  for (const InvoiceLine& l : c.lines)
+    if (packaging(c, l) && l.ilosc != 0) opa.push_back(&l);
+  if (opa.empty()) return;
+  Session& s = *c.s;
+  const std::string rule(149, '=');
+  emit(c, "");
+  emit(c, "");
+  emit(c, rule);
+  emit(c, "");
+  emit(c, "");
+  print::out(s).write(print::sequence(s, print::Role::kTitle));
+  emit(c, "OPAKOWANIE ZWROTNE KAUCJONOWANE :");
+  print::out(s).write(print::sequence(s, print::Role::kBody));
+  emit(c, rule);
+  VatSummary sums(c.gross);
+  int n = 0;
+  for (const InvoiceLine* l : opa) {
+    const double value = NEWROUND(l->ilosc * l->cena, 2);
+    const double vat = NEWROUND(l->podatek, 2);
+    sums.add(l->podatek0, value, vat);
+    bodyLine(c, nameCell(c, *l, ++n) + "|" + classCell(c, *l) + quantityCell(c, *l) + "| " +
+                    tr(l->cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |" +
+                    rateCell(c, *l) + "| " + tr(vat, "9999 999.99") + " | " +
+                    tr(c.gross ? value : value + vat, "99 999 999.99") + " |");
+  }
+  emit(c, std::string(149, '-'));
+  if (c.gross)
+    sums.printGross(c);
+  else
+    sums.print(c);
+  if (c.layout == "FV") {
+    print::out(s).write(print::sequence(s, print::Role::kTitle));
+    emit(c, "Razem do zapl\x08/aty: " + trimAll(tr(c.total_gross + sums.gross(), "99 999 999.99")) +
+                " zl\x08/.");
+    print::out(s).write(print::sequence(s, print::Role::kBody));
+    emit(c, std::string(92, ' ') + trimRight(s.vars()[shell::M_NAZWISKO]));
+  }
+}
+
+void FV_BS_FAK(PrintContext& c) {
+  if (beginsEq(c.doc.rd, "SD ") && c.kind.has("%DOWOD WZ%") && c.kind.has("DETALICZNA"))
+    emit(c, "SPRZEDAZ DETALICZNA");
+  grossBody(c, false);
+}
+
+void FV_B_FAK(PrintContext& c) { grossBody(c, true); }
+
+}  // namespace documents
