@@ -262,8 +262,9 @@ void logError(shell::Session& s, std::string_view line) {
   const std::string text =
       s.today().dtoc() + ", " + now.substr(0, 5) + " " + kLogBar + " " + std::string(line) + "\r\n";
   const std::string path = s.path("bledy.txt");
-  auto f = fs.open(path, rt::io::Open::kReadWrite);
-  if (!f.ok()) f = fs.open(path, rt::io::Open::kCreate);
+  // Two stations finding no log at once must not empty each other's lines:
+  // the file is created but never truncated.
+  auto f = fs.open(path, rt::io::Open::kKeep);
   if (!f.ok()) return;  // the log is the last place to tell of a failure
   rt::io::File& file = **f;
   bool held = false;

@@ -243,6 +243,9 @@ class PosixFs : public Fs {
       case Open::kCreate:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
+      case Open::kKeep:
+        flags |= O_RDWR | O_CREAT;
+        break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {

@@ -19,6 +19,7 @@ enum class Open {
   kRead,       // existing file, read only
   kReadWrite,  // existing file
   kCreate,     // create or truncate, read-write
+  kKeep,       // existing file kept as it is, else a new empty one; read-write
 };
 
 class File {
