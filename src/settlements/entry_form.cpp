@@ -1,0 +1,155 @@
+// The entry form of cash and payment documents (EW_NAL_ZOB) for the party
+// whose account is current: kind, number and date, the party, "Za co", the
+// text and the amount; the document is stored (and its number taken) only
+// after "CZY ZAPAMIETAC DOWOD ?", and only then printed, and a transfer
+// order or deposit form handed to the bank file and the transfer queue.
+#include "settlements/entry_form.h"
+
+#include "master/operators.h"
+#include "rt/core/xtext.h"
+#include "rt/table/fields.h"
+#include "rt/ui/form.h"
+#include "rt/ui/menu.h"
+#include "settlements/cash_print.h"
+#include "shell/base/byname.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace settlements {
+
+using rt::Value;
+namespace k = rt::term;
+
+namespace {
+
+bool validKind(Session& s, Value& v) {
+  const std::string rd = rt::padRight(v.text(), 3).substr(0, 3);
+  if (!cashKind(rd)) return false;
+  if (rd == "NOU" && s.vars()[shell::M_PRAWA2].find("-NOU") != std::string::npos) {
+    store::showMessage(s, "Brak praw -NOU", 3);
+    return false;
+  }
+  v = Value(storedKind(s, rd));
+  return true;
+}
+
+}  // namespace
+
+bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
+  k::Terminal& t = s.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.saveAll();
+  const k::Attr c = t.colors().standard;
+  const std::string kto_text = s.vars()[shell::M_KTO];
+  const char kto = kto_text.empty() ? 'O' : kto_text[0];
+  const std::string odb = rt::trimRight(s.vars()[shell::M_ODB]);
+  auto acc = findAccount(s, kto, odb);
+  if (!acc.ok()) {
+    store::showMessage(s, acc.status().message(), 3);
+    return false;
+  }
+  auto restore = [&] { sc.restore(saved); };
+  const std::string xkp = rt::padRight(s.vars()[shell::J_XKP], 3);
+  const std::string xkw = rt::padRight(s.vars()[shell::J_XKW], 3);
+
+  Value rd(rt::padRight(preset.rd, 3)), nrd(std::string(8, ' ')), data(s.today());
+  Value za_rd(rt::padRight(preset.za_rd, 3)), za_nrd(rt::padRight(preset.za_nrd, 8));
+  Value text(std::string(60, ' ')), kwota(preset.amount), termin(s.today() + 14);
+  for (;;) {
+    sc.clear(12, 0, 24, 79, c);
+    t.say(12, 0,
+          xkp +
+              "- Kasa przyje\x88"
+              "a      PP  - Polecenie przelewu         NOU - Nota uznaniowa   ",
+          c);
+    t.say(13, 0,
+          xkw +
+              "- Kasa wyda\x88"
+              "a        BDW - Bankowy dowod wplaty       NOO - Nota obciazeniowa",
+          c);
+    sc.box(14, 0, 16, 79, k::kBoxSingle, c);
+    rt::ui::Form kind(t);
+    kind.sayGet(15, 5, "Rodzaj dowodu:", rd, "!!!").valid([&s](Value& v) {
+      return validKind(s, v);
+    });
+    if (preset.rd.empty()) {
+      kind.read();
+      if (kind.abandoned()) return restore(), false;
+    }
+    const auto ck = cashKind(rd.text());
+    if (!ck) return restore(), false;
+    if (numbered(*ck)) {
+      auto p = proposeCashNumber(s, rd.text());
+      if (p.ok()) t.say(15, 30, *p, c);
+    }
+    rt::table::WorkArea& party = *acc->area;
+    if (!party.goTo(acc->rec).ok()) return restore(), false;
+    t.say(17, 0, "Nazwa firmy          : " + rt::trimRight(store::get(party, store::zo::NODB)), c);
+    t.say(18, 0, "Kod pocz, miejscowosc: " + rt::trimRight(store::get(party, store::zo::KODB)), c);
+    t.say(18, 30, rt::trimRight(store::get(party, store::zo::MODB)), c);
+    t.say(19, 0, "Ulica                : " + rt::trimRight(store::get(party, store::zo::UODB)), c);
+    if (*ck != CashKind::kKP && *ck != CashKind::kKW)
+      t.say(20, 0,
+            "Nazwa banku, nr r-ku : " + rt::trimRight(store::get(party, store::zo::BODB)) + " " +
+                rt::trimRight(store::get(party, store::zo::NRBO)),
+            c);
+    const bool any_date = master::PRAWA(s, 14) || rt::trimAll(rd.text()).starts_with("NO");
+    rt::ui::Form f(t);
+    f.sayGet(15, 27, "Nr", nrd, "99999999").when([] { return false; });
+    f.sayGet(15, 59, "Data:", data).when([any_date] { return any_date; });
+    f.sayGet(22, 0, "Za co:", za_rd, "!!!");
+    f.get(22, 11, za_nrd, std::string(8, '!'));
+    f.get(22, 19, text, "@S39" + std::string(60, '!'));
+    f.sayGet(22, 59, "Kwota :", kwota, "9999999999.99");
+    if (*ck == CashKind::kNOO)
+      f.sayGet(23, 0, "Termin zaplaty " + data.date().dtoc() + " + 14 dni :", termin);
+    f.read();
+    if (f.abandoned() || zl(grosze(kwota.num())) == 0 ||
+        rt::trimAll(store::get(party, store::zo::NODB)).empty())
+      return restore(), false;
+    if (!shell::OKNO(s, "CZY DANE SA POPRAWNE ?", "T")) continue;
+
+    rt::ui::Menu m(t);
+    m.prompt(24, 0, "Druk");
+    m.prompt(24, 73, "Wyjscie");
+    const int how = m.run();
+    const bool print = how == 1;
+    const bool transfer = *ck == CashKind::kPP || *ck == CashKind::kBDW;
+    bool queue = false;
+    if (how != 1 && transfer) queue = shell::OKNO(s, "Wyslac do zbioru PP ?", "N");
+    if (!shell::OKNO(s, "CZY ZAPAMIETAC DOWOD ?", "T")) return restore(), false;
+    store::showMessage(s, "Trwa zapis ...", -1);
+    CashDocument d;
+    d.rd = rd.text();
+    d.nrd = rt::trimAll(nrd.text());
+    d.data = data.date();
+    d.kto = kto;
+    d.odb = odb;
+    d.text = rt::trimRight(text.text());
+    d.amount = grosze(kwota.num());
+    if (*ck == CashKind::kNOO) d.termin = termin.date();
+    d.za_rd = za_rd.text();
+    d.za_nrd = za_nrd.text();
+    auto r = storeCash(s, d);
+    if (!r.ok()) {
+      if (r.status().code() == rt::Code::kInvalid || r.status().code() == rt::Code::kChanged)
+        store::showMessage(s, r.status().message(), 3);
+      else
+        store::showEditFailure(s, r.status(), "dowod nie zapisany");
+      return restore(), false;
+    }
+    // The bank line and the queue record follow the stored document only.
+    if (transfer && (print || queue))
+      (void)shell::callByName(s, "PP_DRUK", std::vector<Value>{Value(!print)});
+    else if (print)
+      (void)printCash(s, r->item.rd, r->nrd);
+    restore();
+    return true;
+  }
+}
+
+}  // namespace settlements
