@@ -155,3 +155,86 @@ TEST(Matching, NameLinesBreakAfterASeparator) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+void regon(SettleStation& st, const std::string& code, const std::string& nip) {
+  auto acc = findAccount(*st.s, 'O', code);
+  ASSERT_TRUE(acc.ok());
+  store::Edit e(*st.s);
+  e.record(*acc->area, acc->rec).set(store::zo::REGON, rt::Value(nip));
+  ASSERT_TRUE(e.write().ok());
+}
+
+// Mode 157: the items of every party sharing the tax number, each settled
+// off its own party's account.
+TEST(Matching, TaxNumberMatchingReducesEachItemsOwnParty) {
+  SettleStation st;
+  st.party('O', "A1");
+  st.party('O', "A2");
+  st.party('O', "B1");
+  regon(st, "A1", "526-10-20-300");
+  regon(st, "A2", "5261020300");
+  regon(st, "B1", "1111111111");
+  st.post('O', "A1", "FV", "1", 80.00, 0);
+  st.post('O', "A2", "KP", "1", 0, 80.00, "0");
+  st.post('O', "B1", "FV", "2", 5.00, 0);
+  auto items = taxNumberItems(*st.s, 'O', "A1");
+  ASSERT_TRUE(items.ok());
+  ASSERT_EQ(items->size(), 2u) << "the other tax number stays out";
+  EXPECT_EQ(rt::trimRight((*items)[1].tresc), "A2") << "the text is the party's code";
+
+  onParty(st, "A1");
+  st.term.pushKeys({'+', k::K_F10});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_EQ(st.account('O', "A1"), (Turnover{0, 0}));
+  EXPECT_EQ(st.account('O', "A2"), (Turnover{0, 0}));
+  EXPECT_EQ(st.account('O', "B1"), (Turnover{500, 0}));
+  EXPECT_EQ(st.journal().size(), 2u);
+}
+
+// F3 over items of two parties makes one document per item; the next Esc
+// settles nothing, the payments stay open.
+TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
+  SettleStation st;
+  st.party('O', "A1");
+  st.party('O', "A2");
+  regon(st, "A1", "5261020300");
+  regon(st, "A2", "5261020300");
+  st.post('O', "A1", "FV", "1", 30.00, 0);
+  st.post('O', "A2", "FV", "2", 45.00, 0);
+  onParty(st, "A1");
+  st.term.pushKeys({'+', k::K_F3, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_TRUE(st.journal().empty());
+  for (const auto& [code, amount] : {std::pair{"A1", 3000}, std::pair{"A2", 4500}}) {
+    auto open = st.items('O', code);
+    ASSERT_EQ(open.size(), 2u) << code;
+    EXPECT_EQ(open[1].rd, "KP ") << code;
+    EXPECT_EQ(open[1].ma, amount) << code;
+    EXPECT_TRUE(*accountAgrees(*st.s, 'O', code)) << code;
+  }
+}
+
+// A EUR invoice at 4.0: the list shows its PLN value; the receipt made from
+// it alone is in euro for 100.00 and the account takes 400.00.
+TEST(Matching, AReceiptForAForeignInvoiceIsInItsCurrency) {
+  SettleStation st;
+  st.party('O', "E1");
+  st.post('O', "E1", "FV", "9", 100.00, 0, "1", "EUR", 4.0);
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{40000, 0}));
+  Marking m(st.items('O', "E1"));
+  m.toggle(0);
+  auto r = PP_DODAJ(*st.s, m, "KP ", paymentText(m.markedItems()));
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  EXPECT_EQ(r->item.waluta, "EUR");
+  EXPECT_EQ(r->item.ma, 10000);
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{40000, 40000}));
+  EXPECT_TRUE(m.balanced());
+  ASSERT_TRUE(settle(*st.s, m.markedItems(), stampNow(*st.s)).ok());
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{0, 0}));
+}
+
+}  // namespace
+}  // namespace settlements

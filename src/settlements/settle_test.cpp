@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "settlements/cash.h"
 #include "settlements/settlements_testing.h"
 #include "store/init_dbf.h"
 #include "store/store_testing.h"
@@ -174,7 +175,8 @@ TEST(Settle, RebuildSetsTheAccountToItsOpenItems) {
   EXPECT_TRUE(*accountAgrees(*st.s, 'D', "S1"));
 }
 
-// Random work on a few parties: postings, payments, settlements of
+// Random work on a few parties: postings, payments (cash documents among
+// them), settlements of
 // balanced pairs, nettings, withdrawals and corrections of an item through
 // its account. After every step each account equals its open items.
 TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
@@ -188,7 +190,7 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
   for (int step = 0; step < 160; ++step) {
     const std::string code = codes[pick(codes.size())];
     std::vector<Item> open = st.items('O', code);
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0:
         st.post('O', code, "FV", std::to_string(++nrd), amount(), 0);
         break;
@@ -247,6 +249,22 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
         }
         addTurnover(e.record(*acc->area, acc->rec), d);
         ASSERT_TRUE(e.write().ok());
+        break;
+      }
+      case 6: {  // a cash document paying an open invoice ("Za co")
+        if (open.empty()) break;
+        const Item inv = open[pick(open.size())];
+        if (inv.wn == 0 || inv.mag == "0") break;
+        CashDocument d;
+        d.rd = "KP ";
+        d.data = st.s->today();
+        d.odb = code;
+        d.text = inv.reference();
+        d.amount = rng() % 2 ? inv.wn : grosze(amount());
+        d.za_rd = inv.rd;
+        d.za_nrd = inv.nrd;
+        auto r = storeCash(*st.s, d);
+        ASSERT_TRUE(r.ok()) << r.status().message();
         break;
       }
     }
