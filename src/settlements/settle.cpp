@@ -292,6 +292,26 @@ rt::Status withdraw(Session& s, const Item& ko) {
   return e.write();
 }
 
+rt::Status setRate(Session& s, const Item& i, std::string_view waluta, double kurs) {
+  auto acc = findAccount(s, i.kto.empty() ? ' ' : i.kto[0], i.odb);
+  if (!acc.ok()) return acc.status();
+  Item after = i;
+  after.waluta = rt::trimAll(waluta);
+  after.kurs = after.waluta.empty() ? 0 : kurs;
+  after.waluta_x = after.currency().empty() ? "" : "X";
+  KeepPositions keep(s);
+  store::Edit e(s);
+  e.record(s.areas().area(store::kFaNArea), i.rec)
+      .check([i](store::EditFields& x) { return sameItem(x, i); })
+      .set(fa::WALUTA, Value(after.waluta))
+      .set(fa::WALUTA_X, Value(after.waluta_x))
+      .set(fa::KURS, Value(after.kurs))
+      .set(fa::KURS_1, Value(i.kurs));
+  addTurnover(e.record(*acc->area, acc->rec),
+              {after.plnWn() - i.plnWn(), after.plnMa() - i.plnMa()});
+  return e.write();
+}
+
 rt::Status rebuild(Session& s, char kto, std::string_view odb) {
   auto acc = findAccount(s, kto, odb);
   if (!acc.ok()) return acc.status();

@@ -99,6 +99,10 @@ struct Batch {
 };
 rt::Result<Batch> nettingBatch(Session& s, const Item& ko);
 
+// Sets the item's currency and rate (Alt-F4); the account takes the
+// change of the item's PLN value in the same edit.
+rt::Status setRate(Session& s, const Item& i, std::string_view waluta, double kurs);
+
 // Rebuilds the party's OBWN and OBMA as the PLN sums of its open items,
 // read while its account is locked.
 rt::Status rebuild(Session& s, char kto, std::string_view odb);

@@ -175,6 +175,24 @@ TEST(Settle, RebuildSetsTheAccountToItsOpenItems) {
   EXPECT_TRUE(*accountAgrees(*st.s, 'D', "S1"));
 }
 
+TEST(Settle, ANewRateMovesTheAccountWithTheItem) {
+  struct Case {
+    const char* waluta;
+    double kurs;
+    Grosze pln;
+  };
+  for (const Case& c : {Case{"EUR", 4.25, 42500}, Case{"", 0, 10000}, Case{"USD", 3.9, 39000}}) {
+    SettleStation st;
+    st.party('O', "R1");
+    const Item inv = st.post('O', "R1", "FV", "4", 100.00, 0, "1", "EUR", 4.0);
+    ASSERT_TRUE(setRate(*st.s, inv, c.waluta, c.kurs).ok()) << c.waluta;
+    EXPECT_EQ(st.account('O', "R1"), (Turnover{c.pln, 0})) << c.waluta;
+    EXPECT_TRUE(*accountAgrees(*st.s, 'O', "R1")) << c.waluta;
+    EXPECT_EQ(setRate(*st.s, inv, "EUR", 5.0).code(), rt::Code::kChanged)
+        << "a rate set from a stale screen is refused";
+  }
+}
+
 // Random work on a few parties: postings, payments (cash documents among
 // them), settlements of
 // balanced pairs, nettings, withdrawals and corrections of an item through
