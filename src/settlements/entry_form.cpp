@@ -5,11 +5,14 @@
 // order or deposit form handed to the bank file and the transfer queue.
 #include "settlements/entry_form.h"
 
+#include "documents/print/channel.h"
+#include "documents/print/view.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "settlements/batch_notes.h"
 #include "settlements/cash_print.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
@@ -27,14 +30,34 @@ namespace k = rt::term;
 namespace {
 
 bool validKind(Session& s, Value& v) {
-  const std::string rd = rt::padRight(v.text(), 3).substr(0, 3);
+  std::string rd = rt::padRight(v.text(), 3).substr(0, 3);
+  const bool batch = rd == "N*O" || rd == "N*U";
+  if (batch) rd = rd == "N*O" ? "NOO" : "NOU";
   if (!cashKind(rd)) return false;
   if (rd == "NOU" && s.vars()[shell::M_PRAWA2].find("-NOU") != std::string::npos) {
     store::showMessage(s, "Brak praw -NOU", 3);
     return false;
   }
-  v = Value(storedKind(s, rd));
+  if (!batch) v = Value(storedKind(s, rd));
   return true;
+}
+
+// The batch notes: the list, then "Generowac ?" and the list made again
+// while the notes are stored; nothing else is stored by the form.
+void batch(Session& s, const BatchNotes& b) {
+  auto show = [&s, b](bool generate) {
+    std::vector<std::string> failed;
+    const std::vector<std::string> lines = batchNotes(s, b, generate, &failed);
+    (void)print::VIEW_DRUK(
+        s,
+        [lines](Session& x) {
+          for (const std::string& l : lines) print::out(x).line(l);
+        },
+        print::NAZWA_PLIK(s, "NO_total"));
+    for (const std::string& f : failed) store::showMessage(s, f, 3);
+  };
+  show(false);
+  if (shell::OKNO(s, "Generowac " + b.rd + " ?", "")) show(true);
 }
 
 }  // namespace
@@ -80,11 +103,16 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
       kind.read();
       if (kind.abandoned()) return restore(), false;
     }
-    const auto ck = cashKind(rd.text());
+    const bool batch_mode = rd.text() == "N*O" || rd.text() == "N*U";
+    const std::string kind_rd = batch_mode ? (rd.text() == "N*O" ? "NOO" : "NOU") : rd.text();
+    const auto ck = cashKind(kind_rd);
     if (!ck) return restore(), false;
     if (numbered(*ck)) {
-      auto p = proposeCashNumber(s, rd.text());
-      if (p.ok()) t.say(15, 30, *p, c);
+      auto p = proposeCashNumber(s, kind_rd);
+      if (p.ok()) {
+        t.say(15, 30, *p, c);
+        if (batch_mode) nrd = Value(*p);
+      }
     }
     rt::table::WorkArea& party = *acc->area;
     if (!party.goTo(acc->rec).ok()) return restore(), false;
@@ -105,13 +133,19 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     f.get(22, 11, za_nrd, std::string(8, '!'));
     f.get(22, 19, text, "@S39" + std::string(60, '!'));
     f.sayGet(22, 59, "Kwota :", kwota, "9999999999.99");
-    if (*ck == CashKind::kNOO)
+    if (*ck == CashKind::kNOO && !batch_mode)
       f.sayGet(23, 0, "Termin zaplaty " + data.date().dtoc() + " + 14 dni :", termin);
     f.read();
     if (f.abandoned() || zl(grosze(kwota.num())) == 0 ||
         rt::trimAll(store::get(party, store::zo::NODB)).empty())
       return restore(), false;
     if (!shell::OKNO(s, "CZY DANE SA POPRAWNE ?", "T")) continue;
+    if (batch_mode) {
+      batch(s, {kind_rd, nrd.text(), data.date(), rt::trimRight(text.text()), grosze(kwota.num()),
+                kto, odb});
+      restore();
+      return false;
+    }
 
     rt::ui::Menu m(t);
     m.prompt(24, 0, "Druk");
