@@ -222,4 +222,99 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   return out;
 }
 
+rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd) {
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  if (!h.used()) return Status::NotFound("Plik dowod niedostepny");
+  const int order = h.order();
+  const uint32_t at = h.recno();
+  RT_TRY(h.setOrder(1));
+  RT_TRY(h.seek(Value(rt::padRight(rd, 3).substr(0, 3) + documents::typedNumber(nrd))));
+  StoredHeader out;
+  if (h.found()) {
+    out.rec = h.recno();
+    const std::string mag = store::get(h, dw::MAG);
+    out.goods = mag != "0";
+    out.amount = grosze(store::get(h, dw::KWOTA));
+    out.text = rt::trimRight(store::get(h, dw::ODBIORCA));
+  }
+  RT_TRY(h.setOrder(order));
+  if (at > 0) RT_TRY(h.goTo(at));
+  return out;
+}
+
+rt::Result<std::string> correctCash(Session& s, const CashDocument& d) {
+  const auto kind = cashKind(d.rd);
+  if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
+  const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+  const std::string nrd = documents::typedNumber(d.nrd);
+  auto hdr = storedHeader(s, rd, nrd);
+  if (!hdr.ok()) return hdr.status();
+  if (hdr->rec == 0) return Status::NotFound("Brak dowodu " + rd + rt::trimAll(nrd));
+  if (hdr->goods) return Status::Invalid("Poprawa niemozliwa !");
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  RT_TRY(h.goTo(hdr->rec));
+  const rt::Date was = store::get(h, dw::DATA);
+  const Grosze was_amount = hdr->amount;
+  // The item of the document: same kind and number, without goods, dated
+  // in the header's month.
+  WorkArea& f = s.areas().area(store::kFaNArea);
+  std::optional<Item> item;
+  {
+    const int order = f.order();
+    const uint32_t at = f.recno();
+    RT_TRY(f.setOrder(1));
+    RT_TRY(f.seek(Value(rd + nrd)));
+    while (!f.eof() && store::get(f, fa::RD) == rd && store::get(f, fa::NRD) == nrd) {
+      const Item i = readItem(f);
+      if (!f.deleted() && i.mag == "0" && i.data.dtos().substr(0, 6) == was.dtos().substr(0, 6)) {
+        item = i;
+        break;
+      }
+      RT_TRY(f.skip(1));
+    }
+    RT_TRY(f.setOrder(order));
+    if (at > 0) RT_TRY(f.goTo(at));
+  }
+  const bool remove = d.amount == 0;
+  store::Edit e(s, 20);
+  store::Edit::Part& hp = e.record(h, hdr->rec);
+  hp.check([was_amount](store::EditFields& x) -> Status {
+    if (grosze(x.stored(dw::KWOTA).num()) != was_amount)
+      return Status::Changed("dowod zmieniony na innym stanowisku");
+    return Status::Ok();
+  });
+  if (remove)
+    hp.remove();
+  else
+    hp.set(dw::KWOTA, Value(zl(d.amount)))
+        .set(dw::ODBIORCA, Value(d.text))
+        .set(dw::R_DATA, Value(s.today()))
+        .set(dw::R_CZAS, Value(s.clock().time()));
+  if (item) {
+    Item after = *item;
+    after.wn = creditSide(*kind) ? 0 : d.amount;
+    after.ma = creditSide(*kind) ? d.amount : 0;
+    store::Edit::Part& ip = e.record(f, item->rec);
+    ip.check([i = *item](store::EditFields& x) { return sameItem(x, i); });
+    if (remove)
+      ip.remove();
+    else
+      ip.set(fa::OBWN, Value(zl(after.wn)))
+          .set(fa::OBMA, Value(zl(after.ma)))
+          .set(fa::TRESC, Value(rt::padRight(d.text, 12).substr(0, 12)));
+    auto acc = findAccount(s, item->kto.empty() ? ' ' : item->kto[0], item->odb);
+    if (!acc.ok()) return acc.status();
+    const Turnover delta{(remove ? 0 : after.plnWn()) - item->plnWn(),
+                         (remove ? 0 : after.plnMa()) - item->plnMa()};
+    addTurnover(e.record(*acc->area, acc->rec), delta);
+  }
+  RT_TRY(e.write());
+  if (!remove) return std::string("POPRAWIONO DOWOD");
+  if (numbered(*kind)) {
+    auto back = documents::giveBack(s, cashCounter(s, rd), nrd);
+    if (!back.ok()) return back.status();
+  }
+  return "SKASOWANO DOWOD " + rt::trimAll(rd);
+}
+
 }  // namespace settlements

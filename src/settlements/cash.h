@@ -62,4 +62,21 @@ struct StoredCash {
 // amount or a party without a name; the edit's outcome otherwise.
 rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d);
 
+// A stored document of the kind and number: its header's record in dowod,
+// 0 when there is none; `goods` when it is a document with goods.
+struct StoredHeader {
+  uint32_t rec = 0;
+  bool goods = false;
+  Grosze amount = 0;
+  std::string text;
+};
+rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd);
+
+// Corrects the stored cash document `rd` + `nrd` to the amount and text of
+// `d`: its header, its item and its party's account in one edit (the old
+// amount taken off, the new one added); amount 0 deletes the document and
+// gives its number back while it is the last. The message for the
+// operator: "POPRAWIONO DOWOD" or "SKASOWANO DOWOD " + kind.
+rt::Result<std::string> correctCash(Session& s, const CashDocument& d);
+
 }  // namespace settlements

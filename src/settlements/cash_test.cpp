@@ -151,5 +151,44 @@ TEST(Cash, NothingIsStoredWithoutAmountOrName) {
   EXPECT_TRUE(st.items('O', "K1").empty());
 }
 
+// A correction changes header, item and account together; the last KP
+// corrected to 0 is deleted and gives its number back.
+TEST(Cash, ACorrectionMovesTheAccountAndZeroDeletesTheLastNumber) {
+  SettleStation st;
+  st.party('O', "K1");
+  auto first = storeCash(*st.s, kp(st, "K1", 100.00));
+  ASSERT_TRUE(first.ok());
+  const double number = counter(st, "KP");
+  CashDocument d = kp(st, "K1", 80.00);
+  d.nrd = first->nrd;
+  auto fixed = correctCash(*st.s, d);
+  ASSERT_TRUE(fixed.ok()) << fixed.status().message();
+  EXPECT_EQ(*fixed, "POPRAWIONO DOWOD");
+  auto items = st.items('O', "K1");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ma, 8000);
+  EXPECT_EQ(st.account('O', "K1"), (Turnover{0, 8000}));
+  EXPECT_EQ(storedHeader(*st.s, "KP ", first->nrd)->amount, 8000);
+
+  d.amount = 0;
+  auto gone = correctCash(*st.s, d);
+  ASSERT_TRUE(gone.ok());
+  EXPECT_EQ(*gone, "SKASOWANO DOWOD KP");
+  EXPECT_TRUE(st.items('O', "K1").empty());
+  EXPECT_EQ(st.account('O', "K1"), (Turnover{0, 0}));
+  EXPECT_EQ(storedHeader(*st.s, "KP ", first->nrd)->rec, 0u);
+  EXPECT_EQ(counter(st, "KP"), number - 1);
+
+  // A document with goods is never corrected here.
+  store::Edit e(*st.s);
+  e.append(st.area(store::kDowodArea))
+      .set(store::dowod::RD, rt::Value("KP "))
+      .set(store::dowod::NRD, rt::Value("     777"))
+      .set(store::dowod::MAG, rt::Value("1"));
+  ASSERT_TRUE(e.write().ok());
+  d.nrd = "777";
+  EXPECT_EQ(correctCash(*st.s, d).status().message(), "Poprawa niemozliwa !");
+}
+
 }  // namespace
 }  // namespace settlements

@@ -10,6 +10,7 @@
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
+#include "rt/text/picture.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "settlements/batch_notes.h"
@@ -82,6 +83,7 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
   Value rd(rt::padRight(preset.rd, 3)), nrd(std::string(8, ' ')), data(s.today());
   Value za_rd(rt::padRight(preset.za_rd, 3)), za_nrd(rt::padRight(preset.za_nrd, 8));
   Value text(std::string(60, ' ')), kwota(preset.amount), termin(s.today() + 14);
+  bool correcting = false;
   for (;;) {
     sc.clear(12, 0, 24, 79, c);
     t.say(12, 0,
@@ -127,7 +129,32 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
             c);
     const bool any_date = master::PRAWA(s, 14) || rt::trimAll(rd.text()).starts_with("NO");
     rt::ui::Form f(t);
-    f.sayGet(15, 27, "Nr", nrd, "99999999").when([] { return false; });
+    // Only an operator who may correct reaches the number: a stored one
+    // opens its document for correction.
+    const std::string k3 = rt::padRight(kind_rd, 3);
+    const bool may_correct = !batch_mode && k3 != "KP_" && k3 != "KW_" &&
+                             (master::PRAWA(s, 1) || shell::marker(s, shell::Marker::kEditKp));
+    correcting = false;
+    f.sayGet(15, 27, "Nr", nrd, "99999999")
+        .when([may_correct] { return may_correct; })
+        .valid([&](Value& v) {
+          if (rt::trimAll(v.text()).empty()) return true;
+          auto h = storedHeader(s, kind_rd, v.text());
+          if (!h.ok() || h->rec == 0) return true;
+          t.bell();
+          if (h->goods) {
+            store::showMessage(s, "Poprawa niemozliwa !", 3);
+            store::showMessage(s, "ZMIEN NUMER DOWODU", 3);
+            return false;
+          }
+          if (!shell::OKNO(s, "CZY POPRAWIASZ DOWOD ?", "N")) return false;
+          correcting = true;
+          text = Value(rt::padRight(h->text, 60));
+          kwota = Value(zl(h->amount));
+          t.say(22, 19, rt::padRight(h->text, 39).substr(0, 39), c);
+          t.say(22, 65, rt::transform(Value(zl(h->amount)), "9999999999.99"), c);
+          return true;
+        });
     f.sayGet(15, 59, "Data:", data).when([any_date] { return any_date; });
     f.sayGet(22, 0, "Za co:", za_rd, "!!!");
     f.get(22, 11, za_nrd, std::string(8, '!'));
@@ -136,7 +163,7 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     if (*ck == CashKind::kNOO && !batch_mode)
       f.sayGet(23, 0, "Termin zaplaty " + data.date().dtoc() + " + 14 dni :", termin);
     f.read();
-    if (f.abandoned() || zl(grosze(kwota.num())) == 0 ||
+    if (f.abandoned() || (!correcting && grosze(kwota.num()) == 0) ||
         rt::trimAll(store::get(party, store::zo::NODB)).empty())
       return restore(), false;
     if (!shell::OKNO(s, "CZY DANE SA POPRAWNE ?", "T")) continue;
@@ -168,6 +195,18 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     if (*ck == CashKind::kNOO) d.termin = termin.date();
     d.za_rd = za_rd.text();
     d.za_nrd = za_nrd.text();
+    if (correcting) {
+      auto done = correctCash(s, d);
+      if (done.ok())
+        store::showMessage(s, *done, 3);
+      else if (done.status().code() == rt::Code::kInvalid)
+        store::showMessage(s, done.status().message(), 3);
+      else
+        store::showEditFailure(s, done.status(), "dowod nie poprawiony");
+      if (done.ok() && print && d.amount != 0) (void)printCash(s, d.rd, d.nrd);
+      restore();
+      return done.ok();
+    }
     auto r = storeCash(s, d);
     if (!r.ok()) {
       if (r.status().code() == rt::Code::kInvalid || r.status().code() == rt::Code::kChanged)

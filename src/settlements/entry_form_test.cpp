@@ -20,13 +20,14 @@ void onParty(SettleStation& st, char kto, const std::string& code) {
   st.s->vars().set(shell::M_ODB, rt::Value(rt::padRight(code, 8)));
 }
 
-// The form as the operator fills it: kind, the date, then "Za co", text and amount,
+// The form as the operator fills it (with every right: the number is
+// reached, left empty): kind, the date, then "Za co", text and amount,
 // "CZY DANE SA POPRAWNE ?", Wyjscie, and the answer to "CZY ZAPAMIETAC
 // DOWOD ?".
 void fill(SettleStation& st, const char* kind, const char* za_rd, const char* za_nrd,
           const char* text, const char* amount, const char* store) {
   st.term.pushText(kind);
-  st.term.pushKeys({k::K_ENTER, k::K_ENTER});  // the kind, the date kept
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // kind, no number, date kept
   st.term.pushText(za_rd);
   st.term.pushKey(k::K_ENTER);
   st.term.pushText(za_nrd);
@@ -71,7 +72,7 @@ TEST(EntryForm, NothingIsStoredOrQueuedUnlessTheOperatorSaysSo) {
   // Wyjscie on a transfer order asks "Wyslac do zbioru PP ?" first.
   st.term.pushText("PP");
   st.term.pushKey(k::K_ENTER);
-  for (int i = 0; i < 4; ++i) st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
   st.term.pushText("75");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("TWT");  // correct, Wyjscie, send to PP
@@ -82,7 +83,7 @@ TEST(EntryForm, NothingIsStoredOrQueuedUnlessTheOperatorSaysSo) {
 
   st.term.pushText("PP");
   st.term.pushKey(k::K_ENTER);
-  for (int i = 0; i < 4; ++i) st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
   st.term.pushText("75");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("TWTT");
