@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "settlements/settle.h"
 #include "settlements/settlements_testing.h"
+#include "store/init_dbf.h"
+#include "store/store_testing.h"
 
 namespace settlements {
 namespace {
@@ -188,6 +192,51 @@ TEST(Cash, ACorrectionMovesTheAccountAndZeroDeletesTheLastNumber) {
   ASSERT_TRUE(e.write().ok());
   d.nrd = "777";
   EXPECT_EQ(correctCash(*st.s, d).status().message(), "Poprawa niemozliwa !");
+}
+
+// Two stations as two processes storing receipts at the same moment: every
+// receipt gets a number of its own and the account all of them.
+TEST(CashStations, ReceiptsStoredAtOnceGetNumbersOfTheirOwn) {
+  SettleStation st;
+  st.party('O', "K1");
+  const std::string root = st.dir.string();
+  constexpr int kEach = 15;
+  store::testing::Child other([&](store::testing::Child& me) {
+    testing::RealStation os(root, 2);
+    shell::Session& s = os.s;
+    if (!os.open()) return 2;
+    me.send('r');
+    if (me.receive() != 'g') return 3;
+    for (int i = 0; i < kEach; ++i) {
+      CashDocument d;
+      d.rd = "KP ";
+      d.data = s.today();
+      d.odb = "K1";
+      d.text = "DRUGA";
+      d.amount = grosze(2.00);
+      auto r = storeCash(s, d);
+      if (!r.ok()) {
+        std::fprintf(stderr, "child %d: %s\n", i, r.status().message().c_str());
+        return 1;
+      }
+    }
+    return 0;
+  });
+  testing::RealStation mine(root, 1);
+  ASSERT_TRUE(mine.open());
+  ASSERT_EQ(other.receive(), 'r');
+  other.send('g');
+  for (int i = 0; i < kEach; ++i) {
+    auto r = storeCash(mine.s, kp(st, "K1", 1.00));
+    ASSERT_TRUE(r.ok()) << i << ": " << r.status().message();
+  }
+  ASSERT_EQ(other.wait(), 0);
+  auto items = st.items('O', "K1");
+  ASSERT_EQ(items.size(), 2u * kEach);
+  std::set<std::string> numbers;
+  for (const Item& i : items) numbers.insert(i.nrd);
+  EXPECT_EQ(numbers.size(), items.size()) << "no number given twice";
+  EXPECT_EQ(st.account('O', "K1"), (Turnover{0, kEach * 300}));
 }
 
 }  // namespace

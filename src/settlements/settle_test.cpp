@@ -309,12 +309,9 @@ TEST(SettleStations, TheSecondOfTwoOverlappingSettlementsMovesNothing) {
   const std::string root = st.dir.string();
   // Both screens are read first, then both settle at the same moment.
   store::testing::Child other([&](store::testing::Child& me) {
-    store::testing::Station os(root);
-    shell::Session& s = os.session;
-    s.areas().setShowDeleted(false);
-    s.vars().set(shell::STACJA, rt::Value(2.0));
-    s.vars().set(shell::HH, rt::Value(std::string("14\\03")));
-    if (!store::INIT_DBF(s)) return 2;
+    testing::RealStation os(root, 2);
+    shell::Session& s = os.s;
+    if (!os.open()) return 2;
     auto items = openItems(s, 'O', "K9");
     if (!items.ok() || items->size() != 3) return 3;
     Marking m(*items);
@@ -325,12 +322,14 @@ TEST(SettleStations, TheSecondOfTwoOverlappingSettlementsMovesNothing) {
     auto r = settle(s, m.markedItems(), stampNow(s));
     return r.ok() ? 0 : 1;
   });
+  testing::RealStation me(root, 1);
+  ASSERT_TRUE(me.open());
   ASSERT_EQ(other.receive(), 'r');
   Marking m(st.items('O', "K9"));
   m.toggle(0);
   m.toggle(1);  // FV-1 with KP-1
   other.send('g');
-  auto mine = settle(*st.s, m.markedItems(), stampNow(*st.s));
+  auto mine = settle(me.s, m.markedItems(), stampNow(me.s));
   const int theirs = other.wait();
   ASSERT_TRUE(theirs == 0 || theirs == 1) << theirs;
   EXPECT_NE(mine.ok(), theirs == 0) << "exactly one of the two settles";

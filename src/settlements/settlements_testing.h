@@ -13,12 +13,29 @@
 #include "rt/core/xtext.h"
 #include "settlements/settle.h"
 #include "store/edit.h"
+#include "store/init_dbf.h"
 #include "store/names.h"
+#include "store/store_testing.h"
 #include "store/views.h"
 
 namespace settlements::testing {
 
 inline constexpr int kJournal = store::areaOf("fa_nx");
+
+// A station of its own on a tree, for work against another process: its
+// waits for a lock take real time.
+struct RealStation {
+  store::testing::SleepingTerminal term;
+  rt::io::FixedClock clock{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
+  shell::Session s;
+  RealStation(const std::string& root, int station)
+      : s({.root = root, .term = &term, .clock = &clock}) {
+    s.areas().setShowDeleted(false);
+    s.vars().set(shell::STACJA, rt::Value(static_cast<double>(station)));
+    s.vars().set(shell::HH, rt::Value(std::string("14\\03")));
+  }
+  bool open() { return store::INIT_DBF(s); }
+};
 
 struct SettleStation : documents::testing::DocStation {
   explicit SettleStation(std::initializer_list<const char*> markers = {}) : DocStation(markers) {
