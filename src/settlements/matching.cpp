@@ -6,8 +6,10 @@
 #include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
+#include "rt/text/codepage.h"
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
+#include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "settlements/cash_print.h"
 #include "settlements/netting_note.h"
@@ -190,6 +192,7 @@ class Screen {
   void payment();
   void review(bool withdrawal);
   void deleteItem();
+  void editText();
   void told(const Status& st, std::string_view not_done) {
     if (st.code() == rt::Code::kInvalid)
       say(s_, st.message());
@@ -209,7 +212,8 @@ class Screen {
   Marking m_;
   rt::ui::MemorySource src_;
   rt::ui::Browser br_;
-  bool several_paid_ = false;  // several parties' payments stay open
+  bool several_paid_ = false;   // several parties' payments stay open
+  bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
 };
 
@@ -233,7 +237,13 @@ void Screen::columns() {
       "Rd -   Numer", [](const Item& i) { return Value(i.rd + "-" + i.nrd); },
       std::string(12, '!'));
   col(
-      "Tresc       ", [](const Item& i) { return Value(rt::padRight(i.tresc, 17)); },
+      "Tresc       ",
+      [this](const Item& i) {
+        if (currency_view_ && i.kurs > 0)
+          return Value(rt::padRight(
+              rt::padRight(i.waluta, 3) + "  " + rt::transform(Value(i.kurs), "99999.999999"), 17));
+        return Value(rt::padRight(i.tresc, 17));
+      },
       std::string(17, '!'));
   col(
       "M", [](const Item& i) { return Value(rt::padRight(i.mag, 1)); }, "!");
@@ -241,16 +251,26 @@ void Screen::columns() {
       "P", [](const Item& i) { return Value(rt::padRight(i.spz, 1)); }, "!");
   col("Termin z", [](const Item& i) { return Value(i.termin); });
   col(
-      "Naleznosci", [](const Item& i) { return Value(zl(i.plnWn())); }, money);
+      "Naleznosci", [this](const Item& i) { return Value(zl(currency_view_ ? i.wn : i.plnWn())); },
+      money);
   col(
-      "Zobowiazan", [](const Item& i) { return Value(zl(i.plnMa())); }, money);
+      "Zobowiazan", [this](const Item& i) { return Value(zl(currency_view_ ? i.ma : i.plnMa())); },
+      money);
 }
 
 void Screen::totals() {
   k::Terminal& t = s_.term();
   const k::Attr c = t.colors().standard;
-  const Turnover sum = sums(m_.items());
-  t.screen().clear(11, 0, 12, 79, c);
+  Turnover sum = sums(m_.items());
+  if (currency_view_) {
+    sum = {};
+    for (const Item& i : m_.items()) {
+      sum.wn += i.wn;
+      sum.ma += i.ma;
+    }
+  }
+  t.screen().clear(11, 0, 11, 79, c);
+  t.screen().clear(12, 54, 12, 79, c);
   t.say(11, 59,
         rt::transform(Value(zl(sum.wn)), "@Z 9999999.99") + kBar +
             rt::transform(Value(zl(sum.ma)), "@Z 9999999.99"),
@@ -417,6 +437,26 @@ void Screen::deleteItem() {
   say(s_, "Skasowalem");
 }
 
+void Screen::editText() {
+  const Item* i = current();
+  if (!i) return;
+  const Item item = *i;
+  Value text(rt::padRight(item.tresc, 17));
+  rt::ui::Form f(s_.term());
+  f.get(2 + br_.rowPos(), 26, text, std::string(17, '!'));
+  f.read();
+  if (f.abandoned() || rt::trimRight(text.text()) == rt::trimRight(item.tresc)) return;
+  store::Edit e(s_);
+  e.record(s_.areas().area(store::kFaNArea), item.rec)
+      .check([item](store::EditFields& x) { return sameItem(x, item); })
+      .set(store::fa_n::TRESC, Value(rt::padRight(text.text(), 12).substr(0, 12)));
+  Status st = e.write();
+  if (!st.ok()) return told(st, "tresc nie poprawiona");
+  say(s_, "Poprawilem fa_n");
+  m_.items()[src_.current()->id - 1].tresc = rt::padRight(text.text(), 12).substr(0, 12);
+  (void)br_.refreshCurrent();
+}
+
 bool Screen::run() {
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
@@ -495,6 +535,20 @@ bool Screen::run() {
     (void)br_.refreshAll();
   });
   keys.on(k::ctrlF(8), [this] { deleteItem(); }).right(7);
+  keys.on(k::K_F4, [this] { editText(); });
+  const bool dollar =
+      shell::marker(s_, shell::Marker::kDolar) || shell::marker(s_, shell::Marker::kWalDbf);
+  keys.on(k::K_TAB,
+          [this] {
+            currency_view_ = !currency_view_;
+            const master::PartyRegister* r = master::partyRegisterOf(kto_);
+            s_.term().say(12, 0,
+                          rt::fromUtf8(r ? r->title : "") + std::string(10, ' ') +
+                              (currency_view_ ? "TAB - tresc         " : "TAB = SALDO WALUTOWE"),
+                          k::Attr{15, 4});
+            (void)br_.refreshAll();
+          })
+      .when([dollar] { return dollar; });
   (void)br_.goBottom();
   auto r = loop.run();
   t.screen().restore(saved);

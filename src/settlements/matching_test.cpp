@@ -5,6 +5,7 @@
 #include "rt/term/keys.h"
 #include "settlements/netting_note.h"
 #include "settlements/settlements_testing.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 
 namespace settlements {
@@ -234,6 +235,35 @@ TEST(Matching, AReceiptForAForeignInvoiceIsInItsCurrency) {
   EXPECT_TRUE(m.balanced());
   ASSERT_TRUE(settle(*st.s, m.markedItems(), stampNow(*st.s)).ok());
   EXPECT_EQ(st.account('O', "E1"), (Turnover{0, 0}));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// TAB at a site keeping currency shows the raw amount and the rate; F4
+// writes the text of the item, cut to 12.
+TEST(Matching, CurrencyViewAndTheItemsText) {
+  SettleStation st({"DOLAR.TXT"});
+  st.party('O', "E2");
+  st.post('O', "E2", "FV", "8", 100.00, 0, "1", "EUR", 4.0);
+  onParty(st, "E2");
+  ASSERT_TRUE(shell::marker(*st.s, shell::Marker::kDolar));
+  std::string pln_row, raw_row;
+  st.term.pushAction([&] { pln_row = st.term.rowText(2); });
+  st.term.pushKey(k::K_TAB);
+  st.term.pushAction([&] { raw_row = st.term.rowText(2); });
+  st.term.pushKeys({k::K_TAB, k::K_F4});
+  st.term.pushText("ZA PAZDZIERNIK 2013");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_NE(pln_row.find("400.00"), std::string::npos) << pln_row;
+  EXPECT_NE(raw_row.find("100.00"), std::string::npos) << raw_row;
+  EXPECT_NE(raw_row.find("EUR      4.000000"), std::string::npos) << raw_row;
+  EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
+  EXPECT_EQ(st.items('O', "E2")[0].tresc, "ZA PAZDZIERN");
 }
 
 }  // namespace
