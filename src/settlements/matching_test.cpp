@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "master/parties.h"
 #include "rt/term/keys.h"
 #include "settlements/netting_note.h"
 #include "settlements/settlements_testing.h"
@@ -264,6 +265,32 @@ TEST(Matching, CurrencyViewAndTheItemsText) {
   EXPECT_NE(raw_row.find("EUR      4.000000"), std::string::npos) << raw_row;
   EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
   EXPECT_EQ(st.items('O', "E2")[0].tresc, "ZA PAZDZIERN");
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The customer register: the first F2 shows the open items, the second
+// opens the matching screen, whose F10 settles the pair; the register's
+// list then shows the account balanced.
+TEST(Matching, TheCustomerRegisterReachesTheMatchingScreen) {
+  SettleStation st;
+  registerSettlements(st.s->routines());
+  st.party('O', "!A1", "PIERWSZY NA LISCIE");
+  st.post('O', "!A1", "FV", "1", 123.00, 0);
+  st.post('O', "!A1", "KP", "1", 0, 123.00, "0");
+  std::string matching;
+  st.term.pushKeys({k::K_F2, k::K_F2});
+  st.term.pushAction([&] { matching = st.term.screenText(); });
+  st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_DOWN, k::K_SPACE, k::K_F10, k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(master::DBU_ZO(*st.s, 1));
+  EXPECT_NE(matching.find("Spacja-Zaznaczenie"), std::string::npos) << matching;
+  EXPECT_NE(matching.find("KP -       1"), std::string::npos) << matching;
+  EXPECT_EQ(st.journal().size(), 2u);
+  EXPECT_EQ(st.account('O', "!A1"), (Turnover{0, 0}));
 }
 
 }  // namespace
