@@ -155,7 +155,15 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
           t.say(22, 65, rt::transform(Value(zl(h->amount)), "9999999999.99"), c);
           return true;
         });
-    f.sayGet(15, 59, "Data:", data).when([any_date] { return any_date; });
+    // A document of another period would post into the wrong tables.
+    f.sayGet(15, 59, "Data:", data).when([any_date] { return any_date; }).valid([&s](Value& v) {
+      const std::string hh = s.vars()[shell::HH];
+      const std::string d = v.date().dtos();
+      if (hh.size() < 5 || d.size() < 6 || d.substr(2, 2) + "\\" + d.substr(4, 2) == hh)
+        return true;
+      store::showMessage(s, "Data spoza okresu " + hh, 3);
+      return false;
+    });
     f.sayGet(22, 0, "Za co:", za_rd, "!!!");
     f.get(22, 11, za_nrd, std::string(8, '!'));
     f.get(22, 19, text, "@S39" + std::string(60, '!'));

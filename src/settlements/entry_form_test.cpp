@@ -135,3 +135,24 @@ TEST(Routines, TheOpenItemsPrintEndsWithTheSaldo) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+TEST(EntryForm, ADateOutsideThePeriodIsRefused) {
+  SettleStation st;
+  st.party('O', "K1");
+  st.s->vars().set(shell::M_KTO, rt::Value("O"));
+  st.s->vars().set(shell::M_ODB, rt::Value("K1      "));
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  st.term.pushText("KP");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  st.term.pushText("01.04.2014");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC, k::K_ESC});
+  EXPECT_FALSE(EW_NAL_ZOB(*st.s));
+  EXPECT_TRUE(st.messages.has("Data spoza okresu 14\\03"));
+  EXPECT_TRUE(st.items('O', "K1").empty());
+}
+
+}  // namespace
+}  // namespace settlements
