@@ -41,8 +41,8 @@ rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd);
 // NOWE_M_NODB: the party's name split into the two print lines.
 std::pair<std::string, std::string> NOWE_M_NODB(std::string_view name);
 
-// Registers FA_N_ROZLICZANIE, FUN_ALT_F2, ROZLICZANIE, USUN_PAROWANIA,
-// ALT_D_DRUK, FA_N_WAL, EW_NAL_ZOB, KW_KP_DRUK, RAP_RK and BO_KASY.
+// Registers FA_N_ROZLICZANIE, FUN_ALT_F2, USUN_PAROWANIA, ALT_D_DRUK,
+// FA_N_WAL, EW_NAL_ZOB, KW_KP_DRUK, RAP_RK and BO_KASY.
 void registerSettlements(shell::Routines& r);
 
 }  // namespace settlements
