@@ -15,6 +15,7 @@
 #include "rt/term/color.h"
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
+#include "settlements/matching.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -156,6 +157,7 @@ void applyEnvironment(Session& s) {
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());
   tax::registerTax(s.routines());
+  settlements::registerSettlements(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }

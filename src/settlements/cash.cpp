@@ -1,0 +1,320 @@
+#include "settlements/cash.h"
+
+#include "rt/core/xtext.h"
+#include "rt/table/fields.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+#include "store/names.h"
+#include "store/views.h"
+
+namespace settlements {
+
+using rt::Status;
+using rt::Value;
+using rt::table::WorkArea;
+namespace fa = store::fa_n;
+namespace dw = store::dowod;
+
+std::optional<CashKind> cashKind(std::string_view rd) {
+  if (rd.starts_with("KP")) return CashKind::kKP;
+  if (rd.starts_with("KW")) return CashKind::kKW;
+  if (rd.starts_with("PP")) return CashKind::kPP;
+  if (rd.starts_with("BDW")) return CashKind::kBDW;
+  if (rd.starts_with("NOU")) return CashKind::kNOU;
+  if (rd.starts_with("NOO")) return CashKind::kNOO;
+  return std::nullopt;
+}
+
+std::string storedKind(Session& s, std::string_view typed) {
+  const std::string rd = rt::padRight(typed, 3).substr(0, 3);
+  auto replace = [&](shell::Var<'C'> v, std::string_view keep1, std::string_view keep2) {
+    const std::string x = rt::padRight(s.vars()[v], 3).substr(0, 3);
+    if (rd == keep1 || rd == keep2 || x.find(' ') != std::string::npos) return rd;
+    return x;
+  };
+  if (rd.starts_with("KP")) return replace(shell::J_XKP, "KP_", "KPE");
+  if (rd.starts_with("KW")) return replace(shell::J_XKW, "KW_", "KW_");
+  return rd;
+}
+
+bool creditSide(CashKind k) { return k == CashKind::kKP || k == CashKind::kNOU; }
+
+std::string R_P(CashKind k) { return creditSide(k) ? "R" : "P"; }
+
+std::string SPZ(CashKind k) {
+  switch (k) {
+    case CashKind::kKP:
+    case CashKind::kKW:
+    case CashKind::kBDW:
+      return "G";
+    case CashKind::kPP:
+      return "P";
+    default:
+      return " ";
+  }
+}
+
+bool numbered(CashKind k) { return k != CashKind::kPP && k != CashKind::kBDW; }
+
+documents::Counter cashCounter(Session& s, std::string_view rd) {
+  WorkArea& firma = s.areas().area(store::kFirmaArea);
+  auto counter = [&](std::string_view field) {
+    return documents::Counter{&firma, 1, std::string(field)};
+  };
+  const std::string k = rt::padRight(rd, 3).substr(0, 3);
+  if (k.starts_with("NO")) return counter(store::firma::NO);
+  if ((k == "KP_" || k == "KPE") && shell::marker(s, shell::Marker::kKp) &&
+      rt::table::has(firma, "KP_"))
+    return counter("KP_");
+  if (k == "KP ") return counter(store::firma::KP);
+  if (k == "KW ") return counter(store::firma::KW);
+  return counter(store::firma::KP_KW);
+}
+
+namespace {
+
+documents::NumberBook book(Session& s, std::string_view rd) {
+  documents::Kind k;
+  k.RD = rt::padRight(rd, 3).substr(0, 3);
+  return documents::storedDocuments(s, k);
+}
+
+// The open item of the party paid by the document: of that kind and
+// number, with goods, not yet marked, open for exactly the amount paid on
+// the side opposite the payment.
+std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
+  if (rt::trimAll(d.za_rd).empty() || rt::trimAll(d.za_nrd).empty()) return std::nullopt;
+  auto items = openItems(s, d.kto, d.odb);
+  if (!items.ok()) return std::nullopt;
+  const std::string rd = rt::padRight(d.za_rd, 3).substr(0, 3);
+  const std::string nrd = documents::typedNumber(d.za_nrd);
+  for (const Item& i : *items) {
+    if (i.rd != rd || i.nrd != nrd || i.mag == "0" || rt::trimAll(i.zap) == "R") continue;
+    if ((credit ? i.wn : i.ma) == d.amount) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd) {
+  auto n = documents::counterValue(s, cashCounter(s, rd));
+  if (!n.ok()) return n.status();
+  return documents::formatNumber(*n + 1);
+}
+
+rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
+  const auto kind = cashKind(d.rd);
+  if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
+  if (d.amount == 0) return Status::Invalid("Kwota zerowa - dowod nie zapisany");
+  auto acc = findAccount(s, d.kto, d.odb);
+  if (!acc.ok()) return acc.status();
+  WorkArea& party = *acc->area;
+  RT_TRY(party.goTo(acc->rec));
+  if (rt::trimAll(store::get(party, store::zo::NODB)).empty())
+    return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
+  const bool credit = creditSide(*kind);
+  const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+
+  // The number is taken now, under the counter's lock, and checked free.
+  std::string nrd =
+      rt::trimAll(d.nrd).empty() ? std::string(8, ' ') : documents::typedNumber(d.nrd);
+  bool taken_here = false;
+  const documents::Counter counter = cashCounter(s, rd);
+  const documents::NumberBook stored = book(s, rd);
+  if (numbered(*kind)) {
+    if (rt::trimAll(nrd).empty()) {
+      auto t = documents::take(s, counter);
+      if (!t.ok()) return t.status();
+      nrd = *t;
+      taken_here = true;
+    }
+    auto free = documents::firstFree(s, counter, stored, nrd);
+    if (!free.ok()) return free.status();
+    nrd = *free;
+  }
+
+  Item item;
+  item.r_p = R_P(*kind);
+  item.rd = rd;
+  item.nrd = nrd;
+  item.data = d.data;
+  item.mag = "0";
+  item.tresc = rt::padRight(d.text, 12).substr(0, 12);
+  item.kto = std::string(1, d.kto);
+  item.odb = d.odb;
+  item.spz = SPZ(*kind);
+  item.zap = " ";
+  const std::string cur = rt::trimAll(d.waluta);
+  if (!cur.empty() && cur != "PLN" && d.kurs > 0) {
+    item.waluta = cur;
+    item.waluta_x = "X";
+    item.kurs = d.kurs;
+  }
+  (credit ? item.ma : item.wn) = d.amount;
+  if (*kind == CashKind::kNOO) {
+    item.termin = d.termin;
+    item.tez = d.termin.empty() ? 0 : std::max(-999, d.termin - d.data);
+  }
+  const std::optional<Item> paid = paidItem(s, d, credit);
+  if (paid) item.zap = "R";
+
+  store::Edit e(s, 20);
+  store::Edit::Part& h = e.append(s.areas().area(store::kDowodArea));
+  const bool operator_known = s.vars()[shell::JEST_OPERATOR] == "T";
+  h.set(dw::R_P, Value(item.r_p))
+      .set(dw::RD, Value(rd))
+      .set(dw::NRD, Value(nrd))
+      .set(dw::DATA, Value(d.data))
+      .set(dw::MAG, Value("0"))
+      .set(dw::KTO, Value(item.kto))
+      .set(dw::ODB, Value(d.odb))
+      .set(dw::NODB, Value(store::get(party, store::zo::NODB)))
+      .set(dw::NODB1, Value(store::get(party, store::zo::NODB1)))
+      .set(dw::KODB, Value(store::get(party, store::zo::KODB)))
+      .set(dw::MODB, Value(store::get(party, store::zo::MODB)))
+      .set(dw::UODB, Value(store::get(party, store::zo::UODB)))
+      .set(dw::REGON, Value(store::get(party, store::zo::REGON)))
+      .set(dw::ODBIORCA, Value(d.text))
+      .set(dw::SPZ, Value(item.spz))
+      .set(dw::TEZ, Value(item.tez))
+      .set(dw::KWOTA, Value(zl(d.amount)))
+      .set(dw::WALUTA, Value(item.waluta))
+      .set(dw::WALUTA_X, Value(item.waluta_x))
+      .set(dw::KURS, Value(item.kurs))
+      .set(dw::R_DATA, Value(s.today()))
+      .set(dw::R_CZAS, Value(s.clock().time()));
+  if (operator_known) h.set(dw::OPERATOR, Value(s.vars()[shell::M_NR]));
+  if (numbered(*kind)) {
+    // Under the append lock: no other station stored the number meanwhile.
+    h.check([stored, nrd, rd](store::EditFields&) -> Status {
+      auto t = stored.taken(nrd);
+      if (!t.ok()) return t.status();
+      if (*t)
+        return Status::Changed("ZMIEN NUMER DOWODU " + rt::trimAll(rd) + "-" + rt::trimAll(nrd));
+      return Status::Ok();
+    });
+  }
+  store::Edit::Part& f = e.append(s.areas().area(store::kFaNArea));
+  putItem(f, item);
+  if (paid)
+    e.record(s.areas().area(store::kFaNArea), paid->rec)
+        .check([p = *paid](store::EditFields& x) { return sameItem(x, p); })
+        .set(fa::ZAP, Value("R"));
+  store::Edit::Part& a = e.record(party, acc->rec);
+  addTurnover(a, {item.plnWn(), item.plnMa()});
+  if (!rt::trimAll(d.bodb).empty()) a.set(store::zo::BODB, Value(d.bodb));
+  if (!rt::trimAll(d.nrbo).empty()) a.set(store::zo::NRBO, Value(d.nrbo));
+  Status st = e.write();
+  if (!st.ok()) {
+    if (taken_here) {
+      auto back = documents::giveBack(s, counter, nrd);
+      if (!back.ok()) return back.status();
+    }
+    return st;
+  }
+  StoredCash out;
+  out.nrd = nrd;
+  out.header = h.recno();
+  item.rec = f.recno();
+  out.item = item;
+  out.paid_marked = paid.has_value();
+  return out;
+}
+
+rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd) {
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  if (!h.used()) return Status::NotFound("Plik dowod niedostepny");
+  const int order = h.order();
+  const uint32_t at = h.recno();
+  RT_TRY(h.setOrder(1));
+  RT_TRY(h.seek(Value(rt::padRight(rd, 3).substr(0, 3) + documents::typedNumber(nrd))));
+  StoredHeader out;
+  if (h.found()) {
+    out.rec = h.recno();
+    const std::string mag = store::get(h, dw::MAG);
+    out.goods = mag != "0";
+    out.amount = grosze(store::get(h, dw::KWOTA));
+    out.text = rt::trimRight(store::get(h, dw::ODBIORCA));
+  }
+  RT_TRY(h.setOrder(order));
+  if (at > 0) RT_TRY(h.goTo(at));
+  return out;
+}
+
+rt::Result<std::string> correctCash(Session& s, const CashDocument& d) {
+  const auto kind = cashKind(d.rd);
+  if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
+  const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+  const std::string nrd = documents::typedNumber(d.nrd);
+  auto hdr = storedHeader(s, rd, nrd);
+  if (!hdr.ok()) return hdr.status();
+  if (hdr->rec == 0) return Status::NotFound("Brak dowodu " + rd + rt::trimAll(nrd));
+  if (hdr->goods) return Status::Invalid("Poprawa niemozliwa !");
+  WorkArea& h = s.areas().area(store::kDowodArea);
+  RT_TRY(h.goTo(hdr->rec));
+  const rt::Date was = store::get(h, dw::DATA);
+  const Grosze was_amount = hdr->amount;
+  // The item of the document: same kind and number, without goods, dated
+  // in the header's month.
+  WorkArea& f = s.areas().area(store::kFaNArea);
+  std::optional<Item> item;
+  {
+    const int order = f.order();
+    const uint32_t at = f.recno();
+    RT_TRY(f.setOrder(1));
+    RT_TRY(f.seek(Value(rd + nrd)));
+    while (!f.eof() && store::get(f, fa::RD) == rd && store::get(f, fa::NRD) == nrd) {
+      const Item i = readItem(f);
+      if (!f.deleted() && i.mag == "0" && i.data.dtos().substr(0, 6) == was.dtos().substr(0, 6)) {
+        item = i;
+        break;
+      }
+      RT_TRY(f.skip(1));
+    }
+    RT_TRY(f.setOrder(order));
+    if (at > 0) RT_TRY(f.goTo(at));
+  }
+  const bool remove = d.amount == 0;
+  store::Edit e(s, 20);
+  store::Edit::Part& hp = e.record(h, hdr->rec);
+  hp.check([was_amount](store::EditFields& x) -> Status {
+    if (grosze(x.stored(dw::KWOTA).num()) != was_amount)
+      return Status::Changed("dowod zmieniony na innym stanowisku");
+    return Status::Ok();
+  });
+  if (remove)
+    hp.remove();
+  else
+    hp.set(dw::KWOTA, Value(zl(d.amount)))
+        .set(dw::ODBIORCA, Value(d.text))
+        .set(dw::R_DATA, Value(s.today()))
+        .set(dw::R_CZAS, Value(s.clock().time()));
+  if (item) {
+    Item after = *item;
+    after.wn = creditSide(*kind) ? 0 : d.amount;
+    after.ma = creditSide(*kind) ? d.amount : 0;
+    store::Edit::Part& ip = e.record(f, item->rec);
+    ip.check([i = *item](store::EditFields& x) { return sameItem(x, i); });
+    if (remove)
+      ip.remove();
+    else
+      ip.set(fa::OBWN, Value(zl(after.wn)))
+          .set(fa::OBMA, Value(zl(after.ma)))
+          .set(fa::TRESC, Value(rt::padRight(d.text, 12).substr(0, 12)));
+    auto acc = findAccount(s, item->kto.empty() ? ' ' : item->kto[0], item->odb);
+    if (!acc.ok()) return acc.status();
+    const Turnover delta{(remove ? 0 : after.plnWn()) - item->plnWn(),
+                         (remove ? 0 : after.plnMa()) - item->plnMa()};
+    addTurnover(e.record(*acc->area, acc->rec), delta);
+  }
+  RT_TRY(e.write());
+  if (!remove) return std::string("POPRAWIONO DOWOD");
+  if (numbered(*kind)) {
+    auto back = documents::giveBack(s, cashCounter(s, rd), nrd);
+    if (!back.ok()) return back.status();
+  }
+  return "SKASOWANO DOWOD " + rt::trimAll(rd);
+}
+
+}  // namespace settlements

@@ -1,0 +1,82 @@
+// Cash and payment documents (KP…, KW…, PP/PPT, BDW, NOU, NOO): their
+// kinds, sides and counters, and the storing of one document as a header
+// without lines, its settlement item and the party's turnover in one edit.
+// A number is taken under the counter's lock when the document is stored
+// and checked free against what is stored; given back when the store
+// fails. A "Za co" reference marks the paid item and the payment "R" when
+// the invoice is open for exactly the amount paid.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "documents/numbering.h"
+#include "settlements/items.h"
+
+namespace settlements {
+
+// The kinds of this module by their first letters; nullopt for others.
+enum class CashKind { kKP, kKW, kPP, kBDW, kNOU, kNOO };
+std::optional<CashKind> cashKind(std::string_view rd);
+// A typed kind as stored: J_XKP / J_XKW take the place of a typed KP / KW
+// (not "KP_", "KPE", "KW_") when they hold three non-blank characters.
+std::string storedKind(Session& s, std::string_view typed);
+// The document pays in (credit side: KP…, NOU).
+bool creditSide(CashKind k);
+std::string R_P(CashKind k);
+std::string SPZ(CashKind k);
+// Whether the kind is numbered (KP, KW, NO); PP and BDW carry no number.
+bool numbered(CashKind k);
+
+// The company record's counter of the kind: KP, KW, NO, KP_KW, or KP_ for
+// "KP_"/"KPE" with the marker "KP_.TXT".
+documents::Counter cashCounter(Session& s, std::string_view rd);
+// The next number of the kind's counter (counter + 1), not taken.
+rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd);
+
+struct CashDocument {
+  std::string rd;   // as stored (storedKind)
+  std::string nrd;  // typed; empty: the counter's next
+  rt::Date data;
+  char kto = 'O';
+  std::string odb;
+  std::string text;
+  Grosze amount = 0;  // in the document's currency
+  std::string waluta;
+  double kurs = 0;
+  rt::Date termin;  // NOO
+  // The document paid ("Za co"): kind and number.
+  std::string za_rd, za_nrd;
+  // Bank name and account to write back to the party record (not PP/BDW: empty).
+  std::string bodb, nrbo;
+};
+
+struct StoredCash {
+  std::string nrd;
+  uint32_t header = 0;
+  Item item;  // its settlement item, as stored
+  bool paid_marked = false;
+};
+
+// Stores the document. kInvalid for a kind not of this module, a zero
+// amount or a party without a name; the edit's outcome otherwise.
+rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d);
+
+// A stored document of the kind and number: its header's record in dowod,
+// 0 when there is none; `goods` when it is a document with goods.
+struct StoredHeader {
+  uint32_t rec = 0;
+  bool goods = false;
+  Grosze amount = 0;
+  std::string text;
+};
+rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd);
+
+// Corrects the stored cash document `rd` + `nrd` to the amount and text of
+// `d`: its header, its item and its party's account in one edit (the old
+// amount taken off, the new one added); amount 0 deletes the document and
+// gives its number back while it is the last. The message for the
+// operator: "POPRAWIONO DOWOD" or "SKASOWANO DOWOD " + kind.
+rt::Result<std::string> correctCash(Session& s, const CashDocument& d);
+
+}  // namespace settlements

@@ -1,0 +1,126 @@
+#include "settlements/cash_report.h"
+
+#include <gtest/gtest.h>
+
+#include "settlements/settlements_testing.h"
+
+namespace settlements {
+namespace {
+
+using testing::SettleStation;
+
+struct Header {
+  const char *r_p, *s_z, *rd, *nrd, *mag, *spz;
+  double kwota;
+  int day;
+  int b50 = 0;
+  const char* waluta = "";
+};
+
+void write(SettleStation& st, const Header& h) {
+  store::Edit e(*st.s);
+  store::Edit::Part& p = e.append(st.area(store::kDowodArea));
+  namespace dw = store::dowod;
+  p.set(dw::R_P, rt::Value(h.r_p))
+      .set(dw::S_Z, rt::Value(h.s_z))
+      .set(dw::RD, rt::Value(h.rd))
+      .set(dw::NRD, rt::Value(rt::padLeft(h.nrd, 8)))
+      .set(dw::MAG, rt::Value(h.mag))
+      .set(dw::SPZ, rt::Value(h.spz))
+      .set(dw::KWOTA, rt::Value(h.kwota))
+      .set(dw::DATA, rt::Value(rt::Date::fromYmd(2014, 3, h.day)))
+      .set(dw::ODB, rt::Value("K1"))
+      .set(dw::ODBIORCA, rt::Value(std::string(h.rd) + " " + h.nrd))
+      .set(dw::WALUTA, rt::Value(h.waluta))
+      .set(dw::B50, rt::Value(static_cast<double>(h.b50)));
+  ASSERT_TRUE(e.write().ok());
+}
+
+void openingBalance(SettleStation& st, double amount) {
+  rt::table::WorkArea& pk = st.area(store::areaOf("pk"));
+  store::Edit e(*st.s);
+  ASSERT_TRUE(pk.goTop().ok());
+  store::Edit::Part& p = pk.eof() ? e.append(pk) : e.record(pk, pk.recno());
+  p.set("NRKON", rt::Value("100")).set("OBWN", rt::Value(amount));
+  for (const char* f : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBMA", "POWN", "POMA"})
+    p.set(f, rt::Value(0.0));
+  ASSERT_TRUE(e.write().ok());
+}
+
+TEST(CashReport, ADayFromItsOpeningToItsClosingAndTheNextDayOpensThere) {
+  SettleStation st({"BONY.TXT"});
+  st.emptyTable(store::kDowodArea);
+  openingBalance(st, 500.00);
+  const Header day[] = {
+      {"R", "S", "FV ", "1", "1", "G", 246.00, 10},
+      {"R", " ", "KP ", "1", "0", "G", 100.00, 10},
+      {"P", " ", "KW ", "1", "0", "G", 50.00, 10},
+      {"R", "S", "FV ", "2", "1", "G", 120.00, 10, 2},
+      // Outside the day's cash: a sale on transfer, a credit note, a
+      // receipt in euro; and a duplicate of a sale stored by two stations.
+      {"R", "S", "FV ", "3", "1", "P", 0.00, 10},
+      {"R", " ", "NOU", "1", "0", " ", 30.00, 10},
+      {"R", " ", "KP ", "2", "0", "G", 40.00, 10, 0, "EUR"},
+      {"R", "S", "FV ", "2", "1", "G", 120.00, 10, 2},
+      // The next day.
+      {"R", " ", "KP ", "3", "0", "G", 10.00, 11},
+  };
+  const uint32_t stored = st.area(store::kDowodArea).lastRec();
+  for (const Header& h : day) write(st, h);
+
+  auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10));
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  EXPECT_EQ(r->previous, 50000);
+  EXPECT_EQ(r->receipts, 36600);
+  EXPECT_EQ(r->payments, 5000);
+  EXPECT_EQ(r->vouchers, 10000);
+  EXPECT_EQ(r->closing(), 81600);
+  EXPECT_EQ(r->entries.size(), 5u) << "FV-1, KP-1, KW-1, FV-2 and the sale on transfer";
+  EXPECT_EQ(st.area(store::kDowodArea).lastRec(), stored + 9) << "the duplicate stays stored";
+
+  const std::vector<std::string> lines = cashReportLines(*st.s, *r);
+  auto has = [&lines](const std::string& text) {
+    for (const auto& l : lines)
+      if (l == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("RAPORT KASOWY Z DNIA 10.03.2014 r"));
+  EXPECT_TRUE(
+      has("Obroty razem" + std::string(57, ' ') + "        366.00" + "  " + "         50.00"));
+  EXPECT_TRUE(has("  BONY ->    " + std::string("        100.00")));
+  EXPECT_TRUE(has("Stan kasy poprzedni          500.00        ---   "));
+  EXPECT_TRUE(has("Stan kasy obecny             ---           816.00"));
+  bool voucher_line = false;
+  for (const auto& l : lines)
+    voucher_line |= l.starts_with("   4 FV -2") && l.find("         20.00") != std::string::npos &&
+                    l.ends_with("        100.00");
+  EXPECT_TRUE(voucher_line) << "the sale shows 20.00 in cash and 100.00 in vouchers";
+
+  auto next = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 11), rt::Date::fromYmd(2014, 3, 11));
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next->previous, 81600) << "the next day opens at the closing";
+  EXPECT_EQ(next->closing(), 82600);
+
+  EXPECT_EQ(cashReport(*st.s, rt::Date::fromYmd(2014, 3, 12), rt::Date::fromYmd(2014, 3, 12))
+                .status()
+                .message(),
+            "BRAK OPERACJI");
+}
+
+TEST(CashReport, OnlyCashWhenAskedAndTheOpeningWithoutContinuity) {
+  SettleStation st;
+  st.emptyTable(store::kDowodArea);
+  openingBalance(st, 200.00);
+  write(st, {"R", "S", "FV ", "1", "1", "P", 0.00, 10});
+  write(st, {"R", " ", "KP ", "1", "0", "G", 70.00, 9});
+  st.s->vars().set(shell::J_RK_CZYST, rt::Value("T"));
+  auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10));
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->entries.empty()) << "the sale on transfer is left out";
+  EXPECT_EQ(r->previous, 27000);
+  st.s->vars().set(shell::J_TOCZ_KAS, rt::Value("N"));
+  EXPECT_EQ(*BO_KASY(*st.s, rt::Date::fromYmd(2014, 3, 10)), 20000);
+}
+
+}  // namespace
+}  // namespace settlements

@@ -1,0 +1,158 @@
+#include "settlements/entry_form.h"
+
+#include <gtest/gtest.h>
+
+#include "rt/term/keys.h"
+#include "settlements/matching.h"
+#include "settlements/open_items_print.h"
+#include "settlements/settlements_testing.h"
+#include "shell/base/byname.h"
+#include "shell/base/vars.h"
+
+namespace settlements {
+namespace {
+
+using testing::SettleStation;
+namespace k = rt::term;
+
+void onParty(SettleStation& st, char kto, const std::string& code) {
+  st.s->vars().set(shell::M_KTO, rt::Value(std::string(1, kto)));
+  st.s->vars().set(shell::M_ODB, rt::Value(rt::padRight(code, 8)));
+}
+
+// The form as the operator fills it (with every right: the number is
+// reached, left empty): kind, the date, then "Za co", text and amount,
+// "CZY DANE SA POPRAWNE ?", Wyjscie, and the answer to "CZY ZAPAMIETAC
+// DOWOD ?".
+void fill(SettleStation& st, const char* kind, const char* za_rd, const char* za_nrd,
+          const char* text, const char* amount, const char* store) {
+  st.term.pushText(kind);
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // kind, no number, date kept
+  st.term.pushText(za_rd);
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText(za_nrd);
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText(text);
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText(amount);
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("T");  // CZY DANE SA POPRAWNE ?
+  st.term.pushText("W");  // Wyjscie
+  st.term.pushText(store);
+}
+
+TEST(EntryForm, AReceiptForItsInvoiceIsStoredMarkedAndTheBalanceIsZero) {
+  SettleStation st;
+  st.party('O', "K1");
+  st.post('O', "K1", "FV", "1", 123.00, 0);
+  onParty(st, 'O', "K1");
+  fill(st, "KP", "FV", "1", "FV-1", "123", "T");
+  EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+  auto items = st.items('O', "K1");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].zap, "R");
+  EXPECT_EQ(items[1].zap, "R");
+  EXPECT_EQ(items[1].rd, "KP ");
+  EXPECT_EQ(rt::trimRight(items[1].tresc), "FV-1");
+  const Turnover t = st.account('O', "K1");
+  EXPECT_EQ(t.wn - t.ma, 0);
+}
+
+// Answering no to "CZY ZAPAMIETAC DOWOD ?" stores nothing, uses up no
+// number and hands nothing to the transfer queue.
+TEST(EntryForm, NothingIsStoredOrQueuedUnlessTheOperatorSaysSo) {
+  SettleStation st;
+  st.party('D', "S1");
+  onParty(st, 'D', "S1");
+  int queued = 0;
+  st.s->routines().add("PP_DRUK", [&queued](shell::Session&, shell::Args) {
+    ++queued;
+    return rt::Value(0.0);
+  });
+  // Wyjscie on a transfer order asks "Wyslac do zbioru PP ?" first.
+  st.term.pushText("PP");
+  st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
+  st.term.pushText("75");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("TWT");  // correct, Wyjscie, send to PP
+  st.term.pushText("N");    // CZY ZAPAMIETAC DOWOD ?
+  EXPECT_FALSE(EW_NAL_ZOB(*st.s));
+  EXPECT_EQ(queued, 0);
+  EXPECT_TRUE(st.items('D', "S1").empty());
+
+  st.term.pushText("PP");
+  st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
+  st.term.pushText("75");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("TWTT");
+  EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+  EXPECT_EQ(queued, 1);
+  auto items = st.items('D', "S1");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].wn, 7500);
+  EXPECT_EQ(items[0].spz, "P");
+}
+
+TEST(Routines, TheRegisterReachesTheSettlementsByName) {
+  SettleStation st;
+  registerSettlements(st.s->routines());
+  for (const char* name : {"FA_N_ROZLICZANIE", "FUN_ALT_F2", "EW_NAL_ZOB", "USUN_PAROWANIA",
+                           "ALT_D_DRUK", "FA_N_WAL", "KW_KP_DRUK", "RAP_RK", "BO_KASY"})
+    EXPECT_TRUE(st.s->routines().has(name)) << name;
+  st.party('O', "K5");
+  st.post('O', "K5", "FV", "1", 100.00, 0);
+  st.post('O', "K5", "KP", "1", 0, 100.00, "0");
+  Marking m(st.items('O', "K5"));
+  m.markAll();
+  ASSERT_TRUE(settle(*st.s, m.markedItems(), stampNow(*st.s)).ok());
+  st.party('O', "K6");
+  st.post('O', "K6", "FV", "2", 10.00, 0);
+  ASSERT_EQ(st.journal().size(), 2u);
+  auto n = USUN_PAROWANIA(*st.s, 'O', "K5");
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 2);
+  EXPECT_TRUE(st.journal().empty());
+}
+
+TEST(Routines, TheOpenItemsPrintEndsWithTheSaldo) {
+  SettleStation st;
+  st.party('O', "K7", "ODBIORCA SIODMY");
+  st.post('O', "K7", "FV", "1", 1500.00, 0);
+  st.post('O', "K7", "KP", "1", 0, 250.50, "0");
+  st.post('O', "K7", "FV", "2", 100.00, 0, "1", "EUR", 4.0);
+  const auto lines = ALT_D_DRUK(*st.s, 'O', "K7");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3],
+            "RAZEM" + std::string(58, ' ') + "     1 900.00" + "|" + "       250.50");
+  EXPECT_EQ(lines.back(), "SALDO" + std::string(58, ' ') + "     1 649.50");
+  const auto wal = FA_N_WAL(*st.s, 'O', "K7");
+  int razem = 0;
+  for (const auto& l : wal) razem += l.starts_with("RAZEM");
+  EXPECT_EQ(razem, 3) << "one total per currency and the grand total in PLN";
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+TEST(EntryForm, ADateOutsideThePeriodIsRefused) {
+  SettleStation st;
+  st.party('O', "K1");
+  st.s->vars().set(shell::M_KTO, rt::Value("O"));
+  st.s->vars().set(shell::M_ODB, rt::Value("K1      "));
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  st.term.pushText("KP");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+  st.term.pushText("01.04.2014");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC, k::K_ESC});
+  EXPECT_FALSE(EW_NAL_ZOB(*st.s));
+  EXPECT_TRUE(st.messages.has("Data spoza okresu 14\\03"));
+  EXPECT_TRUE(st.items('O', "K1").empty());
+}
+
+}  // namespace
+}  // namespace settlements

@@ -1,0 +1,573 @@
+#include "settlements/matching.h"
+
+#include "documents/print/channel.h"
+#include "documents/print/view.h"
+#include "master/operators.h"
+#include "master/parties.h"
+#include "rt/core/xtext.h"
+#include "rt/table/fields.h"
+#include "rt/text/codepage.h"
+#include "rt/text/picture.h"
+#include "rt/ui/browse.h"
+#include "rt/ui/form.h"
+#include "rt/ui/menu.h"
+#include "settlements/cash_print.h"
+#include "settlements/netting_note.h"
+#include "shell/base/byname.h"
+#include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
+#include "shell/base/register.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/names.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace settlements {
+
+using rt::Status;
+using rt::Value;
+namespace k = rt::term;
+
+namespace {
+
+const std::string kBar = "\xB3";
+
+void say(Session& s, std::string_view text, double seconds = 3) {
+  store::showMessage(s, text, seconds);
+}
+
+}  // namespace
+
+std::string paymentText(const std::vector<Item>& marked) {
+  std::string out;
+  for (const Item& i : marked) {
+    std::string part;
+    if (i.wn != 0)
+      part = i.reference();
+    else if (rt::trimAll(i.rd) == "RR")
+      part = "RR-" + rt::trimLeft(i.nrd) + " z " + i.data.dtoc();
+    else
+      part = rt::trimAll(rt::padRight(i.tresc, 12).substr(0, 12));
+    if (!out.empty()) out += ",";
+    out += part;
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> NOWE_M_NODB(std::string_view name) {
+  const std::string n = rt::trimAll(name);
+  if (n.size() <= 43) return {std::string(43, ' '), rt::padRight(n, 43)};
+  const std::string breaks = " -.,/_=+\\";
+  for (size_t p = 43; p >= 20; --p)
+    if (breaks.find(n[p - 1]) != std::string::npos)
+      return {rt::padRight(n.substr(0, p), 43), rt::padRight(n.substr(p, 50 - p), 43)};
+  const size_t cut = n.size() - 8;
+  return {rt::padRight(n.substr(0, std::min<size_t>(cut, 42)) + "-", 43),
+          rt::padRight(n.substr(cut), 43)};
+}
+
+rt::Result<std::vector<Item>> taxNumberItems(Session& s, char kto, std::string_view odb) {
+  auto acc = findAccount(s, kto, odb);
+  if (!acc.ok()) return acc.status();
+  rt::table::WorkArea& a = *acc->area;
+  RT_TRY(a.goTo(acc->rec));
+  const std::string nip = master::CYFRY(store::get(a, store::zo::REGON));
+  std::vector<std::string> codes;
+  if (nip.empty()) {
+    codes.push_back(rt::trimRight(odb));
+  } else {
+    RT_TRY(a.goTop());
+    while (!a.eof()) {
+      if (!a.deleted() && master::CYFRY(store::get(a, store::zo::REGON)) == nip)
+        codes.push_back(rt::trimRight(store::get(a, store::zo::ODB)));
+      RT_TRY(a.skip(1));
+    }
+    RT_TRY(a.goTo(acc->rec));
+  }
+  std::vector<Item> out;
+  for (const std::string& c : codes) {
+    auto items = openItems(s, kto, c);
+    if (!items.ok()) return items.status();
+    for (Item i : *items) {
+      i.tresc = rt::padRight(c, 12);
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The marking's currency when it is one foreign currency.
+std::optional<Item> foreignCurrency(const Marking& m) {
+  const auto cur = m.currencies();
+  if (cur.size() != 1 || cur.begin()->empty()) return std::nullopt;
+  for (const Item& i : m.markedItems()) return i;
+  return std::nullopt;
+}
+
+CashDocument documentFor(Session& s, std::string_view rd, const Item& party, Grosze amount,
+                         const std::optional<Item>& cur, const std::string& text) {
+  CashDocument d;
+  d.rd = std::string(rd);
+  d.data = s.today();
+  d.kto = party.kto.empty() ? 'O' : party.kto[0];
+  d.odb = party.odb;
+  d.text = text;
+  d.amount = amount < 0 ? -amount : amount;
+  if (cur) {
+    d.waluta = cur->waluta;
+    d.kurs = cur->kurs;
+  }
+  if (rt::beginsEq(rd, "NOO")) d.termin = d.data + 14;
+  return d;
+}
+
+}  // namespace
+
+rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
+                                const std::string& text) {
+  const std::vector<Item> marked = m.markedItems();
+  if (marked.empty()) return Status::Invalid("ZAZNACZ COS");
+  const Totals& t = m.totals();
+  const auto cur = foreignCurrency(m);
+  const Grosze amount = cur ? t.LMAUSD - t.LWNUSD : t.LMA - t.LWN;
+  if (amount == 0) return Status::Invalid("ZAZNACZ COS");
+  auto r = storeCash(s, documentFor(s, rd, marked.front(), amount, cur, text));
+  if (!r.ok()) return r;
+  m.add(r->item, true);
+  return r;
+}
+
+rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd) {
+  for (const Item& i : m.markedItems()) {
+    const Grosze amount = i.ma - i.wn;
+    if (amount == 0) continue;
+    Item party = i;
+    auto r = storeCash(s, documentFor(s, rd, party, amount, std::nullopt, paymentText({i})));
+    if (!r.ok()) return r.status();
+    say(s, rt::trimAll(rd) + rt::trimAll(r->nrd) + rt::transform(Value(zl(amount)), "999999999.99"),
+        1);
+  }
+  return Status::Ok();
+}
+
+namespace {
+
+class Screen {
+ public:
+  Screen(Session& s, char kto, std::string odb, std::vector<Item> items)
+      : s_(s), kto_(kto), odb_(std::move(odb)), m_(std::move(items)), br_(src_, options()) {
+    reload();
+    columns();
+  }
+  bool run();
+
+ private:
+  static rt::ui::BrowseOptions options() {
+    rt::ui::BrowseOptions o;
+    o.top = 0;
+    o.bottom = 10;
+    o.column_sep = kBar;
+    return o;
+  }
+  const Item* current() const {
+    const auto* row = src_.current();
+    return row && row->id > 0 && row->id <= m_.items().size() ? &m_.items()[row->id - 1] : nullptr;
+  }
+  void reload() {
+    std::vector<rt::ui::MemorySource::Row> rows;
+    for (size_t i = 0; i < m_.items().size(); ++i) {
+      const Item& x = m_.items()[i];
+      rows.push_back({x.data.dtos() + rt::padLeft(std::to_string(i), 6), {}, i + 1});
+    }
+    src_ = rt::ui::MemorySource(std::move(rows));
+  }
+  void columns();
+  void totals();
+  void markedSaldo();
+  void settleMarked();
+  void netMarked();
+  void payment();
+  void review(bool withdrawal);
+  void deleteItem();
+  void editText();
+  void told(const Status& st, std::string_view not_done) {
+    if (st.code() == rt::Code::kInvalid)
+      say(s_, st.message());
+    else
+      store::showEditFailure(s_, st, not_done);
+  }
+  void refill() {
+    auto items = openItems(s_, kto_, odb_);
+    m_ = Marking(items.ok() ? *items : std::vector<Item>{});
+    reload();
+    (void)br_.goTop();
+  }
+
+  Session& s_;
+  char kto_;
+  std::string odb_;
+  Marking m_;
+  rt::ui::MemorySource src_;
+  rt::ui::Browser br_;
+  bool several_paid_ = false;   // several parties' payments stay open
+  bool currency_view_ = false;  // raw amounts and rates instead of PLN
+  bool done_ = false;
+};
+
+void Screen::columns() {
+  const bool dollar =
+      shell::marker(s_, shell::Marker::kDolar) || shell::marker(s_, shell::Marker::kWalDbf);
+  const std::string money = dollar ? "@Z 9999999.99" : "@Z 999 999.99";
+  auto col = [this](std::string h, std::function<Value(const Item&)> f, std::string pic = {}) {
+    br_.addColumn(rt::ui::BrowseColumn(
+        std::move(h),
+        [this, f]() -> rt::Result<Value> {
+          const Item* i = current();
+          return i ? f(*i) : Value("");
+        },
+        std::move(pic)));
+  };
+  col(
+      " ", [](const Item& i) { return Value(rt::padRight(i.zap, 1)); }, "!");
+  col("Data ks.", [](const Item& i) { return Value(i.data); });
+  col(
+      "Rd -   Numer", [](const Item& i) { return Value(i.rd + "-" + i.nrd); },
+      std::string(12, '!'));
+  col(
+      "Tresc       ",
+      [this](const Item& i) {
+        if (currency_view_ && i.kurs > 0)
+          return Value(rt::padRight(
+              rt::padRight(i.waluta, 3) + "  " + rt::transform(Value(i.kurs), "99999.999999"), 17));
+        return Value(rt::padRight(i.tresc, 17));
+      },
+      std::string(17, '!'));
+  col(
+      "M", [](const Item& i) { return Value(rt::padRight(i.mag, 1)); }, "!");
+  col(
+      "P", [](const Item& i) { return Value(rt::padRight(i.spz, 1)); }, "!");
+  col("Termin z", [](const Item& i) { return Value(i.termin); });
+  col(
+      "Naleznosci", [this](const Item& i) { return Value(zl(currency_view_ ? i.wn : i.plnWn())); },
+      money);
+  col(
+      "Zobowiazan", [this](const Item& i) { return Value(zl(currency_view_ ? i.ma : i.plnMa())); },
+      money);
+}
+
+void Screen::totals() {
+  k::Terminal& t = s_.term();
+  const k::Attr c = t.colors().standard;
+  Turnover sum = sums(m_.items());
+  if (currency_view_) {
+    sum = {};
+    for (const Item& i : m_.items()) {
+      sum.wn += i.wn;
+      sum.ma += i.ma;
+    }
+  }
+  t.screen().clear(11, 0, 11, 79, c);
+  t.screen().clear(12, 54, 12, 79, c);
+  t.say(11, 59,
+        rt::transform(Value(zl(sum.wn)), "@Z 9999999.99") + kBar +
+            rt::transform(Value(zl(sum.ma)), "@Z 9999999.99"),
+        c);
+  const Grosze b = sum.wn - sum.ma;
+  if (b >= 0)
+    t.say(12, 54, rt::transform(Value(zl(b)), "@Z 999999999999.99"), c);
+  else
+    t.say(12, 65, rt::transform(Value(zl(-b)), "@Z 999999999999.99"), c);
+}
+
+void Screen::markedSaldo() {
+  k::Terminal& t = s_.term();
+  const k::Attr c = t.colors().standard;
+  t.screen().clear(23, 44, 23, 79, c);
+  const Totals& x = m_.totals();
+  if (x.LW + x.LM == 0) return;
+  t.say(23, 47, "Saldo", c);
+  t.say(23, 53, "X", k::Attr{15, 0});
+  t.say(23, 54, ":", c);
+  t.say(23, 55,
+        rt::transform(Value(zl(x.LWN - x.LMA)), "999 999 999.99") +
+            rt::transform(Value(zl(x.LWNUSD - x.LMAUSD)), "@Z 9999 999.99"),
+        c);
+}
+
+void Screen::settleMarked() {
+  auto r = settle(s_, m_.markedItems(), stampNow(s_));
+  if (!r.ok()) told(r.status(), "nic nie rozliczono");
+}
+
+void Screen::netMarked() {
+  if (m_.severalParties()) {
+    say(s_, "Kompensata tylko dla jednego kontrahenta");
+    return;
+  }
+  const Marking m = m_;
+  if (!print::VIEW_DRUK(
+          s_,
+          [m](Session& x) {
+            for (const std::string& l : KOMPENSDRUK(x, m)) print::out(x).line(l);
+          },
+          print::NAZWA_PLIK(s_, "KOMPENS")))
+    return;
+  if (shell::marker(s_, shell::Marker::kKompensaNot)) return;
+  if (!shell::OKNO(s_, "Kompensowac ?", "N")) return;
+  auto r = net(s_, m_, stampNow(s_));
+  if (!r.ok()) told(r.status(), "nic nie skompensowano");
+}
+
+void Screen::payment() {
+  const Totals& t = m_.totals();
+  if (m_.markedItems().empty() || t.LWN == t.LMA) {
+    s_.term().bell();
+    say(s_, "ZAZNACZ COS");
+    return;
+  }
+  const bool payables = t.LWN < t.LMA;
+  std::vector<std::pair<std::string, std::string>> choices;  // prompt, kind
+  if (payables)
+    choices = {{"POLECENIE PRZELEWU ", "PP "},
+               {"DOWOD KW           ", storedKind(s_, "KW ")},
+               {"NOTA OBCIAZENIOWA  ", "NOO"}};
+  else
+    choices = {{"DOWOD KP           ", storedKind(s_, "KP ")},
+               {"NOTA UZNANIOWA     ", "NOU"},
+               {"WEZWANIE DO ZAP\x88"
+                "ATY",
+                "WEZWANIE"},
+               {"PRZYPOMNIENIE      ", "PRZYPOMNIENIE"}};
+  k::Terminal& t_ = s_.term();
+  const k::Attr c = t_.colors().standard;
+  const int bottom = choices.size() == 4 ? 15 : 14;
+  t_.screen().clear(10, 38, bottom, 60, c);
+  rt::ui::Menu menu(t_);
+  for (size_t i = 0; i < choices.size(); ++i)
+    menu.prompt(11 + static_cast<int>(i), 40, choices[i].first);
+  const int pick = menu.run();
+  auto reset = [this] {
+    m_.clear();
+    (void)br_.refreshAll();
+  };
+  if (pick == 0) return reset();
+  const std::string rd = choices[static_cast<size_t>(pick - 1)].second;
+  if (rd == "WEZWANIE" || rd == "PRZYPOMNIENIE") {
+    (void)shell::callByName(s_, rd);
+    return reset();
+  }
+  if (rd == "NOU" && s_.vars()[shell::M_PRAWA2].find("-NOU") != std::string::npos) {
+    say(s_, "Brak praw -NOU");
+    return;
+  }
+  const std::vector<Item> paid = m_.markedItems();
+  const std::string text = paymentText(paid);
+  if (m_.severalParties()) {
+    Status st = ODB_PP_DODAJ(s_, m_, rd);
+    if (!st.ok()) told(st, "dowod nie zapisany");
+    // The payments made this way stay open: the next Esc settles nothing.
+    several_paid_ = true;
+    return;
+  }
+  auto r = PP_DODAJ(s_, m_, rd, text);
+  if (!r.ok()) {
+    told(r.status(), "dowod nie zapisany");
+    return;
+  }
+  reload();
+  (void)br_.goBottom();
+  if (rt::beginsEq(rd, "PP"))
+    (void)shell::callByName(s_, "PP_DRUK");
+  else
+    (void)printCash(s_, r->item.rd, r->nrd, paid);
+}
+
+void Screen::review(bool withdrawal) {
+  const Item* i = current();
+  if (!i || !rt::exactEq(i->rd, "KO ")) {
+    say(s_, "To nie wyglada na kompensate");
+    return;
+  }
+  const Item ko = *i;
+  auto b = nettingBatch(s_, ko);
+  if (!b.ok()) {
+    say(s_, "Nie znalazlem");
+    say(s_, "Nie znalazlem");
+    return;
+  }
+  const Batch batch = *b;
+  (void)print::VIEW_DRUK(
+      s_,
+      [ko, batch](Session& x) {
+        for (const std::string& l : KOMPENS_8_DRUK(x, ko, batch)) print::out(x).line(l);
+      },
+      print::NAZWA_PLIK(s_, "KOMPENS"));
+  if (!withdrawal || !shell::OKNO(s_, "Wycofac kompensate ?", "N")) return;
+  Status st = withdraw(s_, ko);
+  if (!st.ok()) return told(st, "kompensata nie wycofana");
+  refill();
+}
+
+void Screen::deleteItem() {
+  const Item* i = current();
+  if (!i || rt::trimAll(i->nrd).empty()) return;
+  const Item item = *i;
+  if (!shell::OKNO(s_, "Skasowac " + rt::trimAll(item.rd) + "-" + rt::trimLeft(item.nrd) + " ?",
+                   "N"))
+    return;
+  if (!master::HASLO_AWARYJNE(s_)) {
+    s_.term().bell();
+    s_.term().bell();
+    say(s_, "NIE MASZ PRAWA !!!");
+    return;
+  }
+  auto acc = findAccount(s_, item.kto.empty() ? 'O' : item.kto[0], item.odb);
+  if (!acc.ok()) return say(s_, "Nie kasowalem.");
+  store::Edit e(s_);
+  e.record(s_.areas().area(store::kFaNArea), item.rec)
+      .check([item](store::EditFields& f) { return sameItem(f, item); })
+      .remove();
+  addTurnover(e.record(*acc->area, acc->rec), {-item.plnWn(), -item.plnMa()});
+  Status st = e.write();
+  if (!st.ok()) return told(st, "Nie kasowalem.");
+  refill();
+  say(s_, "Skasowalem");
+}
+
+void Screen::editText() {
+  const Item* i = current();
+  if (!i) return;
+  const Item item = *i;
+  Value text(rt::padRight(item.tresc, 17));
+  rt::ui::Form f(s_.term());
+  f.get(2 + br_.rowPos(), 26, text, std::string(17, '!'));
+  f.read();
+  if (f.abandoned() || rt::trimRight(text.text()) == rt::trimRight(item.tresc)) return;
+  store::Edit e(s_);
+  e.record(s_.areas().area(store::kFaNArea), item.rec)
+      .check([item](store::EditFields& x) { return sameItem(x, item); })
+      .set(store::fa_n::TRESC, Value(rt::padRight(text.text(), 12).substr(0, 12)));
+  Status st = e.write();
+  if (!st.ok()) return told(st, "tresc nie poprawiona");
+  say(s_, "Poprawilem fa_n");
+  m_.items()[src_.current()->id - 1].tresc = rt::padRight(text.text(), 12).substr(0, 12);
+  (void)br_.refreshCurrent();
+}
+
+bool Screen::run() {
+  k::Terminal& t = s_.term();
+  const k::Region saved = t.screen().saveAll();
+  const k::Attr c = t.colors().standard;
+  t.screen().clear(0, 0, 24, 79, c);
+  t.say(24, 0, "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
+        c);
+  br_.setFrame([this](k::Screen&) { totals(); });
+  shell::KeyTable keys([this](int n) { return master::PRAWA(s_, n); });
+  shell::RegisterLoop loop(s_, br_, keys);
+  const bool review_only = s_.vars()[shell::M_NAZWISKO].find("(R)") != std::string::npos;
+  keys.on(k::K_SPACE, [this] {
+    if (!current()) return;
+    m_.toggle(src_.current()->id - 1);
+    (void)br_.refreshCurrent();
+    markedSaldo();
+  });
+  keys.on('+', [this] {
+    m_.markAll();
+    (void)br_.refreshAll();
+    markedSaldo();
+  });
+  keys.on(k::K_F10, [this, &loop] {
+    const Totals& x = m_.totals();
+    if (x.LW + x.LM < 2) {
+      s_.term().bell();
+      say(s_, x.LW + x.LM == 1 ? "ZAZNACZ COS JESZCZE" : "BAW SIE CZYMS INNYM LUB ZAZNACZ COS");
+      return;
+    }
+    if (m_.balanced())
+      settleMarked();
+    else
+      netMarked();
+    m_.clear();
+    loop.leave();
+  });
+  keys.on(k::K_ESC, [this, &loop] {
+    if (m_.balanced() && !m_.markedItems().empty()) {
+      if (several_paid_)
+        several_paid_ = false;
+      else if (shell::OKNO(s_, "ROZLICZYC ?", "T"))
+        settleMarked();
+    }
+    s_.term().screen().clear(23, 44, 23, 79, s_.term().colors().standard);
+    loop.leave();
+  });
+  keys.on(k::K_F3,
+          [this] {
+            payment();
+            markedSaldo();
+          })
+      .when([review_only] { return !review_only; });
+  keys.on(k::altF(2), [this] {
+    Status st = rebuild(s_, kto_, odb_);
+    if (!st.ok()) told(st, "obroty nie przeliczone");
+  });
+  keys.on(k::ctrlF(2), [this] {
+    if (!shell::OKNO(s_,
+                     "Zrobic Alt_F2 dla ca\x88"
+                     "ej bazy?",
+                     "N"))
+      return;
+    Status st = rebuildAll(s_, kto_);
+    if (!st.ok()) told(st, "obroty nie przeliczone");
+  });
+  keys.on({k::K_ENTER, k::K_F9}, [this] {
+    const Item* i = current();
+    if (i && rt::exactEq(i->rd, "KO "))
+      review(false);
+    else if (i)
+      (void)shell::callByName(s_, "PODGLAD_DOWODU",
+                              std::vector<Value>{Value(i->rd), Value(i->nrd), Value(i->data)});
+  });
+  keys.on(k::altF(8), [this] {
+    review(true);
+    (void)br_.refreshAll();
+  });
+  keys.on(k::ctrlF(8), [this] { deleteItem(); }).right(7);
+  keys.on(k::K_F4, [this] { editText(); });
+  const bool dollar =
+      shell::marker(s_, shell::Marker::kDolar) || shell::marker(s_, shell::Marker::kWalDbf);
+  keys.on(k::K_TAB,
+          [this] {
+            currency_view_ = !currency_view_;
+            const master::PartyRegister* r = master::partyRegisterOf(kto_);
+            s_.term().say(12, 0,
+                          rt::fromUtf8(r ? r->title : "") + std::string(10, ' ') +
+                              (currency_view_ ? "TAB - tresc         " : "TAB = SALDO WALUTOWE"),
+                          k::Attr{15, 4});
+            (void)br_.refreshAll();
+          })
+      .when([dollar] { return dollar; });
+  (void)br_.goBottom();
+  auto r = loop.run();
+  t.screen().restore(saved);
+  return r.ok();
+}
+
+}  // namespace
+
+bool FA_N_ROZLICZANIE(Session& s, int mode) {
+  const std::string kto_text = s.vars()[shell::M_KTO];
+  const char kto = kto_text.empty() ? 'O' : kto_text[0];
+  const std::string odb = rt::trimRight(s.vars()[shell::M_ODB]);
+  auto items = mode == 157 ? taxNumberItems(s, kto, odb) : openItems(s, kto, odb);
+  if (!items.ok()) {
+    say(s, items.status().message());
+    return false;
+  }
+  Screen screen(s, kto, odb, *items);
+  return screen.run();
+}
+
+}  // namespace settlements

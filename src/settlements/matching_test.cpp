@@ -1,0 +1,297 @@
+#include "settlements/matching.h"
+
+#include <gtest/gtest.h>
+
+#include "master/parties.h"
+#include "rt/term/keys.h"
+#include "settlements/netting_note.h"
+#include "settlements/settlements_testing.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+
+namespace settlements {
+namespace {
+
+using testing::SettleStation;
+namespace k = rt::term;
+
+void onParty(SettleStation& st, const std::string& code) {
+  st.s->vars().set(shell::M_KTO, rt::Value("O"));
+  st.s->vars().set(shell::M_ODB, rt::Value(rt::padRight(code, 8)));
+}
+
+TEST(Matching, SpaceMarksWithRunningTotalsAndF10SettlesTheBalancedPair) {
+  SettleStation st;
+  st.party('O', "K1");
+  st.post('O', "K1", "FV", "1", 123.00, 0);
+  st.post('O', "K1", "KP", "1", 0, 123.00, "0");
+  onParty(st, "K1");
+  std::string row0, saldo_one, saldo_both;
+  st.term.pushKeys({k::K_UP});
+  st.term.pushKey(k::K_SPACE);
+  st.term.pushAction([&] {
+    row0 = st.term.rowText(2);
+    saldo_one = st.term.rowText(23);
+  });
+  st.term.pushKeys({k::K_DOWN, k::K_SPACE});
+  st.term.pushAction([&] { saldo_both = st.term.rowText(23); });
+  st.term.pushKey(k::K_F10);
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+
+  EXPECT_TRUE(row0.starts_with("X")) << row0;
+  EXPECT_NE(row0.find("FV -       1"), std::string::npos) << row0;
+  EXPECT_NE(saldo_one.find("Saldo X:        123.00"), std::string::npos) << saldo_one;
+  EXPECT_NE(saldo_both.find("Saldo X:          0.00"), std::string::npos) << saldo_both;
+  auto j = st.journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].second, j[1].second);
+  EXPECT_EQ(st.account('O', "K1"), (Turnover{0, 0}));
+  EXPECT_TRUE(st.items('O', "K1").empty());
+}
+
+TEST(Matching, F10WithTooLittleMarkedSaysSoAndMovesNothing) {
+  struct Case {
+    std::vector<int> keys;
+    const char* told;
+  };
+  const Case cases[] = {
+      {{k::K_F10}, "BAW SIE CZYMS INNYM LUB ZAZNACZ COS"},
+      {{k::K_HOME, k::K_SPACE, k::K_F10}, "ZAZNACZ COS JESZCZE"},
+      {{k::K_F3}, "ZAZNACZ COS"},
+  };
+  for (const Case& c : cases) {
+    SettleStation st;
+    st.party('O', "K1");
+    st.post('O', "K1", "FV", "1", 123.00, 0);
+    st.post('O', "K1", "KP", "1", 0, 123.00, "0");
+    onParty(st, "K1");
+    st.term.pushKeys(c.keys);
+    st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+    EXPECT_TRUE(st.messages.has(c.told)) << c.told;
+    EXPECT_TRUE(st.journal().empty()) << c.told;
+  }
+}
+
+TEST(Matching, NettingPrintsTheNoteAndLeavesTheRemainderWithdrawalRestores) {
+  SettleStation st;
+  st.party('O', "K2");
+  st.post('O', "K2", "FV", "2", 100.00, 0);
+  st.post('O', "K2", "KP", "7", 0, 60.00, "0");
+  Marking m(st.items('O', "K2"));
+  m.markAll();
+  const std::vector<std::string> note = KOMPENSDRUK(*st.s, m);
+  auto has = [&note](const std::string& l) {
+    for (const auto& x : note)
+      if (x == l) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("  RAZEM                                     100.00            60.00"));
+  EXPECT_TRUE(has("  SALDO                                      40.00"));
+  EXPECT_TRUE(has("| FV -       2       | 05.03.2014 |         100.00 |                |"));
+  EXPECT_TRUE(has("| KP -       7       | 05.03.2014 |                |          60.00 |"));
+
+  onParty(st, "K2");
+  st.term.pushKeys({'+', k::K_F10});
+  st.term.pushKey(k::K_ESC);  // the viewer
+  st.term.pushText("T");      // "Kompensowac ?"
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  auto open = st.items('O', "K2");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].rd, "KO ");
+  EXPECT_EQ(rt::trimRight(open[0].tresc), "FV-2");
+  EXPECT_EQ(open[0].wn, 4000);
+  const Turnover t = st.account('O', "K2");
+  EXPECT_EQ(t.wn - t.ma, 4000);
+
+  // Alt-F8 on the remainder: the note again, then the withdrawal.
+  st.term.pushKeys({k::K_HOME, k::altF(8)});
+  st.term.pushKey(k::K_ESC);
+  st.term.pushText("T");
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  auto back = st.items('O', "K2");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].reference(), "FV-2");
+  EXPECT_EQ(back[1].reference(), "KP-7");
+  EXPECT_EQ(st.account('O', "K2"), (Turnover{10000, 6000}));
+}
+
+// F3 on an invoice marked alone: "DOWOD KP" stores a KP of its amount,
+// marked in the list; Esc then settles the pair after "ROZLICZYC ?".
+TEST(Matching, F3MakesTheReceiptOfAMarkedInvoiceAndEscSettlesThem) {
+  SettleStation st({"KP_VIEW.TXT"});
+  st.party('O', "K3");
+  st.post('O', "K3", "FV", "3", 250.00, 0);
+  onParty(st, "K3");
+  st.term.pushKeys({k::K_HOME, k::K_SPACE, k::K_F3});
+  st.term.pushKey(k::K_ENTER);  // DOWOD KP
+  std::string print;
+  st.term.pushAction([&] { print = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);  // the viewer
+  std::string saldo;
+  st.term.pushAction([&] { saldo = st.term.rowText(23); });
+  st.term.pushKey(k::K_ESC);
+  st.term.pushText("T");
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_NE(saldo.find("Saldo X:          0.00"), std::string::npos) << saldo;
+  EXPECT_NE(print.find("od kogo:"), std::string::npos) << print;
+  EXPECT_NE(print.find("FV-3"), std::string::npos) << print;
+  auto j = st.journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].first.reference(), "FV-3");
+  EXPECT_EQ(j[1].first.rd, "KP ");
+  EXPECT_EQ(j[1].first.ma, 25000);
+  EXPECT_EQ(rt::trimRight(j[1].first.tresc), "FV-3");
+  EXPECT_EQ(st.account('O', "K3"), (Turnover{0, 0}));
+}
+
+TEST(Matching, NameLinesBreakAfterASeparator) {
+  EXPECT_EQ(NOWE_M_NODB("KOWALSKI").second, rt::padRight("KOWALSKI", 43));
+  const auto [a, b] = NOWE_M_NODB("PRZEDSIEBIORSTWO HANDLOWO-USLUGOWE KOWALSKI I SYNOWIE SPOLKA");
+  // Broken after the last blank at or before position 43; the second
+  // line runs to position 50.
+  EXPECT_EQ(rt::trimRight(a), "PRZEDSIEBIORSTWO HANDLOWO-USLUGOWE");
+  EXPECT_EQ(rt::trimRight(b), "KOWALSKI I SYNO");
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+void regon(SettleStation& st, const std::string& code, const std::string& nip) {
+  auto acc = findAccount(*st.s, 'O', code);
+  ASSERT_TRUE(acc.ok());
+  store::Edit e(*st.s);
+  e.record(*acc->area, acc->rec).set(store::zo::REGON, rt::Value(nip));
+  ASSERT_TRUE(e.write().ok());
+}
+
+// Mode 157: the items of every party sharing the tax number, each settled
+// off its own party's account.
+TEST(Matching, TaxNumberMatchingReducesEachItemsOwnParty) {
+  SettleStation st;
+  st.party('O', "A1");
+  st.party('O', "A2");
+  st.party('O', "B1");
+  regon(st, "A1", "526-10-20-300");
+  regon(st, "A2", "5261020300");
+  regon(st, "B1", "1111111111");
+  st.post('O', "A1", "FV", "1", 80.00, 0);
+  st.post('O', "A2", "KP", "1", 0, 80.00, "0");
+  st.post('O', "B1", "FV", "2", 5.00, 0);
+  auto items = taxNumberItems(*st.s, 'O', "A1");
+  ASSERT_TRUE(items.ok());
+  ASSERT_EQ(items->size(), 2u) << "the other tax number stays out";
+  EXPECT_EQ(rt::trimRight((*items)[1].tresc), "A2") << "the text is the party's code";
+
+  onParty(st, "A1");
+  st.term.pushKeys({'+', k::K_F10});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_EQ(st.account('O', "A1"), (Turnover{0, 0}));
+  EXPECT_EQ(st.account('O', "A2"), (Turnover{0, 0}));
+  EXPECT_EQ(st.account('O', "B1"), (Turnover{500, 0}));
+  EXPECT_EQ(st.journal().size(), 2u);
+}
+
+// F3 over items of two parties makes one document per item; the next Esc
+// settles nothing, the payments stay open.
+TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
+  SettleStation st;
+  st.party('O', "A1");
+  st.party('O', "A2");
+  regon(st, "A1", "5261020300");
+  regon(st, "A2", "5261020300");
+  st.post('O', "A1", "FV", "1", 30.00, 0);
+  st.post('O', "A2", "FV", "2", 45.00, 0);
+  onParty(st, "A1");
+  st.term.pushKeys({'+', k::K_F3, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_TRUE(st.journal().empty());
+  for (const auto& [code, amount] : {std::pair{"A1", 3000}, std::pair{"A2", 4500}}) {
+    auto open = st.items('O', code);
+    ASSERT_EQ(open.size(), 2u) << code;
+    EXPECT_EQ(open[1].rd, "KP ") << code;
+    EXPECT_EQ(open[1].ma, amount) << code;
+    EXPECT_TRUE(*accountAgrees(*st.s, 'O', code)) << code;
+  }
+}
+
+// A EUR invoice at 4.0: the list shows its PLN value; the receipt made from
+// it alone is in euro for 100.00 and the account takes 400.00.
+TEST(Matching, AReceiptForAForeignInvoiceIsInItsCurrency) {
+  SettleStation st;
+  st.party('O', "E1");
+  st.post('O', "E1", "FV", "9", 100.00, 0, "1", "EUR", 4.0);
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{40000, 0}));
+  Marking m(st.items('O', "E1"));
+  m.toggle(0);
+  auto r = PP_DODAJ(*st.s, m, "KP ", paymentText(m.markedItems()));
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  EXPECT_EQ(r->item.waluta, "EUR");
+  EXPECT_EQ(r->item.ma, 10000);
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{40000, 40000}));
+  EXPECT_TRUE(m.balanced());
+  ASSERT_TRUE(settle(*st.s, m.markedItems(), stampNow(*st.s)).ok());
+  EXPECT_EQ(st.account('O', "E1"), (Turnover{0, 0}));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// TAB at a site keeping currency shows the raw amount and the rate; F4
+// writes the text of the item, cut to 12.
+TEST(Matching, CurrencyViewAndTheItemsText) {
+  SettleStation st({"DOLAR.TXT"});
+  st.party('O', "E2");
+  st.post('O', "E2", "FV", "8", 100.00, 0, "1", "EUR", 4.0);
+  onParty(st, "E2");
+  ASSERT_TRUE(shell::marker(*st.s, shell::Marker::kDolar));
+  std::string pln_row, raw_row;
+  st.term.pushAction([&] { pln_row = st.term.rowText(2); });
+  st.term.pushKey(k::K_TAB);
+  st.term.pushAction([&] { raw_row = st.term.rowText(2); });
+  st.term.pushKeys({k::K_TAB, k::K_F4});
+  st.term.pushText("ZA PAZDZIERNIK 2013");
+  st.term.pushKeys({k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_NE(pln_row.find("400.00"), std::string::npos) << pln_row;
+  EXPECT_NE(raw_row.find("100.00"), std::string::npos) << raw_row;
+  EXPECT_NE(raw_row.find("EUR      4.000000"), std::string::npos) << raw_row;
+  EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
+  EXPECT_EQ(st.items('O', "E2")[0].tresc, "ZA PAZDZIERN");
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The customer register: the first F2 shows the open items, the second
+// opens the matching screen, whose F10 settles the pair; the register's
+// list then shows the account balanced.
+TEST(Matching, TheCustomerRegisterReachesTheMatchingScreen) {
+  SettleStation st;
+  registerSettlements(st.s->routines());
+  st.party('O', "!A1", "PIERWSZY NA LISCIE");
+  st.post('O', "!A1", "FV", "1", 123.00, 0);
+  st.post('O', "!A1", "KP", "1", 0, 123.00, "0");
+  std::string matching;
+  st.term.pushKeys({k::K_F2, k::K_F2});
+  st.term.pushAction([&] { matching = st.term.screenText(); });
+  st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_DOWN, k::K_SPACE, k::K_F10, k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(master::DBU_ZO(*st.s, 1));
+  EXPECT_NE(matching.find("Spacja-Zaznaczenie"), std::string::npos) << matching;
+  EXPECT_NE(matching.find("KP -       1"), std::string::npos) << matching;
+  EXPECT_EQ(st.journal().size(), 2u);
+  EXPECT_EQ(st.account('O', "!A1"), (Turnover{0, 0}));
+}
+
+}  // namespace
+}  // namespace settlements

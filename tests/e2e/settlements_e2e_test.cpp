@@ -1,0 +1,46 @@
+// The real program on the demo directory: the customers' settlements menu
+// entry opens the register, and the second F2 of the register the
+// matching screen of the highlighted customer, which Esc leaves.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "pty_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettlementsE2e, TheSecondF2OfTheCustomerRegisterOpensTheMatchingScreen) {
+  char tmpl[] = "/tmp/sklad-settle-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl, demo = dir / "demo";
+  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  e2e::PtyProgram p;
+  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
+  ASSERT_TRUE(
+      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
+  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
+  p.send("\r");
+  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  p.send("\x1b[D");  // from the documents' menu to the parties'
+  ASSERT_TRUE(p.waitFor("Rozrachunki z odbiorcami")) << p.screenText();
+  p.send("\r");
+  ASSERT_TRUE(p.waitFor("Faktury nierozliczone")) << p.screenText();
+  p.send("\x1bOQ");
+  ASSERT_TRUE(p.waitFor("Rozliczanie faktur")) << p.screenText();
+  p.send("\x1bOQ");
+  ASSERT_TRUE(p.waitFor("Spacja-Zaznaczenie")) << p.screenText();
+  EXPECT_TRUE(p.contains("F10-ROZLICZENIE")) << p.screenText();
+  EXPECT_FALSE(p.contains("funkcja jeszcze niedostepna")) << p.screenText();
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitFor("Rozliczanie faktur")) << p.screenText();
+  fs::remove_all(dir);
+}
+
+}  // namespace
