@@ -1,6 +1,7 @@
 #include "shell/main/startup_hooks.h"
 
 #include "documents/print/services.h"
+#include "documents/reserve.h"
 #include "maintenance/copy.h"
 #include "master/firma_edit.h"
 #include "master/operators.h"
@@ -14,6 +15,7 @@
 #include "shell/params/parametry.h"
 #include "store/init_dbf.h"
 #include "store/reindex.h"
+#include "store/station.h"
 
 namespace shell {
 
@@ -71,6 +73,10 @@ void fillServices(Session& s) {
   };
   // Printing, PDF files and the reorganisation's report viewer.
   print::fillPrintServices(s);
+  // A working table recreated gives back what its lines still hold reserved.
+  store::initDbfHooks(s).beforeNewDd = [](Session& s) {
+    store::logFailure(s, documents::releaseLeftOver(s), "rezerwacje");
+  };
 }
 
 }  // namespace shell
