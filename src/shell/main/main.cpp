@@ -2,9 +2,10 @@
 
 #include <ctime>
 
-#include "documents/print/services.h"
-#include "documents/pricing_session.h"
 #include "documents/documents.h"
+#include "documents/mydow.h"
+#include "documents/pricing_session.h"
+#include "documents/print/services.h"
 #include "fiscal/routines.h"
 #include "maintenance/copy.h"
 #include "master/items.h"
@@ -150,6 +151,7 @@ void applyEnvironment(Session& s) {
   master::registerParties(s.routines());
   documents::registerPricing(s.routines());
   documents::registerDocuments(s.routines());
+  documents::registerLineEntry(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());

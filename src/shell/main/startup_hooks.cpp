@@ -1,5 +1,6 @@
 #include "shell/main/startup_hooks.h"
 
+#include "documents/mydow.h"
 #include "documents/print/services.h"
 #include "documents/reserve.h"
 #include "maintenance/copy.h"
@@ -74,6 +75,8 @@ void fillServices(Session& s) {
   // Printing, PDF files and the reorganisation's report viewer.
   print::fillPrintServices(s);
   // A working table recreated gives back what its lines still hold reserved.
+  // Line entry where the document loop's header stops.
+  documents::fillLineEntry(s);
   store::initDbfHooks(s).beforeNewDd = [](Session& s) {
     store::logFailure(s, documents::releaseLeftOver(s), "rezerwacje");
   };

@@ -1,0 +1,236 @@
+// The line screen on a headless terminal, read as the operator reads it:
+// a sale of three items with its total, a quantity cut to what is free, a
+// zero quantity refused, a package multiple, a sale line at a rate the
+// fiscal printer lacks refused, and a receipt line opening the item form.
+#include "documents/mydow.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/documents_testing.h"
+#include "documents/doget.h"
+#include "documents/reserve.h"
+#include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "store/edit.h"
+#include "store/views.h"
+
+namespace documents {
+namespace {
+
+using rt::Value;
+using namespace rt::term;
+namespace as = store::as;
+
+struct LineStation : testing::DocStation {
+  Document d;
+  std::vector<std::string> seen;  // rows captured while the screen is up
+
+  explicit LineStation(const char* rd = "FV ") {
+    item("A", "TOWAR A", 10.0, "23", 100);
+    item("B", "TOWAR B", 5.0, " 8", 100);
+    item("C", "TOWAR C", 2.5, "23", 100);
+    item("P", "W PACZKACH", 1.0, "23", 100, 6);
+    item("Z", "STARA STAWKA", 1.0, "19", 100);
+    item("M", "MALO", 1.0, "23", 10);
+    // No discount field: each line is code, quantity, price.
+    s->vars().set(shell::J_UPUST, Value("N"));
+    useKind(rd);
+  }
+  void useKind(const char* rd) {
+    auto k = findKind(*s, rd);
+    ASSERT_TRUE(k) << rd;
+    d.kind = *k;
+    d.h.M_RD = rd;
+    d.h.M_NRD = "       1";
+    d.h.M_DATA = s->today();
+    d.h.M_MAG = "1";
+    d.h.M_ODB = "KLIENT  ";
+    publish(*s, d);
+  }
+  void item(const char* indeks, const char* name, double price, const char* rate, double stock,
+            double op = 0) {
+    store::Edit e(*s);
+    e.append(area(store::kAsArea))
+        .set(as::MAG, Value("1"))
+        .set(as::INDEKS, Value(indeks))
+        .set(as::NAZWA, Value(name))
+        .set(as::JM, Value("SZT"))
+        .set(as::PODATEK0, Value(rate))
+        .set(as::CENA, Value(price))
+        .set(as::CENA2, Value(stored(price * (1 + vatRate(rate) / 100), 2)))
+        .set(as::OP, Value(op))
+        .set(as::ILOSC, Value(stock));
+    ASSERT_TRUE(e.write().ok());
+  }
+  // A line typed: the code, the quantity (blank: the proposal kept), the price kept.
+  void type(const char* code, const char* qty) {
+    term.pushText(code);
+    term.pushKey(K_ENTER);
+    if (*qty) term.pushText(qty);
+    term.pushKey(K_ENTER);
+  }
+  void keepPrice() { term.pushKey(K_ENTER); }
+  void capture() {
+    term.pushAction([this] {
+      seen.clear();
+      for (int r = 0; r <= 24; ++r) seen.push_back(rt::trimRight(term.rowText(r)));
+    });
+  }
+  // Leaves the screen giving the document up.
+  void leave() { term.pushKeys({K_ESC, 'T', K_ENTER}); }
+  std::string row(int r) const { return r < int(seen.size()) ? seen[r] : ""; }
+  double stock(const char* indeks, std::string_view field) {
+    rt::table::WorkArea& a = area(store::kAsArea);
+    EXPECT_TRUE(a.seek(Value(std::string("1") + rt::padRight(indeks, 8))).ok());
+    return rt::table::number(a, field);
+  }
+};
+
+TEST(LineScreen, ASaleOfThreeItemsShowsItsLinesAndTotal) {
+  LineStation st;
+  st.type("A", "2");
+  st.keepPrice();
+  st.term.pushKey(K_DOWN);
+  st.type("B", "3");
+  st.keepPrice();
+  st.term.pushKey(K_DOWN);
+  st.type("C", "4");
+  st.keepPrice();
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  // A: 2 × 10 = 20 + 4.60; B: 3 × 5 = 15 + 1.20; C: 4 × 2.5 = 10 + 2.30.
+  EXPECT_EQ(st.row(9).find(" Lp\xE2\x94\x82INDEKS  \xE2\x94\x82NAZWA"), 0u) << st.row(9);
+  EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
+                            "A       \xE2\x94\x82TOWAR A"),
+            std::string::npos)
+      << st.row(11);
+  EXPECT_NE(st.row(11).find("     2.00\xE2\x94\x82    10.00"), std::string::npos) << st.row(11);
+  EXPECT_NE(st.row(12).find("  2\xE2\x94\x82"
+                            "B"),
+            std::string::npos)
+      << st.row(12);
+  EXPECT_NE(st.row(13).find("  3\xE2\x94\x82"
+                            "C"),
+            std::string::npos)
+      << st.row(13);
+  EXPECT_EQ(st.row(23).substr(st.row(23).size() - 13), "        53.10") << st.row(23);
+  EXPECT_EQ(st.row(24).substr(0, 21), "F1-Pomoc    F2-Rabat ") << st.row(24);
+  // Each line held its quantity while the screen was up; leaving gave it all back.
+  EXPECT_EQ(st.stock("A", as::REZERWA0), 0);
+}
+
+TEST(LineScreen, QuantityRulesOnTheScreen) {
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* qty;
+    std::vector<int> then;  // keys after the quantity
+    std::string told;
+    double kept;  // the line's quantity, 0 when the line went
+    double reserved;
+  } cases[] = {
+      {"above what is free", "M", "12", {K_ENTER, K_ENTER}, "NIE MASZ TAKIEJ ILOSCI !", 10, 10},
+      {"zero refused", "A", "0", {}, "", 0, 0},
+      {"to whole packages", "P", "14", {K_ENTER, K_ENTER}, rt::pl("ZMIENIŁEM ILOSC"), 12, 12},
+      {"less than a package", "P", "4", {}, "TO NIE JEST DETAL", 0, 0},
+  };
+  for (const Case& c : cases) {
+    LineStation st;
+    if (std::string(c.code) == "P") st.s->vars().set(shell::J_MOD_OPA, Value("T"));
+    st.type(c.code, c.qty);
+    st.term.pushKeys(c.then);
+    st.term.pushAction([&] {
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_EQ(lineCount(*st.s), c.kept ? 1 : 0) << c.what;
+      if (c.kept) {
+        EXPECT_TRUE(dd.goTop().ok());
+        EXPECT_EQ(rt::table::number(dd, "ILOSC"), c.kept) << c.what;
+        EXPECT_EQ(held(dd), c.reserved) << c.what;
+      }
+      EXPECT_EQ(st.stock(c.code, as::REZERWA0), c.reserved) << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    if (!c.told.empty()) {
+      EXPECT_TRUE(st.messages.has(c.told)) << c.what;
+    }
+    EXPECT_EQ(st.stock(c.code, as::REZERWA0), 0) << c.what;
+  }
+}
+
+TEST(LineScreen, ASaleLineAtARateThePrinterLacksIsRefused) {
+  LineStation st;
+  st.term.pushText("Z");
+  st.term.pushKey(K_ENTER);
+  st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 0); });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.messages.has("Zla stawka podatku VAT 19"));
+  EXPECT_TRUE(st.messages.has("NIE ZNAM INDEKSU: 1 Q") == false);
+}
+
+TEST(LineScreen, AnUnknownCodeOnAnIssueIsRefused) {
+  LineStation st;
+  st.term.pushText("Q");
+  st.term.pushKey(K_ENTER);
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.messages.has("NIE ZNAM INDEKSU: 1 Q"));
+  EXPECT_EQ(lineCount(*st.s), 0);
+}
+
+TEST(LineScreen, ALineDeletedGivesBackItsReservationAndRenumbers) {
+  LineStation st("WZ ");
+  st.type("A", "2");
+  st.keepPrice();
+  st.term.pushKey(K_DOWN);
+  st.type("B", "3");
+  st.keepPrice();
+  st.term.pushAction([&] { EXPECT_EQ(st.stock("A", as::REZERWA0), 2); });
+  st.term.pushKeys({K_UP, K_F8});
+  st.capture();
+  st.term.pushAction([&] {
+    EXPECT_EQ(st.stock("A", as::REZERWA0), 0);
+    EXPECT_EQ(st.stock("B", as::REZERWA0), 3);
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
+                            "B"),
+            std::string::npos)
+      << st.row(11);
+  EXPECT_EQ(st.stock("B", as::REZERWA0), 0);
+}
+
+TEST(LineScreen, LineOneThousandIsNumbered99Colon) {
+  LineStation st("WZ ");
+  rt::table::WorkArea& dd = lines(*st.s);
+  for (int i = 0; i < 999; ++i) ASSERT_TRUE(appendLine(*st.s, st.d).ok());
+  ASSERT_TRUE(appendLine(*st.s, st.d).ok());
+  EXPECT_EQ(rt::table::text(dd, "LP"), "99:");
+  ASSERT_TRUE(KASUJ_POZYCJE(*st.s, Removal::kNoCode).ok());
+  ASSERT_TRUE(dd.goTo(1).ok());
+  ASSERT_TRUE(KASUJ_POZYCJE(*st.s, Removal::kNoCode).ok());
+  ASSERT_TRUE(dd.goTo(dd.lastRec() - 1).ok());
+  EXPECT_EQ(rt::table::text(dd, "LP"), "998") << "renumbered from 1";
+}
+
+TEST(LineScreen, AReceiptLineOpensTheItemForm) {
+  LineStation st("PZ ");
+  st.term.pushText("A");
+  st.term.pushKey(K_ENTER);
+  bool form = false;
+  st.term.pushAction([&] {
+    // The item form is up over the line screen, on the line's item.
+    form = st.term.contains("Cena netto") && st.term.contains("Marza %");
+  });
+  st.term.pushKeys({K_ESC});
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(form) << st.term.screenText();
+  EXPECT_EQ(lineCount(*st.s), 0) << "the form given up removes the new line";
+}
+
+}  // namespace
+}  // namespace documents
