@@ -105,7 +105,32 @@ bool nameHasAny(shell::Session& s, std::string_view what) {
   return name.find(what) != std::string::npos;
 }
 
+// What entered already may not be reduced by an operator who may not
+// correct documents; the digit tells the entry path.
+const char* reductionBlock(shell::Session& s, const Document& d, bool fresh, double before,
+                           double entered, std::string_view code) {
+  if (JEST_POPRAWIACZ(s, d) || !d.kind.sale() || d.kind.is("F")) return nullptr;
+  if (!fresh && entered < before &&
+      !rt::exactEq(code, rt::trimRight(std::string(s.vars()[shell::J_OPA]))))
+    return "1. Blokada kombinacji przy SD";
+  if (d.mode == Mode::kNew && entered < 0) return "5. Blokada kombinacji przy sprzedazy";
+  return nullptr;
+}
+
 }  // namespace
+
+void showTotals(shell::Session& s) {
+  WorkArea& dd = lines(s);
+  const uint32_t here = dd.eof() ? 0 : dd.recno();
+  store::logFailure(s, JAKA_WARTOSC(s).status(), "JAKA_WARTOSC");
+  if (here) store::logFailure(s, dd.goTo(here), "dd");
+}
+
+bool JEST_POPRAWIACZ(shell::Session& s, const Document& d) {
+  if (d.mode != Mode::kNew) return true;
+  if (!rt::beginsEq(s.vars()[shell::J_SD_POPRA], "N")) return true;
+  return shell::hooks(s).PRAWA(s, 7);
+}
 
 std::string quantityMask(shell::Session& s, const Document& d) {
   if (d.kind.sale() && nameHasAny(s, "SZT")) return "999999999";
@@ -121,9 +146,11 @@ std::string priceMask(shell::Session&, const Document& d) {
 int lineCount(shell::Session& s) {
   WorkArea& dd = lines(s);
   if (!dd.used()) return 0;
+  const uint32_t here = dd.eof() ? 0 : dd.recno();
   int n = 0;
   for (uint32_t r = 1; r <= dd.lastRec(); ++r)
     if (dd.goTo(r).ok() && !dd.deleted()) ++n;
+  if (here) store::logFailure(s, dd.goTo(here), "dd");
   return n;
 }
 
@@ -293,7 +320,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
   if (receiptLike(d.kind)) {
     // The item form takes the quantity and the purchase price.
     if (!AS_EDYCJA(s, "STARY") && fresh) return giveUp(Removal::kQuantity);
-    store::logFailure(s, JAKA_WARTOSC(s).status(), "JAKA_WARTOSC");
+    showTotals(s);
     return k::K_ENTER;
   }
 
@@ -312,6 +339,11 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     }
     double entered = q.num();
     if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);
+    if (const char* block = reductionBlock(s, d, fresh, before, entered, typed)) {
+      say(s, block);
+      if (fresh) return giveUp(Removal::kQuantity);
+      return k::K_ESC;
+    }
     const QtyOutcome o = checkQuantity(quantityCheck(s, d), entered);
     tellAll(s, o.beeps, o.notices);
     if (o.refused) {
@@ -364,7 +396,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     store::showEditFailure(s, st);
     return giveUp(Removal::kPrice);
   }
-  store::logFailure(s, JAKA_WARTOSC(s).status(), "JAKA_WARTOSC");
+  showTotals(s);
   return k::K_ENTER;
 }
 

@@ -24,6 +24,14 @@ inline constexpr int kCodeCol = 4, kNameCol = 13, kQtyCol = 44, kPriceCol = 54, 
 // Why a line is removed.
 enum class Removal { kNoCode = 1, kNotFound = 2, kQuantity = 3, kPrice = 4, kDeleted = 8 };
 
+// The document total shown again (JAKA_WARTOSC), the working table left
+// on its line.
+void showTotals(shell::Session& s);
+
+// JEST_POPRAWIACZ: whether the operator may reduce what was entered (not
+// on a new document with J_SD_POPRA "N" without right 7).
+bool JEST_POPRAWIACZ(shell::Session& s, const Document& d);
+
 // The edit masks of the quantity and price columns for the document.
 std::string quantityMask(shell::Session& s, const Document& d);
 std::string priceMask(shell::Session& s, const Document& d);

@@ -116,12 +116,6 @@ std::string keyRow(const Document& d) {
   return row;
 }
 
-bool JEST_POPRAWIACZ(shell::Session& s, const Document& d) {
-  if (d.mode != Mode::kNew) return true;
-  if (!rt::beginsEq(s.vars()[shell::J_SD_POPRA], "N")) return true;
-  return shell::hooks(s).PRAWA(s, 7);
-}
-
 bool MYDOW(shell::Session& s, Document& d) {
   k::Terminal& t = s.term();
   k::Screen& sc = t.screen();
@@ -167,7 +161,7 @@ bool MYDOW(shell::Session& s, Document& d) {
     (void)br.refreshAll();
     br.draw(sc);
     itemRow(s, d, qmask);
-    store::logFailure(s, JAKA_WARTOSC(s).status(), "JAKA_WARTOSC");
+    showTotals(s);
   };
   auto lineRow = [&] { return kFirstLineRow + br.rowPos(); };
   const bool editing = d.mode != Mode::kView;

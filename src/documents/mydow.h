@@ -22,8 +22,6 @@ inline constexpr int kReceiptLines = 190;
 
 // The key row for the document.
 std::string keyRow(const Document& d);
-// JEST_POPRAWIACZ: whether the operator may reduce what was entered.
-bool JEST_POPRAWIACZ(shell::Session& s, const Document& d);
 
 // The line screen; true when the document was finished (posted, given up
 // or parked), false when it was left otherwise.

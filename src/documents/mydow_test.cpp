@@ -8,9 +8,11 @@
 
 #include "documents/documents_testing.h"
 #include "documents/doget.h"
+#include "documents/loop.h"
 #include "documents/reserve.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
+#include "shell/base/hooks.h"
 #include "store/edit.h"
 #include "store/views.h"
 
@@ -230,6 +232,92 @@ TEST(LineScreen, AReceiptLineOpensTheItemForm) {
   EXPECT_TRUE(MYDOW(*st.s, st.d));
   EXPECT_TRUE(form) << st.term.screenText();
   EXPECT_EQ(lineCount(*st.s), 0) << "the form given up removes the new line";
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// A line put into the working table as entry leaves it.
+void putLine(LineStation& st, const char* code, double qty, double price, double minimum) {
+  ASSERT_TRUE(appendLine(*st.s, st.d).ok());
+  ASSERT_TRUE(store::putFields(lines(*st.s), {{"INDEKS", Value(code)},
+                                              {"NAZWA", Value("TOWAR")},
+                                              {"PODATEK0", Value("23")},
+                                              {"NB", Value("N")},
+                                              {"ILOSC", Value(qty)},
+                                              {"CENA", Value(price)},
+                                              {"CENAM", Value(minimum)}})
+                  .ok());
+}
+
+TEST(LineScreen, APriceBelowTheMinimumIsShownRed) {
+  LineStation st;
+  putLine(st, "A", 1, 10, 12);
+  putLine(st, "B", 1, 13, 12);
+  rt::term::Attr below, above;
+  st.term.pushKey(K_DOWN);  // off the first line: both cells in their normal colour
+  st.term.pushAction([&] {
+    below = st.term.attrAt(11, kPriceCol);
+    above = st.term.attrAt(12, kPriceCol);
+  });
+  st.term.pushKey(K_UP);
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(below.fg, 12) << "R+/N";
+  EXPECT_EQ(above.fg, 7);
+}
+
+TEST(LineScreen, WhatWasEnteredMayNotBeReducedWithoutTheRight) {
+  LineStation st("SD ");
+  st.s->vars().set(shell::J_SD_POPRA, Value("N"));
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7; };
+  st.type("A", "5");
+  st.keepPrice();
+  st.term.pushKeys({K_ENTER, K_ENTER});  // the line again, its code kept
+  st.term.pushText("3");
+  st.term.pushKey(K_ENTER);
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 5);
+    EXPECT_EQ(st.stock("A", as::REZERWA0), 5);
+  });
+  st.term.pushKey(K_F8);
+  st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 1) << "F8 refused too"; });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.messages.has("1. Blokada kombinacji przy SD"));
+  EXPECT_TRUE(st.messages.has("9. Blokada kombinacji przy SD"));
+}
+
+TEST(LineScreen, AReceiptPastItsLineLimitIsToldToEnd) {
+  LineStation st("SD ");
+  for (int i = 0; i < kReceiptLines; ++i) putLine(st, "A", 1, 12.3, 0);
+  st.term.pushKey(K_CTRL_PGDN);
+  st.term.pushKey(K_DOWN);
+  st.type("B", "1");
+  st.keepPrice();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  int told = 0;
+  for (const std::string& m : st.messages.shown) told += m == "KONCZ PARAGON i pisz nastepny !";
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(lineCount(*st.s), kReceiptLines + 1);
+}
+
+TEST(LineScreen, TheDocumentLoopEntersTheLineScreenByName) {
+  LineStation st;
+  registerLineEntry(st.s->routines());
+  fillLineEntry(*st.s);
+  bool shown = false;
+  st.term.pushAction([&] { shown = st.term.contains("F5-DRUK"); });
+  st.term.pushKey(K_ESC);  // no code: the new line goes
+  st.leave();
+  EXPECT_TRUE(loopServices(*st.s).lines(*st.s, st.d));
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
