@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "documents/as_edycja.h"
+#include "documents/pricing_levels.h"
 #include "documents/pricing_session.h"
 #include "documents/reserve.h"
 #include "master/items.h"
@@ -50,6 +51,7 @@ bool receiptLike(const Kind& k) { return k.receipt() || (k.correction() && k.pur
 // One field typed at (row, col); the key that ended it.
 int ask(shell::Session& s, int row, int col, Value& v, std::string_view mask) {
   rt::ui::Form f(s.term());
+  f.setReadExit(true);
   f.get(row, col, v, mask);
   f.read();
   return f.lastKey();
@@ -330,61 +332,77 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       !d.kind.sale() && d.kind.RD.size() >= 3 && (d.kind.RD[2] == '-' || d.kind.RD[2] == '+');
   double qty = before != 0 ? before : (zero_first ? 0 : 1);
   const std::string qmask = quantityMask(s, d);
-  for (;;) {
-    if (!onItem(s, mag, typed)) return giveUp(Removal::kNotFound);
-    Value q(qty);
-    if (ask(s, row, kQtyCol, q, qmask) == k::K_ESC) {
+  std::optional<Priced> p;
+  // Up in the price field goes back to the quantity.
+  for (bool back = true; back;) {
+    back = false;
+    for (;;) {
+      if (!onItem(s, mag, typed)) return giveUp(Removal::kNotFound);
+      Value q(qty);
+      if (ask(s, row, kQtyCol, q, qmask) == k::K_ESC) {
+        if (fresh) return giveUp(Removal::kQuantity);
+        return k::K_ESC;
+      }
+      double entered = q.num();
+      if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);
+      if (const char* block = reductionBlock(s, d, fresh, before, entered, typed)) {
+        say(s, block);
+        if (fresh) return giveUp(Removal::kQuantity);
+        return k::K_ESC;
+      }
+      const QtyOutcome o = checkQuantity(quantityCheck(s, d), entered);
+      tellAll(s, o.beeps, o.notices);
+      if (o.refused) {
+        if (fresh) return giveUp(Removal::kQuantity);
+        continue;
+      }
+      qty = o.qty;
+      if (!o.again) break;
+    }
+    if (rt::Status st = store::putFields(dd, {{"ILOSC", Value(qty)}}); !st.ok()) {
+      store::showEditFailure(s, st);
+      return giveUp(Removal::kQuantity);
+    }
+    if (rt::Status st = REZ_RE(s, d); !st.ok()) {
+      // Without the reservation the line cannot stand: nothing is skipped.
+      store::showEditFailure(s, st, "pozycja nie przyjeta");
       if (fresh) return giveUp(Removal::kQuantity);
+      store::logFailure(s, store::putFields(dd, {{"ILOSC", Value(before)}}), "dd");
       return k::K_ESC;
     }
-    double entered = q.num();
-    if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);
-    if (const char* block = reductionBlock(s, d, fresh, before, entered, typed)) {
-      say(s, block);
-      if (fresh) return giveUp(Removal::kQuantity);
-      return k::K_ESC;
-    }
-    const QtyOutcome o = checkQuantity(quantityCheck(s, d), entered);
-    tellAll(s, o.beeps, o.notices);
-    if (o.refused) {
-      if (fresh) return giveUp(Removal::kQuantity);
-      continue;
-    }
-    qty = o.qty;
-    if (!o.again) break;
-  }
-  if (rt::Status st = store::putFields(dd, {{"ILOSC", Value(qty)}}); !st.ok()) {
-    store::showEditFailure(s, st);
-    return giveUp(Removal::kQuantity);
-  }
-  if (rt::Status st = REZ_RE(s, d); !st.ok()) {
-    // Without the reservation the line cannot stand: nothing is skipped.
-    store::showEditFailure(s, st, "pozycja nie przyjeta");
-    if (fresh) return giveUp(Removal::kQuantity);
-    store::logFailure(s, store::putFields(dd, {{"ILOSC", Value(before)}}), "dd");
-    return k::K_ESC;
-  }
 
-  // The price, then the discount.
-  rt::Result<Priced> p = priced(s);
-  if (!p.ok()) {
-    say(s, p.status().message(), 3);
-    return giveUp(Removal::kPrice);
-  }
-  Line& l = p->l;
-  l.ILOSC = qty;
-  if (priceEditable(p->pr, p->it, l) && !priceKept(p->pr, l, std::string(s.vars()[shell::M_SPZ]))) {
+    // The price; Tab changes the price level.
+    rt::Result<Priced> got = priced(s);
+    if (!got.ok()) {
+      say(s, got.status().message(), 3);
+      return giveUp(Removal::kPrice);
+    }
+    p = std::move(*got);
+    p->l.ILOSC = qty;
+    if (!priceEditable(p->pr, p->it, p->l) ||
+        priceKept(p->pr, p->l, std::string(s.vars()[shell::M_SPZ])))
+      break;
     const std::string pmask = priceMask(s, d);
     for (;;) {
-      Value pv(shownPrice(p->pr, l));
+      Value pv(shownPrice(p->pr, p->l));
       const int key = ask(s, row, kPriceCol, pv, pmask);
       if (key == k::K_ESC) break;
-      const Outcome o = IS_CENA(p->pr, p->it, l, fromShown(p->pr, l, pv.num()),
+      if (key == k::K_UP) {
+        back = true;
+        break;
+      }
+      if (key == k::K_TAB) {
+        p->pr.setLevel(POZIOMC(s));
+        USTAL_P(p->pr, p->it, p->l);
+        continue;
+      }
+      const Outcome o = IS_CENA(p->pr, p->it, p->l, fromShown(p->pr, p->l, pv.num()),
                                 rt::beginsEq(std::string(s.vars()[shell::M_ODBIORCA]), "WZ "));
       tell(s, o);
       if (!o.refused) break;
     }
   }
+  Line& l = p->l;
   std::optional<double> percent;
   if (discountApplies(p->pr, p->it, l) && discountAsked(p->pr, p->it, l)) {
     Value u(l.UPUST0);

@@ -3,6 +3,7 @@
 #include "documents/doget.h"
 #include "documents/dow_rabat.h"
 #include "documents/header.h"
+#include "documents/line_keys.h"
 #include "documents/loop.h"
 #include "documents/parking.h"
 #include "documents/pricing_session.h"
@@ -304,9 +305,18 @@ bool MYDOW(shell::Session& s, Document& d) {
   keys.routine(k::K_F6, "ROZNICE_GROSZOWE");
   keys.routine(k::K_F7, "F7_DOWOD");
   keys.routine(k::K_F10, "KOPIA_DOWODU");
-  keys.routine(k::altKey('R'), "RABAT_SYMULOWANY");
+  keys.on(k::altKey('R'), [&] {
+    if (RABAT_SYMULOWANY(s)) redraw();
+  });
+  keys.when(
+      [&] { return editing && d.kind.sale() && rt::beginsEq(s.vars()[shell::JEST_CENA_N], "T"); });
   keys.routine(k::altKey('Z'), "ROZLICZ_FZ");
-  keys.routine(k::altKey('B'), "SCAL_POZYCJE");
+  keys.on(k::altKey('B'), [&] {
+    if (rt::Result<int> n = mergeLines(s); !n.ok()) store::showEditFailure(s, n.status());
+    (void)src.goTop();
+    redraw();
+  });
+  keys.when([&] { return editing && mergesLines(d); });
   keys.afterRoutine(redraw);
 
   sc.clear(kInfoRow, 0, kKeysRow, 79, t.colors().standard);

@@ -322,3 +322,63 @@ TEST(LineScreen, TheDocumentLoopEntersTheLineScreenByName) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, AltBMergesTheLinesOfOneItemOnAReceipt) {
+  LineStation st("PZ ");
+  putLine(st, "B", 1, 5, 0);
+  putLine(st, "A", 2, 10, 0);
+  putLine(st, "B", 3, 5, 0);
+  st.term.pushKey(rt::term::altKey('B'));
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(lineCount(*st.s), 2);
+  EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
+                            "A"),
+            std::string::npos)
+      << st.row(11);
+  EXPECT_NE(st.row(11).find("     2.00"), std::string::npos) << st.row(11);
+  EXPECT_NE(st.row(12).find("  2\xE2\x94\x82"
+                            "B"),
+            std::string::npos)
+      << st.row(12);
+  EXPECT_NE(st.row(12).find("     4.00"), std::string::npos) << st.row(12);
+}
+
+TEST(LineScreen, AltRSetsTheListPricesOfASymbolicDiscount) {
+  LineStation st;
+  st.s->vars().set(shell::JEST_CENA_N, Value("T"));
+  putLine(st, "A", 1, 90, 0);
+  st.term.pushKey(rt::term::altKey('R'));
+  st.term.pushText("10");
+  st.term.pushKey(K_ENTER);
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  rt::table::WorkArea& dd = lines(*st.s);
+  ASSERT_TRUE(dd.goTop().ok());
+  EXPECT_EQ(rt::table::number(dd, "CENA_N"), 100);
+  EXPECT_EQ(double(st.s->vars()[shell::M_SRAB]), 10);
+}
+
+TEST(LineScreen, UpInThePriceGoesBackToTheQuantity) {
+  LineStation st("WZ ");
+  st.type("A", "2");
+  st.term.pushKey(K_UP);  // in the price field
+  st.term.pushText("7");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 7);
+    EXPECT_EQ(held(dd), 7);
+    EXPECT_EQ(st.stock("A", as::REZERWA0), 7);
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
