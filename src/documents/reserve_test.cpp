@@ -13,6 +13,7 @@
 
 #include "documents/documents_testing.h"
 #include "documents/kinds.h"
+#include "documents/parking.h"
 #include "rt/table/fields.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
@@ -225,6 +226,31 @@ TEST(Reservations, NeverBelowZeroAndOnlyForKindsThatReserve) {
     EXPECT_EQ(st.stored(as::REZERWA0), c.reserves ? 4 : 0) << c.rd << c.fvzmieni;
     ASSERT_TRUE(REZ_ZW(*st.s).ok());
   }
+}
+
+TEST(Reservations, AParkedDocumentHoldsAgainExactlyWhenRecalled) {
+  ReserveStation st;
+  st.d.h.M_ODB = "KLIENT  ";
+  st.d.h.M_RD = "WZ ";
+  st.d.h.M_NRD = "       1";
+  st.line(4);
+  ASSERT_TRUE(
+      store::putFields(lines(*st.s), {{"RD", Value("WZ ")}, {"ODB", Value("KLIENT  ")}}).ok());
+  ASSERT_TRUE(REZ_RE(*st.s, st.d).ok());
+  // Parked as the line screen parks: the copy first, then what it held given back.
+  rt::Result<std::string> name = ZAP_STOLARSKI(*st.s, st.d);
+  ASSERT_TRUE(name.ok()) << name.status().message();
+  ASSERT_TRUE(REZ_ZW0(*st.s).ok());
+  ASSERT_TRUE(store::NOWE_DD(*st.s));
+  EXPECT_EQ(st.stored(as::REZERWA0), 0);
+
+  Document again;
+  ASSERT_TRUE(recallTable(*st.s, again, *name));
+  EXPECT_EQ(st.stored(as::REZERWA0), 4);
+  ASSERT_TRUE(lines(*st.s).goTop().ok());
+  EXPECT_EQ(held(lines(*st.s)), 4);
+  ASSERT_TRUE(REZ_ZW0(*st.s).ok());
+  EXPECT_EQ(st.stored(as::REZERWA0), 0) << "nothing leaks";
 }
 
 }  // namespace
