@@ -1,7 +1,5 @@
 #include "documents/parking.h"
 
-#include "documents/reserve.h"
-
 #include <algorithm>
 
 #include "documents/header.h"
