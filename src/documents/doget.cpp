@@ -119,6 +119,30 @@ const char* reductionBlock(shell::Session& s, const Document& d, bool fresh, dou
   return nullptr;
 }
 
+// JEST_P3: the line's name (and its unit when the name is not blank) typed
+// over; an emptied name is the item's again. Sale lines are only shown to
+// operators without rights 7 and 8.
+void JEST_P3(shell::Session& s, const Document& d, int row) {
+  WorkArea& dd = lines(s);
+  const bool edits = !d.kind.sale() || shell::hooks(s).PRAWA(s, 7) || shell::hooks(s).PRAWA(s, 8);
+  const bool export_name = nameHasAny(s, "EXPORT");
+  Value name(rt::padRight(rt::table::text(dd, "NAZWA"), 30));
+  Value jm(rt::padRight(rt::table::text(dd, "JM"), 3));
+  if (!edits) return;
+  rt::ui::Form f(s.term());
+  f.get(row, kNameCol, name, std::string(30, export_name ? 'X' : '!'));
+  f.get(7, 5, jm, "!!!");
+  f.read();
+  if (f.abandoned()) return;
+  std::string typed = name.text();
+  if (rt::trimAll(typed).empty()) {
+    const WorkArea& a = s.areas().area(store::kAsArea);
+    typed = store::get(a, as::NAZWA);
+  }
+  const rt::Status st = store::putFields(dd, {{"NAZWA", Value(typed)}, {"JM", Value(jm.text())}});
+  if (!st.ok()) store::showEditFailure(s, st);
+}
+
 }  // namespace
 
 void showTotals(shell::Session& s) {
@@ -339,9 +363,14 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     for (;;) {
       if (!onItem(s, mag, typed)) return giveUp(Removal::kNotFound);
       Value q(qty);
-      if (ask(s, row, kQtyCol, q, qmask) == k::K_ESC) {
+      const int qkey = ask(s, row, kQtyCol, q, qmask);
+      if (qkey == k::K_ESC) {
         if (fresh) return giveUp(Removal::kQuantity);
         return k::K_ESC;
+      }
+      if (qkey == k::K_UP) {
+        if (!(d.kind.is("SD ") && !shell::hooks(s).PRAWA(s, 17))) JEST_P3(s, d, row);
+        continue;
       }
       double entered = q.num();
       if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);

@@ -382,3 +382,33 @@ TEST(LineScreen, UpInThePriceGoesBackToTheQuantity) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, UpInTheQuantityOpensTheLineNameThenAsksTheQuantityAgain) {
+  struct Case {
+    const char* typed;  // over the name, after it was cleared
+    const char* name;   // the line's name after
+  } cases[] = {{"NOWA NAZWA", "NOWA NAZWA"}, {"", "TOWAR A"}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ");
+    st.term.pushText("A");
+    st.term.pushKeys({K_ENTER, K_UP, K_CTRL_Y});
+    st.term.pushText(c.typed);
+    st.term.pushKeys({K_ENTER, K_ENTER});  // the name, the unit
+    st.term.pushText("2");
+    st.term.pushKeys({K_ENTER, K_ENTER});  // the quantity, the price
+    st.term.pushAction([&] {
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::trimRight(rt::table::text(dd, "NAZWA")), c.name);
+      EXPECT_EQ(rt::table::number(dd, "ILOSC"), 2);
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+  }
+}
+
+}  // namespace
+}  // namespace documents
