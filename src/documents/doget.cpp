@@ -145,6 +145,10 @@ void JEST_P3(shell::Session& s, const Document& d, int row) {
 
 }  // namespace
 
+bool warehouseColumn(shell::Session& s, const Document& d) {
+  return rt::beginsEq(s.vars()[shell::J_DOW1_MAG], "N") && !d.kind.transfer();
+}
+
 void showTotals(shell::Session& s) {
   WorkArea& dd = lines(s);
   const uint32_t here = dd.eof() ? 0 : dd.recno();
@@ -309,6 +313,19 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
   };
   std::string mag = dtext(dd, "MAG");
   if (mag.empty()) mag = rt::trimAll(d.h.M_MAG).empty() ? "1" : d.h.M_MAG.substr(0, 1);
+
+  if (warehouseColumn(s, d)) {
+    // The warehouse first; it must not be empty.
+    for (;;) {
+      Value m(rt::padRight(mag, 1));
+      const int key = ask(s, row, kMagCol, m, "!");
+      if (key == k::K_ESC || key == k::K_UP) return giveUp(Removal::kNoCode);
+      if (!rt::trimAll(m.text()).empty()) {
+        mag = m.text().substr(0, 1);
+        break;
+      }
+    }
+  }
 
   // The item code, or the picker for a code beginning "?", "~" or "`".
   Value code(rt::padRight(dtext(dd, "INDEKS"), 8));

@@ -24,6 +24,11 @@ inline constexpr int kCodeCol = 4, kNameCol = 13, kQtyCol = 44, kPriceCol = 54, 
 // Why a line is removed.
 enum class Removal { kNoCode = 1, kNotFound = 2, kQuantity = 3, kPrice = 4, kDeleted = 8 };
 
+// Whether the line screen shows (and asks) each line's warehouse instead
+// of its number: J_DOW1_MAG "N", outside transfers.
+bool warehouseColumn(shell::Session& s, const Document& d);
+inline constexpr int kMagCol = 2;
+
 // The document total shown again (JAKA_WARTOSC), the working table left
 // on its line.
 void showTotals(shell::Session& s);

@@ -74,7 +74,14 @@ void itemRow(shell::Session& s, const Document& d, const std::string& qmask) {
   k::Terminal& t = s.term();
   t.screen().clear(kInfoRow, 0, kInfoRow, 79, t.colors().standard);
   WorkArea& dd = lines(s);
-  if (dd.eof() || rt::trimAll(dtext(dd, "INDEKS")).empty()) return;
+  const bool remarks = rt::table::has(dd, "UWAGI") || rt::table::has(dd, "NR_SERII");
+  if (remarks) t.screen().clear(kInfoRow - 1, 0, kInfoRow - 1, 79, t.colors().standard);
+  if (dd.eof()) return;
+  if (rt::table::has(dd, "UWAGI"))
+    t.say(kInfoRow - 1, 0, "UWAGI: " + rt::trimRight(dtext(dd, "UWAGI")));
+  else if (rt::table::has(dd, "NR_SERII"))
+    t.say(kInfoRow - 1, 0, "NR SERII: " + rt::trimRight(dtext(dd, "NR_SERII")));
+  if (rt::trimAll(dtext(dd, "INDEKS")).empty()) return;
   t.say(kInfoRow, 5, "JM : " + rt::padRight(dtext(dd, "JM"), 3));
   t.say(kInfoRow, 13, "VAT " + dtext(dd, "PODATEK0") + " %");
   WorkArea& a = s.areas().area(store::kAsArea);
@@ -132,7 +139,8 @@ bool MYDOW(shell::Session& s, Document& d) {
   rt::ui::BrowseOptions o;
   o.top = kHeadRow;
   o.bottom = kLastLineRow;
-  o.left = 0;
+  const bool by_warehouse = warehouseColumn(s, d);
+  o.left = by_warehouse ? kMagCol : 0;
   o.right = 79;
   o.column_sep = kSep;
   o.heading_sep = "\xC4";
@@ -141,7 +149,10 @@ bool MYDOW(shell::Session& s, Document& d) {
   auto field = [&dd](const char* f) {
     return [&dd, f]() -> rt::Result<Value> { return dd.eof() ? Value("") : *dd.get(f); };
   };
-  br.addColumn({" Lp", field("LP"), {}, 3});
+  if (by_warehouse)
+    br.addColumn({"M", field("MAG"), {}, 1});
+  else
+    br.addColumn({" Lp", field("LP"), {}, 3});
   br.addColumn({"INDEKS  ", field("INDEKS"), {}, 8});
   br.addColumn({"NAZWA", field("NAZWA"), {}, 30});
   br.addColumn({"  ILOSC  ", field("ILOSC"), qmask, 9});
@@ -156,6 +167,7 @@ bool MYDOW(shell::Session& s, Document& d) {
     scr.put(8, 0, std::string(80, '\xC4'), t.colors().standard);
     scr.put(22, 0, std::string(80, '\xC4'), t.colors().standard);
     scr.put(kKeysRow, 0, rt::padRight(keyRow(d), 80), t.colors().standard);
+    if (by_warehouse) scr.put(kHeadRow, 0, "MAG", t.colors().standard);
   });
   auto redraw = [&] {
     (void)br.follow();

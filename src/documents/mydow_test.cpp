@@ -412,3 +412,24 @@ TEST(LineScreen, UpInTheQuantityOpensTheLineNameThenAsksTheQuantityAgain) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, WithTheWarehouseColumnTheWarehouseIsAskedFirst) {
+  LineStation st;
+  st.s->vars().set(shell::J_DOW1_MAG, Value("N"));
+  st.term.pushText("2");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("A");
+  st.term.pushKey(K_ENTER);  // not in warehouse 2
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.messages.has("NIE ZNAM INDEKSU: 2 A"));
+  EXPECT_EQ(st.row(9).substr(0, 3), "MAG") << st.row(9);
+  EXPECT_EQ(lineCount(*st.s), 0);
+}
+
+}  // namespace
+}  // namespace documents
