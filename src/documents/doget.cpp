@@ -1,5 +1,6 @@
 #include "documents/doget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "documents/as_edycja.h"
@@ -7,12 +8,14 @@
 #include "documents/pricing_session.h"
 #include "documents/reserve.h"
 #include "master/items.h"
+#include "master/items_internal.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
 #include "store/names.h"
@@ -141,6 +144,20 @@ void JEST_P3(shell::Session& s, const Document& d, int row) {
   }
   const rt::Status st = store::putFields(dd, {{"NAZWA", Value(typed)}, {"JM", Value(jm.text())}});
   if (!st.ok()) store::showEditFailure(s, st);
+}
+
+// The bar-code field comes before the code when the stock table has bar
+// codes: on a new line or one without an item, on any line of a correction;
+// not on an invoice filled from goods issue notes, nor (without right 1)
+// at producers unless the marker or the printer setting asks for it.
+bool offersBarcode(shell::Session& s, const Document& d, bool fresh) {
+  if (!s.vars()[shell::JEST_KOD13]) return false;
+  if (!fresh && d.mode != Mode::kCorrect) return false;
+  if (d.kind.sale() && !d.notes.empty()) return false;
+  const bool producer = nameHasAny(s, "MASARNIA") || nameHasAny(s, "PROD") || nameHasAny(s, "(P)");
+  if (producer && !shell::hooks(s).PRAWA(s, 1) && !shell::marker(s, shell::Marker::kKod13))
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -327,11 +344,43 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     }
   }
 
+  std::string typed;
+  bool scanned = false;
+  if (offersBarcode(s, d, fresh)) {
+    const int w = std::max(1, static_cast<int>(double(s.vars()[shell::LEN_KOD13])));
+    const bool any = rt::beginsEq(s.vars()[shell::J_KOD13ZN], "T");
+    s.term().say(row, kCodeCol, "KOD ");
+    Value bar(std::string(static_cast<size_t>(w), ' '));
+    const int key =
+        ask(s, row, kCodeCol + 4, bar, std::string(static_cast<size_t>(w), any ? 'X' : '9'));
+    // Esc or Up skips the code as well: a new line goes, an old one stays.
+    if (key == k::K_ESC || key == k::K_UP) return giveUp(Removal::kNoCode);
+    const std::string b = rt::trimAll(bar.text());
+    if (!b.empty() && (b[0] == '?' || b[0] == '~' || b[0] == '`')) {
+      typed = b;
+    } else if (b.size() >= 4) {
+      const std::string stored_code = master::items::normaliseScan(s, b);
+      if (const uint32_t rec = master::items::barcodeOwner(s, stored_code, 0)) {
+        WorkArea& a = s.areas().area(store::kAsArea);
+        if (a.goTo(rec).ok()) {
+          mag = rt::padRight(store::get(a, as::MAG), 1);
+          typed = rt::trimRight(store::get(a, as::INDEKS));
+          scanned = true;
+        }
+      }
+      if (!scanned) {
+        // Nine beeps: the code is not in the register; the item code is asked.
+        for (int i = 0; i < 9; ++i) s.term().bell();
+      }
+    }
+  }
   // The item code, or the picker for a code beginning "?", "~" or "`".
-  Value code(rt::padRight(dtext(dd, "INDEKS"), 8));
-  const int code_key = ask(s, row, kCodeCol, code, std::string(8, '!'));
-  if (code_key == k::K_ESC || code_key == k::K_UP) return giveUp(Removal::kNoCode);
-  std::string typed = rt::trimRight(code.text());
+  if (!scanned && typed.empty()) {
+    Value code(rt::padRight(dtext(dd, "INDEKS"), 8));
+    const int code_key = ask(s, row, kCodeCol, code, std::string(8, '!'));
+    if (code_key == k::K_ESC || code_key == k::K_UP) return giveUp(Removal::kNoCode);
+    typed = rt::trimRight(code.text());
+  }
   if (typed.empty()) return giveUp(Removal::kNoCode);
   if (typed[0] == '?' || typed[0] == '~' || typed[0] == '`') {
     s.vars().set(shell::M_MAG, Value(mag));

@@ -27,7 +27,8 @@ struct LineStation : testing::DocStation {
   Document d;
   std::vector<std::string> seen;  // rows captured while the screen is up
 
-  explicit LineStation(const char* rd = "FV ") {
+  explicit LineStation(const char* rd = "FV ", std::initializer_list<const char*> markers = {})
+      : DocStation(markers) {
     item("A", "TOWAR A", 10.0, "23", 100);
     item("B", "TOWAR B", 5.0, " 8", 100);
     item("C", "TOWAR C", 2.5, "23", 100);
@@ -429,6 +430,61 @@ TEST(LineScreen, WithTheWarehouseColumnTheWarehouseIsAskedFirst) {
   EXPECT_TRUE(st.messages.has("NIE ZNAM INDEKSU: 2 A"));
   EXPECT_EQ(st.row(9).substr(0, 3), "MAG") << st.row(9);
   EXPECT_EQ(lineCount(*st.s), 0);
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, ABarCodeScannedFindsTheItemAndSkipsItsCode) {
+  struct Case {
+    const char* what;
+    const char* scan;
+    const char* code;  // typed when the scan finds nothing
+    std::string indeks;
+    int bells;
+  } cases[] = {{"scanned", "5901234123457", "", "A", 0},
+               {"with leading zeros", "0004006381", "", "B", 0},
+               {"unknown: nine beeps, then the code", "1111", "B", "B", 9},
+               {"given up", nullptr, "", "", 0}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {"KOD13.TXT"});
+    ASSERT_TRUE(bool(st.s->vars()[shell::JEST_KOD13]));
+    for (auto [indeks, code] : {std::pair{"A", "5901234123457"}, {"B", "4006381"}}) {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight(indeks, 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::KOD13, Value(code));
+      ASSERT_TRUE(e.write().ok());
+    }
+    const int bells = st.term.bells();
+    if (!c.scan) {
+      st.term.pushKey(K_ESC);
+    } else {
+      st.term.pushText(c.scan);
+      st.term.pushKey(K_ENTER);
+      if (*c.code) {
+        st.term.pushText(c.code);
+        st.term.pushKey(K_ENTER);
+      }
+      st.term.pushText("2");
+      st.term.pushKeys({K_ENTER, K_ENTER});
+    }
+    st.term.pushAction([&] {
+      EXPECT_EQ(lineCount(*st.s), c.indeks.empty() ? 0 : 1) << c.what;
+      if (!c.indeks.empty()) {
+        rt::table::WorkArea& dd = lines(*st.s);
+        EXPECT_TRUE(dd.goTop().ok());
+        EXPECT_EQ(rt::trimRight(rt::table::text(dd, "INDEKS")), c.indeks) << c.what;
+        EXPECT_EQ(rt::table::number(dd, "ILOSC"), 2) << c.what;
+      }
+      EXPECT_EQ(st.term.bells() - bells, c.bells) << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+  }
 }
 
 }  // namespace
