@@ -126,6 +126,8 @@ void BM_LineEntered(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     st.trim();
+    // Down to the last line first, then each new line below it.
+    st.term.pushKey(k::K_CTRL_PGDN);
     for (int i = 0; i < kLinesPerRun; ++i) {
       const std::string& code = st.codes[next++ % st.codes.size()];
       if (next >= st.codes.size()) next = kDocumentLines;
@@ -136,12 +138,17 @@ void BM_LineEntered(benchmark::State& state) {
       st.term.pushKeys({k::K_ENTER, k::K_ENTER});
       keys += static_cast<int64_t>(code.size()) + 4;
     }
-    // Down to the last line first; leaving gives the document up.
-    st.term.pushKey(k::K_CTRL_PGDN);
+    // Leaving gives the document up.
     st.term.pushKeys({k::K_ESC, 'T', k::K_ENTER});
     lines += kLinesPerRun;
     state.ResumeTiming();
     benchmark::DoNotOptimize(documents::MYDOW(*st.s, st.d));
+    state.PauseTiming();
+    if (documents::lineCount(*st.s) != kDocumentLines + kLinesPerRun) {
+      fprintf(stderr, "%d lines\n%s\n", documents::lineCount(*st.s), st.term.screenText().c_str());
+      abort();
+    }
+    state.ResumeTiming();
   }
   state.counters["per_line_ms"] =
       benchmark::Counter(static_cast<double>(lines) / 1000.0,
