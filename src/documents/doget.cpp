@@ -160,6 +160,33 @@ bool offersBarcode(shell::Session& s, const Document& d, bool fresh) {
   return true;
 }
 
+// JEST_SWW: a sale line at a reduced rate needs its classification code
+// (PKWiU, or SWW before July 1999 or without J_PKWIU); the line is not left
+// without it, and Esc gives it up rather than leave it unclassified.
+bool classified(shell::Session& s, const Document& d, int row) {
+  WorkArea& dd = lines(s);
+  if (!d.kind.sale()) return true;
+  const std::string rate = rt::trimAll(rt::table::text(dd, "PODATEK0"));
+  if (rate == "22" || rate == "23") return true;
+  const std::string j = s.vars()[shell::J_PKWIU];
+  const bool pkwiu = d.h.M_DATA >= rt::Date::fromYmd(1999, 7, 1) &&
+                     (rt::beginsEq(j, "T") || rt::beginsEq(j, "X") || rt::beginsEq(j, "-"));
+  const char* field = pkwiu ? "PKWIU" : "SWW";
+  const int width = pkwiu ? 10 : 8;
+  while (rt::trimAll(rt::table::text(dd, field)).empty()) {
+    s.term().say(row, kNameCol, pkwiu ? "PKWiU:" : "SWW:  ");
+    Value code(std::string(static_cast<size_t>(width), ' '));
+    if (ask(s, row, kNameCol + 7, code, std::string(static_cast<size_t>(width), '!')) == k::K_ESC)
+      return false;
+    if (rt::trimAll(code.text()).empty()) continue;
+    if (rt::Status st = store::putFields(dd, {{field, Value(code.text())}}); !st.ok()) {
+      store::showEditFailure(s, st);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool warehouseColumn(shell::Session& s, const Document& d) {
@@ -504,6 +531,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     if (ask(s, row, kDiscountCol, u, "99.9") != k::K_ESC) percent = u.num();
   }
   tell(s, GET_UPUST(p->pr, p->it, l, percent));
+  if (!classified(s, d, row)) return giveUp(Removal::kQuantity);
   lineValues(p->pr, l);
   if (rt::Status st = writeLine(dd, l); !st.ok()) {
     store::showEditFailure(s, st);

@@ -62,6 +62,7 @@ struct LineStation : testing::DocStation {
         .set(as::CENA, Value(price))
         .set(as::CENA2, Value(stored(price * (1 + vatRate(rate) / 100), 2)))
         .set(as::OP, Value(op))
+        .set(as::PKWIU, Value("10.11.11"))
         .set(as::ILOSC, Value(stock));
     ASSERT_TRUE(e.write().ok());
   }
@@ -481,6 +482,46 @@ TEST(LineScreen, ABarCodeScannedFindsTheItemAndSkipsItsCode) {
         EXPECT_EQ(rt::table::number(dd, "ILOSC"), 2) << c.what;
       }
       EXPECT_EQ(st.term.bells() - bells, c.bells) << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, AReducedRateSaleLineNeedsItsPkwiu) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // in the PKWiU field
+    const char* pkwiu;      // the line's after, null when the line went
+  } cases[] = {{"typed", {'2', '1', K_ENTER}, "21"},
+               {"an empty one asked again", {K_ENTER, '2', '1', K_ENTER}, "21"},
+               {"given up", {K_ESC}, nullptr}};
+  for (const Case& c : cases) {
+    LineStation st;
+    st.item("R", "BEZ PKWIU", 4.0, " 8", 100);
+    {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("R", 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::PKWIU, Value(""));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.type("R", "1");
+    st.keepPrice();
+    st.term.pushKeys(c.keys);
+    st.term.pushAction([&] {
+      EXPECT_EQ(lineCount(*st.s), c.pkwiu ? 1 : 0) << c.what;
+      if (c.pkwiu) {
+        rt::table::WorkArea& dd = lines(*st.s);
+        EXPECT_TRUE(dd.goTop().ok());
+        EXPECT_EQ(rt::trimRight(rt::table::text(dd, "PKWIU")), c.pkwiu) << c.what;
+      }
     });
     st.leave();
     EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
