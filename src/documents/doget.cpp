@@ -187,6 +187,23 @@ bool classified(shell::Session& s, const Document& d, int row) {
   return true;
 }
 
+// The warehouse a line may not take: a transfer into its own warehouse
+// (the party code's first character), and the consignment warehouses kept
+// apart from the other sales.
+std::string warehouseRefusal(shell::Session& s, const Document& d, std::string_view mag) {
+  const std::string w(mag.substr(0, 1));
+  if (d.kind.transfer() && !d.h.M_ODB.empty() && rt::exactEq(d.h.M_ODB.substr(0, 1), w))
+    return "Z mag " + w + " na mag " + w + " ?  Nie kombinuj !";
+  const std::string komis = s.vars()[shell::J_MAG_KOMI];
+  const bool komis_mag = !rt::trimAll(w).empty() && komis.find(w) != std::string::npos;
+  if (d.kind.has(store::Keyword::kKomis)) {
+    if (!komis_mag) return "KOMIS ma " + komis + " magazyn";
+  } else if (d.kind.sale() && komis_mag) {
+    return w + " - jest magazynem KOMISU";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool warehouseColumn(shell::Session& s, const Document& d) {
@@ -302,6 +319,10 @@ bool ZNALEZIONY(shell::Session& s, const Document& d, std::string_view mag, std:
     if (!AS_EDYCJA(s, "NOWY")) return false;
     found = a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found();
     return found;
+  }
+  if (const std::string why = warehouseRefusal(s, d, mag); !why.empty()) {
+    say(s, why, rt::beginsEq(why, "Z mag ") ? 5 : 1);
+    return false;
   }
   if (d.kind.sale()) {
     const RateOutcome r = checkSaleRate(saleRates(s, d), store::get(a, as::PODATEK0));

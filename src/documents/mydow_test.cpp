@@ -530,3 +530,30 @@ TEST(LineScreen, AReducedRateSaleLineNeedsItsPkwiu) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, WarehousesALineMayNotTake) {
+  struct Case {
+    const char* rd;
+    const char* party;
+    const char* komis;
+    std::string told;
+  } cases[] = {{"MM ", "1       ", "\xB3", "Z mag 1 na mag 1 ?  Nie kombinuj !"},
+               {"FV ", "KLIENT  ", "1", "1 - jest magazynem KOMISU"}};
+  for (const Case& c : cases) {
+    LineStation st(c.rd);
+    st.d.h.M_ODB = c.party;
+    st.s->vars().set(shell::J_MAG_KOMI, Value(c.komis));
+    st.term.pushText("A");
+    st.term.pushKey(K_ENTER);
+    st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 0) << c.rd; });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.rd;
+    EXPECT_TRUE(st.messages.has(c.told)) << c.rd;
+  }
+}
+
+}  // namespace
+}  // namespace documents
