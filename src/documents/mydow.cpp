@@ -17,6 +17,7 @@
 #include "rt/text/codepage.h"
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
+#include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/hooks.h"
@@ -312,6 +313,32 @@ bool MYDOW(shell::Session& s, Document& d) {
     const std::string typed = master::bossPassword(s);
     if (!typed.empty()) s.vars().set(shell::L_BOSS0, Value(typed));
     redraw();
+  });
+  keys.on(k::K_INS, [&] { t.settings().insert = !t.settings().insert; });
+  keys.on(k::shiftF(7), [&] {
+    // A line found by its warehouse and item code.
+    const k::Region back = sc.save(12, 10, 14, 69);
+    sc.clear(12, 10, 14, 69, t.colors().standard);
+    sc.box(12, 10, 14, 69, k::kBoxSingle, t.colors().standard);
+    Value mag(rt::padRight(d.h.M_MAG, 1)), code(std::string(8, ' '));
+    rt::ui::Form f(t);
+    f.sayGet(13, 12, "Co szukasz, podaj MAG i INDEKS:", mag, "!");
+    f.get(13, 46, code, std::string(8, '!'));
+    f.read();
+    sc.restore(back);
+    if (f.abandoned()) return;
+    const std::string key = rt::padRight(mag.text(), 1) + rt::padRight(code.text(), 8);
+    const uint32_t here = dd.recno();
+    for (uint32_t r = 1; r <= dd.lastRec(); ++r) {
+      if (!dd.goTo(r).ok() || dd.deleted()) continue;
+      if (rt::exactEq(rt::padRight(dtext(dd, "MAG"), 1) + rt::padRight(dtext(dd, "INDEKS"), 8),
+                      key)) {
+        redraw();
+        return;
+      }
+    }
+    if (here) (void)dd.goTo(here);
+    say(s, "Nie znalazlem");
   });
   keys.routine(k::K_F3, "F3_DOWOD");
   keys.routine(k::K_F6, "ROZNICE_GROSZOWE");

@@ -557,3 +557,34 @@ TEST(LineScreen, WarehousesALineMayNotTake) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, ShiftF7GoesToTheLineOfAnItem) {
+  struct Case {
+    const char* code;
+    std::string current;  // the item code of the current line after
+    bool told;
+  } cases[] = {{"B", "B", false}, {"Q", "C", true}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ");
+    putLine(st, "A", 1, 10, 0);
+    putLine(st, "B", 1, 10, 0);
+    putLine(st, "C", 1, 10, 0);
+    st.term.pushKey(K_CTRL_PGDN);
+    st.term.pushKey(rt::term::shiftF(7));
+    st.term.pushKey(K_ENTER);  // the warehouse proposed
+    st.term.pushText(c.code);
+    st.term.pushKey(K_ENTER);
+    std::string current;
+    st.term.pushAction([&] { current = rt::trimRight(rt::table::text(lines(*st.s), "INDEKS")); });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    EXPECT_EQ(current, c.current) << c.code;
+    EXPECT_EQ(st.messages.has("Nie znalazlem"), c.told) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace documents
