@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "documents/as_edycja.h"
 #include "documents/pricing_levels.h"
@@ -202,6 +204,29 @@ std::string warehouseRefusal(shell::Session& s, const Document& d, std::string_v
     return w + " - jest magazynem KOMISU";
   }
   return {};
+}
+
+// A count "[n]" in the remarks: the quantity proposed for each line.
+std::optional<double> remarksCount(const Document& d) {
+  const std::string& r = d.h.M_ODBIORCA;
+  for (size_t open = r.find('['); open != std::string::npos; open = r.find('[', open + 1)) {
+    const size_t close = r.find(']', open);
+    if (close == std::string::npos) break;
+    const std::string inside = r.substr(open + 1, close - open - 1);
+    if (!inside.empty() && inside.find_first_not_of("0123456789") == std::string::npos)
+      return std::atof(inside.c_str());
+  }
+  return std::nullopt;
+}
+
+// Receipts entered by quantity alone: opening balances, warehouse kinds at
+// purchase prices, kinds described with "ILOSC", "#" or "[1]", and remarks
+// holding a count or "[Z]".
+bool quickReceipt(const Document& d) {
+  const Kind& k = d.kind;
+  return k.is("BO") || (k.warehouse() && k.CUV == "C") || k.has(store::Keyword::kIlosc) ||
+         k.has(store::Keyword::kHash) || k.has(store::Keyword::kOneBracket) ||
+         remarksCount(d).has_value() || d.h.M_ODBIORCA.find("[Z]") != std::string::npos;
 }
 
 }  // namespace
@@ -457,6 +482,27 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     }
   }
 
+  if (receiptLike(d.kind) && quickReceipt(d)) {
+    // Only the quantity; the line is priced at the item's purchase price.
+    const double had = dnum(dd, "ILOSC");
+    Value q(had != 0 ? had : remarksCount(d).value_or(1));
+    const int key = ask(s, row, kQtyCol, q, quantityMask(s, d));
+    if (key == k::K_ESC || q.num() == 0) return giveUp(Removal::kQuantity);
+    if (rt::Status st = store::putFields(dd, {{"ILOSC", Value(q.num())}}); !st.ok()) {
+      store::showEditFailure(s, st);
+      return giveUp(Removal::kQuantity);
+    }
+    rt::Result<Priced> got = priced(s);
+    if (!got.ok()) return giveUp(Removal::kPrice);
+    got->l.CENA = got->it.CENA_PZ > 0 ? got->it.CENA_PZ : got->it.CENA0;
+    lineValues(got->pr, got->l);
+    if (rt::Status st = writeLine(dd, got->l); !st.ok()) {
+      store::showEditFailure(s, st);
+      return giveUp(Removal::kPrice);
+    }
+    showTotals(s);
+    return k::K_ENTER;
+  }
   if (receiptLike(d.kind)) {
     // The item form takes the quantity and the purchase price.
     if (!AS_EDYCJA(s, "STARY") && fresh) return giveUp(Removal::kQuantity);

@@ -588,3 +588,33 @@ TEST(LineScreen, ShiftF7GoesToTheLineOfAnItem) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, AQuickReceiptAsksOnlyTheQuantityAtThePurchasePrice) {
+  LineStation st("PZ ");
+  st.d.h.M_ODBIORCA = "DOSTAWA [3]";
+  {
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+    store::Edit e(*st.s);
+    e.record(a, a.recno()).set(as::CENA_PZ, Value(6.5));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.term.pushText("A");
+  st.term.pushKeys({K_ENTER, K_ENTER});  // the code, the count proposed
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_EQ(lineCount(*st.s), 1);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 3);
+    EXPECT_EQ(rt::table::number(dd, "CENA"), 6.5);
+    EXPECT_EQ(rt::table::number(dd, "WARTOSC"), 19.5);
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
