@@ -349,7 +349,14 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.when(
       [&] { return editing && d.kind.sale() && rt::beginsEq(s.vars()[shell::JEST_CENA_N], "T"); });
-  keys.routine(k::altKey('Z'), "ROZLICZ_FZ");
+  keys.on(k::altKey('Z'), [&] {
+    if (advanceSettlement(s, d)) {
+      publish(s, d);
+      (void)src.goTop();
+    }
+    redraw();
+  });
+  keys.when([&] { return editing; });
   keys.on(k::altKey('B'), [&] {
     if (rt::Result<int> n = mergeLines(s); !n.ok()) store::showEditFailure(s, n.status());
     (void)src.goTop();

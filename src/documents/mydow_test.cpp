@@ -9,6 +9,7 @@
 #include "documents/documents_testing.h"
 #include "documents/doget.h"
 #include "documents/loop.h"
+#include "documents/numbering.h"
 #include "documents/reserve.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
@@ -614,6 +615,60 @@ TEST(LineScreen, AQuickReceiptAsksOnlyTheQuantityAtThePurchasePrice) {
   });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, AltZPutsTheAdvanceInvoiceBeforeTheDocumentsOwnLines) {
+  LineStation st("SD ");
+  ASSERT_EQ(st.d.kind.group(), "RS");
+  ASSERT_TRUE(rt::beginsEq(st.d.kind.NB, "B"));
+  {
+    store::Edit e(*st.s);
+    e.append(st.area(store::kDowodArea))
+        .set(store::dowod::RD, Value("FZ "))
+        .set(store::dowod::NRD, Value(formatNumber(158)))
+        .set(store::dowod::DATA, Value(st.s->today()))
+        .set(store::dowod::MAG, Value("1"))
+        .set(store::dowod::ODB, Value("KLIENT  "));
+    e.append(st.area(store::kDowArea))
+        .set(store::dow::RD, Value("FZ "))
+        .set(store::dow::NRD, Value(formatNumber(158)))
+        .set(store::dow::LP, Value("  1"))
+        .set(store::dow::MAG, Value("1"))
+        .set(store::dow::INDEKS, Value("B"))
+        .set(store::dow::NAZWA, Value("ZALICZKA"))
+        .set(store::dow::ILOSC, Value(1.0))
+        .set(store::dow::CENA, Value(100.0))
+        .set(store::dow::NB, Value("B"))
+        .set(store::dow::WARTOSC, Value(100.0))
+        .set(store::dow::PODATEK0, Value(" 8"))
+        .set(store::dow::PODATEK, Value(7.41));
+    ASSERT_TRUE(e.write().ok());
+  }
+  putLine(st, "A", 2, 12.3, 0);
+  st.term.pushKey(rt::term::altKey('Z'));
+  st.term.pushKey('T');
+  st.term.pushText("FZ 158");
+  st.term.pushKey(K_ENTER);
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.messages.has("Koryguje FZ"));
+  EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
+                            "B"),
+            std::string::npos)
+      << st.row(11);
+  EXPECT_NE(st.row(11).find("    -1.00"), std::string::npos) << st.row(11);
+  EXPECT_NE(st.row(12).find("  2\xE2\x94\x82"
+                            "A"),
+            std::string::npos)
+      << st.row(12);
+  EXPECT_EQ(st.d.h.M_ODBIORC1, "FZ 158");
 }
 
 }  // namespace
