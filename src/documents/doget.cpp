@@ -249,10 +249,16 @@ bool JEST_POPRAWIACZ(shell::Session& s, const Document& d) {
 }
 
 std::string quantityMask(shell::Session& s, const Document& d) {
-  if (d.kind.sale() && nameHasAny(s, "SZT")) return "999999999";
-  if (rt::beginsEq(s.vars()[shell::J_I3], "3")) return "99999.999";
-  return "999999.99";
+  std::string mask = "999999.99";
+  if (d.kind.sale() && nameHasAny(s, "SZT"))
+    mask = "999999999";
+  else if (rt::beginsEq(s.vars()[shell::J_I3], "3"))
+    mask = "99999.999";
+  // Sale corrections may go below zero: one more place for the sign.
+  return salesCorrection(d) ? "9" + mask : mask;
 }
+
+bool salesCorrection(const Document& d) { return d.kind.correction() && d.kind.sale(); }
 
 std::string priceMask(shell::Session&, const Document& d) {
   if (d.kind.warehouse() && d.kind.CUV == "C") return "9999.9999";
@@ -523,7 +529,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     for (;;) {
       if (!onItem(s, mag, typed)) return giveUp(Removal::kNotFound);
       Value q(qty);
-      const int qkey = ask(s, row, kQtyCol, q, qmask);
+      const int qkey = ask(s, row, salesCorrection(d) ? kQtyCol - 1 : kQtyCol, q, qmask);
       if (qkey == k::K_ESC) {
         if (fresh) return giveUp(Removal::kQuantity);
         return k::K_ESC;

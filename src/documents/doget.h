@@ -37,6 +37,8 @@ void showTotals(shell::Session& s);
 // on a new document with J_SD_POPRA "N" without right 7).
 bool JEST_POPRAWIACZ(shell::Session& s, const Document& d);
 
+// A sale correction (KS): its quantities may be negative.
+bool salesCorrection(const Document& d);
 // The edit masks of the quantity and price columns for the document.
 std::string quantityMask(shell::Session& s, const Document& d);
 std::string priceMask(shell::Session& s, const Document& d);

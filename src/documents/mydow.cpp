@@ -136,6 +136,8 @@ bool MYDOW(shell::Session& s, Document& d) {
   store::logFailure(s, dd.setOrder(0), "dd");
   publish(s, d);
   const std::string qmask = quantityMask(s, d), pmask = priceMask(s, d);
+  // The column keeps its width; the sign's place is only in the entry field.
+  const std::string qshow = salesCorrection(d) ? qmask.substr(1) : qmask;
   rt::ui::WorkAreaSource src(dd);
   rt::ui::BrowseOptions o;
   o.top = kHeadRow;
@@ -156,7 +158,7 @@ bool MYDOW(shell::Session& s, Document& d) {
     br.addColumn({" Lp", field("LP"), {}, 3});
   br.addColumn({"INDEKS  ", field("INDEKS"), {}, 8});
   br.addColumn({"NAZWA", field("NAZWA"), {}, 30});
-  br.addColumn({"  ILOSC  ", field("ILOSC"), qmask, 9});
+  br.addColumn({"  ILOSC  ", field("ILOSC"), qshow, 9});
   br.addColumn({"   CENA  ", field("CENA"), pmask, 9, [&](const Value&, bool hl) {
                   const k::Attr normal = hl ? o.highlight : o.normal;
                   if (!belowMinimum(s, d, dd)) return normal;
@@ -174,7 +176,7 @@ bool MYDOW(shell::Session& s, Document& d) {
     (void)br.follow();
     (void)br.refreshAll();
     br.draw(sc);
-    itemRow(s, d, qmask);
+    itemRow(s, d, qshow);
     showTotals(s);
   };
   auto lineRow = [&] { return kFirstLineRow + br.rowPos(); };
@@ -211,7 +213,7 @@ bool MYDOW(shell::Session& s, Document& d) {
   keys.on(k::K_DOWN, [&] {
     if (!onLast(dd)) {
       (void)br.down();
-      itemRow(s, d, qmask);
+      itemRow(s, d, qshow);
       return;
     }
     // A new line only below a line that is whole.
@@ -221,7 +223,7 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.on(k::K_UP, [&] {
     (void)br.up();
-    itemRow(s, d, qmask);
+    itemRow(s, d, qshow);
   });
   keys.on(k::K_F1, [&] {
     s.vars().set(shell::M_MAG, Value(rt::padRight(d.h.M_MAG, 1)));

@@ -673,3 +673,36 @@ TEST(LineScreen, AltZPutsTheAdvanceInvoiceBeforeTheDocumentsOwnLines) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, ASaleCorrectionTakesANegativeQuantity) {
+  LineStation st;
+  {
+    store::Edit e(*st.s);
+    e.append(st.area(store::kSlowArea))
+        .set(store::slow::RD, Value("KS "))
+        .set(store::slow::OPIS, Value("KOREKTA SPRZEDAZY"))
+        .set(store::slow::R_P, Value("K"))
+        .set(store::slow::S_Z, Value("S"))
+        .set(store::slow::CUV, Value("U"))
+        .set(store::slow::NB, Value("N"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.useKind("KS ");
+  ASSERT_TRUE(salesCorrection(st.d));
+  st.type("A", "-2");
+  st.keepPrice();
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  rt::table::WorkArea& dd = lines(*st.s);
+  ASSERT_TRUE(dd.goTop().ok());
+  EXPECT_EQ(rt::table::number(dd, "ILOSC"), -2);
+  EXPECT_EQ(held(dd), 0) << "a return reserves nothing";
+  EXPECT_NE(st.row(11).find("    -2.00\xE2\x94\x82"), std::string::npos) << st.row(11);
+}
+
+}  // namespace
+}  // namespace documents
