@@ -7,6 +7,8 @@
 #include "documents/loop.h"
 #include "documents/parking.h"
 #include "documents/pricing_session.h"
+#include "documents/print/channel.h"
+#include "documents/print/view.h"
 #include "documents/reserve.h"
 #include "master/items.h"
 #include "master/operators.h"
@@ -110,6 +112,28 @@ bool onLast(WorkArea& dd) {
   (void)dd.goTo(here);
   return last;
 }
+
+// The key list of Alt-F1.
+constexpr const char* kKeyList[] = {
+    "EDYCJA DOWODOW",
+    "",
+    "Enter      - wpisanie lub poprawa pozycji",
+    "Strzalki   - ruch po pozycjach, w dol za ostatnia nowa pozycja",
+    "F1         - lista towarow",
+    "F2         - rabat (zakupy: podglad)",
+    "F4         - edycja naglowka",
+    "F5         - druk dowodu",
+    "F8         - kasowanie pozycji",
+    "F9, Esc    - koniec dowodu",
+    "Alt-W      - wydruk do pliku i podglad",
+    "Alt-F2     - odlozenie dowodu",
+    "Alt-B      - scalenie pozycji tego samego towaru",
+    "Alt-R      - rabat symulowany",
+    "Alt-Y      - prawo do duzych rabatow",
+    "Alt-Z      - rozliczenie faktury zaliczkowej",
+    "Shift-F7   - szukanie pozycji",
+    "Tab        - poziom ceny (w polu ceny)",
+};
 
 }  // namespace
 
@@ -314,6 +338,16 @@ bool MYDOW(shell::Session& s, Document& d) {
     }
     const std::string typed = master::bossPassword(s);
     if (!typed.empty()) s.vars().set(shell::L_BOSS0, Value(typed));
+    redraw();
+  });
+  keys.on(k::altF(1), [&] {
+    (void)print::VIEW_DRUK(
+        s,
+        [](shell::Session& s) {
+          for (const char* line : kKeyList) print::out(s).line(line);
+        },
+        std::string(s.vars()[shell::PLIK]));
+    sc.clearAll(t.colors().standard);
     redraw();
   });
   keys.on(k::K_INS, [&] { t.settings().insert = !t.settings().insert; });

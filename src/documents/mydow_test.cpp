@@ -706,3 +706,28 @@ TEST(LineScreen, ASaleCorrectionTakesANegativeQuantity) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+TEST(LineScreen, AltF1ShowsTheKeyListInTheViewer) {
+  LineStation st("WZ ");
+  putLine(st, "A", 1, 10, 0);
+  bool shown = false;
+  st.term.pushKey(rt::term::altF(1));
+  st.term.pushAction([&] {
+    shown = st.term.contains("EDYCJA DOWODOW") && st.term.contains("F8         - kasowanie");
+  });
+  st.term.pushKey(K_ESC);  // the viewer
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(shown);
+  EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
+                            "A"),
+            std::string::npos)
+      << "the lines again";
+}
+
+}  // namespace
+}  // namespace documents
