@@ -4,6 +4,7 @@
 
 #include "documents/header.h"
 #include "documents/numbering.h"
+#include "documents/reserve.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
@@ -221,11 +222,11 @@ bool recallTable(shell::Session& s, Document& d, const std::string& name_in) {
         if (st.ok()) st = dd.commit();
         continue;
       }
-      store::Edit e(s);
-      e.record(as, as.recno()).derive([qty](store::EditFields& f) {
-        f.set(store::as::REZERWA0, Value(f.num(store::as::REZERWA0) + qty));
-      });
-      st = e.write();
+      // What the parked copy records was given back when it was parked;
+      // the line records what it holds now, so it is given back exactly.
+      st = rt::table::has(dd, "REZ_ILOSC") ? store::putFields(dd, {{"REZ_ILOSC", Value(0.0)}})
+                                           : rt::Status::Ok();
+      if (st.ok()) st = REZ_RE(s, d);
       if (!st.ok()) {
         store::showEditFailure(s, st, "rezerwacja nie zapisana");
         st = rt::Status::Ok();

@@ -126,7 +126,8 @@ TEST(Catalogue, EveryTableIsCreatedAsItsStructureSays) {
   EXPECT_EQ(names(dowod).back(), "R_CZAS");
   EXPECT_EQ(names(t.fields("fv_zal\\dowod"))[41], "DOW_DATA");
   EXPECT_EQ(names(t.fields("rob\\fa_n01")).size(), 17u);
-  EXPECT_EQ(t.fields("rob\\d01").size(), 58u);
+  EXPECT_EQ(t.fields("rob\\d01").size(), 59u);
+  EXPECT_EQ(names(t.fields("rob\\d01")).back(), "REZ_ILOSC");
 }
 
 TEST(Catalogue, MarkersSwitchFieldsAndWidths) {

@@ -326,6 +326,7 @@ bool preparePeriod(shell::Session& s, std::source_location from) {
 bool NOWE_DD(shell::Session& s, bool clear_relation) {
   const int keep = s.areas().selected();
   WorkArea& dd = s.areas().area(kDdArea);
+  if (initDbfHooks(s).beforeNewDd) initDbfHooks(s).beforeNewDd(s);
   closeLogged(s, dd);
   const std::string path = tablePath(s, "dd");
   for (const char* ext : {".ntx", ".dbf", ".dbt"})

@@ -52,6 +52,10 @@ struct InitDbfHooks {
   // The whole re-indexing, run instead when the stock table has lost its
   // first index or its bar code must grow. Empty: store::INIT_NTX.
   std::function<bool(shell::Session&)> reindex;
+  // Called before the station's working table is recreated, while its old
+  // lines are still on disk: gives back the stock they hold reserved.
+  // Empty: nothing.
+  std::function<void(shell::Session&)> beforeNewDd;
 };
 
 // The session's hooks.

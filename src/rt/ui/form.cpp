@@ -413,7 +413,11 @@ bool Form::read() {
       i = j;
     } else if (m == Move::kPrev) {
       int j = enterable(i - 1, -1);
-      if (j >= 0) i = j;
+      if (j >= 0) {
+        i = j;
+      } else if (read_exit_) {
+        break;
+      }
     }
   }
   s.setCursorVisible(cursor_was);

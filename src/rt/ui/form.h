@@ -88,6 +88,8 @@ class Form {
   int lastKey() const { return last_key_; }
   bool abandoned() const { return last_key_ == term::K_ESC; }
   bool updated() const { return updated_; }
+  // READEXIT: Up on the first field ends the form (its last key says so).
+  void setReadExit(bool on) { read_exit_ = on; }
   // CLEAR GETS.
   void clear() { fields_.clear(); }
   size_t size() const { return fields_.size(); }
@@ -113,6 +115,7 @@ class Form {
   int current_ = -1;
   int last_key_ = 0;
   bool updated_ = false;
+  bool read_exit_ = false;
 };
 
 }  // namespace rt::ui

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "documents/documents.h"
+#include "documents/mydow.h"
 #include "documents/pricing_session.h"
 #include "documents/print/services.h"
 #include "documents/wydruk.h"
@@ -153,6 +154,7 @@ void applyEnvironment(Session& s) {
   master::registerParties(s.routines());
   documents::registerPricing(s.routines());
   documents::registerDocuments(s.routines());
+  documents::registerLineEntry(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());

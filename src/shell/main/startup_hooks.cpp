@@ -1,6 +1,8 @@
 #include "shell/main/startup_hooks.h"
 
+#include "documents/mydow.h"
 #include "documents/print/services.h"
+#include "documents/reserve.h"
 #include "maintenance/copy.h"
 #include "master/firma_edit.h"
 #include "master/operators.h"
@@ -14,6 +16,7 @@
 #include "shell/params/parametry.h"
 #include "store/init_dbf.h"
 #include "store/reindex.h"
+#include "store/station.h"
 
 namespace shell {
 
@@ -71,6 +74,12 @@ void fillServices(Session& s) {
   };
   // Printing, PDF files and the reorganisation's report viewer.
   print::fillPrintServices(s);
+  // A working table recreated gives back what its lines still hold reserved.
+  // Line entry where the document loop's header stops.
+  documents::fillLineEntry(s);
+  store::initDbfHooks(s).beforeNewDd = [](Session& s) {
+    store::logFailure(s, documents::releaseLeftOver(s), "rezerwacje");
+  };
 }
 
 }  // namespace shell
