@@ -52,6 +52,9 @@ struct InitDbfHooks {
   // The whole re-indexing, run instead when the stock table has lost its
   // first index or its bar code must grow. Empty: store::INIT_NTX.
   std::function<bool(shell::Session&)> reindex;
+  // Completes a document posting this station left cut short, after the
+  // write journal is mended. Empty: nothing.
+  std::function<bool(shell::Session&)> postingRepair;
 };
 
 // The session's hooks.

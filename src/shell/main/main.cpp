@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "documents/print/services.h"
+#include "documents/post.h"
 #include "documents/pricing_session.h"
 #include "documents/documents.h"
 #include "fiscal/routines.h"
@@ -150,6 +151,7 @@ void applyEnvironment(Session& s) {
   master::registerParties(s.routines());
   documents::registerPricing(s.routines());
   documents::registerDocuments(s.routines());
+  documents::registerPosting(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());

@@ -1,5 +1,6 @@
 #include "shell/main/startup_hooks.h"
 
+#include "documents/post.h"
 #include "documents/print/services.h"
 #include "maintenance/copy.h"
 #include "master/firma_edit.h"
@@ -71,6 +72,8 @@ void fillServices(Session& s) {
   };
   // Printing, PDF files and the reorganisation's report viewer.
   print::fillPrintServices(s);
+  // A document posting cut short is completed at start.
+  store::initDbfHooks(s).postingRepair = documents::REPAIR_POSTING;
 }
 
 }  // namespace shell
