@@ -588,6 +588,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   if (!st.ok()) {
     journal.abandon();
     store::showEditFailure(s_, st);
+    if (out) out->refused = store::editMessage(st) + " (" + st.message() + ")";
     return false;
   }
   // Stored: the lines leave the working table.

@@ -39,6 +39,7 @@ struct Posted {
   double levy = 0;       // the farmer levy withheld
   bool settled = false;  // a settlement item was written
   bool parked = false;   // a pro-forma parked instead of posted
+  std::string refused;   // why nothing was written, as the operator was told
 };
 
 // REP_DOW_WITH_D. False (nothing written) when refused: viewing mode, no
