@@ -1,6 +1,9 @@
 #include "documents/post.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -400,6 +403,24 @@ void Posting::planSettlement() {
   plan_.posted.settled = true;
 }
 
+// Locks the records in order, each tried again after a pause that grows
+// from a millisecond; what cannot be had within `wait` is left to the
+// guard, which then waits its own way and tells the operator.
+void takeQuickly(const std::vector<std::pair<WorkArea*, uint32_t>>& recs, double wait) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+  for (const auto& [a, rec] : recs) {
+    long pause_us = 1000;
+    while (true) {
+      const rt::Status st = a->lockRecord(rec, true);
+      if (st.ok() || st.code() != rt::Code::kLocked) break;
+      if (std::chrono::steady_clock::now() >= until) return;
+      const timespec ts{0, pause_us * 1000};
+      ::nanosleep(&ts, nullptr);
+      pause_us = std::min(pause_us * 2, 50'000L);
+    }
+  }
+}
+
 void setAll(store::EditFields& f, const Fields& values) {
   for (const auto& [name, v] : values) f.set(name, v);
 }
@@ -584,7 +605,17 @@ rt::Result<bool> Posting::run(Posted* out) {
     return journal.begin(doc);
   });
   e.afterPart([&](size_t i) { journal.written(i); });
+  // The records are taken first in short steps: the guard's own wait
+  // pauses half a second between tries, which stations posting one kind at
+  // once would pay on nearly every document.
+  std::vector<std::pair<WorkArea*, uint32_t>> held;
+  held.push_back({&slow, k_.recno});
+  for (const std::string& key : order_keys_)
+    if (item_recno_[key] != 0) held.push_back({&as, item_recno_[key]});
+  if (party_recno_ != 0) held.push_back({&party, party_recno_});
+  takeQuickly(held, o_.wait);
   rt::Status st = e.write();
+  for (const auto& [a, rec] : held) store::logFailure(s_, a->unlockRecord(rec), a->alias());
   if (!st.ok()) {
     journal.abandon();
     store::showEditFailure(s_, st);
