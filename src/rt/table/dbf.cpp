@@ -1,7 +1,5 @@
 #include "rt/table/dbf.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -772,13 +770,6 @@ Status DbfFile::appendBlank(const std::function<Status(uint32_t recno)>& before_
   bool shared = true;
   {
     Status s = file_->lock(kAppendLockOff, 1, true);
-    // Another station's append holds this lock for microseconds: it is
-    // waited for a while rather than refused at once.
-    for (int tries = 0; !s.ok() && s.code() == Code::kLocked && tries < 2000; ++tries) {
-      const timespec pause{0, 1'000'000};
-      ::nanosleep(&pause, nullptr);
-      s = file_->lock(kAppendLockOff, 1, true);
-    }
     if (!s.ok())
       return s.code() == Code::kLocked ? Status::Locked(path_ + ": another program is appending")
                                        : s;
