@@ -141,7 +141,46 @@ class Posting {
   uint32_t party_recno_ = 0;
   std::string walutaX_ = " ";
   rt::Status plan_status_;
+  // The goods issue notes the document loaded, invoiced by it.
+  struct NoteLine {
+    uint32_t recno;
+    std::string key, r_p;
+    double q;
+  };
+  struct NoteRecs {
+    LoadedNote note;
+    uint32_t header = 0;
+    std::vector<NoteLine> lines;
+  };
+  std::vector<NoteRecs> notes_;
+  rt::Status findNotes();
 };
+
+rt::Status Posting::findNotes() {
+  WorkArea& dowod = s_.areas().area(store::kDowodArea);
+  WorkArea& dow = s_.areas().area(store::kDowArea);
+  for (const LoadedNote& n : d_.notes) {
+    NoteRecs r;
+    r.note = n;
+    const std::string key = rt::padRight(n.rd, 3) + rt::padLeft(rt::trimAll(n.nrd), 8);
+    auto h = seekRecno(dowod, 1, key);
+    if (!h.ok()) return h.status();
+    if (*h == 0) return rt::Status::NotFound("dowod: brak " + rt::trimAll(key));
+    r.header = *h;
+    RT_TRY(dow.setOrder(1));
+    RT_TRY(dow.seek(Value(key)));
+    while (!dow.eof() &&
+           store::get(dow, store::dow::RD) + store::get(dow, store::dow::NRD) == key) {
+      r.lines.push_back(
+          {dow.recno(),
+           itemKey(store::get(dow, store::dow::MAG), store::get(dow, store::dow::INDEKS)),
+           store::get(dow, store::dow::R_P), store::get(dow, store::dow::ILOSC)});
+      RT_TRY(dow.skip(1));
+    }
+    notes_.push_back(std::move(r));
+  }
+  return rt::Status::Ok();
+}
 
 void Posting::normalizeCurrency() {
   const std::string w = rt::trimAll(d_.h.M_WALUTA);
@@ -203,6 +242,19 @@ void Posting::planAll() {
     plan_.items[key].before = st;
     plan_.items[key].after = st;
   }
+  // The notes' stock comes back before the invoice's own lines issue it,
+  // so the goods leave stock once.
+  for (const NoteRecs& n : notes_)
+    for (const NoteLine& l : n.lines) {
+      ItemState& a = plan_.items[l.key].after;
+      if (l.r_p == "P") {
+        a.ILOSC -= l.q;
+        a.B_P_I -= l.q;
+      } else {
+        a.ILOSC += l.q;
+        a.B_R_I -= l.q;
+      }
+    }
   planLines();
   planHeader();
   planSettlement();
@@ -495,6 +547,21 @@ rt::Result<bool> Posting::run(Posted* out) {
     item_recno_[key] = *rec;
     order_keys_.push_back(key);
   }
+  if (d_.mode == Mode::kNew && sp_.fvzmieni && !d_.notes.empty()) {
+    if (rt::Status st = findNotes(); !st.ok()) {
+      store::showEditFailure(s_, st, "dokument nie zapisany");
+      if (out) out->refused = st.message();
+      return false;
+    }
+    for (const NoteRecs& n : notes_)
+      for (const NoteLine& l : n.lines) {
+        if (item_recno_.count(l.key)) continue;
+        auto rec = seekRecno(as, 1, l.key);
+        if (!rec.ok()) return rec.status();
+        item_recno_[l.key] = *rec;
+        order_keys_.push_back(l.key);
+      }
+  }
   // One order of locks on every station: no two postings wait on each other.
   std::sort(order_keys_.begin(), order_keys_.end(),
             [&](const std::string& a, const std::string& b) {
@@ -516,7 +583,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   struct Role {
     int area;
     std::string item;  // an existing item's key
-    bool party = false, counter = false;
+    bool party = false, counter = false, remove = false;
   };
   std::vector<Role> roles;
   WorkArea& slow = s_.areas().area(store::kSlowArea);
@@ -541,6 +608,41 @@ rt::Result<bool> Posting::run(Posted* out) {
       f.set("OBMA", Value(stored(f.num("OBMA") + plan_.party_OBMA, 2)));
     });
     roles.push_back({party_area, {}, true, false});
+  }
+  // The notes invoiced: checked under their locks, marked with this
+  // document and deleted with their lines.
+  WorkArea& dowod_notes = s_.areas().area(store::kDowodArea);
+  WorkArea& dow_notes = s_.areas().area(store::kDowArea);
+  for (const NoteRecs& n : notes_) {
+    const std::string key = rt::padRight(n.note.rd, 3) + rt::padLeft(rt::trimAll(n.note.nrd), 8);
+    e.record(dowod_notes, n.header)
+        .check([this, key](store::EditFields& f) {
+          if (f.text("RD") + f.text("NRD") != key)
+            return rt::Status::NotFound("dowod: " + rt::trimAll(key) + " zmieniony");
+          if (!rt::exactEq(rt::trimAll(f.text("ODB")), rt::trimAll(d_.h.M_ODB)))
+            return rt::Status::Changed(rt::trimAll(key) + " innego kontrahenta");
+          // Checks run after the derivation: the stored value is the one.
+          const Value was = f.stored("R_RD");
+          if (was.isText() && !rt::trimAll(was.text()).empty())
+            return rt::Status::Changed(rt::trimAll(key) + " juz zafakturowany");
+          return rt::Status::Ok();
+        })
+        .derive([this](store::EditFields& f) {
+          f.set("R_RD", Value(k_.RD));
+          f.set("R_NRD", Value(plan_.nrd));
+        })
+        .remove();
+    roles.push_back({store::kDowodArea, {}, false, false, true});
+    for (const NoteLine& l : n.lines) {
+      e.record(dow_notes, l.recno)
+          .check([key](store::EditFields& f) {
+            return f.text("RD") + f.text("NRD") == key
+                       ? rt::Status::Ok()
+                       : rt::Status::NotFound("dow: " + rt::trimAll(key) + " zmieniony");
+          })
+          .remove();
+      roles.push_back({store::kDowArea, {}, false, false, true});
+    }
   }
   for (const std::string& key : order_keys_)
     if (item_recno_[key] == 0) {
@@ -579,7 +681,8 @@ rt::Result<bool> Posting::run(Posted* out) {
       JournalPart jp;
       jp.area = r.area;
       jp.recno = p.recno();
-      jp.append = p.recno() != 0 && r.item.empty() && !r.party && !r.counter;
+      jp.append = r.item.empty() && !r.party && !r.counter && !r.remove;
+      jp.remove = r.remove;
       for (const auto& [field, v] : p.pending()) {
         JournalOp o{field, 'S', v, 0};
         if (r.counter && field == "NRD") o.kind = 'M';

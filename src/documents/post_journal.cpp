@@ -116,7 +116,10 @@ std::string postingJournalText(const JournalDoc& doc) {
   t += "\nD\t" + hex(doc.rd) + "\t" + hex(doc.nrd) + "\t" + hex(doc.dd_path) + "\n";
   for (const JournalPart& p : doc.parts) {
     t += "P\t" + std::to_string(p.area) + "\t" + std::to_string(p.recno) + "\t" +
-         (p.append ? "1" : "0") + "\n";
+         (p.append   ? "1"
+          : p.remove ? "2"
+                     : "0") +
+         "\n";
     for (const JournalOp& o : p.ops)
       t += std::string("O\t") + o.kind + "\t" + o.field + "\t" + encode(o.after) + "\t" +
            num(o.delta) + "\n";
@@ -148,6 +151,7 @@ rt::Result<JournalDoc> parsePostingJournal(std::string_view text) {
       p.area = std::atoi(std::string(w[1]).c_str());
       p.recno = static_cast<uint32_t>(std::strtoul(std::string(w[2]).c_str(), nullptr, 10));
       p.append = w[3] == "1";
+      p.remove = w[3] == "2";
       doc.parts.push_back(std::move(p));
     } else if (w[0] == "O" && w.size() == 5 && !doc.parts.empty() && w[1].size() == 1) {
       JournalOp o;
@@ -237,9 +241,11 @@ bool sameAsAfter(const rt::table::WorkArea& a, const JournalPart& p) {
 rt::Status applyPart(shell::Session& s, const JournalPart& p, bool maybe_written) {
   rt::table::WorkArea& a = s.areas().area(p.area);
   if (!a.used()) return rt::Status::NotFound("obszar " + std::to_string(p.area) + " nie otwarty");
-  if (maybe_written) {
+  if (maybe_written || p.remove) {
     RT_TRY(a.goTo(p.recno));
-    if (!a.deleted() && sameAsAfter(a, p)) return rt::Status::Ok();
+    // A record this posting deletes is done once it is deleted.
+    if (p.remove && a.deleted()) return rt::Status::Ok();
+    if (maybe_written && !p.remove && !a.deleted() && sameAsAfter(a, p)) return rt::Status::Ok();
   }
   if (p.append) {
     // A record the posting appended is nobody else's; the mending of cut
@@ -254,7 +260,9 @@ rt::Status applyPart(shell::Session& s, const JournalPart& p, bool maybe_written
     return st;
   }
   store::Edit e(s);
-  e.record(a, p.recno).derive([&p](store::EditFields& f) {
+  store::Edit::Part& part = e.record(a, p.recno);
+  if (p.remove) part.remove();
+  part.derive([&p](store::EditFields& f) {
     for (const JournalOp& o : p.ops) {
       if (o.kind == 'A')
         f.set(o.field, Value(f.num(o.field) + o.delta));

@@ -36,6 +36,7 @@ struct JournalPart {
   int area = 0;
   uint32_t recno = 0;
   bool append = false;
+  bool remove = false;  // deleted after its fields are written
   std::vector<JournalOp> ops;
 };
 

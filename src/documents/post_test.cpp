@@ -172,6 +172,87 @@ TEST(Posting, FarmerLevy) {
   }
 }
 
+// Storing a goods issue note as posting would have: header and lines.
+void storeNote(PostStation& st, const std::string& nrd, const std::string& odb,
+               std::vector<std::pair<std::string, double>> lines) {
+  store::Edit e(*st.s);
+  e.append(st.area(store::kDowodArea))
+      .set("R_P", Value("R"))
+      .set("S_Z", Value("D"))
+      .set("RD", Value("WZ "))
+      .set("NRD", Value(formatNumber(std::stod(nrd))))
+      .set("DATA", Value(st.s->today()))
+      .set("ODB", Value(rt::padRight(odb, 8)));
+  int lp = 0;
+  for (const auto& [indeks, q] : lines)
+    e.append(st.area(store::kDowArea))
+        .set("R_P", Value("R"))
+        .set("RD", Value("WZ "))
+        .set("NRD", Value(formatNumber(std::stod(nrd))))
+        .set("LP", Value(rt::padLeft(std::to_string(++lp), 3)))
+        .set("MAG", Value("1"))
+        .set("INDEKS", Value(rt::padRight(indeks, 8)))
+        .set("ILOSC", Value(q));
+  ASSERT_TRUE(e.write().ok());
+}
+
+// An invoice of two goods issue notes: the notes leave the books with
+// their stock given back before the invoice issues it, so the goods leave
+// once; a note of another party, or one invoiced meanwhile, refuses the
+// whole posting.
+TEST(Posting, InvoicingTwoNotes) {
+  struct Case {
+    const char* second_party;
+    bool invoiced_before;
+    bool posted;
+  };
+  const Case cases[] = {{"ODB1", false, true}, {"ODB2", false, false}, {"ODB1", true, false}};
+  for (const Case& c : cases) {
+    PostStation st;
+    shell::Session& s = *st.s;
+    st.item("A", 40, 10.00);  // after the notes issued 6 + 4
+    st.item("B", 95, 12.00);  // after the note issued 5
+    st.party(store::kZoArea, "ODB1");
+    storeNote(st, "12", "ODB1", {{"A", 6}, {"B", 5}});
+    storeNote(st, "15", c.second_party, {{"A", 4}});
+    if (c.invoiced_before) {
+      auto found = st.area(store::kDowodArea).lastRec();
+      store::Edit e(s);
+      e.record(st.area(store::kDowodArea), found).set("R_RD", Value("FV "));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.line("A", 10, 12.50, "23", 125.00, 28.75);
+    st.line("B", 5, 12.50, "23", 62.50, 14.38);
+    Document d = st.document("FV ", "ODB1", "P", 14);
+    d.addNote({"WZ ", formatNumber(12), "ODB1    ", "14\\03"});
+    d.addNote({"WZ ", formatNumber(15), "ODB1    ", "14\\03"});
+    Posted p;
+    auto r = REP_DOW_WITH_D(s, d, {}, &p);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, c.posted) << c.second_party << c.invoiced_before << " " << st.utf(p.refused);
+    EXPECT_EQ(st.stock("A"), 40) << c.second_party;
+    EXPECT_EQ(st.stock("B"), 95);
+    rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+    for (const char* n : {"12", "15"}) {
+      const bool live =
+          st.num(store::kDowodArea, "WZ " + formatNumber(std::stod(n)), "NETTO") != -99999;
+      EXPECT_EQ(live, !c.posted) << n;
+    }
+    EXPECT_EQ(st.num(store::kDowArea, "WZ " + formatNumber(12) + "  1", "ILOSC") != -99999,
+              !c.posted);
+    if (c.posted) {
+      // The deleted note names the invoice that took it.
+      s.areas().setShowDeleted(true);
+      ASSERT_TRUE(dowod.setOrder(1).ok());
+      ASSERT_TRUE(dowod.seek(Value("WZ " + formatNumber(12))).ok());
+      EXPECT_EQ(store::get(dowod, store::dowod::R_NRD), p.NRD);
+      s.areas().setShowDeleted(false);
+    } else {
+      EXPECT_EQ(st.ddLines(), 2);
+    }
+  }
+}
+
 // An item held by another station: nothing of the document is written, the
 // operator is told, and the lines stay for another try.
 TEST(Posting, BusyItemWritesNothing) {
