@@ -105,5 +105,66 @@ TEST(PostingCrash, KilledAtAnyWriteThePostingIsWholeOrAbsent) {
             << " given back to the working table\n";
 }
 
+// The same for an invoice of a goods issue note: the note leaves the books
+// with the invoice or stays with it, its stock counted once either way.
+TEST(PostingCrash, KilledInvoicingANoteTheNoteGoesWithTheInvoice) {
+  int posted = 0, absent = 0;
+  for (int k = 1; k < 400; ++k) {
+    PostStation st;
+    st.item("A", 47, 10.00);  // the note issued 3
+    st.party(store::kZoArea, "ODB1");
+    {
+      store::Edit e(*st.s);
+      e.append(st.area(store::kDowodArea))
+          .set("R_P", Value("R"))
+          .set("RD", Value("WZ "))
+          .set("NRD", Value(formatNumber(12)))
+          .set("ODB", Value("ODB1    "));
+      e.append(st.area(store::kDowArea))
+          .set("R_P", Value("R"))
+          .set("RD", Value("WZ "))
+          .set("NRD", Value(formatNumber(12)))
+          .set("LP", Value("  1"))
+          .set("MAG", Value("1"))
+          .set("INDEKS", Value("A       "))
+          .set("ILOSC", Value(3.0));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.line("A", 3, 12.50, "23", 37.50, 8.63);
+    Document d = st.document("FV ", "ODB1", "P", 14);
+    d.addNote({"WZ ", formatNumber(12), "ODB1    ", "14\\03"});
+    const std::string nrd = formatNumber(d.kind.NRD + 1);
+    Child child([&](Child&) {
+      store::startWriteJournal(*st.s);
+      const int base = st.fault.writes();
+      st.fault.on_write = [base, k](const std::string&, int n) {
+        if (n == base + k) ::_exit(9);
+        return rt::Status::Ok();
+      };
+      auto r = REP_DOW_WITH_D(*st.s, d);
+      return r.ok() && *r ? 0 : 1;
+    });
+    const int rc = child.wait();
+    ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
+    st.reset();
+    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
+    st.s->vars().set(shell::STACJA, Value(1.0));
+    store::startWriteJournal(*st.s);
+    st.s->areas().setShowDeleted(false);
+    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    const bool done = liveCount(st.area(store::kDowodArea), "FV ", nrd) == 1;
+    (done ? posted : absent)++;
+    EXPECT_EQ(liveCount(st.area(store::kDowodArea), "WZ ", formatNumber(12)), done ? 0 : 1) << k;
+    EXPECT_EQ(liveCount(st.area(store::kDowArea), "WZ ", formatNumber(12)), done ? 0 : 1) << k;
+    EXPECT_EQ(st.stock("A"), 47) << k;
+    EXPECT_EQ(st.ddLines(), done ? 0 : 1) << k;
+    for (int area : {store::kAsArea, store::kDowArea, store::kDowodArea, store::kFaNArea})
+      EXPECT_TRUE(st.area(area).checkOrders().ok()) << k << " area " << area;
+    if (rc == 0) break;
+  }
+  EXPECT_GT(posted, 1);
+  EXPECT_GT(absent, 1);
+}
+
 }  // namespace
 }  // namespace documents
