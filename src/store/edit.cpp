@@ -201,6 +201,14 @@ rt::Status Edit::lock() {
 rt::Status Edit::write() {
   RT_TRY(lock());
   rt::Status st;
+  if (before_write_) {
+    st = before_write_();
+    if (!st.ok()) {
+      for (auto& p : parts_) withdraw(*p);
+      release();
+      return st;
+    }
+  }
   size_t written = 0;
   for (; written < parts_.size(); ++written) {
     Part& p = *parts_[written];
@@ -215,6 +223,7 @@ rt::Status Edit::write() {
     if (st.ok() && p.remove_) st = a.deleteRecord();
     if (st.ok()) st = a.commit();
     if (!st.ok()) break;
+    if (after_part_) after_part_(written);
   }
   if (!st.ok()) {
     // Every lock is still held: the failing record and those written

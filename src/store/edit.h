@@ -87,6 +87,9 @@ class Edit {
     Part& remove();
     // The record's number: for an append, known once locked.
     uint32_t recno() const { return recno_; }
+    // The fields this part will write, known once prepared under the lock.
+    const std::map<std::string, rt::Value, std::less<>>& pending() const { return out_; }
+    rt::table::WorkArea& area() const { return a_; }
 
    private:
     friend class Edit;
@@ -122,6 +125,13 @@ class Edit {
   // none, and runs the comparisons, derivations and checks; only then
   // writes every part. Every lock is released on every path.
   rt::Status write();
+  // Run once every lock is held and every part prepared, before the first
+  // write (a journal of what follows); a failure writes nothing.
+  void beforeWrite(std::function<rt::Status()> fn) { before_write_ = std::move(fn); }
+  // Run after each part is committed, with the part's place in the edit.
+  void afterPart(std::function<void(size_t)> fn) { after_part_ = std::move(fn); }
+  size_t size() const { return parts_.size(); }
+  Part& part(size_t i) { return *parts_[i]; }
 
   const std::vector<Clash>& clashes() const { return clashes_; }
   // Fields another station changed that this edit did not touch: kept as
@@ -144,6 +154,8 @@ class Edit {
   std::vector<Clash> clashes_;
   std::vector<std::string> elsewhere_;
   std::map<std::string, rt::Value> offered_;
+  std::function<rt::Status()> before_write_;
+  std::function<void(size_t)> after_part_;
 };
 
 // Puts fields into the current record of an area this copy holds alone

@@ -412,6 +412,7 @@ bool INIT_DBF(shell::Session& s, std::string_view period, std::source_location f
 
   // Saves other copies or this station's last run left cut short.
   (void)REPAIR_WRITES(s);
+  if (initDbfHooks(s).postingRepair) (void)initDbfHooks(s).postingRepair(s);
   if (!openRates(s)) return false;
   if (s.paths().exists("ROB0\\GAZETKA1.DBF") && shell::marker(s, shell::Marker::kGazetka1) &&
       initDbfHooks(s).leaflet)

@@ -56,6 +56,9 @@ struct InitDbfHooks {
   // lines are still on disk: gives back the stock they hold reserved.
   // Empty: nothing.
   std::function<void(shell::Session&)> beforeNewDd;
+  // Completes a document posting this station left cut short, after the
+  // write journal is mended. Empty: nothing.
+  std::function<bool(shell::Session&)> postingRepair;
 };
 
 // The session's hooks.

@@ -1,5 +1,7 @@
 #include "rt/table/ntx.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -658,10 +660,23 @@ Status NtxFile::goTo(std::string_view key, uint32_t recno, bool* found) {
 
 // ---------------------------------------------------------------- changes
 
+namespace {
+// About two seconds of 1 ms pauses.
+constexpr int kUpdateTries = 2000;
+}  // namespace
+
 Status NtxFile::beginUpdate() {
   if (updating_) return Status::Invalid("index " + path_ + " is already being changed");
   trimCache();
   Status s = file_->lock(kLockOffset, 1, true);
+  // Another station's change of one key takes microseconds: it is waited
+  // for a while, so that stations appending to one table at once do not
+  // refuse each other's writes.
+  for (int tries = 0; !s.ok() && s.code() == Code::kLocked && tries < kUpdateTries; ++tries) {
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+    s = file_->lock(kLockOffset, 1, true);
+  }
   if (!s.ok()) {
     if (s.code() == Code::kLocked)
       return Status::Locked("index " + path_ + " is being changed by another station");

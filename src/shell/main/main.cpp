@@ -4,6 +4,7 @@
 
 #include "documents/documents.h"
 #include "documents/mydow.h"
+#include "documents/post.h"
 #include "documents/pricing_session.h"
 #include "documents/print/services.h"
 #include "documents/wydruk.h"
@@ -155,6 +156,7 @@ void applyEnvironment(Session& s) {
   documents::registerPricing(s.routines());
   documents::registerDocuments(s.routines());
   documents::registerLineEntry(s.routines());
+  documents::registerPosting(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());

@@ -1,6 +1,7 @@
 #include "shell/main/startup_hooks.h"
 
 #include "documents/mydow.h"
+#include "documents/post.h"
 #include "documents/print/services.h"
 #include "documents/reserve.h"
 #include "maintenance/copy.h"
@@ -80,6 +81,8 @@ void fillServices(Session& s) {
   store::initDbfHooks(s).beforeNewDd = [](Session& s) {
     store::logFailure(s, documents::releaseLeftOver(s), "rezerwacje");
   };
+  // A document posting cut short is completed at start.
+  store::initDbfHooks(s).postingRepair = documents::REPAIR_POSTING;
 }
 
 }  // namespace shell

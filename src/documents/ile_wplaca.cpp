@@ -1,0 +1,47 @@
+#include "documents/ile_wplaca.h"
+
+#include "rt/core/xtext.h"
+#include "shell/base/globals.h"
+
+namespace documents {
+
+bool issueFamily(const Kind& k) { return k.R_P == "R" || k.R_P == "M" || k.group() == "KS"; }
+bool receiptFamily(const Kind& k) { return k.R_P == "P" || k.group() == "KZ"; }
+
+bool farmerPurchase(const Kind& k) {
+  return k.purchase() && k.has(store::Keyword::kRolnik) && !k.has(store::Keyword::kRolnikOff);
+}
+
+double farmerLevy(const Kind& k, const LevyInput& in) {
+  if (!farmerPurchase(k) || in.netto == 0 || rt::trimAll(k.RD).empty()) return 0;
+  // The levy exists from July 2009 on.
+  if (in.period < "09\\07") return 0;
+  const bool applies =
+      in.data_rr == rt::Date::fromYmd(2001, 1, 1) || in.date < in.data_rr || in.netto >= 500;
+  if (!applies) return 0;
+  return shell::NEWROUND(0.001 * in.netto, in.whole ? 0 : 2);
+}
+
+Settlement settlementOf(const Kind& k, double value, double paid, double levy) {
+  Settlement st;
+  const bool farmer = farmerPurchase(k) && value != 0;
+  st.OBWN = issueFamily(k) ? value : paid;
+  if (receiptFamily(k))
+    st.OBMA = value - levy;
+  else
+    st.OBMA = farmer ? 0 : paid;
+  if (issueFamily(k)) {
+    st.party_OBWN = value;
+    st.party_OBMA = paid;
+  } else if (farmer) {
+    st.party_OBMA = value - levy;
+  } else {
+    st.party_OBWN = paid;
+    st.party_OBMA = value;
+  }
+  return st;
+}
+
+bool paidAtOnce(std::string_view spz) { return spz == "G" || spz == "B"; }
+
+}  // namespace documents
