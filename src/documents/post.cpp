@@ -29,6 +29,10 @@
 
 namespace documents {
 
+namespace {
+constexpr std::string_view kLineHeld = store::field("dd", "REZ_ILOSC");
+}  // namespace
+
 using rt::Value;
 using rt::table::WorkArea;
 
@@ -289,9 +293,14 @@ void Posting::planLines() {
     in.odb = l.text("ODB");
     in.dost = l.text("DOST");
     in.rate = vatRate(l.text("PODATEK0"));
+    // A line records what it holds reserved; the posting releases exactly
+    // that, so nothing is given back twice when the working table goes.
     in.held = in.q;
-    for (const Reservation& r : d_.reservations)
-      if (itemKey(r.mag, r.indeks) == key) in.held = std::min(in.q, r.quantity);
+    if (l.f.count(std::string(kLineHeld)))
+      in.held = std::min(in.q, l.num(std::string(kLineHeld)));
+    else
+      for (const Reservation& r : d_.reservations)
+        if (itemKey(r.mag, r.indeks) == key) in.held = std::min(in.q, r.quantity);
     const double cena0 = applyLine(c, item, in, l.f);
 
     Fields out;

@@ -10,6 +10,7 @@
 #include "documents/post.h"
 #include "documents/post_journal.h"
 #include "documents/post_testing.h"
+#include "documents/reserve.h"
 #include "store/init_dbf.h"
 #include "store/store_testing.h"
 #include "store/write_repair.h"
@@ -65,6 +66,9 @@ TEST(PostingCrash, KilledAtAnyWriteThePostingIsWholeOrAbsent) {
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
     // The station starts again.
     st.reset();
+    // As the program starts: the working table's reservations are settled
+    // before it is recreated, then the posting is repaired.
+    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
     store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
     st.s->vars().set(shell::STACJA, Value(1.0));
     store::startWriteJournal(*st.s);
@@ -82,6 +86,11 @@ TEST(PostingCrash, KilledAtAnyWriteThePostingIsWholeOrAbsent) {
     EXPECT_EQ(lines, done ? 3 : 0) << k;
     EXPECT_EQ(items, done ? 1 : 0) << k;
     EXPECT_EQ(st.ddLines(), done ? 0 : 3) << k;
+    double held_on_lines = 0;
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    for (uint32_t r = 1; r <= dd.lastRec(); ++r)
+      if (dd.goTo(r).ok() && !dd.deleted()) held_on_lines += dd.get("REZ_ILOSC")->num();
+    EXPECT_EQ(held_on_lines, done ? 0 : 3 + 7 + 12) << "lines given back still hold theirs " << k;
     EXPECT_EQ(findKind(s, "FV ")->NRD, counter + (done ? 1 : 0)) << k;
     struct Stock {
       const char* indeks;
@@ -147,6 +156,9 @@ TEST(PostingCrash, KilledInvoicingANoteTheNoteGoesWithTheInvoice) {
     const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
     st.reset();
+    // As the program starts: the working table's reservations are settled
+    // before it is recreated, then the posting is repaired.
+    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
     store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
     st.s->vars().set(shell::STACJA, Value(1.0));
     store::startWriteJournal(*st.s);

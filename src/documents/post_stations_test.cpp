@@ -88,7 +88,8 @@ int station(const std::string& root, int nr, rt::Date date, Child& ch) {
           {"PODATEK0", Value("23")},
           {"WARTOSC", Value(net)},
           {"PODATEK", Value(vat)},
-          {"BRUTTO", Value(net + vat)}};
+          {"BRUTTO", Value(net + vat)},
+          {"REZ_ILOSC", Value(sale ? q : 0.0)}};
       for (const auto& [name, v] : f)
         if (!dd.put(name, v).ok()) return 16;
       if (!dd.commit().ok()) return 17;

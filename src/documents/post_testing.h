@@ -41,8 +41,10 @@ struct PostStation : DocStation {
     ASSERT_TRUE(e.write().ok());
   }
   // A line as line entry leaves it, its values already priced.
+  // `held`: what the line holds reserved (by default its whole quantity,
+  // as line entry leaves an issue line).
   void line(const std::string& indeks, double qty, double price, const std::string& rate,
-            double wartosc, double podatek, const std::string& nb = "N") {
+            double wartosc, double podatek, const std::string& nb = "N", double held = -1) {
     rt::table::WorkArea& a = area(store::kDdArea);
     ASSERT_TRUE(a.appendBlank().ok());
     const std::pair<const char*, rt::Value> f[] = {
@@ -57,7 +59,8 @@ struct PostStation : DocStation {
         {"PODATEK0", rt::Value(rate)},
         {"WARTOSC", rt::Value(wartosc)},
         {"PODATEK", rt::Value(podatek)},
-        {"BRUTTO", rt::Value(wartosc + podatek)}};
+        {"BRUTTO", rt::Value(wartosc + podatek)},
+        {"REZ_ILOSC", rt::Value(held < 0 ? qty : held)}};
     for (const auto& [name, v] : f) ASSERT_TRUE(a.put(name, v).ok()) << name;
     ASSERT_TRUE(a.commit().ok());
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "documents/post_journal.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "shell/base/vars.h"
@@ -141,6 +142,11 @@ rt::Status releaseLeftOver(shell::Session& s) {
   if (opened) store::closeLogged(s, dd);
   (void)s.areas().select(keep);
   return st;
+}
+
+void releaseBeforeNewDd(shell::Session& s) {
+  if (s.fs().exists(postingCopyPath(s))) return;
+  store::logFailure(s, releaseLeftOver(s), "rezerwacje");
 }
 
 }  // namespace documents

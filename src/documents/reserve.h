@@ -63,4 +63,10 @@ bool documentReserves(shell::Session& s, const Document& d);
 // here. Tells the operator when some could not be released.
 [[nodiscard]] rt::Status releaseLeftOver(shell::Session& s);
 
+// The start's step before the working table is recreated: releases what
+// its lines hold, unless a posting of this station was cut short. Then the
+// posting's repair settles them: a posting it completes releases them
+// itself, and lines it gives back to the working table still hold them.
+void releaseBeforeNewDd(shell::Session& s);
+
 }  // namespace documents

@@ -1,5 +1,7 @@
 #include "documents/stock_effect.h"
 
+#include <algorithm>
+
 #include "documents/ile_wplaca.h"
 #include "documents/pricing.h"
 #include "documents/purchase_price.h"
@@ -91,7 +93,7 @@ void issue(const LineContext& c, ItemState& a, const LineInput& in) {
   a.B_R_I += q;
   if (k.sale()) a.B_R_I_SD += q;
   if ((k.R_P == "R" || k.R_P == "M") && c.mode != Mode::kView && !k.is("ZAM") && q > 0)
-    a.REZERWA0 -= in.held;
+    a.REZERWA0 = std::max(0.0, a.REZERWA0 - in.held);  // never below nothing held
   const bool stats_kind = k.group() == "RS" || k.group() == "KS" || !(k.is("BO") || k.is("ZB"));
   if (stats_kind && c.mode == Mode::kNew && !rt::beginsEq(c.remarks, "SD")) {
     if (a.ILOSC_PZ <= 0 && a.DATA_PZ.empty()) {

@@ -78,9 +78,7 @@ void fillServices(Session& s) {
   // A working table recreated gives back what its lines still hold reserved.
   // Line entry where the document loop's header stops.
   documents::fillLineEntry(s);
-  store::initDbfHooks(s).beforeNewDd = [](Session& s) {
-    store::logFailure(s, documents::releaseLeftOver(s), "rezerwacje");
-  };
+  store::initDbfHooks(s).beforeNewDd = documents::releaseBeforeNewDd;
   // A document posting cut short is completed at start.
   store::initDbfHooks(s).postingRepair = documents::REPAIR_POSTING;
 }
