@@ -27,7 +27,7 @@ void month(Tree& t) {
   t.kind("FB ", "R", "S", "FAKTURA VAT BRUTTO");
   t.kind("FE ", "R", "S", "FAKTURA EXPORT");
   t.kind("FZ ", "R", "S", "FAKTURA ZALICZKOWA ");
-  t.kind("KS ", "R", "S", "KOREKTA SPRZEDAZY");
+  t.kind("KFV", "K", "S", "KOREKTA FAKTURY");
 }
 
 FixDoc doc(const std::string& rd, const std::string& nrd, std::vector<FixLine> lines) {
@@ -96,7 +96,8 @@ TEST(Fa3, StoredInvoicesMakeValidFiles) {
                     {.rate = " 5", .wartosc = 20, .podatek = 1}});
   FixDoc gross = doc("FB ", "1", {{.rate = "23", .wartosc = 123, .podatek = 23, .nb = "B"}});
   FixDoc exempt = doc("FV ", "2", {{.rate = "ZW", .wartosc = 40, .podatek = 0}});
-  FixDoc corr = doc("KS ", "1", {{.rate = "23", .wartosc = -10, .podatek = -2.3, .ilosc = -1}});
+  FixDoc corr = doc("KFV", "1", {{.rate = "23", .wartosc = -10, .podatek = -2.3, .ilosc = -1}});
+  corr.r_p = "K";
   FixDoc advance = doc("FZ ", "1", {{.rate = "23", .wartosc = 200, .podatek = 46}});
   FixDoc exp = doc("FE ", "1", {{.rate = " 0", .wartosc = 300, .podatek = 0}});
   exp.nip_kraj = "US";
@@ -111,7 +112,7 @@ TEST(Fa3, StoredInvoicesMakeValidFiles) {
   first.date = day(2027, 1, 1);
   first.ksef = "5250000007-20270101-0A1B2C3D4E5F-6A";
   t.docs({net, gross, exempt, corr, advance, exp, eu, retail, first});
-  correctionLink(t, "FV ", "9", day(2027, 1, 1), "KS ", "1");
+  correctionLink(t, "FV ", "9", day(2027, 1, 1), "KFV", "1");
 
   struct Case {
     std::string rd, nrd;
@@ -133,7 +134,7 @@ TEST(Fa3, StoredInvoicesMakeValidFiles) {
       {"FV ",
        "2",
        {{"P_13_7", "40.00"}, {"P_19", "1"}, {"P_19A", "art. 43 ust. 1 pkt 37 ustawy o VAT"}}},
-      {"KS ",
+      {"KFV",
        "1",
        {{"RodzajFaktury", "KOR"},
         {"NrFaKorygowanej", "FV/9"},

@@ -90,16 +90,19 @@ rt::Result<Invoice> readInvoice(shell::Session& s, const std::string& hh, const 
   tax::Rows h;
   if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
   namespace d = store::dowod;
-  const int h_rd = h.index(d::RD), h_nrd = h.index(d::NRD), h_data = h.index(d::DATA),
-            h_wyd = h.index(d::DATA_WYD), h_odb = h.index(d::ODB), h_kraj = h.index(d::NIP_KRAJ),
-            h_regon = h.index(d::REGON), h_nodb = h.index(d::NODB), h_nodb1 = h.index(d::NODB1),
-            h_uodb = h.index(d::UODB), h_kodb = h.index(d::KODB), h_modb = h.index(d::MODB),
-            h_waluta = h.index(d::WALUTA), h_ksef = h.index(d::NR_KSEF);
-  bool found = false;
+  const int h_rp = h.index(d::R_P), h_sz = h.index(d::S_Z), h_rd = h.index(d::RD),
+            h_nrd = h.index(d::NRD), h_data = h.index(d::DATA), h_wyd = h.index(d::DATA_WYD),
+            h_odb = h.index(d::ODB), h_kraj = h.index(d::NIP_KRAJ), h_regon = h.index(d::REGON),
+            h_nodb = h.index(d::NODB), h_nodb1 = h.index(d::NODB1), h_uodb = h.index(d::UODB),
+            h_kodb = h.index(d::KODB), h_modb = h.index(d::MODB), h_waluta = h.index(d::WALUTA),
+            h_ksef = h.index(d::NR_KSEF);
+  bool found = false, correction = false;
   for (uint32_t n = 1; n <= h.count() && !found; ++n) {
     if (Status st = h.read(n); !st.ok()) return st;
     if (h.deleted() || trim(h.text(h_rd)) != trim(rd) || trim(h.text(h_nrd)) != trim(nrd)) continue;
     found = true;
+    // Sale corrections are R_P "K" with S_Z "S" (the correction link names them).
+    correction = h.text(h_rp) + h.text(h_sz) == "KS";
     inv.issued = h.date(h_data);
     inv.delivered = h.date(h_wyd);
     Party& b = inv.buyer;
@@ -126,8 +129,7 @@ rt::Result<Invoice> readInvoice(shell::Session& s, const std::string& hh, const 
   }
   const store::KindKeywords kw(opis);
   if (kw.has(store::Keyword::kZaliczkowa)) inv.kind = Kind::kAdvance;
-  // Sale corrections are the kinds "KS" (the correction link names them).
-  if (trim(rd).starts_with("KS")) inv.kind = Kind::kCorrection;
+  if (correction) inv.kind = Kind::kCorrection;
   inv.export_sale = kw.has(store::Keyword::kExport);
   inv.reverse_charge = kw.has(store::Keyword::kOdwrotne);
 

@@ -1,0 +1,167 @@
+#include "ksef/queue.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ksef/config.h"
+#include "ksef/ksef_testing.h"
+#include "rt/core/xtext.h"
+#include "tax/jpk_rows.h"
+#include "tax/jpk_v7m.h"
+#include "tax/tax_testing.h"
+#include "tax/vat_docs.h"
+
+namespace ksef {
+namespace {
+
+using tax::testing::day;
+using tax::testing::FixDoc;
+using tax::testing::Tree;
+
+const std::string kToken = "20270103-EC-TOKEN-SECRET-0123456789";
+
+FixDoc sale(const std::string& nrd, rt::Date date, const std::string& nip = "525-000-00-07") {
+  return {.rd = "FV ",
+          .nrd = nrd,
+          .date = date,
+          .odb = "ODB1",
+          .regon = nip,
+          .nodb = "Odbiorca",
+          .modb = "Warszawa",
+          .uodb = "Polna 1",
+          .kodb = "00-950",
+          .lines = {{.rate = "23", .wartosc = 100, .podatek = 23}}};
+}
+
+// A month of invoices: two good, one the server refuses for its date in
+// the future, one without the buyer's NIP that never makes a file.
+void month(Tree& t, const testing::Server& server) {
+  t.write("KSEF.TXT", "");
+  t.period("27\\01");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  // Friday 1 January 2027: the deadline skips the weekend.
+  t.docs({sale("1", day(2027, 1, 1)), sale("2", day(2027, 1, 2)), sale("3", day(2027, 1, 9)),
+          sale("4", day(2027, 1, 2), "")});
+  t.write("ksef/ksef.cfg", "srodowisko=test\napi=" + server.url() + "\nczekaj=0\n");
+  ASSERT_TRUE(storeToken(*t.s, kToken).ok());
+}
+
+std::string headerKsef(Tree& t, const std::string& nrd) {
+  auto docs = tax::readDocuments(*t.s, "27\\01", {.from = day(2027, 1, 1), .to = day(2027, 1, 31)});
+  EXPECT_TRUE(docs.ok());
+  for (const auto& d : *docs)
+    if (rt::trimAll(d.nrd) == nrd) return d.ksef;
+  return "(none)";
+}
+
+TEST(Queue, OfflineWhileKsefIsDownThenSentWhenItIsBack) {
+  testing::Server server(kToken);
+  Tree t;
+  month(t, server);
+  for (const char* n : {"1", "2", "3"}) ASSERT_TRUE(enqueue(*t.s, "27\\01", "FV ", n).ok()) << n;
+  rt::Status bad = enqueue(*t.s, "27\\01", "FV ", "4");
+  EXPECT_EQ(bad.code(), rt::Code::kInvalid);
+  EXPECT_NE(bad.message().find("FV/4: line"), std::string::npos) << bad.message();
+  ASSERT_TRUE(enqueue(*t.s, "27\\01", "FV ", "1").ok());  // queued once only
+
+  server.stop();
+  auto down = sendQueue(*t.s);
+  ASSERT_TRUE(down.ok()) << down.status().message();
+  EXPECT_TRUE(down->unreachable);
+  EXPECT_EQ(down->left, 3);
+  EXPECT_FALSE(down->complete());
+  auto q = readQueue(*t.s);
+  ASSERT_TRUE(q.ok());
+  ASSERT_EQ(q->size(), 3u);
+  EXPECT_TRUE((*q)[0].offline);
+  EXPECT_EQ((*q)[0].state, kQueued);
+  EXPECT_EQ((*q)[0].deadline, day(2027, 1, 4));
+  EXPECT_EQ(headerKsef(t, "1"), "OFF");
+
+  server.start();
+  auto up = sendQueue(*t.s);
+  ASSERT_TRUE(up.ok()) << up.status().message();
+  EXPECT_FALSE(up->unreachable);
+  EXPECT_EQ(up->sent, 2);
+  EXPECT_EQ(up->refused, 1);
+  q = readQueue(*t.s);
+  ASSERT_TRUE(q.ok());
+  struct Want {
+    char state;
+    std::string prefix, error;
+  } want[] = {{kAccepted, "5260001246-20270101-", ""},
+              {kAccepted, "5260001246-20270102-", ""},
+              {kRefused, "", "450: Blad weryfikacji semantyki"}};
+  for (size_t i = 0; i < 3; ++i) {
+    const QueueEntry& e = (*q)[i];
+    EXPECT_EQ(e.state, want[i].state) << i;
+    EXPECT_TRUE(e.ksef.starts_with(want[i].prefix)) << e.ksef;
+    EXPECT_TRUE(e.error.starts_with(want[i].error)) << e.error;
+    if (e.state == kAccepted) {
+      EXPECT_EQ(headerKsef(t, e.nrd), e.ksef);
+      // The data tree keeps its file names in lower case.
+      std::string upo = "ksef/upo/" + e.ksef + ".xml";
+      for (char& c : upo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_NE(t.read(upo).find(e.ksef), std::string::npos) << upo;
+    }
+  }
+  EXPECT_EQ(headerKsef(t, "3"), "OFF");
+  // The tax file takes the numbers: NrKSeF for the accepted, OFF for the one still out.
+  auto docs = tax::readDocuments(*t.s, "27\\01", {.from = day(2027, 1, 1), .to = day(2027, 1, 31)});
+  ASSERT_TRUE(docs.ok());
+  tax::JpkRow row;
+  row.ksef = (*docs)[0].ksef;
+  EXPECT_EQ(tax::ksefElement(row), std::make_pair(std::string("NrKSeF"), (*q)[0].ksef));
+  row.ksef = "OFF";
+  EXPECT_EQ(tax::ksefElement(row).first, "OFF");
+
+  // Nothing left to send: done.
+  auto again = sendQueue(*t.s);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->complete());
+  // A refused invoice is resent once asked, the server still refusing it.
+  ASSERT_TRUE(resend(*t.s, (*q)[2].recno).ok());
+  EXPECT_EQ((*readQueue(*t.s))[2].state, kQueued);
+  EXPECT_EQ(server.log().find(kToken), std::string::npos);
+}
+
+TEST(Queue, TokenIsOwnerOnly) {
+  Tree t;
+  ASSERT_TRUE(storeToken(*t.s, kToken).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat((t.dir / "ksef" / "token").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto tok = readToken(*t.s);
+  ASSERT_TRUE(tok.ok());
+  EXPECT_EQ(*tok, kToken);
+  ::chmod((t.dir / "ksef" / "token").c_str(), 0644);
+  tok = readToken(*t.s);
+  EXPECT_EQ(tok.status().code(), rt::Code::kInvalid);
+  EXPECT_EQ(tok.status().message().find(kToken), std::string::npos);
+}
+
+TEST(Queue, EnvironmentsAreConfiguration) {
+  struct Case {
+    std::string cfg, api, qr;
+  } cases[] = {
+      {"", "https://api-test.ksef.mf.gov.pl/v2", "https://qr-test.ksef.mf.gov.pl"},
+      {"srodowisko=demo\n", "https://api-demo.ksef.mf.gov.pl/v2", "https://qr-demo.ksef.mf.gov.pl"},
+      {"srodowisko=prod\n", "https://api.ksef.mf.gov.pl/v2", "https://qr.ksef.mf.gov.pl"},
+      {"srodowisko=prod\napi=https://proxy.firma.pl/v2/\n", "https://proxy.firma.pl/v2",
+       "https://qr.ksef.mf.gov.pl"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.write("ksef/ksef.cfg", c.cfg);
+    auto cfg = loadConfig(*t.s);
+    ASSERT_TRUE(cfg.ok());
+    EXPECT_EQ(cfg->api, c.api) << c.cfg;
+    EXPECT_EQ(cfg->qr, c.qr) << c.cfg;
+  }
+  Tree t;
+  t.write("ksef/ksef.cfg", "srodowisko=mars\n");
+  EXPECT_EQ(loadConfig(*t.s).status().code(), rt::Code::kInvalid);
+}
+
+}  // namespace
+}  // namespace ksef
