@@ -2,10 +2,11 @@
 
 #include <ctime>
 
-#include "documents/print/services.h"
-#include "documents/pricing_session.h"
 #include "documents/documents.h"
+#include "documents/pricing_session.h"
+#include "documents/print/services.h"
 #include "fiscal/routines.h"
+#include "ksef/queue_screen.h"
 #include "maintenance/copy.h"
 #include "master/items.h"
 #include "master/parties.h"
@@ -154,6 +155,7 @@ void applyEnvironment(Session& s) {
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());
   tax::registerTax(s.routines());
+  ksef::registerKsef(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }
