@@ -7,6 +7,7 @@
 #include "ksef/client.h"
 #include "ksef/config.h"
 #include "ksef/fa3.h"
+#include "ksef/qr.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
@@ -310,6 +311,28 @@ rt::Result<SendReport> sendQueue(shell::Session& s, Transport& http,
   }
   if (Status cl = c.close(); !cl.ok() && rep.message.empty()) rep.message = cl.message();
   return rep;
+}
+
+rt::Result<std::string> kod1(shell::Session& s, const QueueEntry& e) {
+  auto cfg = loadConfig(s);
+  if (!cfg.ok()) return cfg.status();
+  auto file = readFile(s, e.file);
+  if (!file.ok()) return file.status();
+  return kod1Link(cfg->qr, sellerNip(s, *cfg), e.date, *file);
+}
+
+rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
+  auto link = kod1(s, e);
+  if (!link.ok()) return link.status();
+  std::string name = e.file;
+  if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.ends_with(".xml")) name.resize(name.size() - 4);
+  const std::string out = s.path("ksef\\qr\\" + name + ".pdf");
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
+  const std::string label = e.state == kAccepted && !e.ksef.empty() ? e.ksef : "OFFLINE";
+  if (Status st = qrPdf(out, *link, label); !st.ok()) return st;
+  return out;
 }
 
 rt::Result<SendReport> sendQueue(shell::Session& s) {

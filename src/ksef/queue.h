@@ -61,4 +61,10 @@ rt::Result<SendReport> sendQueue(shell::Session& s);
 // the document as it is now.
 rt::Status resend(shell::Session& s, uint32_t recno);
 
+// KOD I of a queued invoice: the link for its stored file.
+rt::Result<std::string> kod1(shell::Session& s, const QueueEntry& e);
+// The invoice's KOD I on a PDF page ("ksef\qr\<file>.pdf"), the KSeF
+// number under it, or OFFLINE while it has none; the page's path.
+rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e);
+
 }  // namespace ksef

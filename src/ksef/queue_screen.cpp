@@ -79,7 +79,7 @@ void KSEF_KOLEJKA(Session& s) {
     t.say(0, 0, "KSeF - kolejka faktur");
     t.say(0, 50, "pozycji:" + std::to_string(entries.size()));
     t.screen().clear(24, 0, 24, 79, t.colors().standard);
-    t.say(24, 0, rt::pl("F2-wyślij kolejkę  F3-wyślij ponownie  Enter-błąd  Esc-koniec"));
+    t.say(24, 0, rt::pl("F2-wyślij  F3-wyślij ponownie  F4-kod QR  Enter-błąd  Esc-koniec"));
   });
   shell::KeyTable keys;
   keys.on(k::K_F2, [&] {
@@ -109,6 +109,12 @@ void KSEF_KOLEJKA(Session& s) {
       (void)br.goTop();
       (void)br.refreshAll();
     }
+  });
+  keys.on(k::K_F4, [&] {
+    const QueueEntry* e = row();
+    if (!e) return;
+    auto page = qrPage(s, *e);
+    store::showMessage(s, page.ok() ? "Kod QR w pliku " + *page : page.status().message(), 3);
   });
   keys.on(k::K_ENTER, [&] {
     const QueueEntry* e = row();

@@ -5,6 +5,7 @@
 
 #include "ksef/config.h"
 #include "ksef/ksef_testing.h"
+#include "ksef/qr.h"
 #include "rt/core/xtext.h"
 #include "tax/jpk_rows.h"
 #include "tax/jpk_v7m.h"
@@ -114,6 +115,28 @@ TEST(Queue, OfflineWhileKsefIsDownThenSentWhenItIsBack) {
   EXPECT_EQ(tax::ksefElement(row), std::make_pair(std::string("NrKSeF"), (*q)[0].ksef));
   row.ksef = "OFF";
   EXPECT_EQ(tax::ksefElement(row).first, "OFF");
+
+  // KOD I of the file as it was sent, the number under it, or OFFLINE.
+  const std::string sent_file = t.read("ksef/faktury/27_01_fv_1.xml");
+  ASSERT_FALSE(sent_file.empty());
+  auto link = kod1(*t.s, (*q)[0]);
+  ASSERT_TRUE(link.ok()) << link.status().message();
+  EXPECT_EQ(*link,
+            kod1Link("https://qr-test.ksef.mf.gov.pl", "5260001246", day(2027, 1, 1), sent_file));
+  struct Label {
+    size_t entry;
+    std::string text;
+  } labels[] = {{0, (*q)[0].ksef}, {2, "OFFLINE"}};
+  for (const Label& l : labels) {
+    auto page = qrPage(*t.s, (*q)[l.entry]);
+    ASSERT_TRUE(page.ok()) << page.status().message();
+    FILE* p = popen(("pdftotext '" + *page + "' -").c_str(), "r");
+    std::string text;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) text += buf;
+    if (p) pclose(p);
+    EXPECT_NE(text.find(l.text), std::string::npos) << text;
+  }
 
   // Nothing left to send: done.
   auto again = sendQueue(*t.s);
