@@ -207,4 +207,44 @@ rt::Status Client::close() {
   return rt::Status::Ok();
 }
 
+rt::Result<std::vector<ReceivedInvoice>> Client::received(const std::string& from,
+                                                          const std::string& to) {
+  std::vector<ReceivedInvoice> out;
+  const std::string body =
+      "{\"subjectType\":\"Subject2\",\"dateRange\":{\"dateType\":\"Issue\",\"from\":" +
+      jsonQuote(from + "T00:00:00Z") + ",\"to\":" + jsonQuote(to + "T23:59:59Z") + "}}";
+  for (int page = 0; page < 1000; ++page) {
+    auto r = call("POST",
+                  "/invoices/query/metadata?pageOffset=" + std::to_string(page) +
+                      "&pageSize=100&sortOrder=Asc",
+                  body);
+    if (!r.ok()) return r.status();
+    if (r->status != 200) return rt::Status::Invalid("Faktury zakupu: " + refusal(*r));
+    auto j = parseJson(r->body);
+    if (!j.ok()) return j.status();
+    for (const Json& i : j->at("invoices").items) {
+      ReceivedInvoice x;
+      x.ksef_number = i.str("ksefNumber");
+      x.number = i.str("invoiceNumber");
+      x.issue_date = i.str("issueDate");
+      x.seller_nip = i.str("seller.nip");
+      x.seller_name = i.str("seller.name");
+      x.currency = i.str("currency");
+      x.net = i.at("netAmount").n;
+      x.vat = i.at("vatAmount").n;
+      x.gross = i.at("grossAmount").n;
+      out.push_back(std::move(x));
+    }
+    if (!j->at("hasMore").b) break;
+  }
+  return out;
+}
+
+rt::Result<std::string> Client::invoiceFile(const std::string& ksef_number) {
+  auto r = call("GET", "/invoices/ksef/" + ksef_number, "");
+  if (!r.ok()) return r.status();
+  if (r->status != 200) return rt::Status::Invalid("Faktura " + ksef_number + ": " + refusal(*r));
+  return r->body;
+}
+
 }  // namespace ksef

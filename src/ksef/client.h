@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ksef/config.h"
 #include "ksef/http.h"
@@ -22,6 +23,12 @@ struct SentInvoice {
   std::string description{}, details{};
   std::string ksef_number{};
   bool accepted() const { return code == 200; }
+};
+
+// An invoice KSeF holds for the firm as its buyer.
+struct ReceivedInvoice {
+  std::string ksef_number{}, number{}, issue_date{}, seller_nip{}, seller_name{}, currency{};
+  double net = 0, vat = 0, gross = 0;
 };
 
 class Client {
@@ -38,6 +45,12 @@ class Client {
   rt::Result<SentInvoice> wait(const std::string& reference);
   rt::Result<std::string> upo(const std::string& ksef_number);
   rt::Status close();
+
+  // Purchase invoices issued to the firm from `from` to `to`
+  // ("yyyy-mm-dd"), every page of the answer.
+  rt::Result<std::vector<ReceivedInvoice>> received(const std::string& from, const std::string& to);
+  // The FA file of an invoice by its KSeF number.
+  rt::Result<std::string> invoiceFile(const std::string& ksef_number);
 
   const std::string& session() const { return session_; }
   int waits() const { return waits_; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ksef/config.h"
+#include "ksef/purchases.h"
 #include "ksef/queue.h"
 #include "rt/term/headless.h"
 #include "rt/text/codepage.h"
@@ -20,6 +21,9 @@ constexpr const char* kUsage =
     "       sklad ksef list                 the queue: state, deadline, KSeF number, error\n"
     "       sklad ksef add MM.RR KIND NUMBER  check an invoice's FA(3) file and queue it\n"
     "       sklad ksef token                store the KSeF token read from stdin (owner-only)\n"
+    "       sklad ksef fetch DD.MM.YYYY DD.MM.YYYY\n"
+    "                                       purchase invoices received in KSeF, kept in "
+    "ksef/zakupy\n"
     "  Settings in ksef/ksef.cfg of the data tree: srodowisko=test|demo|prod, api=, qr=,\n"
     "  nip=, zwolnienie=, ca=, offline=T. Exit code 0 only when the work fully succeeded.\n";
 
@@ -70,6 +74,20 @@ int ksefCommand(int argc, char** argv) {
     std::string nrd = argv[3];
     if (nrd.size() < 8) nrd = std::string(8 - nrd.size(), ' ') + nrd;
     if (rt::Status st = enqueue(s, hh, rd, nrd); !st.ok()) return fail(st.message());
+    return 0;
+  }
+  if (verb == "fetch" && argc == 3) {
+    const rt::Date from = rt::Date::fromDtoc(argv[1]), to = rt::Date::fromDtoc(argv[2]);
+    if (from.empty() || to.empty() || to < from) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    auto list = fetchPurchases(s, from, to);
+    if (!list.ok()) return fail(list.status().message());
+    for (const ReceivedInvoice& i : *list)
+      std::printf("%s %s %s %s %.2f %s %s\n", i.ksef_number.c_str(), i.issue_date.c_str(),
+                  i.seller_nip.c_str(), i.number.c_str(), i.gross, i.currency.c_str(),
+                  i.seller_name.c_str());
     return 0;
   }
   if (verb == "token" && argc == 1) {

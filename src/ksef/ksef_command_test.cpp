@@ -73,6 +73,13 @@ TEST(KsefCommand, SendExitsZeroOnlyWhenTheQueueReachedKsef) {
   r = sklad(t, "list");
   EXPECT_NE(r.out.find("P 27\\01 FV  1        02.01.2027  5260001246-20270102-"), std::string::npos)
       << r.out;
+  server.receive("5250000007-20270104-0A1B2C3D4E01-6A", "FZ/1", "2027-01-04", "<Faktura/>");
+  r = sklad(t, "fetch 01.01.2027 31.01.2027");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "5250000007-20270104-0A1B2C3D4E01-6A 2027-01-04 5250000007 FZ/1 123.00 PLN "
+            "Dostawca Łódź\n");
+  EXPECT_EQ(sklad(t, "fetch 31.01.2027 01.01.2027").code, 2);
   EXPECT_EQ(sklad(t, "bogus").code, 2);
   EXPECT_EQ(server.log().find(kToken), std::string::npos);
 }

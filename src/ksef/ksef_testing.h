@@ -99,6 +99,12 @@ class Server {
     std::lock_guard<std::mutex> g(m_);
     return log_;
   }
+  // An invoice the firm received, answered one to a page.
+  void receive(const std::string& ksef, const std::string& number, const std::string& date,
+               const std::string& xml) {
+    std::lock_guard<std::mutex> g(m_);
+    received_.push_back({ksef, number, date, xml});
+  }
   int sessionsClosed() {
     std::lock_guard<std::mutex> g(m_);
     return closed_;
@@ -258,6 +264,33 @@ class Server {
            (inv.details.empty() ? "" : jsonQuote(inv.details)) + "]}}";
       return {200, b};
     }
+    static const std::regex query_re("/v2/invoices/query/metadata\\?pageOffset=([0-9]+)&.*");
+    if (method == "POST" && std::regex_match(path, mt, query_re)) {
+      if (req.str("subjectType") != "Subject2" || req.str("dateRange.dateType") != "Issue")
+        return error(400, 21405, "Zle zapytanie");
+      const std::string from = req.str("dateRange.from").substr(0, 10),
+                        to = req.str("dateRange.to").substr(0, 10);
+      std::vector<const Received*> in;
+      for (const Received& r : received_)
+        if (r.date >= from && r.date <= to) in.push_back(&r);
+      const size_t page = std::stoul(mt[1].str());
+      std::string b = "{\"invoices\":[";
+      if (page < in.size())
+        b += "{\"ksefNumber\":\"" + in[page]->ksef +
+             "\",\"invoiceNumber\":" + jsonQuote(in[page]->number) + ",\"issueDate\":\"" +
+             in[page]->date +
+             "\",\"seller\":{\"nip\":\"5250000007\",\"name\":\"Dostawca \\u0141\\u00f3d\\u017a\"},"
+             "\"netAmount\":100.0,\"vatAmount\":23.0,\"grossAmount\":123.0,\"currency\":\"PLN\"}";
+      b += std::string("],\"hasMore\":") + (page + 1 < in.size() ? "true" : "false") +
+           ",\"isTruncated\":false}";
+      return {200, b};
+    }
+    static const std::regex get_re("/v2/invoices/ksef/([^/]+)");
+    if (method == "GET" && std::regex_match(path, mt, get_re)) {
+      for (const Received& r : received_)
+        if (r.ksef == mt[1].str()) return {200, r.xml};
+      return error(404, 21164, "Nie znaleziono faktury");
+    }
     if (method == "POST" && path == sess + "/close") {
       ++closed_;
       return {204, ""};
@@ -317,6 +350,9 @@ class Server {
     }
   }
 
+  struct Received {
+    std::string ksef, number, date, xml;
+  };
   struct Invoice {
     int code = 0, polls = 0;
     std::string description{}, details{}, ksef{};
@@ -332,6 +368,7 @@ class Server {
   std::map<std::string, Invoice> invoices_;
   std::set<std::string> numbers_;
   std::vector<std::string> accepted_xml_;
+  std::vector<Received> received_;
 };
 
 }  // namespace ksef::testing
