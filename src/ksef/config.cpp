@@ -69,6 +69,8 @@ rt::Result<Config> loadConfig(shell::Session& s) {
       c.ca_file = value;
     } else if (key == "OFFLINE") {
       c.offline = rt::upperAscii(value) == "T" || value == "1";
+    } else if (key == "CERTYFIKAT") {
+      c.offline_serial = value;
     } else if (key == "CZEKAJ") {
       c.poll_seconds = std::atoi(value.c_str());
     }
@@ -79,16 +81,31 @@ rt::Result<Config> loadConfig(shell::Session& s) {
   return c;
 }
 
-rt::Result<std::string> readToken(shell::Session& s) {
-  const std::string path = s.path("ksef\\token");
+namespace {
+
+rt::Result<std::string> ownerOnly(shell::Session& s, const std::string& name,
+                                  const std::string& what) {
+  const std::string path = s.path(name);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return rt::Status::NotFound("Brak tokenu KSeF");
+  if (::stat(path.c_str(), &st) != 0) return rt::Status::NotFound("Brak " + what);
   if (st.st_mode & 077)
-    return rt::Status::Invalid("Token KSeF dostepny dla innych (ksef/token): chmod 600");
+    return rt::Status::Invalid(what + " dostepny dla innych (" + name + "): chmod 600");
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  std::string t = rt::trimAll(ss.str());
+  return ss.str();
+}
+
+}  // namespace
+
+rt::Result<std::string> readOfflineKey(shell::Session& s) {
+  return ownerOnly(s, "ksef\\offline.key", "klucz certyfikatu offline KSeF");
+}
+
+rt::Result<std::string> readToken(shell::Session& s) {
+  auto text = ownerOnly(s, "ksef\\token", "token KSeF");
+  if (!text.ok()) return text.status();
+  std::string t = rt::trimAll(*text);
   while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
   if (t.empty()) return rt::Status::NotFound("Brak tokenu KSeF");
   return t;

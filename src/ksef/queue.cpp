@@ -331,7 +331,23 @@ rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
   const std::string label = e.state == kAccepted && !e.ksef.empty() ? e.ksef : "OFFLINE";
-  if (Status st = qrPdf(out, *link, label); !st.ok()) return st;
+  // An invoice issued offline also proves its issuer, when the firm has
+  // an offline certificate.
+  std::string link2;
+  auto cfg = loadConfig(s);
+  if (!cfg.ok()) return cfg.status();
+  if (e.offline && !cfg->offline_serial.empty()) {
+    auto key = readOfflineKey(s);
+    if (!key.ok()) return key.status();
+    auto file = readFile(s, e.file);
+    if (!file.ok()) return file.status();
+    const std::string nip = sellerNip(s, *cfg);
+    auto l2 = kod2Link(cfg->qr, "Nip", nip, nip, cfg->offline_serial, *file, *key);
+    if (!l2.ok()) return l2.status();
+    link2 = *l2;
+  }
+  if (Status st = qrPdf(out, *link, label, link2, link2.empty() ? "" : "CERTYFIKAT"); !st.ok())
+    return st;
   return out;
 }
 

@@ -138,6 +138,32 @@ TEST(Queue, OfflineWhileKsefIsDownThenSentWhenItIsBack) {
     EXPECT_NE(text.find(l.text), std::string::npos) << text;
   }
 
+  // With an offline certificate the offline invoice carries KOD II too.
+  t.write("ksef/ksef.cfg", "api=" + server.url() + "\nczekaj=0\ncertyfikat=01F20A5D352AE590\n");
+  const std::string key = (t.dir / "ksef" / "offline.key").string();
+  ASSERT_EQ(std::system(("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " +
+                         key + " 2>/dev/null && chmod 600 " + key)
+                            .c_str()),
+            0);
+  auto page = qrPage(*t.s, (*q)[2]);
+  ASSERT_TRUE(page.ok()) << page.status().message();
+  if (std::system("command -v zbarimg >/dev/null") == 0) {
+    const std::string png = (t.dir / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile '" + *page + "' " + png).c_str()), 0);
+    FILE* p = popen(("zbarimg --quiet --raw " + png + ".png 2>/dev/null").c_str(), "r");
+    std::string codes;
+    char buf[1024];
+    while (p && fgets(buf, sizeof buf, p)) codes += buf;
+    if (p) pclose(p);
+    EXPECT_NE(codes.find("https://qr-test.ksef.mf.gov.pl/invoice/5260001246/09-01-2027/"),
+              std::string::npos)
+        << codes;
+    EXPECT_NE(codes.find("https://qr-test.ksef.mf.gov.pl/certificate/Nip/5260001246/5260001246/"
+                         "01F20A5D352AE590/"),
+              std::string::npos)
+        << codes;
+  }
+
   // Nothing left to send: done.
   auto again = sendQueue(*t.s);
   ASSERT_TRUE(again.ok());
