@@ -226,6 +226,7 @@ std::string fa3Xml(const Invoice& inv, std::time_t now) {
   x.leaf("P_2", xmlText(inv.number));
   if (!inv.delivered.empty() && inv.delivered != inv.issued && inv.kind != Kind::kAdvance)
     x.leaf("P_6", isoDate(inv.delivered));
+  const bool foreign = inv.currency != "PLN" && inv.rate > 0;
   // The schema's order of the totals fields.
   std::map<std::string, std::pair<double, double>> fields;  // net field -> net, vat
   std::map<std::string, std::string> vat_of;
@@ -241,7 +242,11 @@ std::string fa3Xml(const Invoice& inv, std::time_t now) {
     auto it = fields.find(f);
     if (it == fields.end()) continue;
     x.leaf(f, r2(it->second.first));
-    if (auto v = vat_of.find(f); v != vat_of.end()) x.leaf(v->second, r2(it->second.second));
+    if (auto v = vat_of.find(f); v != vat_of.end()) {
+      x.leaf(v->second, r2(it->second.second));
+      // An invoice in a currency states its VAT in zloty too.
+      if (foreign) x.leaf(v->second + "W", r2(it->second.second * inv.rate));
+    }
   }
   x.leaf("P_15", r2(gross));
 

@@ -105,13 +105,16 @@ TEST(Fa3, StoredInvoicesMakeValidFiles) {
   FixDoc eu = doc("FV ", "3", {{.rate = " 0", .wartosc = 80, .podatek = 0}});
   eu.nip_kraj = "DE";
   eu.regon = "DE123456789";
+  FixDoc euro = doc("FV ", "5", {{.rate = "23", .wartosc = 100, .podatek = 23}});
+  euro.waluta = "EUR";
+  euro.kurs = 4.25;
   FixDoc retail = doc("FV ", "4", {{.rate = "23", .wartosc = 10, .podatek = 2.3}});
   retail.odb = "DETAL";
   retail.regon = "";
   FixDoc first = doc("FV ", "9", {{.rate = "23", .wartosc = 10, .podatek = 2.3}});
   first.date = day(2027, 1, 1);
   first.ksef = "5250000007-20270101-0A1B2C3D4E5F-6A";
-  t.docs({net, gross, exempt, corr, advance, exp, eu, retail, first});
+  t.docs({net, gross, exempt, corr, advance, exp, eu, retail, first, euro});
   correctionLink(t, "FV ", "9", day(2027, 1, 1), "KFV", "1");
 
   struct Case {
@@ -145,6 +148,7 @@ TEST(Fa3, StoredInvoicesMakeValidFiles) {
       {"FE ", "1", {{"P_13_6_3", "300.00"}, {"P_12", "0 EX"}, {"NrID", "987654321"}}},
       {"FV ", "3", {{"KodUE", "DE"}, {"NrVatUE", "123456789"}, {"P_13_6_2", "80.00"}}},
       {"FV ", "4", {{"BrakID", "1"}}},
+      {"FV ", "5", {{"KodWaluty", "EUR"}, {"P_14_1", "23.00"}, {"P_14_1W", "97.75"}}},
   };
   for (const Case& c : cases) {
     auto xml = makeFa3(*t.s, "27\\01", c.rd, c.nrd, "art. 43 ust. 1 pkt 37 ustawy o VAT");

@@ -95,7 +95,7 @@ rt::Result<Invoice> readInvoice(shell::Session& s, const std::string& hh, const 
             h_odb = h.index(d::ODB), h_kraj = h.index(d::NIP_KRAJ), h_regon = h.index(d::REGON),
             h_nodb = h.index(d::NODB), h_nodb1 = h.index(d::NODB1), h_uodb = h.index(d::UODB),
             h_kodb = h.index(d::KODB), h_modb = h.index(d::MODB), h_waluta = h.index(d::WALUTA),
-            h_ksef = h.index(d::NR_KSEF);
+            h_kurs = h.index(d::KURS), h_ksef = h.index(d::NR_KSEF);
   bool found = false, correction = false;
   for (uint32_t n = 1; n <= h.count() && !found; ++n) {
     if (Status st = h.read(n); !st.ok()) return st;
@@ -115,6 +115,7 @@ rt::Result<Invoice> readInvoice(shell::Session& s, const std::string& hh, const 
     b.casual = tax::casualBuyer(h.text(h_odb));
     const std::string w = rt::upperAscii(trim(h.text(h_waluta)));
     if (!w.empty()) inv.currency = w;
+    inv.rate = h.number(h_kurs);
     inv.ksef = trim(h.text(h_ksef));
   }
   if (!found) return Status::NotFound("Brak dokumentu " + inv.number + " w " + hh);

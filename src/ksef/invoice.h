@@ -37,6 +37,7 @@ struct Invoice {
   rt::Date issued, delivered;
   Party seller, buyer;
   std::string currency = "PLN";
+  double rate = 0;  // KURS: zloty for one unit of a foreign currency
   Kind kind = Kind::kVat;
   bool export_sale = false;  // the kind says EXPORT
   bool reverse_charge = false;
