@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: sklad ksef send                 send the queued invoices to KSeF\n"
     "       sklad ksef list                 the queue: state, deadline, KSeF number, error\n"
-    "       sklad ksef add MM.RR KIND NUMBER  check an invoice's FA(3) file and queue it\n"
+    "       sklad ksef add MM.RR [KIND NUMBER]  check an invoice's FA(3) file and queue it\n"
+    "                                       (no KIND: every sale invoice of the month)\n"
     "       sklad ksef token                store the KSeF token read from stdin (owner-only)\n"
     "       sklad ksef fetch DD.MM.YYYY DD.MM.YYYY\n"
     "                                       purchase invoices received in KSeF, kept in "
@@ -61,6 +62,18 @@ int ksefCommand(int argc, char** argv) {
                   e.offline && e.state == kQueued ? ("do " + e.deadline.dtoc()).c_str() : "",
                   e.ksef.c_str(), rt::toUtf8(e.error).c_str());
     return 0;
+  }
+  if (verb == "add" && argc == 2) {
+    const std::string period = argv[1];
+    if (!shell::isMonthPeriod(period)) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    auto r = enqueuePeriod(s, period.substr(3, 2) + "\\" + period.substr(0, 2));
+    if (!r.ok()) return fail(r.status().message());
+    std::printf("w kolejce: %d\n", r->queued);
+    for (const std::string& m : r->refused) std::fprintf(stderr, "%s\n", rt::toUtf8(m).c_str());
+    return r->refused.empty() ? 0 : 1;
   }
   if (verb == "add" && argc == 4) {
     const std::string period = argv[1];

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "ksef/client.h"
@@ -13,9 +14,11 @@
 #include "rt/table/workarea.h"
 #include "store/catalogue.h"
 #include "store/edit.h"
+#include "store/kind_keywords.h"
 #include "store/names.h"
 #include "store/station.h"
 #include "store/views.h"
+#include "tax/raw_rows.h"
 
 namespace ksef {
 
@@ -209,6 +212,57 @@ rt::Status enqueue(shell::Session& s, const std::string& hh, const std::string& 
   Status st = e.write();
   store::closeLogged(s, a);
   return st;
+}
+
+rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh) {
+  PeriodResult out;
+  std::map<std::string, std::string> kinds;
+  {
+    tax::Rows k;
+    if (Status st = k.open(s, hh + "\\slow"); !st.ok()) return st;
+    const int rd = k.index(store::slow::RD), opis = k.index(store::slow::OPIS);
+    for (uint32_t n = 1; n <= k.count(); ++n) {
+      if (Status st = k.read(n); !st.ok()) return st;
+      if (!k.deleted()) kinds[trim(k.text(rd))] = k.text(opis);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> docs;
+  {
+    tax::Rows h;
+    if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
+    namespace d = store::dowod;
+    const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD),
+              nrd = h.index(d::NRD);
+    for (uint32_t n = 1; n <= h.count(); ++n) {
+      if (Status st = h.read(n); !st.ok()) return st;
+      if (h.deleted() || h.text(sz) != "S" || (h.text(rp) != "R" && h.text(rp) != "K")) continue;
+      const store::KindKeywords kw(kinds[trim(h.text(rd))]);
+      using K = store::Keyword;
+      if (kw.has(K::kParagon) || kw.has(K::kProforma) || kw.has(K::kWewn)) continue;
+      docs.emplace_back(h.text(rd), h.text(nrd));
+    }
+  }
+  for (const auto& [rd, nrd] : docs) {
+    Status st = enqueue(s, hh, rd, nrd);
+    if (st.ok())
+      ++out.queued;
+    else if (st.code() == rt::Code::kInvalid)
+      out.refused.push_back(st.message());
+    else
+      return st;
+  }
+  return out;
+}
+
+rt::Status issue(shell::Session& s, const std::string& hh, const std::string& rd,
+                 const std::string& nrd) {
+  if (Status st = enqueue(s, hh, rd, nrd); !st.ok()) return st;
+  auto cfg = loadConfig(s);
+  if (!cfg.ok()) return cfg.status();
+  if (cfg->offline) return Status::Ok();
+  auto r = sendQueue(s);
+  if (!r.ok()) return r.status();
+  return Status::Ok();
 }
 
 rt::Status resend(shell::Session& s, uint32_t recno) {

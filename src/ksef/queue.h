@@ -41,6 +41,20 @@ rt::Date offlineDeadline(rt::Date issued);
 rt::Status enqueue(shell::Session& s, const std::string& hh, const std::string& rd,
                    const std::string& nrd);
 
+// Every sale invoice of the period (R_P "R" or "K", S_Z "S", kinds that
+// are not receipts, pro formas or internal) queued as above; the ones
+// whose file cannot be made are named in the result, one a line.
+struct PeriodResult {
+  int queued = 0;
+  std::vector<std::string> refused{};
+};
+rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh);
+
+// What posting calls for a new sale invoice: queued, then sent at once
+// unless the firm issues offline; KSeF out of reach leaves it offline.
+rt::Status issue(shell::Session& s, const std::string& hh, const std::string& rd,
+                 const std::string& nrd);
+
 rt::Result<std::vector<QueueEntry>> readQueue(shell::Session& s);
 
 struct SendReport {

@@ -128,6 +128,13 @@ void KSEF_KOLEJKA(Session& s) {
 }
 
 void registerKsef(shell::Routines& r) {
+  // Posting names a new sale invoice: KSEF_WYSTAW(hh, rd, nrd).
+  r.add("KSEF_WYSTAW", [](Session& s, shell::Args a) {
+    rt::Status st =
+        issue(s, shell::arg(a, 0).text(), shell::arg(a, 1).text(), shell::arg(a, 2).text());
+    if (!st.ok()) store::showMessage(s, st.message(), 5);
+    return Value(st.ok());
+  });
   r.add("KSEF_KOLEJKA", [](Session& s, shell::Args) {
     KSEF_KOLEJKA(s);
     return Value(true);

@@ -6,6 +6,7 @@
 #include "ksef/config.h"
 #include "ksef/ksef_testing.h"
 #include "ksef/qr.h"
+#include "ksef/queue_screen.h"
 #include "rt/core/xtext.h"
 #include "tax/jpk_rows.h"
 #include "tax/jpk_v7m.h"
@@ -172,6 +173,42 @@ TEST(Queue, OfflineWhileKsefIsDownThenSentWhenItIsBack) {
   ASSERT_TRUE(resend(*t.s, (*q)[2].recno).ok());
   EXPECT_EQ((*readQueue(*t.s))[2].state, kQueued);
   EXPECT_EQ(server.log().find(kToken), std::string::npos);
+}
+
+// A month queued at once: the sale invoices only, the ones that cannot
+// make a file named; a new invoice from posting goes straight to KSeF.
+TEST(Queue, PeriodAndPostingHook) {
+  testing::Server server(kToken);
+  Tree t;
+  month(t, server);
+  t.kind("PAR", "R", "S", "PARAGON");
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  FixDoc receipt = sale("5", day(2027, 1, 2));
+  receipt.rd = "PAR";
+  FixDoc purchase = sale("6", day(2027, 1, 2));
+  purchase.rd = "PZ ";
+  purchase.r_p = "P";
+  purchase.s_z = "Z";
+  FixDoc late = sale("7", day(2027, 1, 3));
+  t.docs({receipt, purchase});
+  auto r = enqueuePeriod(*t.s, "27\\01");
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  EXPECT_EQ(r->queued, 3);
+  ASSERT_EQ(r->refused.size(), 1u);
+  EXPECT_TRUE(r->refused[0].starts_with("FV/4: line")) << r->refused[0];
+
+  t.docs({late});
+  registerKsef(t.s->routines());
+  const std::vector<rt::Value> args = {rt::Value("27\\01"), rt::Value("FV "), rt::Value("7")};
+  auto ok = t.s->routines().call(*t.s, "KSEF_WYSTAW", args);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_TRUE(ok->logic());
+  auto q = readQueue(*t.s);
+  ASSERT_TRUE(q.ok());
+  ASSERT_EQ(q->size(), 4u);
+  EXPECT_EQ(q->back().nrd, "7");
+  EXPECT_EQ(q->back().state, kAccepted);
+  EXPECT_FALSE(q->back().offline);
 }
 
 TEST(Queue, TokenIsOwnerOnly) {
