@@ -1,5 +1,9 @@
 #include "ksef/queue.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -281,8 +285,35 @@ rt::Status resend(shell::Session& s, uint32_t recno) {
   return Status::NotFound("Brak pozycji kolejki KSeF");
 }
 
+namespace {
+
+// One sender at a time across the stations: two would send the same
+// invoice twice and the second would read as a refused duplicate.
+class SendLock {
+ public:
+  explicit SendLock(shell::Session& s) {
+    const std::string path = s.path("ksef\\wysylka.lck");
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~SendLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace
+
 rt::Result<SendReport> sendQueue(shell::Session& s, Transport& http,
                                  std::function<void(int)> sleep) {
+  SendLock lock(s);
+  if (!lock.held()) return Status::Locked("Wysylka do KSeF trwa na innej stacji");
   SendReport rep;
   auto queue = readQueue(s);
   if (!queue.ok()) return queue.status();

@@ -1,7 +1,11 @@
 #include "ksef/queue.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ksef/config.h"
 #include "ksef/ksef_testing.h"
@@ -209,6 +213,39 @@ TEST(Queue, PeriodAndPostingHook) {
   EXPECT_EQ(q->back().nrd, "7");
   EXPECT_EQ(q->back().state, kAccepted);
   EXPECT_FALSE(q->back().offline);
+}
+
+// Another station sending: this one waits its turn and sends nothing.
+TEST(Queue, OneSenderAtATime) {
+  testing::Server server(kToken);
+  Tree t;
+  month(t, server);
+  ASSERT_TRUE(enqueue(*t.s, "27\\01", "FV ", "1").ok());
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const std::string lock = (t.dir / "ksef" / "wysylka.lck").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(done[1]);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ::flock(fd, LOCK_EX);
+    char c = 'x';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(done[0], &c, 1);
+    _exit(0);
+  }
+  ::close(done[0]);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  auto busy = sendQueue(*t.s);
+  EXPECT_EQ(busy.status().code(), rt::Code::kLocked);
+  EXPECT_EQ((*readQueue(*t.s))[0].state, kQueued);
+  ::close(done[1]);
+  ::waitpid(pid, nullptr, 0);
+  auto sent = sendQueue(*t.s);
+  ASSERT_TRUE(sent.ok()) << sent.status().message();
+  EXPECT_EQ(sent->sent, 1);
 }
 
 TEST(Queue, TokenIsOwnerOnly) {
