@@ -24,7 +24,8 @@ documents rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store 
 maintenance rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents
 settlements rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents
 tax rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents settlements
-shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools shell_params fiscal documents maintenance settlements tax
+ksef rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools fiscal documents settlements tax
+shell rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store doc_print master tools shell_params fiscal documents maintenance settlements tax ksef
 tools rt_core rt_text rt_io rt_expr rt_table rt_term rt_ui shell_base store master
 '
 
@@ -41,7 +42,7 @@ grep -rnE --include='*.cpp' --include='*.h' --include='*.inc' --include='*.def' 
       if (p ~ /^shell\/params\//) return "shell_params"
       if (p ~ /^shell\//) return "shell"
       if (p ~ /^documents\/print\//) return "doc_print"
-      if (p ~ /^(fiscal|documents|maintenance|settlements|tax)\//) { split(p, d, "/"); return d[1] }
+      if (p ~ /^(fiscal|documents|maintenance|settlements|tax|ksef)\//) { split(p, d, "/"); return d[1] }
       if (p ~ /^(store|master|tools)\//) { split(p, d, "/"); return d[1] }
       return ""
     }

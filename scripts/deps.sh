@@ -8,7 +8,7 @@ pkgs=(g++ cmake ninja-build pkg-config libncurses-dev zlib1g-dev libminizip-dev
       libcairo2-dev fonts-dejavu-core poppler-utils
       libcups2-dev cups cups-client cups-bsd
       libzip-dev zip unzip
-      libxml2-dev libxml2-utils libqrencode-dev libcurl4-openssl-dev libssl-dev)
+      libxml2-dev libxml2-utils libqrencode-dev libcurl4-openssl-dev libssl-dev zbar-tools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

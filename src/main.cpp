@@ -12,6 +12,7 @@
 
 #include "documents/print/print_command.h"
 #include "fiscal/sim_command.h"
+#include "ksef/ksef_command.h"
 #include "maintenance/backup_command.h"
 #include "rt/term/curses.h"
 #include "shell/base/session.h"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "       sklad restore ARCHIVE     bring an archive back (the data held alone)\n"
     "       sklad jpk --period MM.RR [--out FILE] [--surplus N] [--correction]\n"
     "                                 the month's JPK tax file, checked against its schema\n"
+    "       sklad ksef send|list|add|token\n"
+    "                                 the KSeF invoice queue (see sklad ksef --help)\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"
     "                                 pseudo-terminal or a TCP port of 127.0.0.1\n"
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "restore") == 0)
     return maintenance::restoreCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "jpk") == 0) return tax::jpkCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "ksef") == 0) return ksef::ksefCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) return tools::demo(argc - 1, argv + 1);
   if (argc >= 2 && std::strcmp(argv[1], "fiscal-sim") == 0)
     return fiscal::fiscalSimCommand(argc - 1, argv + 1);

@@ -9,6 +9,7 @@
 #include "documents/print/services.h"
 #include "documents/wydruk.h"
 #include "fiscal/routines.h"
+#include "ksef/queue_screen.h"
 #include "maintenance/copy.h"
 #include "master/items.h"
 #include "master/parties.h"
@@ -162,6 +163,7 @@ void applyEnvironment(Session& s) {
   maintenance::registerMaintenance(s.routines());
   tax::registerTax(s.routines());
   settlements::registerSettlements(s.routines());
+  ksef::registerKsef(s.routines());
   registerMenus(s);
   registerRoutines(s);
 }

@@ -578,7 +578,7 @@ bool RAPORTY(Session& s) {
   const bool r3 = PRAWA1(s, 3), r5 = PRAWA1(s, 5);
   Submenu m{'R', K_RAPORTY, 1, 33, 11, 59, {}, 34, {}};
   m.question = "CZY CHCESZ ZAKOŃCZYC PRACĘ ?";
-  RAMKA(s, 13, 33, 15, 59);
+  RAMKA(s, 13, 33, 16, 59);
   const std::string tri = "\x10";
   m.entries.push_back(
       {3, " Raporty kasowe         " + tri, PRAWA(s, 2) && !r3, [&s] { u_RAPORTY(s); }});
@@ -597,6 +597,7 @@ bool RAPORTY(Session& s) {
   m.entries.push_back(
       {10, " Raporty z archiwum     " + tri, !onArchive(s), [&s] { call(s, "IN_ARC"); }});
   m.entries.push_back({14, " JEDNOLITY PLIK KONTROLNY", true, [&s] { call(s, "JPK_VAT"); }});
+  m.entries.push_back({15, " KSeF - KOLEJKA FAKTUR   ", true, [&s] { call(s, "KSEF_KOLEJKA"); }});
   const bool ok = runSubmenu(s, m);
   emptyWorkingTable(s);
   return ok;
