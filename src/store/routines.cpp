@@ -4,6 +4,7 @@
 #include "store/copy_family.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
+#include "store/korekta_as.h"
 #include "store/net.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -55,6 +56,12 @@ void registerStore(shell::Routines& r) {
   r.add("ODSWIEZ", [](shell::Session& s, Args a) { return rt::Value(ODSWIEZ(s, text(a, 0))); });
   r.add("TOT_ZODPF", [](shell::Session& s, Args a) { return rt::Value(TOT_ZODPF(s, text(a, 0))); });
   r.add("AS_DUBLOWANE", [](shell::Session& s, Args) { return rt::Value(AS_DUBLOWANE(s)); });
+  // KOREKTA_AS(kinds, skip): without a kind list every line.
+  r.add("KOREKTA_AS", [](shell::Session& s, Args a) {
+    std::optional<std::string> kinds;
+    if (arg(a, 0).isText()) kinds = arg(a, 0).text();
+    return rt::Value(KOREKTA_AS(s, kinds, arg(a, 1).logic()));
+  });
   r.add("UPDATE_X_FROM_Y", [](shell::Session& s, Args a) {
     return rt::Value(UPDATE_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2)));
   });
