@@ -1,0 +1,215 @@
+// The month closing over a real data tree: what the next month receives,
+// the year end, a re-closing into a next month with documents of its own,
+// and an interrupted closing put back.
+#include "store/closing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rt/core/xtext.h"
+#include "store/reindex_testing.h"
+
+namespace store {
+namespace {
+
+using testing::Messages;
+using testing::Row;
+using testing::Tree;
+
+rt::Value C(const char* s) { return rt::Value(std::string(s)); }
+rt::Value N(double x) { return rt::Value(x); }
+rt::Value D(int y, int m, int d) { return rt::Value(rt::Date::fromYmd(y, m, d)); }
+
+std::vector<Row> rowsIn(Tree& t, const std::string& dir, const std::string& table,
+                        const std::vector<std::string>& fields) {
+  const std::string keep = t.session.vars()[shell::HH];
+  t.session.vars().set(shell::HH, dir);
+  auto r = t.rows(table, fields);
+  t.session.vars().set(shell::HH, keep);
+  return r;
+}
+
+void putIn(Tree& t, const std::string& dir, const std::string& table,
+           const std::vector<Row>& rows) {
+  const std::string keep = t.session.vars()[shell::HH];
+  t.session.vars().set(shell::HH, dir);
+  t.put(table, rows);
+  t.session.vars().set(shell::HH, keep);
+}
+
+// The month of the issue: three items, two settlement items, a counter.
+void march(Tree& t, const std::string& hh = "14\\03", int year = 2014, int month = 3) {
+  t.period(hh);
+  t.put("slow",
+        {{{"RD", C("FV ")}, {"R_P", C("R")}, {"S_Z", C("S")}, {"KTO", C("O")}, {"NRD", N(57)}},
+         {{"RD", C("PZ ")}, {"R_P", C("P")}, {"S_Z", C("Z")}, {"KTO", C("D")}, {"NRD", N(3)}}});
+  t.put("as", {{{"MAG", C("1")},
+                {"INDEKS", C("A")},
+                {"NAZWA", C("A")},
+                {"ILOSC", N(10)},
+                {"CENA0", N(12.5)},
+                {"B_BO_I", N(4)},
+                {"B_P_I", N(8)},
+                {"B_R_I", N(2)},
+                {"N_P_I", N(1)}},
+               {{"MAG", C("1")}, {"INDEKS", C("B")}, {"NAZWA", C("B")}, {"PMIN", N(0)}},
+               {{"MAG", C("1")}, {"INDEKS", C("C")}, {"NAZWA", C("C")}, {"PMIN", N(5)}}});
+  t.put("zo", {{{"ODB", C("K1")}, {"NODB", C("KLIENT")}}});
+  t.put("fa_n", {{{"ODB", C("K1")},
+                  {"RD", C("FV ")},
+                  {"NRD", C("       1")},
+                  {"KTO", C("O")},
+                  {"MAG", C("1")},
+                  {"DATA", D(year, month, 5)},
+                  {"OBWN", N(100)}},
+                 {{"ODB", C("K1")},
+                  {"RD", C("FV ")},
+                  {"NRD", C("       2")},
+                  {"KTO", C("O")},
+                  {"MAG", C("1")},
+                  {"DATA", D(year, month, 6)},
+                  {"OBWN", N(0)}}});
+  testing::spit(t.dir.file("parametr.mem"), "MEM");
+}
+
+TEST(MonthClosing, CarriesTheMonthIntoTheNextAndMakesItCurrent) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  t.term.pushKey('T');  // CZY ZAMKNAC
+  t.term.pushKey('T');  // Czy usunac kartoteki o stanach 0 ?
+  ASSERT_TRUE(M_CLOSE(t.session)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  {
+    rt::table::WorkArea f;
+    ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
+    EXPECT_EQ(f.get("BMR")->text(), "04.14");
+  }
+  const auto as = rowsIn(
+      t, "14\\04", "as",
+      {"INDEKS", "ILOSC", "CENA_01", "CENA0", "B_BO_I", "B_BO_W", "N_P_I", "N_R_I", "B_P_I"});
+  ASSERT_EQ(as.size(), 2u) << "B (no stock, no minimum) is dropped, C kept";
+  EXPECT_EQ(rt::trimAll(as[0].at("INDEKS").text()), "A");
+  EXPECT_DOUBLE_EQ(as[0].at("CENA_01").num(), 12.5);
+  EXPECT_DOUBLE_EQ(as[0].at("B_BO_I").num(), 10);
+  EXPECT_DOUBLE_EQ(as[0].at("B_BO_W").num(), 125);
+  EXPECT_DOUBLE_EQ(as[0].at("N_P_I").num(), 9);
+  EXPECT_DOUBLE_EQ(as[0].at("N_R_I").num(), 2);
+  EXPECT_DOUBLE_EQ(as[0].at("B_P_I").num(), 0);
+  EXPECT_DOUBLE_EQ(as[0].at("ILOSC").num(), 10);
+  EXPECT_EQ(rt::trimAll(as[1].at("INDEKS").text()), "C");
+  const auto fa = rowsIn(t, "14\\04", "fa_n", {"NRD"});
+  ASSERT_EQ(fa.size(), 1u);
+  EXPECT_EQ(fa[0].at("NRD").text(), "       1");
+  EXPECT_DOUBLE_EQ(rowsIn(t, "14\\04", "zo", {"OBWN"})[0].at("OBWN").num(), 100);
+  EXPECT_DOUBLE_EQ(rowsIn(t, "14\\04", "slow", {"NRD"})[0].at("NRD").num(), 57);
+  EXPECT_FALSE(rt::io::Fs::real().exists(t.dir.file("zamknij/r2014m03.txt")));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/04.old")));
+  EXPECT_TRUE(testing::indexesConsistent(t, "as")) << "re-indexed in the new month";
+  // The closed month keeps its own figures.
+  EXPECT_DOUBLE_EQ(rowsIn(t, "14\\03", "as", {"B_P_I"})[0].at("B_P_I").num(), 8);
+}
+
+TEST(MonthClosing, TheYearEndRestartsTheCounters) {
+  Tree t(17, "12.99");
+  Messages messages{t.session};
+  march(t, "99\\12", 1999, 12);
+  {
+    rt::table::WorkArea f;
+    ASSERT_TRUE(f.open(t.dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(f.put("KW", N(12)).ok());
+    ASSERT_TRUE(f.put("KP", N(7)).ok());
+    ASSERT_TRUE(f.close().ok());
+  }
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  rt::table::WorkArea f;
+  ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
+  EXPECT_EQ(f.get("BMR")->text(), "01.00");
+  EXPECT_DOUBLE_EQ(f.get("KW")->num(), 0);
+  EXPECT_DOUBLE_EQ(f.get("KP")->num(), 0);
+  for (const auto& k : rowsIn(t, "00\\01", "slow", {"NRD"})) EXPECT_DOUBLE_EQ(k.at("NRD").num(), 0);
+  const auto as = rowsIn(t, "00\\01", "as", {"N_BO_I", "N_BO_W", "N_P_I"});
+  ASSERT_EQ(as.size(), 3u) << "unattended: every record carried";
+  EXPECT_DOUBLE_EQ(as[0].at("N_BO_I").num(), 10);
+  EXPECT_DOUBLE_EQ(as[0].at("N_BO_W").num(), 125);
+  EXPECT_DOUBLE_EQ(as[0].at("N_P_I").num(), 0);
+}
+
+TEST(MonthClosing, ClosingAgainKeepsTheNextMonthsOwnDocuments) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  putIn(t, "14\\04", "dow",
+        {{{"RD", C("PZ ")},
+          {"NRD", C("       4")},
+          {"R_P", C("P")},
+          {"S_Z", C("Z")},
+          {"KTO", C("D")},
+          {"MAG", C("1")},
+          {"INDEKS", C("A")},
+          {"DATA", D(2014, 4, 3)},
+          {"LP", C("  1")},
+          {"ILOSC", N(5)},
+          {"CENA", N(14)},
+          {"NB", C("N")}}});
+  putIn(t, "14\\04", "dowod",
+        {{{"RD", C("PZ ")},
+          {"NRD", C("       4")},
+          {"R_P", C("P")},
+          {"S_Z", C("Z")},
+          {"MAG", C("1")},
+          {"DATA", D(2014, 4, 3)}}});
+  {
+    rt::table::WorkArea f;
+    ASSERT_TRUE(f.open(t.dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(f.put("BMR", C("03.14")).ok());
+    ASSERT_TRUE(f.close().ok());
+  }
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  const auto as = rowsIn(t, "14\\04", "as", {"ILOSC", "B_P_W", "CENA0"});
+  EXPECT_DOUBLE_EQ(as[0].at("ILOSC").num(), 15);
+  EXPECT_DOUBLE_EQ(as[0].at("B_P_W").num(), 70);
+  EXPECT_DOUBLE_EQ(as[0].at("CENA0").num(), 13.0);
+  EXPECT_EQ(rowsIn(t, "14\\04", "dow", {"NRD"}).size(), 1u);
+  EXPECT_FALSE(rt::io::Fs::real().exists(t.dir.file("14/04/as_.dbf")));
+}
+
+TEST(MonthClosing, AnInterruptedClosingIsPutBack) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true));
+  t.session.areas().closeAll();
+  const std::string before = testing::slurp(t.dir.file("14/04/as.dbf"));
+  // A closing of March cut short after the next month was taken aside and
+  // the period already moved on.
+  namespace fs = std::filesystem;
+  fs::rename(t.dir.file("14/04"), t.dir.file("14/04.old"));
+  fs::create_directories(t.dir.file("14/04"));
+  testing::spit(t.dir.file("14/04/as.dbf"), "half");
+  testing::spit(t.dir.file("zamknij/r2014m03.txt"), "MEM");
+  testing::spit(t.dir.file("zamknij/r2014m03.jrn"), "bmr=03.14\nnext=14\\04\nhad=1\nKW=3\n");
+  t.holdCompany();
+  ASSERT_TRUE(recoverClosing(t.session));
+  t.session.areas().closeAll();
+  EXPECT_EQ(testing::slurp(t.dir.file("14/04/as.dbf")), before);
+  EXPECT_FALSE(fs::exists(t.dir.file("14/04.old")));
+  EXPECT_FALSE(fs::exists(t.dir.file("zamknij/r2014m03.txt")));
+  rt::table::WorkArea f;
+  ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
+  EXPECT_EQ(f.get("BMR")->text(), "03.14");
+  EXPECT_DOUBLE_EQ(f.get("KW")->num(), 3);
+}
+
+}  // namespace
+}  // namespace store
