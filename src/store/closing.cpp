@@ -159,8 +159,11 @@ class Closing {
   std::string nxt(std::string_view file) const {
     return s_.paths().lower(next_ + "\\" + std::string(file));
   }
+  // A closing that fails after its journal goes back at once: the tree
+  // is as it was before it.
   bool fail(const Status& st) {
-    showMessage(s_, st.message(), 3);
+    if (!st.ok()) showMessage(s_, st.message(), 3);
+    if (journaled_) (void)recoverClosing(s_);
     return false;
   }
   Status copyTable(std::string_view file, const std::string& cond = "");
@@ -175,7 +178,7 @@ class Closing {
 
   shell::Session& s_;
   bool unattended_;
-  bool uzgadniac_ = true, january_ = false;
+  bool uzgadniac_ = true, january_ = false, journaled_ = false;
   std::string bmr_, hh_, next_bmr_, next_;
 };
 
@@ -459,12 +462,6 @@ bool Closing::run() {
     if (!shell::OKNO(s_, "CZY ZAMKNAC  " + name + "  ?", last >= s_.today() + 5 ? "N" : ""))
       return false;
   }
-  const std::string mem = readFile(s_, s_.path("parametr.mem"));
-  if (Status st = writeFile(s_, "KONIEC.TXT", mem); !st.ok()) return fail(st);
-  showMessage(s_, "Zamykam biezacy miesiac", -1);
-  if (Status st = s_.fs().makeDirs(s_.paths().lower("ZAMKNIJ")); !st.ok()) return fail(st);
-  if (Status st = writeFile(s_, closingMarker(bmr_), mem); !st.ok()) return fail(st);
-
   if (!CREATE_M_NEW(s_, hh_)) return false;
   next_ = v[shell::HH_NEW];
   next_bmr_ = nextPeriod(bmr_);
@@ -473,11 +470,14 @@ bool Closing::run() {
     WorkArea probe;
     if (!probe.open(nxt("as.dbf"), {}, rt::table::Share::kExclusive).ok()) {
       showMessage(s_, "Wykonac DOWN na serverze", 2);
-      logFailure(s_, s_.fs().remove(s_.path(closingMarker(bmr_))), closingMarker(bmr_));
       return false;
     }
     closeLogged(s_, probe);
   }
+  const std::string mem = readFile(s_, s_.path("parametr.mem"));
+  if (Status st = writeFile(s_, "KONIEC.TXT", mem); !st.ok()) return fail(st);
+  showMessage(s_, "Zamykam biezacy miesiac", -1);
+  if (Status st = s_.fs().makeDirs(s_.paths().lower("ZAMKNIJ")); !st.ok()) return fail(st);
   // Nothing has changed yet; from here the journal says how to go back.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
     if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
@@ -488,7 +488,11 @@ bool Closing::run() {
   j.had_next = std::filesystem::exists(next_real) && !std::filesystem::is_empty(next_real);
   for (const char* c : kCounters)
     if (firma.fieldIndex(c) >= 0) j.counters[c] = rt::table::number(firma, c);
+  // The journal before the marker: a marker is never left without the
+  // journal that takes it away again.
   if (Status st = writeFile(s_, journalOf(bmr_, ".JRN"), writeText(j)); !st.ok()) return fail(st);
+  journaled_ = true;
+  if (Status st = writeFile(s_, closingMarker(bmr_), mem); !st.ok()) return fail(st);
   if (j.had_next) {
     if (Status st = s_.fs().rename(next_real, old_real); !st.ok()) return fail(st);
     if (Status st = copyDir(s_, old_real, next_real); !st.ok()) return fail(st);
@@ -530,7 +534,7 @@ bool Closing::run() {
   if (Status st = putFirma(s_, next_bmr_, {}); !st.ok())
     return fail(Status::Io("Plik firma.dbf niedostepny"));
   v.set(shell::KOREKTA__AS, false);
-  if (!INIT_NTX(s_, "BEZ_INIT_DBF")) return false;
+  if (!INIT_NTX(s_, "BEZ_INIT_DBF")) return fail(Status::Ok());
   if (uzgadniac_ || rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T")) {
     bool ok;
     if (shell::marker(s_, shell::Marker::kBoZbKor)) {
@@ -539,7 +543,7 @@ bool Closing::run() {
     } else {
       ok = KOREKTA_AS(s_);
     }
-    if (!ok) return false;
+    if (!ok) return fail(Status::Ok());
   }
   v.set(shell::KOREKTA__AS, false);
   // The closing is done from here on; what follows is clean-up that
@@ -548,6 +552,7 @@ bool Closing::run() {
                                  s_.paths().lower(journalOf(bmr_, ".OK")));
       !st.ok())
     return fail(st);
+  journaled_ = false;
   if (!recoverClosing(s_)) return false;
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
     if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));

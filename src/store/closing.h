@@ -23,6 +23,11 @@ namespace store {
 // carried. True when the next month is current and open (INIT_DBF).
 bool M_CLOSE(shell::Session& s, bool unattended = false);
 
+// The menu entry "Zamkniecie okresu obrachunkowego": warnings when the
+// month is closed three days or more before its end, the clock dialog,
+// then M_CLOSE.
+bool ZAMKNIECIE(shell::Session& s);
+
 // HH_NEW := the month after `period` ("rr\mm"), its directory (and the
 // year's) made. False on an archive ("Praca w archiwum - blokada").
 bool CREATE_M_NEW(shell::Session& s, std::string_view period);
