@@ -14,9 +14,11 @@
 #include "fiscal/sim_command.h"
 #include "maintenance/backup_command.h"
 #include "rt/term/curses.h"
+#include "settlements/replay.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
 #include "store/close_command.h"
+#include "store/closing.h"
 #include "tax/jpk_command.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "close") == 0)
-    return store::closeCommand(argc - 2, argv + 2);
+    return store::closeCommand(argc - 2, argv + 2, [](shell::Session& s) {
+      store::closingHooks(s).ZO_FN_KOR = settlements::ZO_FN_KOR;
+    });
   if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
     return print::printCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "backup") == 0)

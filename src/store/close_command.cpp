@@ -50,7 +50,7 @@ int fail(const std::string& why) {
 
 }  // namespace
 
-int closeCommand(int argc, char** argv) {
+int closeCommand(int argc, char** argv, const std::function<void(shell::Session&)>& fill) {
   if (argc != 2 || std::string(argv[0]) != "--period" || !shell::isMonthPeriod(argv[1]))
     return fail(kUsage);
   const std::string period = argv[1];
@@ -62,6 +62,7 @@ int closeCommand(int argc, char** argv) {
     if (seconds >= 0)
       std::fprintf(stderr, "sklad close: %.*s\n", static_cast<int>(text.size()), text.data());
   };
+  if (fill) fill(s);
   if (!s.paths().exists("firma.dbf"))
     return fail("no firma.dbf here: run it in the data directory");
   if (s.paths().exists("parametr.mem"))

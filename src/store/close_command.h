@@ -4,9 +4,14 @@
 // re-indexed and reconciled; every refusal is said on stderr.
 #pragma once
 
+#include <functional>
+
+#include "shell/base/session.h"
+
 namespace store {
 
-// argv holds the arguments after "close".
-int closeCommand(int argc, char** argv);
+// argv holds the arguments after "close"; `fill` gives the batch session
+// the parts built above the store (the settlement replay).
+int closeCommand(int argc, char** argv, const std::function<void(shell::Session&)>& fill = {});
 
 }  // namespace store

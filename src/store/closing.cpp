@@ -544,6 +544,7 @@ bool Closing::run() {
       ok = KOREKTA_AS(s_);
     }
     if (!ok) return fail(Status::Ok());
+    if (closingHooks(s_).ZO_FN_KOR && !closingHooks(s_).ZO_FN_KOR(s_)) return fail(Status::Ok());
   }
   v.set(shell::KOREKTA__AS, false);
   // The closing is done from here on; what follows is clean-up that

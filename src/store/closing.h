@@ -12,6 +12,7 @@
 // back to the state before it, or finishes the clean-up of a done one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,15 @@ bool ZM_BMR(shell::Session& s);
 // done. Needs the company table held exclusively in area 1; true when
 // nothing is left to do.
 bool recoverClosing(shell::Session& s);
+
+// The parts of the closing built above the store. Each empty member has
+// the default documented beside it.
+struct ClosingHooks {
+  // The settlement replay ZO_FN_KOR on the new current month. Empty: the
+  // carried settlement items stand as copied.
+  std::function<bool(shell::Session&)> ZO_FN_KOR;
+};
+inline ClosingHooks& closingHooks(shell::Session& s) { return s.services<ClosingHooks>(); }
 
 // The marker of the closing of `bmr` ("03.14"): "ZAMKNIJ\R2014M03.TXT".
 std::string closingMarker(std::string_view bmr);
