@@ -151,6 +151,12 @@ class Korekta {
   Status loadStock(Stock& st);
   Status storeStock(const Stock& st);
   Status appendStock(Stock& st, const Line& l);
+  // The stock record of a warehouse and item as the pass holds it, read
+  // once and appended from the line when missing; written back by
+  // flushStock.
+  Status stockFor(const std::string& mag, const std::string& indeks, const Line& l, Stock** out);
+  Status indexStock();
+  Status flushStock();
   Header* header(const Line& l);
   Status headers();
   Status averages();
@@ -172,6 +178,8 @@ class Korekta {
   Header* doc_ = nullptr;
   rt::Date doc_date_;
   Status failed_ = Status::Ok();
+  std::unordered_map<std::string, uint32_t> where_;
+  std::unordered_map<uint32_t, Stock> cache_;
 };
 
 bool Korekta::openTable(std::string_view name) {
@@ -429,6 +437,58 @@ Status Korekta::appendStock(Stock& st, const Line& l) {
   return loadStock(st);
 }
 
+std::string stockKey(const std::string& mag, const std::string& indeks) {
+  std::string key = mag.substr(0, 1);
+  key.resize(1, ' ');
+  std::string code = indeks.substr(0, std::min<size_t>(8, indeks.size()));
+  code.resize(8, ' ');
+  return key + code;
+}
+
+Status Korekta::indexStock() {
+  WorkArea& a = *as_.a;
+  RT_TRY(a.setOrder(0));
+  RT_TRY(each(a, [&]() -> Status {
+    if (!a.deleted()) where_.emplace(stockKey(as_.t(as::MAG), as_.t(as::INDEKS)), a.recno());
+    return Status::Ok();
+  }));
+  return a.setOrder(1);
+}
+
+Status Korekta::stockFor(const std::string& mag, const std::string& indeks, const Line& l,
+                         Stock** out) {
+  const std::string key = stockKey(mag, indeks);
+  auto it = where_.find(key);
+  if (it == where_.end()) {
+    Line from = l;
+    from.mag = key.substr(0, 1);
+    Stock st;
+    RT_TRY(appendStock(st, from));
+    where_.emplace(key, st.recno);
+    *out = &(cache_[st.recno] = st);
+    return Status::Ok();
+  }
+  auto c = cache_.find(it->second);
+  if (c == cache_.end()) {
+    RT_TRY(as_.a->goTo(it->second));
+    Stock st;
+    RT_TRY(loadStock(st));
+    c = cache_.emplace(it->second, st).first;
+  }
+  *out = &c->second;
+  return Status::Ok();
+}
+
+Status Korekta::flushStock() {
+  std::vector<uint32_t> order;
+  order.reserve(cache_.size());
+  for (const auto& [r, st] : cache_) order.push_back(r);
+  std::sort(order.begin(), order.end());
+  for (uint32_t r : order) RT_TRY(storeStock(cache_[r]));
+  cache_.clear();
+  return Status::Ok();
+}
+
 Header* Korekta::header(const Line& l) {
   const std::string key = l.rd + l.nrd;
   auto it = headers_.find(key);
@@ -480,6 +540,7 @@ Status Korekta::line(uint32_t recno, int step) {
   l.ilosc = dow_.n(dow::ILOSC);
   l.wartosc = dow_.n(dow::WARTOSC);
   l.podatek = dow_.n(dow::PODATEK);
+  const Line orig = l;
 
   // 1. Kind and filter.
   if (!selected(l.rd)) return Status::Ok();
@@ -511,19 +572,9 @@ Status Korekta::line(uint32_t recno, int step) {
   }
 
   // 8. The stock record.
-  bool found = false;
-  if (!positionStock(l.mag, l.indeks, &found)) {
-    outputLine(s_, std::to_string(recno) + " " + l.mag + " " + l.indeks + "        PROBLEM");
-    if (!positionStock(l.mag, l.indeks, &found)) {
-      outputLine(s_, std::to_string(recno) + " " + l.mag + " " + l.indeks + "        PROBLEM !!!");
-      return Status::Ok();
-    }
-  }
-  Stock st;
-  if (found)
-    RT_TRY(loadStock(st));
-  else
-    RT_TRY(appendStock(st, l));
+  Stock* stock = nullptr;
+  RT_TRY(stockFor(l.mag, l.indeks, l, &stock));
+  Stock& st = *stock;
 
   // 2. Opening balances and stock-takes.
   if ((is_bo || is_zb) && as_.has(as::CENA_ZB) && !book_) {
@@ -734,19 +785,12 @@ Status Korekta::line(uint32_t recno, int step) {
     st.b_p_w += NEWROUND(l.ilosc * cost, 2);
     if (l.s_z == "Z" || rt::trimAll(st.odb).empty()) st.odb = l.odb;
   }
-  RT_TRY(storeStock(st));
   if (l.r_p == "M" && !outside) {
     const std::string target = l.odb.substr(0, 1);
-    Stock t;
-    bool tf = false;
-    if (positionStock(target, l.indeks, &tf)) {
-      if (tf) {
-        RT_TRY(loadStock(t));
-      } else {
-        Line copy = l;
-        copy.mag = target;
-        RT_TRY(appendStock(t, copy));
-      }
+    Stock* tp = nullptr;
+    RT_TRY(stockFor(target, l.indeks, l, &tp));
+    {
+      Stock& t = *tp;
       if (!book_) {
         if (t.cena0 <= 0)
           t.cena0 = l.cena0;
@@ -759,23 +803,36 @@ Status Korekta::line(uint32_t recno, int step) {
       t.ilosc += l.ilosc;
       t.b_p_i += l.ilosc;
       t.b_p_w += NEWROUND(l.ilosc * l.cena0, 2);
-      RT_TRY(storeStock(t));
     }
   }
 
-  // 13. The line written back with the document's date.
+  // 13. The line written back with the document's date; only what the
+  // pass changed is written (the fold mark lives in the pass alone).
   RT_TRY(d.goTo(recno));
-  RT_TRY(dow_.txt(dow::R_P, l.r_p));
-  RT_TRY(dow_.txt(dow::S_Z, l.s_z));
-  RT_TRY(dow_.txt(dow::NB, l.nb));
-  RT_TRY(dow_.txt(dow::PODATEK0, l.podatek0));
-  RT_TRY(dow_.num(dow::UPUST0, l.upust0));
-  RT_TRY(dow_.num(dow::CENA0, l.cena0));
-  RT_TRY(dow_.num(dow::CENA, l.cena));
-  RT_TRY(dow_.num(dow::WARTOSC, l.wartosc));
-  RT_TRY(dow_.num(dow::PODATEK, l.podatek));
-  if (doc_date_ != l.data) RT_TRY(dow_.put(dow::DATA, rt::Value(doc_date_)));
-  RT_TRY(d.commit());
+  bool dirty = false;
+  auto text = [&](std::string_view f, const std::string& was, const std::string& now) -> Status {
+    if (was == now) return Status::Ok();
+    dirty = true;
+    return dow_.txt(f, now);
+  };
+  auto num = [&](std::string_view f, double was, double now) -> Status {
+    if (was == now) return Status::Ok();
+    dirty = true;
+    return dow_.num(f, now);
+  };
+  RT_TRY(text(dow::R_P, orig.r_p, l.r_p));
+  RT_TRY(text(dow::S_Z, orig.s_z, l.s_z));
+  RT_TRY(text(dow::NB, orig.nb, l.nb));
+  RT_TRY(text(dow::PODATEK0, orig.podatek0, l.podatek0));
+  RT_TRY(num(dow::CENA0, orig.cena0, l.cena0));
+  RT_TRY(num(dow::CENA, orig.cena, l.cena));
+  RT_TRY(num(dow::WARTOSC, orig.wartosc, l.wartosc));
+  RT_TRY(num(dow::PODATEK, orig.podatek, l.podatek));
+  if (doc_date_ != l.data) {
+    dirty = true;
+    RT_TRY(dow_.put(dow::DATA, rt::Value(doc_date_)));
+  }
+  if (dirty) RT_TRY(d.commit());
   if (trace_on_) trace(step, l, st);
   return Status::Ok();
 }
@@ -935,9 +992,11 @@ bool Korekta::run() {
   const std::vector<uint32_t> order = lineOrder();
   showMessage(s_, "Uzgadniam stany magazynowe", -1);
   (void)as_.a->setOrder(1);
+  if (Status st = indexStock(); !st.ok()) return fail(st);
   int step = 0;
   for (uint32_t r : order)
     if (Status st = line(r, ++step); !st.ok()) return fail(st);
+  if (Status st = flushStock(); !st.ok()) return fail(st);
   if (Status st = headers(); !st.ok()) return fail(st);
   if (Status st = averages(); !st.ok()) return fail(st);
   if (Status st = clearUpust(); !st.ok()) return fail(st);
