@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "rt/core/xtext.h"
+#include "store/names.h"
 #include "store/reindex_testing.h"
 
 namespace store {
@@ -209,6 +210,29 @@ TEST(MonthClosing, AnInterruptedClosingIsPutBack) {
   ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
   EXPECT_EQ(f.get("BMR")->text(), "03.14");
   EXPECT_DOUBLE_EQ(f.get("KW")->num(), 3);
+}
+
+TEST(MonthClosing, TheChangeOfPeriodGoesBackAMonthOnlyWhereItHasData) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  EXPECT_FALSE(ZM_BMR(t.session)) << "14\\02 holds no stock table";
+  EXPECT_TRUE(messages.has("Zmiana nie jest mozliwa /brak baz/"));
+  ASSERT_TRUE(M_CLOSE(t.session, true));
+  t.term.pushKey('N');
+  EXPECT_FALSE(ZM_BMR(t.session));
+  EXPECT_EQ(t.session.areas().area(1).get("BMR")->text(), "04.14");
+  t.session.areas().closeAll();
+  t.holdCompany();
+  t.term.pushKey('T');
+  ASSERT_TRUE(ZM_BMR(t.session)) << ::testing::PrintToString(messages.shown);
+  EXPECT_EQ(t.session.vars()[shell::HH], "14\\03");
+  EXPECT_TRUE(t.session.areas().area(kAsArea).used()) << "the month's tables are open";
+  t.session.areas().closeAll();
+  rt::table::WorkArea f;
+  ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
+  EXPECT_EQ(f.get("BMR")->text(), "03.14");
 }
 
 }  // namespace
