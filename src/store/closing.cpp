@@ -151,7 +151,8 @@ Status copyDir(shell::Session& s, const std::string& from, const std::string& to
 
 class Closing {
  public:
-  Closing(shell::Session& s, bool unattended) : s_(s), unattended_(unattended) {}
+  Closing(shell::Session& s, bool unattended, bool settlements_only = false)
+      : s_(s), unattended_(unattended || settlements_only), fa_only_(settlements_only) {}
   bool run();
 
  private:
@@ -177,7 +178,7 @@ class Closing {
   bool firmaExclusive();
 
   shell::Session& s_;
-  bool unattended_;
+  bool unattended_, fa_only_;
   bool uzgadniac_ = true, january_ = false, journaled_ = false;
   std::string bmr_, hh_, next_bmr_, next_;
 };
@@ -492,7 +493,8 @@ bool Closing::run() {
   // journal that takes it away again.
   if (Status st = writeFile(s_, journalOf(bmr_, ".JRN"), writeText(j)); !st.ok()) return fail(st);
   journaled_ = true;
-  if (Status st = writeFile(s_, closingMarker(bmr_), mem); !st.ok()) return fail(st);
+  if (!fa_only_)
+    if (Status st = writeFile(s_, closingMarker(bmr_), mem); !st.ok()) return fail(st);
   if (j.had_next) {
     if (Status st = s_.fs().rename(next_real, old_real); !st.ok()) return fail(st);
     if (Status st = copyDir(s_, old_real, next_real); !st.ok()) return fail(st);
@@ -503,7 +505,15 @@ bool Closing::run() {
   std::map<std::string, double> counters;
   if (january_ && !j.had_next)
     for (const auto& [k, val] : j.counters) counters[k] = 0;
+  // The settlements-only closing: the registers and the open items, into
+  // a next month whose stock and documents stay as they are.
+  auto settlements = [&]() -> Status {
+    RT_TRY(carryParties());
+    RT_TRY(backup("fa_N", false));
+    return copyTable("fa_N", "OBWN+OBMA<>0");
+  };
   auto build = [&]() -> Status {
+    if (fa_only_) return settlements();
     if (!counters.empty()) RT_TRY(putFirma(s_, bmr_, counters));
     RT_TRY(carryStock());
     RT_TRY(carryParties());
@@ -535,7 +545,12 @@ bool Closing::run() {
     return fail(Status::Io("Plik firma.dbf niedostepny"));
   v.set(shell::KOREKTA__AS, false);
   if (!INIT_NTX(s_, "BEZ_INIT_DBF")) return fail(Status::Ok());
-  if (uzgadniac_ || rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T")) {
+  if (fa_only_) {
+    // Re-indexing for a closing resets the month's stock: without the
+    // reconciliation the next month's own movements would be lost.
+    if (!KOREKTA_AS(s_)) return fail(Status::Ok());
+    if (closingHooks(s_).ZO_FN_KOR && !closingHooks(s_).ZO_FN_KOR(s_)) return fail(Status::Ok());
+  } else if (uzgadniac_ || rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T")) {
     bool ok;
     if (shell::marker(s_, shell::Marker::kBoZbKor)) {
       const bool others = KOREKTA_AS(s_, std::string(",BO,ZB,"), true);
@@ -683,5 +698,7 @@ bool ZM_BMR(shell::Session& s) {
 }
 
 bool M_CLOSE(shell::Session& s, bool unattended) { return Closing(s, unattended).run(); }
+
+bool M_CLOSE_FA_N(shell::Session& s) { return Closing(s, true, true).run(); }
 
 }  // namespace store

@@ -24,6 +24,11 @@ namespace store {
 // carried. True when the next month is current and open (INIT_DBF).
 bool M_CLOSE(shell::Session& s, bool unattended = false);
 
+// The settlements-only closing: the party registers and the open
+// settlement items carried into a next month that has its stock table, the
+// period moved on, re-indexed and the settlements replayed; no question.
+bool M_CLOSE_FA_N(shell::Session& s);
+
 // The menu entry "Zamkniecie okresu obrachunkowego": warnings when the
 // month is closed three days or more before its end, the clock dialog,
 // then M_CLOSE.

@@ -1,12 +1,16 @@
 // The menu entry of the month closing: the warnings of a closing started
 // too early, then M_CLOSE.
 #include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/text/codepage.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
 #include "shell/base/ustaw_czas.h"
+#include "store/catalogue.h"
 #include "store/closing.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
+#include "store/views.h"
 
 namespace store {
 namespace {
@@ -49,12 +53,21 @@ bool ZAMKNIECIE(shell::Session& s) {
       if (escaped(s, "ESC - Wyjscie", 7)) return false;
     }
   }
-  // The settlements-only closing is not offered: the marker asking for it
-  // goes, as when the settlement table cannot have it.
-  if (shell::marker(s, shell::Marker::kTylkoFan))
+  if (shell::marker(s, shell::Marker::kTylkoFan)) {
+    const bool offered = [&] {
+      rt::table::WorkArea fa;
+      if (!fa.open(s.path(tablePath(s, "fa_n") + ".dbf")).ok()) return false;
+      const bool mag = fa.fieldIndex(fa_n::MAG) >= 0;
+      closeLogged(s, fa);
+      return mag && CREATE_M_NEW(s, s.vars()[shell::HH]);
+    }();
+    if (offered && s.paths().exists(s.vars()[shell::HH_NEW] + "\\as.dbf") &&
+        shell::OKNO(s, rt::pl("Zamknąć tylko rozrachunki ?"), ""))
+      return M_CLOSE_FA_N(s);
     if (rt::Status st = s.fs().remove(s.path(shell::markerName(shell::Marker::kTylkoFan)));
         !st.ok())
       showMessage(s, st.message(), 2);
+  }
   return M_CLOSE(s);
 }
 

@@ -235,5 +235,50 @@ TEST(MonthClosing, TheChangeOfPeriodGoesBackAMonthOnlyWhereItHasData) {
   EXPECT_EQ(f.get("BMR")->text(), "03.14");
 }
 
+TEST(MonthClosing, TheSettlementsOnlyClosingKeepsTheNextMonthsStockAndDocuments) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true));
+  t.session.areas().closeAll();
+  putIn(t, "14\\04", "dow",
+        {{{"RD", C("PZ ")},
+          {"NRD", C("       4")},
+          {"R_P", C("P")},
+          {"S_Z", C("Z")},
+          {"KTO", C("D")},
+          {"MAG", C("1")},
+          {"INDEKS", C("A")},
+          {"DATA", D(2014, 4, 3)},
+          {"LP", C("  1")},
+          {"ILOSC", N(5)},
+          {"CENA", N(14)},
+          {"NB", C("N")}}});
+  {
+    rt::table::WorkArea f;
+    ASSERT_TRUE(f.open(t.dir.file("firma.dbf"), {}, rt::table::Share::kExclusive).ok());
+    ASSERT_TRUE(f.put("BMR", C("03.14")).ok());
+    ASSERT_TRUE(f.close().ok());
+  }
+  putIn(t, "14\\03", "fa_n",
+        {{{"ODB", C("K1")},
+          {"RD", C("FV ")},
+          {"NRD", C("       3")},
+          {"KTO", C("O")},
+          {"MAG", C("1")},
+          {"DATA", D(2014, 3, 9)},
+          {"OBWN", N(7)}}});
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE_FA_N(t.session)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  EXPECT_EQ(rowsIn(t, "14\\04", "fa_n", {"NRD"}).size(), 2u);
+  EXPECT_EQ(rowsIn(t, "14\\04", "dow", {"NRD"}).size(), 1u);
+  const auto as = rowsIn(t, "14\\04", "as", {"ILOSC", "B_BO_I"});
+  EXPECT_DOUBLE_EQ(as[0].at("B_BO_I").num(), 10) << "the opening balance is not carried again";
+  EXPECT_DOUBLE_EQ(as[0].at("ILOSC").num(), 15) << "April's own receipt still counts";
+  EXPECT_DOUBLE_EQ(rowsIn(t, "14\\04", "zo", {"OBWN"})[0].at("OBWN").num(), 107);
+}
+
 }  // namespace
 }  // namespace store
