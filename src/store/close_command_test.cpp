@@ -47,6 +47,39 @@ void march(Tree& t) {
                   {"OBWN", N(100)}}});
 }
 
+// A delivery note of K1 listed to be carried: the closing changes the
+// closed month too.
+void withCarriedNote(Tree& t) {
+  t.put("dow", {{{"RD", C("WZ ")},
+                 {"NRD", C("       1")},
+                 {"R_P", C("R")},
+                 {"S_Z", C("S")},
+                 {"KTO", C("O")},
+                 {"ODB", C("K1")},
+                 {"MAG", C("1")},
+                 {"INDEKS", C("A")},
+                 {"DATA", D(2014, 3, 20)},
+                 {"LP", C("  1")},
+                 {"ILOSC", N(2)}}});
+  t.put("dowod", {{{"RD", C("WZ ")},
+                   {"NRD", C("       1")},
+                   {"R_P", C("R")},
+                   {"S_Z", C("S")},
+                   {"KTO", C("O")},
+                   {"ODB", C("K1")},
+                   {"MAG", C("1")},
+                   {"DATA", D(2014, 3, 20)}}});
+  ASSERT_TRUE(
+      rt::table::DbfFile::create(rt::io::Fs::real(), t.dir.file("wz_14_03.dbf"),
+                                 {{"ODB", rt::Type::kChar, 8, 0}, {"NRD", rt::Type::kChar, 8, 0}})
+          .ok());
+  rt::table::WorkArea l;
+  ASSERT_TRUE(l.open(t.dir.file("wz_14_03.dbf"), {}, rt::table::Share::kExclusive).ok());
+  ASSERT_TRUE(l.appendBlank().ok());
+  ASSERT_TRUE(l.put("ODB", C("K1")).ok());
+  ASSERT_TRUE(l.close().ok());
+}
+
 // Starts `sklad close --period` in the tree; its pid.
 pid_t start(Tree& t, const char* period) {
   const pid_t pid = ::fork();
@@ -107,6 +140,7 @@ TEST(CloseCommand, AKilledClosingLeavesTheOldStateOrTheNew) {
   {
     Tree t;
     march(t);
+    withCarriedNote(t);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(finish(start(t, "03.14")), 0);
     full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -119,6 +153,7 @@ TEST(CloseCommand, AKilledClosingLeavesTheOldStateOrTheNew) {
     SCOPED_TRACE("run " + std::to_string(run));
     Tree t;
     march(t);
+    withCarriedNote(t);
     const auto before = filesOf(t.dir.file("14/03"));
     const pid_t pid = start(t, "03.14");
     const double d = when(rng);
@@ -129,22 +164,27 @@ TEST(CloseCommand, AKilledClosingLeavesTheOldStateOrTheNew) {
     t.holdCompany();
     ASSERT_TRUE(recoverClosing(t.session));
     t.session.areas().closeAll();
-    EXPECT_EQ(filesOf(t.dir.file("14/03")), before) << "the closed month is never touched";
     const std::string now = bmr(t);
     if (now == "03.14") {
       ++old_state;
+      EXPECT_TRUE(filesOf(t.dir.file("14/03")) == before) << "the month as it was";
       EXPECT_FALSE(fs::exists(t.dir.file("14/04"))) << "no half-built next month";
       EXPECT_EQ(finish(start(t, "03.14")), 0) << "closing again succeeds";
     } else {
       ++new_state;
       ASSERT_EQ(now, "04.14");
       t.session.vars().set(shell::HH, "14\\04");
-      const auto as = t.rows("as", {"B_BO_W"});
+      const auto as = t.rows("as", {"B_BO_I", "ILOSC"});
       ASSERT_EQ(as.size(), 1u);
-      EXPECT_DOUBLE_EQ(as[0].at("B_BO_W").num(), 125);
+      EXPECT_DOUBLE_EQ(as[0].at("B_BO_I").num(), 12) << "the carried note's units came back";
+      EXPECT_DOUBLE_EQ(as[0].at("ILOSC").num(), 10) << "and April issues them";
+      EXPECT_EQ(t.rows("dow", {"NRD"}).size(), 1u);
+      t.session.vars().set(shell::HH, "14\\03");
+      EXPECT_TRUE(t.rows("dow", {"NRD"}).empty()) << "the note left March";
       EXPECT_EQ(finish(start(t, "04.14")), 0) << "the next closing succeeds";
     }
     EXPECT_FALSE(fs::exists(t.dir.file("14/04.old")));
+    EXPECT_FALSE(fs::exists(t.dir.file("14/03.cur")));
   }
   EXPECT_GT(old_state + new_state, 0);
   std::printf("killed closings: %d put back, %d found closed\n", old_state, new_state);

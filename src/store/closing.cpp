@@ -56,11 +56,13 @@ std::string journalOf(std::string_view bmr, std::string_view ext) {
 struct Journal {
   std::string bmr, next;
   bool had_next = false;
+  std::string cur;  // the closed month's directory when delivery notes leave it
   std::map<std::string, double> counters;
 };
 
 std::string writeText(const Journal& j) {
   std::string t = "bmr=" + j.bmr + "\nnext=" + j.next + "\nhad=" + (j.had_next ? "1" : "0") + "\n";
+  if (!j.cur.empty()) t += "cur=" + j.cur + "\n";
   for (const auto& [k, v] : j.counters) {
     char b[64];
     std::snprintf(b, sizeof b, "%.0f", v);
@@ -109,6 +111,8 @@ bool readJournal(const std::string& text, Journal& j) {
       j.next = v;
     else if (k == "had")
       j.had_next = v == "1";
+    else if (k == "cur")
+      j.cur = v;
     else
       j.counters[k] = std::atof(v.c_str());
   }
@@ -169,6 +173,10 @@ class Closing {
   }
   Status copyTable(std::string_view file, const std::string& cond = "");
   Status backup(std::string_view file, bool index = true);
+  // Delivery notes carried into the next month (COP_DOW, COP_DOWOD).
+  Status carryNotes();
+  bool POMIN_WZ(const std::string& odb, const std::string& nrd) const;
+  Status reindexCurrent();
   Status carryStock();
   Status carryParties();
   Status carryKinds(bool next_had_slow, bool without_documents);
@@ -179,7 +187,9 @@ class Closing {
 
   shell::Session& s_;
   bool unattended_, fa_only_;
-  bool uzgadniac_ = true, january_ = false, journaled_ = false;
+  bool uzgadniac_ = true, january_ = false, journaled_ = false, carry_ = false;
+  bool wz_all_ = false;
+  std::map<std::string, std::map<std::string, bool>> wz_list_;
   std::string bmr_, hh_, next_bmr_, next_;
 };
 
@@ -210,6 +220,101 @@ Status Closing::backup(std::string_view file, bool index) {
     RT_TRY(s_.fs().rename(nxt(f + ".ntx"), nxt(f + "_.ntx")));
   }
   return Status::Ok();
+}
+
+bool Closing::POMIN_WZ(const std::string& odb, const std::string& nrd) const {
+  if (wz_all_) return true;
+  auto it = wz_list_.find(rt::trimAll(odb));
+  if (it == wz_list_.end()) return false;
+  return it->second.count("") || it->second.count(rt::trimAll(nrd));
+}
+
+Status Closing::reindexCurrent() {
+  const int keep = s_.areas().selected();
+  for (std::string_view name : {"as", "dow", "dowod"}) {
+    const TableEntry* e = findTable(name);
+    (void)s_.areas().select(e->area);
+    if (!NET_USE(s_, tablePath(s_, name), e->alias, true, 5))
+      return Status::Locked(unavailableMessage(s_, name));
+    RT_TRY(buildIndexes(s_, name));
+    RT_TRY(s_.areas().current().close());
+  }
+  (void)s_.areas().select(keep);
+  return Status::Ok();
+}
+
+Status Closing::carryNotes() {
+  const rt::Date first = rt::Date::fromYmd(std::atoi(fourDigitYear(next_bmr_.substr(3, 2)).c_str()),
+                                           std::atoi(next_bmr_.substr(0, 2).c_str()), 1);
+  const bool wr = shell::marker(s_, shell::Marker::kWrWz);
+  auto kind = [&](const std::string& rd) { return rd.starts_with("WZ") || (wr && rd == "WR "); };
+  std::map<std::string, double> given;  // stock given back, by warehouse + item
+  int lines = 0, heads = 0;
+  for (const char* name : {"dow", "dowod"}) {
+    const bool is_dow = std::string_view(name) == "dow";
+    const std::string to = nxt(std::string(name) + "_wz.dbf");
+    if (!s_.fs().exists(to)) {
+      WorkArea src;
+      RT_TRY(src.open(cur(std::string(name) + ".dbf")));
+      rt::table::CopyOptions none;
+      none.for_cond = ".F.";
+      RT_TRY(src.copyTo(to, none));
+      RT_TRY(src.close());
+    }
+    WorkArea from, wz;
+    RT_TRY(from.open(cur(std::string(name) + ".dbf"), {}, rt::table::Share::kExclusive));
+    RT_TRY(wz.open(to, {}, rt::table::Share::kExclusive));
+    for (Status st = from.goTop(); st.ok() && !from.eof(); st = from.skip(1)) {
+      if (from.deleted()) continue;
+      const std::string rd = rt::table::text(from, dow::RD);
+      if (!kind(rd) || !POMIN_WZ(rt::table::text(from, dow::ODB), rt::table::text(from, dow::NRD)))
+        continue;
+      RT_TRY(wz.appendBlank());
+      for (int c = 0; c < from.fieldCount(); ++c) {
+        const int i = wz.fieldIndex(from.field(c).name);
+        if (i < 0) continue;
+        auto v = from.get(c);
+        if (!v.ok()) return v.status();
+        RT_TRY(wz.put(i, *v));
+      }
+      RT_TRY(wz.put(dow::DATA, rt::Value(first)));
+      if (is_dow) {
+        ++lines;
+        given[rt::table::text(from, dow::MAG) + rt::table::text(from, dow::INDEKS)] +=
+            rt::table::number(from, dow::ILOSC);
+      } else {
+        ++heads;
+        if (rt::table::date(from, dowod::DATA_WYD).empty())
+          RT_TRY(wz.put(dowod::DATA_WYD, rt::Value(rt::table::date(from, dowod::DATA))));
+        RT_TRY(from.put(dowod::R_DATA, rt::Value(rt::Date::fromYmd(2000, 1, 1))));
+        RT_TRY(from.put(dowod::R_CZAS, rt::Value("00:00:00")));
+      }
+      RT_TRY(wz.commit());
+      RT_TRY(from.deleteRecord());
+      RT_TRY(from.commit());
+    }
+    RT_TRY(wz.close());
+    RT_TRY(from.close());
+    char count[16];
+    std::snprintf(count, sizeof count, "%4d", is_dow ? lines : heads);
+    showMessage(s_, std::string(is_dow ? "Dow" : "Dowod") + " - skopiowalem" + count + " rekordy",
+                2);
+  }
+  if (!given.empty()) {
+    WorkArea a;
+    RT_TRY(a.open(cur("as.dbf"), {}, rt::table::Share::kExclusive));
+    for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+      if (a.deleted()) continue;
+      auto it = given.find(rt::table::text(a, as::MAG) + rt::table::text(a, as::INDEKS));
+      if (it == given.end() || it->second == 0) continue;
+      RT_TRY(a.put(as::B_R_I, rt::Value(rt::table::number(a, as::B_R_I) - it->second)));
+      RT_TRY(a.put(as::ILOSC, rt::Value(rt::table::number(a, as::ILOSC) + it->second)));
+      RT_TRY(a.commit());
+      it->second = 0;  // duplicates of an item take it once
+    }
+    RT_TRY(a.close());
+  }
+  return reindexCurrent();
 }
 
 Status Closing::carryStock() {
@@ -479,6 +584,21 @@ bool Closing::run() {
   if (Status st = writeFile(s_, "KONIEC.TXT", mem); !st.ok()) return fail(st);
   showMessage(s_, "Zamykam biezacy miesiac", -1);
   if (Status st = s_.fs().makeDirs(s_.paths().lower("ZAMKNIJ")); !st.ok()) return fail(st);
+  if (shell::marker(s_, shell::Marker::kKelner)) v.assign("J_WZ_PRZEN", rt::Value("N"));
+  wz_all_ = rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T");
+  const std::string list = "WZ_" + bmr_.substr(3, 2) + "_" + bmr_.substr(0, 2) + ".DBF";
+  if (s_.paths().exists(list)) {
+    WorkArea l;
+    if (!l.open(s_.path(list)).ok()) return fail(Status::Locked("Plik " + list + " niedostepny"));
+    showMessage(s_, "Znalazl WZ_.....", 2);
+    for (Status st = l.goTop(); st.ok() && !l.eof(); st = l.skip(1))
+      if (!l.deleted())
+        wz_list_[rt::trimAll(rt::table::text(l, "ODB"))][rt::trimAll(rt::table::text(l, "NRD"))] =
+            true;
+    closeLogged(s_, l);
+    carry_ = true;
+  }
+  carry_ = carry_ || wz_all_;
   // Nothing has changed yet; from here the journal says how to go back.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
     if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
@@ -489,6 +609,7 @@ bool Closing::run() {
   j.had_next = std::filesystem::exists(next_real) && !std::filesystem::is_empty(next_real);
   for (const char* c : kCounters)
     if (firma.fieldIndex(c) >= 0) j.counters[c] = rt::table::number(firma, c);
+  if (carry_ && !fa_only_) j.cur = hh_;
   // The journal before the marker: a marker is never left without the
   // journal that takes it away again.
   if (Status st = writeFile(s_, journalOf(bmr_, ".JRN"), writeText(j)); !st.ok()) return fail(st);
@@ -500,6 +621,13 @@ bool Closing::run() {
     if (Status st = copyDir(s_, old_real, next_real); !st.ok()) return fail(st);
   } else if (Status st = s_.fs().makeDirs(next_real); !st.ok()) {
     return fail(st);
+  }
+  if (!j.cur.empty()) {
+    // The closed month loses its carried notes: kept whole until done.
+    const std::string cur_real = s_.paths().lower(hh_);
+    if (Status st = copyDir(s_, cur_real, cur_real + ".cur.tmp"); !st.ok()) return fail(st);
+    if (Status st = s_.fs().rename(cur_real + ".cur.tmp", cur_real + ".cur"); !st.ok())
+      return fail(st);
   }
 
   std::map<std::string, double> counters;
@@ -515,6 +643,7 @@ bool Closing::run() {
   auto build = [&]() -> Status {
     if (fa_only_) return settlements();
     if (!counters.empty()) RT_TRY(putFirma(s_, bmr_, counters));
+    if (!j.cur.empty()) RT_TRY(carryNotes());
     RT_TRY(carryStock());
     RT_TRY(carryParties());
     if (!s_.fs().exists(nxt("dow.dbf"))) {
@@ -550,7 +679,9 @@ bool Closing::run() {
     // reconciliation the next month's own movements would be lost.
     if (!KOREKTA_AS(s_)) return fail(Status::Ok());
     if (closingHooks(s_).ZO_FN_KOR && !closingHooks(s_).ZO_FN_KOR(s_)) return fail(Status::Ok());
-  } else if (uzgadniac_ || rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T")) {
+  } else if (uzgadniac_ || wz_all_ || carry_) {
+    // Notes carried by the list as well: their lines issue the next
+    // month's stock only through the reconciliation.
     bool ok;
     if (shell::marker(s_, shell::Marker::kBoZbKor)) {
       const bool others = KOREKTA_AS(s_, std::string(",BO,ZB,"), true);
@@ -628,9 +759,18 @@ bool recoverClosing(shell::Session& s) {
       } else if (!j.had_next) {
         st = removeTree(next_real);
       }
+      if (st.ok() && !j.cur.empty()) {
+        const std::string cur_real = s.paths().lower(j.cur), kept = cur_real + ".cur";
+        if (std::filesystem::exists(kept)) {
+          st = removeTree(cur_real);
+          if (st.ok()) st = s.fs().rename(kept, cur_real);
+        }
+        if (st.ok()) st = removeTree(kept + ".tmp");
+      }
       if (st.ok()) st = putFirma(s, j.bmr, j.counters);
     } else {
       st = removeTree(old_real);
+      if (st.ok() && !j.cur.empty()) st = removeTree(s.paths().lower(j.cur) + ".cur");
       if (st.ok()) {
         const std::string keep = s.vars()[shell::HH];
         s.vars().set(shell::HH, j.next);

@@ -280,5 +280,61 @@ TEST(MonthClosing, TheSettlementsOnlyClosingKeepsTheNextMonthsStockAndDocuments)
   EXPECT_DOUBLE_EQ(rowsIn(t, "14\\04", "zo", {"OBWN"})[0].at("OBWN").num(), 107);
 }
 
+TEST(MonthClosing, ListedDeliveryNotesMoveToTheNextMonth) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  auto note = [](const char* odb, const char* nrd, double qty) {
+    return Row{{"RD", C("WZ ")},         {"NRD", C(nrd)},  {"R_P", C("R")},  {"S_Z", C("S")},
+               {"KTO", C("O")},          {"ODB", C(odb)},  {"MAG", C("1")},  {"INDEKS", C("A")},
+               {"DATA", D(2014, 3, 20)}, {"LP", C("  1")}, {"ILOSC", N(qty)}};
+  };
+  t.put("dow", {note("K1", "       1", 1), note("K1", "       2", 2), note("K2", "       7", 3),
+                note("K2", "       8", 4)});
+  auto head = [](const char* odb, const char* nrd) {
+    return Row{{"RD", C("WZ ")}, {"NRD", C(nrd)}, {"R_P", C("R")}, {"S_Z", C("S")},
+               {"KTO", C("O")},  {"ODB", C(odb)}, {"MAG", C("1")}, {"DATA", D(2014, 3, 20)}};
+  };
+  t.put("dowod", {head("K1", "       1"), head("K1", "       2"), head("K2", "       7"),
+                  head("K2", "       8")});
+  // K1 with a blank number: all its notes; K2 only number 7.
+  ASSERT_TRUE(
+      rt::table::DbfFile::create(rt::io::Fs::real(), t.dir.file("wz_14_03.dbf"),
+                                 {{"ODB", rt::Type::kChar, 8, 0}, {"NRD", rt::Type::kChar, 8, 0}})
+          .ok());
+  {
+    rt::table::WorkArea l;
+    ASSERT_TRUE(l.open(t.dir.file("wz_14_03.dbf"), {}, rt::table::Share::kExclusive).ok());
+    for (auto [odb, nrd] : {std::pair{"K1", "        "}, std::pair{"K2", "       7"}}) {
+      ASSERT_TRUE(l.appendBlank().ok());
+      ASSERT_TRUE(l.put("ODB", C(odb)).ok());
+      ASSERT_TRUE(l.put("NRD", C(nrd)).ok());
+    }
+    ASSERT_TRUE(l.close().ok());
+  }
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  const auto left = rowsIn(t, "14\\03", "dow", {"NRD"});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].at("NRD").text(), "       8");
+  EXPECT_EQ(rowsIn(t, "14\\03", "dowod", {"NRD"}).size(), 1u);
+  const auto moved = rowsIn(t, "14\\04", "dow", {"NRD", "DATA"});
+  ASSERT_EQ(moved.size(), 3u);
+  for (const auto& r : moved) EXPECT_EQ(r.at("DATA").date(), rt::Date::fromYmd(2014, 4, 1));
+  const auto heads = rowsIn(t, "14\\04", "dowod", {"NRD", "DATA", "DATA_WYD"});
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(heads[0].at("DATA_WYD").date(), rt::Date::fromYmd(2014, 3, 20));
+  // The six units leave March's issues and open April, which issues them.
+  const auto march_as = rowsIn(t, "14\\03", "as", {"ILOSC", "B_R_I"});
+  EXPECT_DOUBLE_EQ(march_as[0].at("ILOSC").num(), 16);
+  EXPECT_DOUBLE_EQ(march_as[0].at("B_R_I").num(), -4);
+  const auto april = rowsIn(t, "14\\04", "as", {"B_BO_I", "ILOSC"});
+  EXPECT_DOUBLE_EQ(april[0].at("B_BO_I").num(), 16);
+  EXPECT_DOUBLE_EQ(april[0].at("ILOSC").num(), 10);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/03.cur")));
+  EXPECT_TRUE(testing::indexesConsistent(t, "dow")) << "March's indexes follow its tables";
+}
+
 }  // namespace
 }  // namespace store
