@@ -336,5 +336,29 @@ TEST(MonthClosing, ListedDeliveryNotesMoveToTheNextMonth) {
   EXPECT_TRUE(testing::indexesConsistent(t, "dow")) << "March's indexes follow its tables";
 }
 
+TEST(MonthClosing, TheMenuWarnsWhenTheMonthIsClosedThreeDaysOrMoreBeforeItsEnd) {
+  struct Case {
+    int day;
+    bool warned;
+  } cases[] = {{28, true}, {29, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    Tree t(c.day);
+    Messages messages{t.session};
+    march(t);
+    t.session.vars().set(shell::HH, "14\\03");
+    t.holdCompany();
+    t.term.pushKey(c.warned ? 27 : 'N');  // Esc at the warning; No to the closing
+    EXPECT_FALSE(ZAMKNIECIE(t.session));
+    const std::string screen = t.term.screenText();
+    EXPECT_EQ(screen.find("NIE ZAMYKAJ JESZCZE MIESIACA !") != std::string::npos, c.warned)
+        << screen;
+    EXPECT_EQ(t.term.scriptLeft(), 0u) << "the key answered the warning or the question";
+    EXPECT_FALSE(t.term.exhausted());
+    EXPECT_EQ(t.session.areas().area(1).get("BMR")->text(), "03.14");
+    EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/04")));
+  }
+}
+
 }  // namespace
 }  // namespace store
