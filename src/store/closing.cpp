@@ -9,6 +9,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
+#include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
@@ -834,6 +835,38 @@ bool ZM_BMR(shell::Session& s) {
   }
   for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n)
     if (s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
+  return INIT_DBF(s, old);
+}
+
+bool WYBR_MIES(shell::Session& s, bool previous) {
+  shell::Vars& v = s.vars();
+  WorkArea& firma = s.areas().area(kFirmaArea);
+  std::string bmr;
+  if (firma.used() && firma.goTop().ok() && !firma.eof())
+    bmr = rt::trimAll(rt::table::text(firma, firma::BMR));
+  const std::string before = previousPeriod(bmr);
+  int yy = before.empty() ? 0 : std::atoi(before.substr(3, 2).c_str());
+  int mm = before.empty() ? 1 : std::atoi(before.substr(0, 2).c_str());
+  if (!previous) {
+    rt::term::Terminal& t = s.term();
+    t.say(2, 8, " Wybor miesiaca i roku                     ", rt::term::Attr{15, 0, false});
+    rt::Value rok(static_cast<double>(yy)), mies(static_cast<double>(mm));
+    rt::ui::Form f(t);
+    f.sayGet(2, 54, "Rok :", rok, "99");
+    f.sayGet(2, 68, "Miesiac :", mies, "99").valid([](rt::Value& x) {
+      return x.num() >= 1 && x.num() <= 12;
+    });
+    f.read();
+    if (f.abandoned()) return false;
+    yy = static_cast<int>(rok.num());
+    mm = static_cast<int>(mies.num());
+  }
+  const std::string old = shell::STR2(yy) + "\\" + shell::STR2(mm);
+  v.set(shell::HH_OLD, old);
+  if (!s.paths().exists(old + "\\as.dbf")) return false;
+  for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
+    if (s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
+  (void)s.areas().select(kFirmaArea);
   return INIT_DBF(s, old);
 }
 

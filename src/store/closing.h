@@ -45,6 +45,12 @@ void KASUJ_AS_(shell::Session& s);
 // The change of period back to the month before BMR. False when refused.
 bool ZM_BMR(shell::Session& s);
 
+// The archive month choice: the year and month asked at row 2 (with
+// `previous` the month before BMR without asking); HH_OLD := that period,
+// whose tables are opened in place of the current ones. BMR stays. False
+// when abandoned or when the month holds no stock table.
+bool WYBR_MIES(shell::Session& s, bool previous = false);
+
 // Puts an interrupted closing back (the next month's directory, the
 // company's period and counters as before it) or finishes one that was
 // done. Needs the company table held exclusively in area 1; true when

@@ -360,5 +360,30 @@ TEST(MonthClosing, TheMenuWarnsWhenTheMonthIsClosedThreeDaysOrMoreBeforeItsEnd) 
   }
 }
 
+TEST(MonthClosing, TheArchiveMonthIsOpenedWithoutChangingThePeriod) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  t.holdCompany();
+  EXPECT_FALSE(WYBR_MIES(t.session, true)) << "14\\02 holds no data";
+  ASSERT_TRUE(M_CLOSE(t.session, true));
+  // March as a working month left it: with its indexes.
+  t.session.vars().set(shell::HH, "14\\03");
+  for (const auto& name : testing::periodTables()) t.openIndexed(name);
+  t.session.areas().closeAll();
+  t.holdCompany();
+  // The month before BMR is proposed; Enter takes it.
+  t.term.pushKeys({rt::term::K_ENTER, rt::term::K_ENTER});
+  ASSERT_TRUE(WYBR_MIES(t.session)) << t.term.screenText();
+  EXPECT_EQ(t.session.vars()[shell::HH_OLD], "14\\03");
+  rt::table::WorkArea& as = t.session.areas().area(kAsArea);
+  ASSERT_TRUE(as.goTop().ok());
+  EXPECT_EQ(as.path(), t.dir.file("14/03/as.dbf"));
+  EXPECT_DOUBLE_EQ(as.get("B_P_I")->num(), 8) << "March's stock";
+  EXPECT_EQ(t.session.areas().area(1).get("BMR")->text(), "04.14");
+  t.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(WYBR_MIES(t.session));
+}
+
 }  // namespace
 }  // namespace store

@@ -61,6 +61,8 @@ void registerStore(shell::Routines& r) {
   r.add("M_CLOSE",
         [](shell::Session& s, Args a) { return rt::Value(M_CLOSE(s, arg(a, 0).logic())); });
   r.add("M_CLOSE_FA_N", [](shell::Session& s, Args) { return rt::Value(M_CLOSE_FA_N(s)); });
+  r.add("WYBR_MIES",
+        [](shell::Session& s, Args a) { return rt::Value(WYBR_MIES(s, !arg(a, 0).isNil())); });
   r.add("ZM_BMR", [](shell::Session& s, Args) { return rt::Value(ZM_BMR(s)); });
   r.add("CREATE_M_NEW",
         [](shell::Session& s, Args a) { return rt::Value(CREATE_M_NEW(s, text(a, 0))); });
