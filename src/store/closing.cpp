@@ -170,6 +170,8 @@ class Closing {
   bool fail(const Status& st) {
     if (!st.ok()) showMessage(s_, st.message(), 3);
     if (journaled_) (void)recoverClosing(s_);
+    // The station goes on working in the month it was in.
+    if (areas_closed_) (void)INIT_DBF(s_);
     return false;
   }
   Status copyTable(std::string_view file, const std::string& cond = "");
@@ -189,7 +191,7 @@ class Closing {
   shell::Session& s_;
   bool unattended_, fa_only_;
   bool uzgadniac_ = true, january_ = false, journaled_ = false, carry_ = false;
-  bool wz_all_ = false;
+  bool wz_all_ = false, areas_closed_ = false;
   std::map<std::string, std::map<std::string, bool>> wz_list_;
   std::string bmr_, hh_, next_bmr_, next_;
 };
@@ -603,6 +605,7 @@ bool Closing::run() {
   // Nothing has changed yet; from here the journal says how to go back.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
     if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
+  areas_closed_ = true;
   Journal j;
   j.bmr = bmr_;
   j.next = next_;

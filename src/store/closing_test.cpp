@@ -385,5 +385,22 @@ TEST(MonthClosing, TheArchiveMonthIsOpenedWithoutChangingThePeriod) {
   EXPECT_FALSE(WYBR_MIES(t.session));
 }
 
+TEST(MonthClosing, AClosingThatFailsLeavesTheTreeAsBefore) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  // The cash accounts cannot be read: the closing stops at them.
+  testing::spit(t.dir.file("14/03/pk.dbf"), "not a table");
+  t.holdCompany();
+  EXPECT_FALSE(M_CLOSE(t.session, true));
+  EXPECT_FALSE(messages.shown.empty());
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/04")));
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir.file("zamknij")));
+  t.session.areas().closeAll();
+  rt::table::WorkArea f;
+  ASSERT_TRUE(f.open(t.dir.file("firma.dbf")).ok());
+  EXPECT_EQ(f.get("BMR")->text(), "03.14");
+}
+
 }  // namespace
 }  // namespace store
