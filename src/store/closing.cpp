@@ -181,6 +181,7 @@ class Closing {
   bool POMIN_WZ(const std::string& odb, const std::string& nrd) const;
   Status reindexCurrent();
   Status carryStock();
+  Status exciseCounter();
   Status carryParties();
   Status carryKinds(bool next_had_slow, bool without_documents);
   Status carryAccounts();
@@ -318,6 +319,38 @@ Status Closing::carryNotes() {
     RT_TRY(a.close());
   }
   return reindexCurrent();
+}
+
+// The excise numbering goes on in the next month from the last number.
+Status Closing::exciseCounter() {
+  if (!shell::marker(s_, shell::Marker::kAkcyzanr) || !s_.fs().exists(cur("akc.dbf")) ||
+      s_.fs().exists(nxt("akc.dbf")))
+    return Status::Ok();
+  WorkArea src;
+  if (!src.open(cur("akc.dbf"), {}, rt::table::Share::kExclusive).ok())
+    return Status::Locked("Plik " + hh_ + "\\akc niedostepny");
+  double counter = 0;
+  if (src.lastRec() > 0 && !january_) {
+    RT_TRY(src.goTo(src.lastRec()));
+    counter = std::atof(rt::trimAll(rt::table::text(src, "LICZNIK")).c_str());
+  }
+  rt::table::CopyOptions none;
+  none.for_cond = ".F.";
+  RT_TRY(src.copyTo(nxt("akc.dbf"), none));
+  RT_TRY(src.close());
+  WorkArea a;
+  RT_TRY(a.open(nxt("akc.dbf"), {}, rt::table::Share::kExclusive));
+  char nrd[16], licznik[32];
+  std::snprintf(nrd, sizeof nrd, "%8d", 0);
+  std::snprintf(licznik, sizeof licznik, "%8.0f", counter);
+  RT_TRY(a.appendBlank());
+  RT_TRY(a.put("RD", rt::Value("BO")));
+  RT_TRY(a.put("NRD", rt::Value(nrd)));
+  RT_TRY(a.put("LICZNIK", rt::Value(licznik)));
+  if (a.fieldIndex("R_DATA") >= 0) RT_TRY(a.put("R_DATA", rt::Value(s_.today())));
+  if (a.fieldIndex("R_CZAS") >= 0) RT_TRY(a.put("R_CZAS", rt::Value(s_.clock().time())));
+  RT_TRY(a.commit());
+  return a.close();
 }
 
 Status Closing::carryStock() {
@@ -650,6 +683,7 @@ bool Closing::run() {
     if (!j.cur.empty()) RT_TRY(carryNotes());
     RT_TRY(carryStock());
     RT_TRY(carryParties());
+    RT_TRY(exciseCounter());
     if (!s_.fs().exists(nxt("dow.dbf"))) {
       uzgadniac_ = false;
       RT_TRY(emptyLike("dow"));

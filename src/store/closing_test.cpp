@@ -402,5 +402,38 @@ TEST(MonthClosing, AClosingThatFailsLeavesTheTreeAsBefore) {
   EXPECT_EQ(f.get("BMR")->text(), "03.14");
 }
 
+TEST(MonthClosing, TheExciseNumberingGoesOnInTheNextMonth) {
+  Tree t;
+  march(t);
+  testing::spit(t.dir.file("akcyzanr.txt"), "");
+  ASSERT_TRUE(rt::table::DbfFile::create(rt::io::Fs::real(), t.dir.file("14/03/akc.dbf"),
+                                         {{"RD", rt::Type::kChar, 3, 0},
+                                          {"NRD", rt::Type::kChar, 8, 0},
+                                          {"LICZNIK", rt::Type::kChar, 8, 0},
+                                          {"R_DATA", rt::Type::kDate, 8, 0},
+                                          {"R_CZAS", rt::Type::kChar, 8, 0},
+                                          {"X_X", rt::Type::kChar, 1, 0}})
+                  .ok());
+  {
+    rt::table::WorkArea a;
+    ASSERT_TRUE(a.open(t.dir.file("14/03/akc.dbf"), {}, rt::table::Share::kExclusive).ok());
+    for (const char* n : {"      41", "      42"}) {
+      ASSERT_TRUE(a.appendBlank().ok());
+      ASSERT_TRUE(a.put("LICZNIK", C(n)).ok());
+    }
+    ASSERT_TRUE(a.close().ok());
+  }
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true));
+  t.session.areas().closeAll();
+  rt::table::WorkArea a;
+  ASSERT_TRUE(a.open(t.dir.file("14/04/akc.dbf")).ok());
+  ASSERT_EQ(a.lastRec(), 1u);
+  ASSERT_TRUE(a.goTop().ok());
+  EXPECT_EQ(a.get("RD")->text(), "BO ");
+  EXPECT_EQ(a.get("NRD")->text(), "       0");
+  EXPECT_EQ(a.get("LICZNIK")->text(), "      42");
+}
+
 }  // namespace
 }  // namespace store
