@@ -15,8 +15,11 @@
 #include "ksef/ksef_command.h"
 #include "maintenance/backup_command.h"
 #include "rt/term/curses.h"
+#include "settlements/replay.h"
 #include "shell/base/session.h"
 #include "shell/main/startup_hooks.h"
+#include "store/close_command.h"
+#include "store/closing.h"
 #include "tax/jpk_command.h"
 #include "tools/db_command.h"
 #include "tools/demo.h"
@@ -28,6 +31,8 @@ constexpr const char* kVersion = SKLAD_VERSION;
 constexpr const char* kUsage =
     "Usage: sklad [ARGUMENT]          the program, in the current directory as its data tree\n"
     "       sklad db COMMAND ...      inspect and repair tables and indexes\n"
+    "       sklad close --period MM.RR\n"
+    "                                 close the month unattended (the data held alone)\n"
     "       sklad print FILE [--pdf OUT.pdf | --queue NAME [--raw]]\n"
     "                                 render a print file to PDF or send it to a CUPS queue\n"
     "       sklad backup --period MM.RR [--to DIR] [--stamp] [--keep N]\n"
@@ -98,6 +103,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "db") == 0) return tools::dbCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "close") == 0)
+    return store::closeCommand(argc - 2, argv + 2, [](shell::Session& s) {
+      store::closingHooks(s).ZO_FN_KOR = settlements::ZO_FN_KOR;
+    });
   if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
     return print::printCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "backup") == 0)

@@ -22,7 +22,32 @@ bool monthBefore(int& rr, int& mm) {
   return true;
 }
 
+bool monthAfter(int& rr, int& mm) {
+  if (mm < 1 || mm > 12) return false;
+  if (++mm == 13) {
+    mm = 1;
+    rr = rr == 99 ? 0 : rr + 1;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string nextPeriod(std::string_view bmr) {
+  int mm = 0, rr = 0;
+  if (bmr.size() != 5 || bmr[2] != '.' || !twoDigits(bmr.substr(0, 2), mm) ||
+      !twoDigits(bmr.substr(3, 2), rr) || !monthAfter(rr, mm))
+    return "";
+  return shell::STR2(mm) + "." + shell::STR2(rr);
+}
+
+std::string nextPeriodDir(std::string_view hh) {
+  int rr = 0, mm = 0;
+  if (hh.size() < 5 || !twoDigits(hh.substr(0, 2), rr) || !twoDigits(hh.substr(3, 2), mm) ||
+      !monthAfter(rr, mm))
+    return "";
+  return shell::STR2(rr) + "\\" + shell::STR2(mm);
+}
 
 std::string previousPeriod(std::string_view bmr) {
   int mm = 0, rr = 0;

@@ -32,5 +32,26 @@ TEST(StorePeriods, MonthBefore) {
   }
 }
 
+TEST(StorePeriods, MonthAfter) {
+  struct Row {
+    const char* bmr;
+    const char* after;
+    const char* hh;
+    const char* hh_after;
+  };
+  const Row rows[] = {
+      {"03.14", "04.14", "14\\03", "14\\04"},
+      {"12.14", "01.15", "14\\12", "15\\01"},
+      {"12.99", "01.00", "99\\12", "00\\01"},
+      {"09.09", "10.09", "09\\09", "09\\10"},
+      {"13.14", "", "14\\13", ""},
+      {"", "", "", ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(nextPeriod(r.bmr), r.after) << r.bmr;
+    EXPECT_EQ(nextPeriodDir(r.hh), r.hh_after) << r.hh;
+  }
+}
+
 }  // namespace
 }  // namespace store

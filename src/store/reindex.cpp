@@ -12,6 +12,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/closing.h"
 #include "store/edit.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
@@ -828,7 +829,11 @@ bool Reindex::run() {
     showMessage(s_, "Wszyscy musza wyjsc z programu", 2);
     return false;
   }
-  if (!closing_) (void)reindex::warnUnclosedMonths(s_);
+  // An interrupted closing is put back before its marker is warned about.
+  if (!closing_) {
+    (void)recoverClosing(s_);
+    (void)reindex::warnUnclosedMonths(s_);
+  }
 
   closeAreas(s_);
   WorkArea& firma = s_.areas().area(kFirmaArea);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "shell/base/session.h"
+#include "store/korekta_as.h"
 
 namespace store {
 
@@ -60,10 +61,11 @@ bool AS_DUBLOWANE(shell::Session& s);
 // The parts of re-indexing that other parts of the program provide. Each
 // empty member has the default documented beside it.
 struct ReindexHooks {
-  // The stock reconciliation KOREKTA_AS (kinds, skip). Empty: there is
-  // none, and the reorganisation then leaves stock and document totals as
-  // they are instead of resetting figures nothing would recompute.
-  std::function<bool(shell::Session&, std::optional<std::string> kinds, bool skip)> KOREKTA_AS;
+  // The stock reconciliation KOREKTA_AS (kinds, skip). Emptied (a test),
+  // the reorganisation leaves stock and document totals as they are
+  // instead of resetting figures nothing would recompute.
+  std::function<bool(shell::Session&, std::optional<std::string> kinds, bool skip)> KOREKTA_AS =
+      store::KOREKTA_AS;
   // Restores a table ("as", "zo", "zd", "zp", "zf", "fa_n", open in its
   // area) from an interrupted month closing. Empty: nothing to restore.
   std::function<bool(shell::Session&, std::string_view table)> restoreFromClosing;

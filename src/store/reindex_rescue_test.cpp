@@ -83,6 +83,7 @@ TEST(Reorganisation, WithoutAReconciliationTheFiguresStayAsTheyWere) {
   Tree t;
   Messages messages{t.session};
   stockWithMovements(t);
+  reindexHooks(t.session).KOREKTA_AS = nullptr;
   t.term.pushKey('T');
   EXPECT_TRUE(REORGANIZACJA(t.session));
   t.session.areas().closeAll();

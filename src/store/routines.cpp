@@ -1,9 +1,11 @@
 #include "store/routines.h"
 
 #include "store/catalogue.h"
+#include "store/closing.h"
 #include "store/copy_family.h"
 #include "store/firma.h"
 #include "store/init_dbf.h"
+#include "store/korekta_as.h"
 #include "store/net.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -55,6 +57,25 @@ void registerStore(shell::Routines& r) {
   r.add("ODSWIEZ", [](shell::Session& s, Args a) { return rt::Value(ODSWIEZ(s, text(a, 0))); });
   r.add("TOT_ZODPF", [](shell::Session& s, Args a) { return rt::Value(TOT_ZODPF(s, text(a, 0))); });
   r.add("AS_DUBLOWANE", [](shell::Session& s, Args) { return rt::Value(AS_DUBLOWANE(s)); });
+  r.add("ZAMKNIECIE", [](shell::Session& s, Args) { return rt::Value(ZAMKNIECIE(s)); });
+  r.add("M_CLOSE",
+        [](shell::Session& s, Args a) { return rt::Value(M_CLOSE(s, arg(a, 0).logic())); });
+  r.add("M_CLOSE_FA_N", [](shell::Session& s, Args) { return rt::Value(M_CLOSE_FA_N(s)); });
+  r.add("WYBR_MIES",
+        [](shell::Session& s, Args a) { return rt::Value(WYBR_MIES(s, !arg(a, 0).isNil())); });
+  r.add("ZM_BMR", [](shell::Session& s, Args) { return rt::Value(ZM_BMR(s)); });
+  r.add("CREATE_M_NEW",
+        [](shell::Session& s, Args a) { return rt::Value(CREATE_M_NEW(s, text(a, 0))); });
+  r.add("KASUJ_AS_", [](shell::Session& s, Args) {
+    KASUJ_AS_(s);
+    return rt::Value(true);
+  });
+  // KOREKTA_AS(kinds, skip): without a kind list every line.
+  r.add("KOREKTA_AS", [](shell::Session& s, Args a) {
+    std::optional<std::string> kinds;
+    if (arg(a, 0).isText()) kinds = arg(a, 0).text();
+    return rt::Value(KOREKTA_AS(s, kinds, arg(a, 1).logic()));
+  });
   r.add("UPDATE_X_FROM_Y", [](shell::Session& s, Args a) {
     return rt::Value(UPDATE_X_FROM_Y(s, area(a, 0), area(a, 1), text(a, 2)));
   });

@@ -8,6 +8,7 @@
 #include "master/firma_edit.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
+#include "settlements/replay.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/hooks.h"
@@ -15,6 +16,7 @@
 #include "shell/base/textutil.h"
 #include "shell/main/menus.h"
 #include "shell/params/parametry.h"
+#include "store/closing.h"
 #include "store/init_dbf.h"
 #include "store/reindex.h"
 #include "store/station.h"
@@ -68,6 +70,7 @@ void fillServices(Session& s) {
   reindex.INIT_DBF = [](Session& s) { return startupHooks(s).INIT_DBF(s); };
   reindex.NOWE_DD = [](Session& s) { return startupHooks(s).NOWE_DD(s); };
   reindex.bossPassword = [](Session& s, const std::string&) { return master::bossPassword(s); };
+  store::closingHooks(s).ZO_FN_KOR = settlements::ZO_FN_KOR;
   Hooks& h = hooks(s);
   h.PRAWA = master::PRAWA;
   h.HASLO = [](Session& s, std::string_view stored, std::string_view title) {
