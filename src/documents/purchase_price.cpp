@@ -1,32 +1,24 @@
 #include "documents/purchase_price.h"
 
-#include "shell/base/globals.h"
+#include "store/average_price.h"
 
 namespace documents {
 
+// One rule with the stock reconciliation, so that a reconciled month
+// prices its stock exactly as posting priced it.
 double averagePurchasePrice(const AverageInput& in) {
-  const double s = in.s, q = in.q, after = in.s + in.q;
-  if (q > 0) {
-    if (s >= 0) {
-      if (in.x_kind) return (s * in.c0 + q * in.line_cena0) / after;
-      if (in.bo_correction) return in.line_cena0;
-      return (s * in.c0 + q * in.p * in.k) / after;
-    }
-    if (after >= 0) {
-      if (in.x_kind) return in.line_cena0;
-      if (in.foreign) return shell::NEWROUND(in.p * in.k, 4);
-      if (in.bo_correction) return in.line_cena0;
-      return in.p;
-    }
-    if (in.bo_correction) return in.line_cena0;
-    return in.zle_uzgo ? in.p : in.c0;
-  }
-  if (after == 0) {
-    if (in.x_kind) return in.c0;
-    if (in.foreign) return shell::NEWROUND(in.p * in.k, 2);
-    return in.p;
-  }
-  return in.c0;
+  store::ReceiptLine l;
+  l.stock = in.s;
+  l.average = in.c0;
+  l.qty = in.q;
+  l.price = in.p;
+  l.cost = in.line_cena0;
+  l.rate = in.k;
+  l.x_kind = in.x_kind;
+  l.foreign = in.foreign;
+  l.bo_correction = in.bo_correction;
+  l.zle_uzgo_t = in.zle_uzgo;
+  return store::receiptAverage(l);
 }
 
 }  // namespace documents
