@@ -237,7 +237,11 @@ class Layout {
            (isDigit(bytes_[j]) || bytes_[j] == '.' || bytes_[j] == '-' || bytes_[j] == '+'))
       ++j;
     *given = j > start;
-    *v = *given ? std::atof(std::string(bytes_.substr(start, j - start)).c_str()) : 0;
+    // Values come from the print file: bounded, so no size or count made
+    // from one can overflow.
+    *v = *given ? std::clamp(std::atof(std::string(bytes_.substr(start, j - start)).c_str()), -1e6,
+                             1e6)
+                : 0;
     return j;
   }
 
@@ -463,17 +467,21 @@ rt::Result<std::string> renderPdf(std::string_view bytes, const RenderOptions& o
     cairo_scale(cr, sx, 1.0);
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const Run& r : p.runs) {
-      const double adv = 72.0 / r.st.cpi;
+      // A degenerate font matrix puts cairo's font in error, and cairo
+      // never frees such a font: pitch and size stay within what a printer
+      // can do.
+      const double cpi = std::clamp(r.st.cpi, 1.0, 100.0);
+      const double point = std::clamp(r.st.point, 1.0, 200.0);
+      const double adv = 72.0 / cpi;
       cairo_set_font_face(cr, r.st.bold ? f.bold : f.regular);
       cairo_matrix_t m;
-      cairo_matrix_init(&m, adv / kAdvanceEm, 0, r.st.italic ? -0.2 * r.st.point : 0, r.st.point, 0,
-                        0);
+      cairo_matrix_init(&m, adv / kAdvanceEm, 0, r.st.italic ? -0.2 * point : 0, point, 0, 0);
       cairo_set_font_matrix(cr, &m);
       const double base = r.y + r.st.line * 0.78;
       cairo_move_to(cr, r.x, base);
       cairo_show_text(cr, r.utf8.c_str());
       if (r.st.underline) {
-        cairo_rectangle(cr, r.x, base + r.st.point * 0.12, r.chars * adv, r.st.point * 0.06);
+        cairo_rectangle(cr, r.x, base + point * 0.12, r.chars * adv, point * 0.06);
         cairo_fill(cr);
       }
     }
