@@ -9,6 +9,7 @@
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
 #include "rt/text/glyphs.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/store_hooks.h"
 
@@ -294,7 +295,7 @@ std::string templateFor(PrintContext& c, std::string_view arg) {
   if (!name.empty()) store::showMessage(s, ">" + name + "<", 0.5);
   if (fall_back && !fileExists(s, name)) {
     name = "WZOR.TXT";
-    for (const char* f : {"SPEC.TXT", "MIESO.TXT"})
+    for (const std::string& f : {shell::markerName(shell::Marker::kSpec), std::string("MIESO.TXT")})
       if (fileExists(s, f)) {
         name = f;
         break;

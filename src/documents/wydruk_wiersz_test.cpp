@@ -6,6 +6,7 @@
 #include "documents/wydruk.h"
 #include "rt/core/xtext.h"
 #include "rt/text/glyphs.h"
+#include "shell/base/markers.h"
 
 namespace documents {
 namespace {
@@ -73,6 +74,7 @@ TEST(Wiersz, PagesWithTheirHeadAndTheClosingLine) {
 }
 
 TEST(Wiersz, TheTemplateFileChosenForTheArgument) {
+  const std::string list = shell::markerName(shell::Marker::kSpec);
   struct Case {
     const char* opis;
     const char* arg;
@@ -83,7 +85,7 @@ TEST(Wiersz, TheTemplateFileChosenForTheArgument) {
       {"LIST TXT.MONIT", "TXT.", {}, ""},
       {"LIST UMOWA.TXT", "", {"UMOWA.TXT"}, "UMOWA.TXT"},
       {"LIST UMOWA.TXT", "3.TXT", {"UMOWA3.TXT"}, "UMOWA3.TXT"},
-      {"LIST UMOWA.TXT", "", {"SPEC.TXT", "WZOR.TXT"}, "SPEC.TXT"},
+      {"LIST UMOWA.TXT", "", {list.c_str(), "WZOR.TXT"}, list},
       {"LIST UMOWA.TXT", "", {"WZOR.TXT"}, "WZOR.TXT"},
       {"LIST FV_STOPA.TXT", "", {"FV_STOPA.TXT", "WZOR.TXT"}, "WZOR.TXT"},
       {"LIST", "INNY.TXT", {"INNY.TXT"}, "INNY.TXT"},

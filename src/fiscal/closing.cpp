@@ -291,7 +291,7 @@ void closeWithDeposit(shell::Session& s, const Document& d, double sale, double 
 }
 
 bool repriceForCurrency(shell::Session& s, const Document& d, std::vector<ReceiptLine>& lines) {
-  if (!(d.gross && d.kw.has(store::Keyword::kExport) && d.kw.has(store::Keyword::kSpecTxt) &&
+  if (!(d.gross && d.kw.has(store::Keyword::kExport) && d.kw.has(store::Keyword::kWykazTxt) &&
         marker(s, Marker::kSpec)))
     return true;
   const double kurs = s.vars()[shell::M_KURS];

@@ -46,8 +46,8 @@ void PPZATWIERDZ(shell::Session& s, const Document& d, double paid, double total
 // Packaging settled as a deposit: alone (sale 0) or with the sale S.
 void closeWithDeposit(shell::Session& s, const Document& d, double sale, double deposit);
 
-// An export kind priced gross, naming SPEC.TXT in its description while the
-// marker exists, goes to the printer in the document's currency (M_KURS);
+// An export kind priced gross, naming the item list file in its description
+// while that marker exists, goes to the printer in the document's currency (M_KURS);
 // false (and a message) when there is no rate. The lines are a copy: the
 // working table stays as it was.
 bool repriceForCurrency(shell::Session& s, const Document& d, std::vector<ReceiptLine>& lines);
