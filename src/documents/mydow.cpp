@@ -2,10 +2,12 @@
 
 #include "documents/doget.h"
 #include "documents/dow_rabat.h"
+#include "documents/finish.h"
 #include "documents/header.h"
 #include "documents/line_keys.h"
 #include "documents/loop.h"
 #include "documents/parking.h"
+#include "documents/post.h"
 #include "documents/pricing_session.h"
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
@@ -48,11 +50,6 @@ double dnum(const WorkArea& dd, std::string_view f) { return rt::table::number(d
 void say(shell::Session& s, std::string_view text, double seconds = 1) {
   store::showMessage(s, text, seconds);
 }
-
-// The document routine MYDOW works on when called by name.
-struct CurrentDocument {
-  Document* d = nullptr;
-};
 
 // The line's value column: gross, or net for purchases priced net.
 bool showsNet(const Document& d) {
@@ -299,26 +296,11 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.when([&] { return editing; });
   keys.on({k::K_F9, k::K_ESC}, [&] {
-    if (s.routines().has("WYJSCIE")) {
-      const std::optional<Value> r = shell::callByName(s, "WYJSCIE");
-      if (r && r->isLogic() && r->logic()) {
-        finished = true;
-        loop.leave();
-      }
-      redraw();
-      return;
-    }
-    // Until the finishing dialogue exists the document can only be given up.
-    shell::notAvailable(s, "WYJSCIE");
-    if (shell::OKNO(s, rt::pl("CZY SKONCZYŁES EDYCJE DOWODU ?"), "T")) {
-      const rt::Status st = REZ_ZW0(s);
-      if (!st.ok()) {
-        store::showEditFailure(s, st, "rezerwacje nie zwolnione");
-        return;
-      }
+    if (WYJSCIE(s, d)) {
       finished = true;
       loop.leave();
     }
+    redraw();
   });
   keys.on(k::altF(2), [&] {
     if (rt::trimAll(d.h.M_ODB).empty()) return;
@@ -412,7 +394,7 @@ bool MYDOW(shell::Session& s, Document& d) {
 void registerLineEntry(shell::Routines& r) {
   r.add("MYDOW", [](shell::Session& s, shell::Args) {
     CurrentDocument& c = s.services<CurrentDocument>();
-    if (c.d) return Value(MYDOW(s, *c.d));
+    if (c.doc) return Value(MYDOW(s, *c.doc));
     Document d;
     d.h.M_RD = rt::padRight(std::string(s.vars()[shell::M_RD]), 3);
     d.h.M_NRD = std::string(s.vars()[shell::M_NRD]);
@@ -431,10 +413,10 @@ void registerLineEntry(shell::Routines& r) {
 void fillLineEntry(shell::Session& s) {
   loopServices(s).lines = [](shell::Session& s, Document& d) {
     CurrentDocument& c = s.services<CurrentDocument>();
-    Document* outer = c.d;
-    c.d = &d;
+    Document* outer = c.doc;
+    c.doc = &d;
     const std::optional<Value> r = shell::callByName(s, "MYDOW");
-    c.d = outer;
+    c.doc = outer;
     return r && r->isLogic() && r->logic();
   };
 }

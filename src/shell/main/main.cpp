@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "documents/documents.h"
+#include "documents/finish.h"
 #include "documents/mydow.h"
 #include "documents/post.h"
 #include "documents/pricing_session.h"
@@ -158,6 +159,7 @@ void applyEnvironment(Session& s) {
   documents::registerDocuments(s.routines());
   documents::registerLineEntry(s.routines());
   documents::registerPosting(s.routines());
+  documents::registerFinishing(s.routines());
   registerParams(s.routines());
   fiscal::registerFiscal(s.routines());
   maintenance::registerMaintenance(s.routines());
