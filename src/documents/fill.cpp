@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "documents/numbering.h"
+#include "documents/pricing_session.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
+#include "rt/ui/form.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
@@ -38,7 +40,7 @@ void say(shell::Session& s, std::string_view text, double seconds = 1) {
 }
 double rate(std::string_view code) { return std::atof(rt::trimAll(code).c_str()); }
 
-bool findItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
+bool seekItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
   WorkArea& a = s.areas().area(store::kAsArea);
   return a.used() && a.orderCount() > 0 && a.setOrder(1).ok() &&
          a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))).ok() && a.found();
@@ -348,7 +350,7 @@ bool loadStored(shell::Session& s, Document& d, const std::string& rd,
       const std::string mag = store::get(stored, dow::MAG);
       const std::string indeks = store::get(stored, dow::INDEKS);
       const int lp = nextLp(s);
-      if (!findItem(s, mag, indeks)) {
+      if (!seekItem(s, mag, indeks)) {
         const std::string text =
             "Brak " + mag + " " + indeks + " " + store::get(stored, dow::NAZWA);
         say(s, text, 2);
@@ -410,6 +412,60 @@ std::vector<std::string> sameTaxNumber(shell::Session& s, const std::string& odb
 
 bool fillFromNotes(shell::Session& s, Document& d) {
   return loadStored(s, d, "WZ ", noteNumbers(d.h.M_ODBIORCA), "WZ");
+}
+
+// The bonus of a "BONUS" kind: the loaded lines (taken back) issued once
+// more `percent` cheaper, so the document is worth the bonus. 0 leaves
+// the document as loaded; false when a line could not be written.
+bool giveBonus(shell::Session& s, const Document& d, const std::vector<uint32_t>& loaded) {
+  rt::term::Terminal& t = s.term();
+  rt::term::Screen& sc = t.screen();
+  const rt::term::Region saved = sc.save(11, 19, 13, 36);
+  sc.clear(11, 19, 13, 36, t.colors().standard);
+  sc.box(11, 19, 13, 36, rt::term::kBoxSingle, t.colors().standard);
+  Value p(0.0);
+  rt::ui::Form f(t);
+  f.sayGet(12, 21, "Dac bonus", p, "99.9");
+  f.read();
+  sc.restore(saved);
+  const double percent = p.num();
+  if (f.abandoned() || percent == 0) return true;
+  WorkArea& dd = lines(s);
+  const int fields = dd.fieldCount();
+  for (uint32_t rec : loaded) {
+    rt::Status st = dd.goTo(rec);
+    if (!st.ok()) return false;
+    std::vector<Value> copy;
+    for (int i = 0; i < fields; ++i) {
+      rt::Result<Value> v = dd.get(i);
+      if (!v.ok()) return false;
+      copy.push_back(*v);
+    }
+    const double qty = -rt::table::number(dd, "ILOSC");
+    const double price = NEWROUND(rt::table::number(dd, "CENA") * (1 - percent / 100), 2);
+    const double vat = rate(rt::table::text(dd, "PODATEK0"));
+    const bool gross = rt::trimAll(rt::table::text(dd, "NB")) == "B";
+    const int lp = nextLp(s);
+    const double value = NEWROUND(qty * price, 2);
+    const double tax =
+        gross ? NEWROUND(value * vat / (100 + vat), 2) : NEWROUND(value * vat / 100, 2);
+    st = dd.appendBlank();
+    for (int i = 0; st.ok() && i < fields; ++i) st = dd.put(i, copy[static_cast<size_t>(i)]);
+    if (st.ok())
+      st = store::putFields(dd, {{"LP", Value(rt::strNum(lp, 3, 0))},
+                                 {"ILOSC", Value(qty)},
+                                 {"CENA", Value(price)},
+                                 {"WARTOSC", Value(value)},
+                                 {"PODATEK", Value(tax)},
+                                 {"BRUTTO", Value(gross ? value : value + tax)}});
+    if (!st.ok()) {
+      store::showEditFailure(s, st, "pozycja nie wczytana");
+      return false;
+    }
+  }
+  publish(s, d);
+  const rt::Result<Totals> totals = JAKA_WARTOSC(s);
+  return totals.ok();
 }
 
 bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
@@ -487,6 +543,7 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   // A purchase correction returning goods takes back only what is in stock.
   const bool returned = d.kind.group() == "KZ" && remarks.find("ZWROT") != std::string::npos;
   int lp = 0;
+  std::vector<uint32_t> loaded;
   auto recnos = other.lineRecords(rd + nrd);
   if (!recnos.ok()) return false;
   rt::Status st;
@@ -501,11 +558,11 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
     double value = -store::get(stored, dow::WARTOSC);
     double tax = -store::get(stored, dow::PODATEK);
     const double vat = rate(store::get(stored, dow::PODATEK0));
-    bool found = findItem(s, mag, indeks);
+    bool found = seekItem(s, mag, indeks);
     if (!found && returned) continue;
     if (!found) {
       const rt::Status made = createItem(s, stored, mag, !return_mag.empty());
-      found = made.ok() && findItem(s, mag, indeks);
+      found = made.ok() && seekItem(s, mag, indeks);
       if (!found) {
         say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
         say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
@@ -557,8 +614,11 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
       store::showEditFailure(s, w, "pozycja nie wczytana");
       return false;
     }
+    loaded.push_back(dd.recno());
   }
-  return st.ok();
+  if (!st.ok()) return false;
+  if (d.kind.has(store::Keyword::kBonus) && !loaded.empty()) return giveBonus(s, d, loaded);
+  return true;
 }
 
 bool fillFromTemplate(shell::Session& s, Document& d) {
@@ -588,7 +648,7 @@ bool fillFromTemplate(shell::Session& s, Document& d) {
                                           {"ODB", Value(d.h.M_ODB)},
                                           {"LP", Value(rt::strNum(++lp, 3, 0))}});
     if (!st.ok()) return false;
-    if (!findItem(s, mag, indeks)) {
+    if (!seekItem(s, mag, indeks)) {
       const std::string text = "Brak " + mag + " " + indeks + " " + name;
       say(s, text, 2);
       say(s, text, 2);

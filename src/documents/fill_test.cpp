@@ -479,5 +479,46 @@ TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
   EXPECT_TRUE(st.told("2"));
 }
 
+TEST(FillCorrection, ABonusKindIssuesTheTakenBackLinesAgainCheaper) {
+  struct Case {
+    const char* percent;
+    std::vector<double> qty, price, value, vat;
+  } cases[] = {
+      {"10", {-2, 2}, {10, 9}, {-20, 18}, {-4.6, 4.14}},
+      {"0", {-2}, {10}, {-20}, {-4.6}},
+  };
+  for (const Case& c : cases) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    st.document("FV ", 7, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+    auto kind = ensureKind(s, {"KB ", "KOREKTA BONUS", "K", "S", "U", "O", "1", "N"});
+    ASSERT_TRUE(kind.ok());
+    Document d;
+    d.kind = *kind;
+    d.h.M_RD = "KB ";
+    d.h.M_NRD = formatNumber(1);
+    d.h.M_DATA = s.today();
+    d.h.M_ODBIORCA = "FV 7";
+    std::string asked;
+    st.term.pushAction([&] { asked = st.term.screenText(); });
+    st.term.pushText(c.percent);
+    st.term.pushKey(k::K_ENTER);
+    ASSERT_TRUE(REP_FV_RU_WITH_DOW(s, d)) << c.percent;
+    EXPECT_NE(asked.find("Dac bonus"), std::string::npos) << asked;
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), c.qty.size()) << c.percent;
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    for (size_t i = 0; i < rows.size(); ++i, (void)dd.skip(1)) {
+      EXPECT_EQ(rows[i].qty, c.qty[i]) << c.percent << " line " << i;
+      EXPECT_EQ(rt::table::number(dd, "CENA"), c.price[i]) << c.percent << " line " << i;
+      EXPECT_NEAR(rows[i].value, c.value[i], 1e-9) << c.percent << " line " << i;
+      EXPECT_NEAR(rows[i].vat, c.vat[i], 1e-9) << c.percent << " line " << i;
+      EXPECT_NEAR(rows[i].gross, c.value[i] + c.vat[i], 1e-9) << c.percent << " line " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace documents

@@ -8,6 +8,7 @@
 #include "master/operators.h"
 #include "rt/io/file.h"
 #include "shell/base/byname.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
 #include "store/init_dbf.h"
@@ -72,6 +73,61 @@ bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const st
   return true;
 }
 
+// The company field that lists the operators correcting documents now.
+constexpr std::string_view kCorrectors = "ST_2";
+
+std::vector<std::string> numbersIn(std::string_view list) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : std::string(list) + " ") {
+    if (c == ' ' || c == ',') {
+      if (!word.empty()) out.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return out;
+}
+
+bool listsCorrectors(shell::Session& s) {
+  rt::table::WorkArea& f = s.areas().area(store::kFirmaArea);
+  return shell::marker(s, shell::Marker::kSt2) && f.used() && f.fieldIndex(kCorrectors) >= 0;
+}
+
+// This operator put on (or struck off) the list of operators correcting,
+// under the company record's lock; joining is refused while another
+// operator is listed.
+bool correctors(shell::Session& s, bool join) {
+  const std::string me = rt::trimAll(s.vars()[shell::M_NR]);
+  std::string others;
+  store::Edit e(s);
+  e.record(s.areas().area(store::kFirmaArea), 1)
+      .check([&](store::EditFields& f) {
+        if (!join) return rt::Status::Ok();
+        for (const std::string& n : numbersIn(f.text(kCorrectors)))
+          if (n != me) others += (others.empty() ? "" : ",") + n;
+        return others.empty() ? rt::Status::Ok() : rt::Status::Locked("corrected elsewhere");
+      })
+      .derive([&](store::EditFields& f) {
+        std::string list;
+        for (const std::string& n : numbersIn(f.text(kCorrectors)))
+          if (n != me) list += (list.empty() ? "" : ",") + n;
+        if (join) list += (list.empty() ? "" : ",") + me;
+        f.set(kCorrectors, Value(list));
+      });
+  const rt::Status st = e.write();
+  if (!others.empty()) {
+    store::showMessage(s, "Poprawia operator " + others + " - sprobuj pozniej", 3);
+    return false;
+  }
+  if (!st.ok()) {
+    store::showEditFailure(s, st);
+    return !join;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DBU_DOW(shell::Session& s, Mode mode, const std::string& rd, const std::string& nrd) {
@@ -79,6 +135,8 @@ bool DBU_DOW(shell::Session& s, Mode mode, const std::string& rd, const std::str
   v.set(shell::DOW_KOLOR, Value("W/N,N/W,,,W+/N"));
   v.assign("M_RABAT_GR", Value(groupDiscount(s)));
   const bool once = !rd.empty() && !nrd.empty();
+  const bool listed = mode == Mode::kCorrect && listsCorrectors(s);
+  if (listed && !correctors(s, true)) return false;
   // The boss's consent to sell to a late payer holds for the whole loop.
   bool passed = false;
   for (;;) {
@@ -89,6 +147,7 @@ bool DBU_DOW(shell::Session& s, Mode mode, const std::string& rd, const std::str
     passed = d.late_payer_passed;
     if (!more || once) break;
   }
+  if (listed) (void)correctors(s, false);
   return true;
 }
 

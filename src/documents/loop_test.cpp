@@ -7,6 +7,7 @@
 
 #include "documents/documents.h"
 #include "documents/documents_testing.h"
+#include "rt/table/dbf.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "shell/base/byname.h"
@@ -118,6 +119,44 @@ TEST(DocumentLoop, APurchaseIsOnlyPrintedForAnOperatorWithoutRight8) {
   EXPECT_TRUE(DBU_DOW(s, Mode::kView, "PZ ", "      77"));
   EXPECT_EQ(printed, std::vector<std::string>{"PZ       77"});
   EXPECT_FALSE(lines_shown);
+}
+
+// With the company's list of operators correcting, one operator corrects
+// at a time: another listed refuses the correction; this one is listed
+// for the loop and struck off when it ends.
+TEST(DocumentLoop, OneOperatorCorrectsAtATimeWhenTheCompanyListsThem) {
+  LoopStation st;
+  shell::Session& s = *st.s;
+  st.write("ST_2.TXT", "");
+  // The company record with the list field.
+  rt::table::WorkArea& firma = st.area(store::kFirmaArea);
+  std::vector<rt::table::FieldDef> fields;
+  for (int i = 0; i < firma.fieldCount(); ++i) fields.push_back(firma.field(i));
+  fields.push_back({"ST_2", rt::Type::kChar, 20, 0});
+  const std::string path = firma.path();
+  ASSERT_TRUE(firma.close().ok());
+  ASSERT_TRUE(rt::table::DbfFile::create(s.fs(), path, fields).ok());
+  ASSERT_TRUE(firma.open(path).ok());
+  ASSERT_TRUE(firma.appendBlank().ok());
+  ASSERT_TRUE(firma.put("ST_2", Value("7")).ok());
+  ASSERT_TRUE(firma.commit().ok());
+  ASSERT_TRUE(firma.unlock().ok());
+  s.vars().set(shell::M_NR, Value("3"));
+  bool loaded = false;
+  loopServices(s).load = [&](shell::Session&, Document&) { return loaded = true; };
+  EXPECT_FALSE(DBU_DOW(s, Mode::kCorrect));
+  EXPECT_TRUE(st.told("Poprawia operator 7 - sprobuj pozniej"));
+  EXPECT_FALSE(loaded);
+  // Alone on the list, this operator corrects and is struck off after.
+  ASSERT_TRUE(firma.goTo(1).ok());
+  ASSERT_TRUE(firma.lockRecord().ok());
+  ASSERT_TRUE(firma.put("ST_2", Value("3")).ok());
+  ASSERT_TRUE(firma.commit().ok());
+  ASSERT_TRUE(firma.unlock().ok());
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(DBU_DOW(s, Mode::kCorrect));
+  ASSERT_TRUE(firma.goTo(1).ok());
+  EXPECT_EQ(rt::trimAll(rt::table::text(firma, "ST_2")), "");
 }
 
 }  // namespace
