@@ -6,6 +6,7 @@
 
 #include "documents/numbering.h"
 #include "documents/pricing_session.h"
+#include "documents/reserve.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "rt/ui/form.h"
@@ -59,23 +60,27 @@ void lineTotals(double qty, double price, double vat, bool net, double& value, d
   }
 }
 
-// Reserves `qty` of the item the stock area stands on; whether the item
-// then goes below the stock it has available.
-rt::Result<bool> reserve(shell::Session& s, Document& d, std::string_view mag,
-                         std::string_view indeks, double qty) {
-  WorkArea& a = s.areas().area(store::kAsArea);
-  double available = 0;
-  store::Edit e(s);
-  e.record(a, a.recno()).derive([&](store::EditFields& f) {
-    const double reserved = f.num(as::REZERWA0) + qty;
-    f.set(as::REZERWA0, Value(reserved));
-    available = f.num(as::ILOSC) - f.num(as::REZERWA) - reserved;
-  });
-  RT_TRY(e.write());
+// The current working line takes `qty` more of its item, recorded on the
+// line in one edit with the item (so giving up or posting releases exactly
+// that); whether the item then goes below the stock it has available.
+rt::Result<bool> holdMore(shell::Session& s, Document& d, double qty) {
+  WorkArea& dd = lines(s);
+  const std::string mag = rt::table::text(dd, "MAG"), indeks = rt::table::text(dd, "INDEKS");
+  RT_TRY(holdOnLine(s, held(dd) + qty));
   d.reserve(mag, indeks, qty);
+  const rt::Result<double> free = availableOf(s, mag, indeks);
+  if (!free.ok()) return free.status();
   const std::string k = s.vars()[shell::J_MAG_K], u = s.vars()[shell::J_MAG_U];
   const bool counted = k.find(mag[0]) == std::string::npos && u.find(mag[0]) == std::string::npos;
-  return counted && available < 0;
+  return counted && *free < 0;
+}
+
+// The current working line's name marked as going below the stock.
+rt::Status markShort(shell::Session& s) {
+  WorkArea& dd = lines(s);
+  std::string name = rt::padRight(rt::table::text(dd, "NAZWA"), 30);
+  name[29] = kShortMark;
+  return store::putFields(dd, {{"NAZWA", Value(name)}});
 }
 
 // The price of a note's line on the invoice.
@@ -357,13 +362,15 @@ bool loadStored(shell::Session& s, Document& d, const std::string& rd,
         say(s, text, 2);
         continue;
       }
-      auto short_of_stock = reserve(s, d, mag, indeks, store::get(stored, dow::ILOSC));
-      if (!short_of_stock.ok()) {
-        store::showEditFailure(s, short_of_stock.status(), "pozycja nie wczytana");
-        continue;
-      }
-      if (const rt::Status st2 = appendNoteLine(s, d, stored, lp, *short_of_stock); !st2.ok()) {
+      if (const rt::Status st2 = appendNoteLine(s, d, stored, lp, false); !st2.ok()) {
         store::showEditFailure(s, st2, "pozycja nie wczytana");
+        return false;
+      }
+      rt::Result<bool> short_of_stock = holdMore(s, d, store::get(stored, dow::ILOSC));
+      rt::Status held_st = short_of_stock.status();
+      if (held_st.ok() && *short_of_stock) held_st = markShort(s);
+      if (!held_st.ok()) {
+        store::showEditFailure(s, held_st, "rezerwacja nie zapisana");
         return false;
       }
     }
@@ -656,11 +663,12 @@ bool fillFromTemplate(shell::Session& s, Document& d) {
       --lp;
       continue;
     }
-    auto short_of_stock = reserve(s, d, mag, indeks, qty);
-    if (short_of_stock.ok() && *short_of_stock && dd.goTo(rec).ok()) {
-      std::string marked = rt::padRight(name, 30);
-      marked[29] = kShortMark;
-      if (!store::putFields(dd, {{"NAZWA", Value(marked)}}).ok()) return false;
+    rt::Result<bool> short_of_stock = holdMore(s, d, qty);
+    rt::Status held_st = short_of_stock.status();
+    if (held_st.ok() && *short_of_stock) held_st = markShort(s);
+    if (!held_st.ok()) {
+      store::showEditFailure(s, held_st, "rezerwacja nie zapisana");
+      return false;
     }
   }
   for (uint32_t rec : gone) {
@@ -668,6 +676,128 @@ bool fillFromTemplate(shell::Session& s, Document& d) {
     if (st.ok()) st = dd.deleteRecord();
     if (st.ok()) st = dd.commit();
     if (!st.ok()) return false;
+  }
+  return true;
+}
+
+// An item of the register appended as a line at its sale price (gross or
+// net as the document is priced), with the party's discount, holding its
+// quantity; a line past the available stock is marked. The stock area
+// stands on the item.
+bool appendItemLine(shell::Session& s, Document& d, double qty, double price_given) {
+  WorkArea& dd = lines(s);
+  WorkArea& item = s.areas().area(store::kAsArea);
+  const bool net = pricedNet(s, d.kind);
+  const double vat = rate(store::get(item, as::PODATEK0));
+  double price = price_given;
+  if (price == 0) {
+    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
+    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
+    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
+    price = NEWROUND(price * (1 - rabat / 100), 2);
+  }
+  if (shell::marker(s, shell::Marker::kCenamin))
+    price = std::max(price, store::get(item, as::CENAM));
+  price = NEWROUND(price, 2);
+  double value, tax, gross;
+  lineTotals(qty, price, vat, net, value, tax, gross);
+  const std::string mag = store::get(item, as::MAG), indeks = store::get(item, as::INDEKS);
+  std::string name = rt::padRight(store::get(item, as::NAZWA), 30);
+  const std::string jm = store::get(item, as::JM), vat_code = store::get(item, as::PODATEK0);
+  const double cena0 = store::get(item, as::CENA0);
+  const int lp = nextLp(s);
+  rt::Status st = dd.appendBlank();
+  if (st.ok())
+    st = store::putFields(dd, {{"R_P", Value(d.kind.R_P)},
+                               {"S_Z", Value(d.kind.S_Z)},
+                               {"RD", Value(d.kind.RD)},
+                               {"NRD", Value(d.h.M_NRD)},
+                               {"DATA", Value(d.h.M_DATA)},
+                               {"MAG", Value(mag)},
+                               {"LP", Value(rt::strNum(lp, 3, 0))},
+                               {"KTO", Value(d.kind.KTO)},
+                               {"ODB", Value(d.h.M_ODB)},
+                               {"INDEKS", Value(indeks)},
+                               {"NAZWA", Value(name)},
+                               {"JM", Value(jm)},
+                               {"CENA0", Value(cena0)},
+                               {"CENA", Value(price)},
+                               {"NB", Value(net ? "N" : "B")},
+                               {"ILOSC", Value(qty)},
+                               {"WARTOSC", Value(value)},
+                               {"PODATEK0", Value(vat_code)},
+                               {"PODATEK", Value(tax)},
+                               {"BRUTTO", Value(gross)}});
+  if (!st.ok()) {
+    store::showEditFailure(s, st, "pozycja nie wczytana");
+    return false;
+  }
+  rt::Result<bool> short_of_stock = holdMore(s, d, qty);
+  st = short_of_stock.status();
+  if (st.ok() && *short_of_stock) st = markShort(s);
+  if (!st.ok()) {
+    store::showEditFailure(s, st, "rezerwacja nie zapisana");
+    return false;
+  }
+  return true;
+}
+
+// "OFERTA": one unit of the first item of every subgroup of the
+// document's warehouse, for an offer that shows the range.
+bool fillOffer(shell::Session& s, Document& d) {
+  if (!shell::OKNO(s, "Wybrac po 1 szt z grupy ?", "T")) return true;
+  WorkArea& item = s.areas().area(store::kAsArea);
+  if (!item.used() || item.orderCount() == 0 || !item.setOrder(1).ok()) return false;
+  const std::string mag = rt::padRight(d.h.M_MAG, 1);
+  std::vector<uint32_t> firsts;
+  std::vector<std::string> groups;
+  for (rt::Status st = item.seek(Value(mag)); st.ok() && !item.eof(); st = item.skip(1)) {
+    if (!rt::exactEq(rt::padRight(store::get(item, as::MAG), 1), mag)) break;
+    const std::string g = store::get(item, as::PODGRUPA);
+    if (std::find(groups.begin(), groups.end(), g) != groups.end()) continue;
+    groups.push_back(g);
+    firsts.push_back(item.recno());
+  }
+  for (uint32_t rec : firsts) {
+    if (!item.goTo(rec).ok() || !appendItemLine(s, d, 1, 0)) return false;
+  }
+  return true;
+}
+
+// "CCC": the party's recurring invoice, its lines in the price list
+// table of the customers (hlp\rabat): each item once, in the quantity and
+// at the price the list holds (1 and the item's price where it holds
+// none).
+bool fillRecurring(shell::Session& s, Document& d) {
+  if (!shell::OKNO(s, "Wczytac cykliczna fakture ?", "T")) return true;
+  WorkArea list(s.fs());
+  if (const rt::Status st = list.open(s.path("hlp\\rabat.dbf"), "CCC"); !st.ok()) {
+    store::showEditFailure(s, st, "cennik odbiorcy nie otwarty");
+    return false;
+  }
+  const std::string odb = rt::padRight(d.h.M_ODB, 8);
+  struct Wanted {
+    std::string mag, indeks;
+    double qty, price;
+  };
+  std::vector<Wanted> wanted;
+  const bool has_qty = list.fieldIndex("ILOSC") >= 0, has_price = list.fieldIndex("CENA") >= 0;
+  for (rt::Status st = list.goTop(); st.ok() && !list.eof(); st = list.skip(1)) {
+    if (list.deleted() || !rt::exactEq(rt::padRight(rt::table::text(list, "ODB"), 8), odb))
+      continue;
+    const double qty = has_qty ? rt::table::number(list, "ILOSC") : 0;
+    wanted.push_back({rt::table::text(list, "MAG"), rt::table::text(list, "INDEKS"),
+                      qty != 0 ? qty : 1, has_price ? rt::table::number(list, "CENA") : 0});
+  }
+  (void)list.close();
+  for (const Wanted& w : wanted) {
+    if (!seekItem(s, w.mag, w.indeks)) {
+      const std::string text = "Brak " + w.mag + " " + w.indeks;
+      say(s, text, 2);
+      say(s, text, 2);
+      continue;
+    }
+    if (!appendItemLine(s, d, w.qty, w.price)) return false;
   }
   return true;
 }
@@ -715,13 +845,14 @@ bool FILL_DD(shell::Session& s, Document& d) {
     }
     return loadStored(s, d, sd, numbers, rt::trimRight(sd));
   }
+  if (sale && rt::beginsEq(r, "OFERTA")) return fillOffer(s, d);
+  if (sale && party && rt::beginsEq(r, "CCC") && s.paths().exists("hlp\\rabat.dbf"))
+    return fillRecurring(s, d);
   struct Pending {
     const char* command;
     bool applies;
   };
   const Pending pending[] = {
-      {"OFERTA", sale && rt::beginsEq(r, "OFERTA")},
-      {"CCC", sale && rt::beginsEq(r, "CCC")},
       {"AUTO",
        d.kind.issue() && rt::beginsEq(r, "AUTO") && d.kind.OPIS.find("AUTO") != std::string::npos},
   };

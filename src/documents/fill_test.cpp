@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "documents/documents_testing.h"
 #include "documents/numbering.h"
+#include "documents/reserve.h"
+#include "rt/table/dbf.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "store/catalogue.h"
@@ -135,6 +139,10 @@ TEST(FillNotes, EachNoteIsLoadedOnceAndALineBeyondTheStockIsMarked) {
   EXPECT_EQ(d.notes[1].nrd, formatNumber(15));
   EXPECT_EQ(d.h.M_ODBIORCA, "WZ 12 15");
   EXPECT_EQ(d.h.M_ODBIORC1, ".Z DNIA 02.03.2014");
+  // Each line records what it holds, so the invoice given up frees it all.
+  ASSERT_TRUE(REZ_ZW0(*st.s).ok());
+  EXPECT_EQ(st.reserved("TESTA"), 0);
+  EXPECT_EQ(st.reserved("TESTB"), 0);
 }
 
 // "WZ-" takes every note of the party, "WZ=" also those of the parties
@@ -346,6 +354,9 @@ TEST(FillNotes, TheTemplateGivesTheInvoiceItsLines) {
     told |= m.starts_with("Brak 1 NIEMA    TOWAR NIEMA");
   EXPECT_TRUE(told) << ::testing::PrintToString(st.messages.shown);
   EXPECT_EQ(st.reserved("TESTA"), 2);
+  // The line records what it holds: giving the document up gives it back.
+  ASSERT_TRUE(REZ_ZW0(s).ok());
+  EXPECT_EQ(st.reserved("TESTA"), 0);
 }
 
 TEST(FillCorrection, TheNamedInvoiceIsTakenBackWithItsSignsReversed) {
@@ -518,6 +529,91 @@ TEST(FillCorrection, ABonusKindIssuesTheTakenBackLinesAgainCheaper) {
       EXPECT_NEAR(rows[i].gross, c.value[i] + c.vat[i], 1e-9) << c.percent << " line " << i;
     }
   }
+}
+
+// "OFERTA" takes one unit of the first item of each subgroup; "CCC" the
+// party's recurring lines of the customers' price list. Each line holds
+// what it takes, so giving the document up gives it all back.
+TEST(FillLists, AnOfferAndARecurringInvoiceFillTheirLinesAndHoldThem) {
+  FillStation st;
+  shell::Session& s = *st.s;
+  auto put = [&](const char* mag, const char* indeks, const char* group, double stock) {
+    store::Edit e(s);
+    e.append(st.area(store::kAsArea))
+        .set(store::as::MAG, Value(mag))
+        .set(store::as::INDEKS, Value(indeks))
+        .set(store::as::NAZWA, Value(std::string("TOWAR ") + indeks))
+        .set(store::as::PODGRUPA, Value(group))
+        .set(store::as::PODATEK0, Value("23"))
+        .set(store::as::CENA, Value(10.0))
+        .set(store::as::CENA2, Value(12.3))
+        .set(store::as::ILOSC, Value(stock));
+    ASSERT_TRUE(e.write().ok());
+  };
+  put("7", "A1", "AAAA", 5);
+  put("7", "A2", "AAAA", 5);
+  put("7", "B1", "BBBB", 0);
+  put("7", "C1", "CCCC", 5);
+  {
+    Document d = st.invoice("OFERTA");
+    d.h.M_MAG = "7";
+    st.term.pushKey(k::K_ENTER);  // "Wybrac po 1 szt z grupy ?" T
+    ASSERT_TRUE(FILL_DD(s, d));
+    const auto rows = st.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].indeks, "A1");
+    EXPECT_EQ(rows[1].indeks, "B1");
+    EXPECT_EQ(rows[1].name[29], '\xB1') << "nothing in stock";
+    EXPECT_EQ(rows[2].indeks, "C1");
+    EXPECT_EQ(rows[0].qty, 1);
+    EXPECT_EQ(rows[0].value, 10);
+    EXPECT_NEAR(rows[0].gross, 12.3, 1e-9);
+    EXPECT_EQ(st.reserved("A1"), 0) << "warehouse 1 untouched";
+    ASSERT_TRUE(REZ_ZW0(s).ok());
+  }
+  // The customers' price list: this party's lines only.
+  rt::table::WorkArea list;
+  std::filesystem::create_directories(st.dir / "hlp");
+  const std::string path = (st.dir / "hlp" / "rabat.dbf").string();
+  ASSERT_TRUE(rt::table::DbfFile::create(s.fs(), path,
+                                         {{"ODB", rt::Type::kChar, 8, 0},
+                                          {"MAG", rt::Type::kChar, 1, 0},
+                                          {"INDEKS", rt::Type::kChar, 8, 0},
+                                          {"ILOSC", rt::Type::kNum, 10, 3},
+                                          {"CENA", rt::Type::kNum, 10, 2}})
+                  .ok());
+  ASSERT_TRUE(list.open(path, "", rt::table::Share::kExclusive).ok());
+  struct Row {
+    const char *odb, *indeks;
+    double qty, price;
+  } wanted[] = {{"KLIENT", "TESTA", 3, 8.5}, {"INNY", "TESTA", 9, 1}, {"KLIENT", "TESTB", 0, 0}};
+  for (const Row& r : wanted) {
+    ASSERT_TRUE(list.appendBlank().ok());
+    ASSERT_TRUE(store::putFields(list, {{"ODB", Value(r.odb)},
+                                        {"MAG", Value("1")},
+                                        {"INDEKS", Value(r.indeks)},
+                                        {"ILOSC", Value(r.qty)},
+                                        {"CENA", Value(r.price)}})
+                    .ok());
+  }
+  ASSERT_TRUE(list.close().ok());
+  st.item("TESTA", 10);
+  st.item("TESTB", 10);
+  Document d = st.invoice("CCC");
+  st.term.pushKey(k::K_ENTER);  // "Wczytac cykliczna fakture ?" T
+  ASSERT_TRUE(FILL_DD(s, d));
+  const auto rows = st.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].indeks, "TESTA");
+  EXPECT_EQ(rows[0].qty, 3);
+  EXPECT_EQ(rows[0].value, 25.5);
+  EXPECT_EQ(rows[1].indeks, "TESTB");
+  EXPECT_EQ(rows[1].qty, 1) << "no quantity in the list: one";
+  EXPECT_EQ(rows[1].value, 10) << "no price in the list: the item's";
+  EXPECT_EQ(st.reserved("TESTA"), 3);
+  ASSERT_TRUE(REZ_ZW0(s).ok());
+  EXPECT_EQ(st.reserved("TESTA"), 0);
+  EXPECT_EQ(st.reserved("TESTB"), 0);
 }
 
 }  // namespace
