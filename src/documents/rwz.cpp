@@ -8,6 +8,10 @@
 #include "documents/header.h"
 #include "documents/loop.h"
 #include "documents/numbering.h"
+#include "documents/post.h"
+#include "documents/pricing_session.h"
+#include "documents/reserve.h"
+#include "master/operators.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "rt/term/screen.h"
@@ -266,6 +270,97 @@ std::optional<NoteChoice> chooseNotes(shell::Session& s) {
   }
 }
 
+// The payment form and term of an invoice made for every party at once:
+// the customer's own form when it is one the invoice may carry, its term
+// or the installation's.
+void collectiveTerms(shell::Session& s, Document& d) {
+  WorkArea& zo = s.areas().area(store::kZoArea);
+  const std::string own = rt::padRight(store::get(zo, zo::SPZ), 1);
+  const std::string df = s.vars()[shell::J_DF];
+  std::string spz;
+  if (std::string_view("PTGKHF").find(own[0]) != std::string_view::npos && own != " ")
+    spz = own;
+  else if (own == "*" ||
+           (!rt::trimAll(d.kind.RD).empty() &&
+            df.find(rt::trimAll(d.kind.RD)) != std::string::npos) ||
+           rt::beginsEq(d.kind.RD, "SD"))
+    spz = "G";
+  else
+    spz = "P";
+  double tez = store::get(zo, zo::TEZ);
+  if (tez <= 0) tez = s.vars()[shell::J_TEZ];
+  if (std::string_view("BCGN").find(spz[0]) != std::string_view::npos) tez = 0;
+  if (std::string_view("PGTHNB").find(spz[0]) == std::string_view::npos) {
+    spz = "P";
+    tez = 7;
+  }
+  if ((d.kind.R_P == "R" && d.kind.S_Z == "D") ||
+      d.kind.kw.after(store::Keyword::kSpz).substr(0, 1) == "B") {
+    spz = "B";
+    tez = 0;
+  }
+  d.h.M_SPZ = spz;
+  d.h.M_TEZ = tez;
+  d.fixTerm();
+}
+
+// One party's invoice of the collective run: filled from its notes and
+// posted at once without print when it is worth more than 0; otherwise
+// given up. False when the party could not be invoiced.
+bool invoiceOneOfAll(shell::Session& s, const PartyNotes& p, const std::string& rd) {
+  Document d;
+  if (!invoiceHeaderForNotes(s, p, d, rd)) return false;
+  collectiveTerms(s, d);
+  if (d.h.M_RABAT <= -30 || d.h.M_RABAT >= 30) d.h.M_RABAT = 0;
+  if (rt::Result<std::string> nrd = proposeNumber(s, d.kind); nrd.ok()) d.h.M_NRD = *nrd;
+  WorkArea& dd = lines(s);
+  for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
+    st = store::putFields(
+        dd, {{"NRD", Value(d.h.M_NRD)}, {"SPZ", Value(d.h.M_SPZ)}, {"TEZ", Value(d.h.M_TEZ)}});
+    if (!st.ok()) {
+      store::showEditFailure(s, st, "pozycja nie poprawiona");
+      return false;
+    }
+  }
+  publish(s, d);
+  const rt::Result<Totals> value = JAKA_WARTOSC(s);
+  if (value.ok() && value->total > 0) {
+    PostOptions o;
+    // Paid at once, nothing is owed: no settlement item (as when finishing).
+    o.settle = d.h.M_SPZ != "G" && d.h.M_SPZ != "B";
+    const rt::Result<bool> posted = REP_DOW_WITH_D(s, d, o);
+    if (!posted.ok()) store::showEditFailure(s, posted.status(), "FV nie zapisana");
+    if (posted.ok() && *posted) return true;
+  }
+  const rt::Status st = REZ_ZW0(s);
+  if (!st.ok()) store::showEditFailure(s, st, "rezerwacje nie zwolnione");
+  if (const rt::Status z = dd.zap(); !z.ok()) store::logFailure(s, z, "dd");
+  return false;
+}
+
+// F9: an invoice for every listed party not left out, posted at once.
+void invoiceAll(shell::Session& s, std::vector<PartyNotes>& parties) {
+  const rt::Date date = defaultDate(s);
+  if (!shell::OKNO(s, date.dtoc() + " Generowac FV dla wszystkich ??", "N")) return;
+  if (!master::HASLO(s, master::invoicingPassword())) return;
+  std::string rd = "FV ";
+  const std::string j_rd = s.vars()[shell::J_RD];
+  if (rt::beginsEq(j_rd, "F")) rd = rt::padRight(j_rd, 3);
+  if (!findKind(s, rd)) {
+    const rt::Result<Kind> made = ensureKind(s, kInvoiceKind);
+    if (!made.ok()) return store::showEditFailure(s, made.status(), "brak rodzaju FV");
+    rd = made->RD;
+  }
+  for (PartyNotes& p : parties) {
+    if (p.mark == '-' || p.remarks.empty() || !seekCustomer(s, p.odb)) continue;
+    const rt::Status mark = takeGenerationMark(s, p.odb);
+    if (!mark.ok()) continue;
+    (void)invoiceOneOfAll(s, p, rd);
+    if (const rt::Status st = dropGenerationMark(s, p.odb); !st.ok())
+      store::logFailure(s, st, "zo R_DATA");
+  }
+}
+
 bool OTB_RWZ(shell::Session& s) {
   const std::optional<NoteChoice> choice = chooseNotes(s);
   if (!choice) return false;
@@ -360,7 +455,26 @@ bool OTB_RWZ(shell::Session& s) {
     (void)br.refreshAll();
   });
   keys.routine(k::K_F3, "DBU_ZO", {Value(1.0)});
-  keys.routine(k::K_F9, "FV_DO_WZ_WSZYSTKIE");
+  keys.on(k::K_F9, [&] {
+    // Only for the notes of the main kind: a kind letter asked picks some.
+    if (shell::marker(s, shell::Marker::kNotebook) || shell::marker(s, shell::Marker::kWzu)) return;
+    invoiceAll(s, parties);
+    // What is still stored stays listed; an invoiced party's line empties.
+    const std::vector<PartyNotes> now = notesByParty(s, *choice);
+    for (PartyNotes& p : parties) {
+      auto it =
+          std::find_if(now.begin(), now.end(), [&](const PartyNotes& n) { return n.odb == p.odb; });
+      if (it == now.end()) {
+        p.remarks.clear();
+      } else {
+        const char mark = p.mark;
+        p = *it;
+        p.mark = mark;
+      }
+    }
+    sc.clearAll(t.colors().standard);
+    (void)br.refreshAll();
+  });
   shell::RegisterLoop loop(s, br, keys);
   (void)loop.run();
   sc.restore(saved);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "documents/documents_testing.h"
 #include "documents/loop.h"
 #include "documents/numbering.h"
@@ -269,6 +272,51 @@ TEST(InvoicingNotes, TheConfirmationRefusesANonSaleKindAndRemarksWithoutNotes) {
   st.term.pushKeys({k::K_ENTER, k::K_ENTER});
   EXPECT_TRUE(confirmInvoice(s, p, rd));
   EXPECT_EQ(entered, 0);
+}
+
+// F9: every party's invoice made and posted at once, after the date
+// question and the collective-invoicing password; a party that is not in
+// the customer register is left listed.
+TEST(InvoicingNotes, F9InvoicesAndPostsEveryPartyAtOnce) {
+  RwzStation st;
+  shell::Session& s = *st.s;
+  s.term().settings().confirm = true;
+  setenv("SKLAD_INVOICING_PASSWORD", "RAZEM", 1);
+  st.note(20, "NIKT", Date::fromYmd(2014, 3, 3));
+  std::string after;
+  st.term.pushKey(k::K_F9);
+  st.term.pushText("T");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("RAZEM");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { after = st.term.screenText(); });
+  st.term.pushKey(k::K_ESC);
+  EXPECT_TRUE(OTB_RWZ(s));
+  unsetenv("SKLAD_INVOICING_PASSWORD");
+  // The stored documents: an invoice per party, the notes invoiced gone.
+  std::map<std::string, std::string> invoices;  // party -> payment form
+  std::vector<std::string> notes;
+  rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+  for (auto r = dowod.goTop(); r.ok() && !dowod.eof(); r = dowod.skip(1)) {
+    const std::string rd = store::get(dowod, store::dowod::RD);
+    const std::string odb = rt::trimAll(store::get(dowod, store::dowod::ODB));
+    if (rd == "FV " && (odb == "ALFA" || odb == "BETA"))
+      invoices[odb] = store::get(dowod, store::dowod::SPZ);
+    if (rd == "WZ ") notes.push_back(odb);
+  }
+  EXPECT_EQ(invoices.size(), 2u) << ::testing::PrintToString(st.messages.shown);
+  EXPECT_EQ(invoices["ALFA"], "P");
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), "ALFA"), 0);
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), "BETA"), 0);
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), "NIKT"), 1) << "no such customer";
+  // A term sale leaves its settlement item.
+  rt::table::WorkArea& fa = st.area(store::kFaNArea);
+  int items = 0;
+  for (auto r = fa.goTop(); r.ok() && !fa.eof(); r = fa.skip(1))
+    items += rt::trimAll(store::get(fa, store::fa_n::ODB)) == "ALFA";
+  EXPECT_EQ(items, 1);
+  EXPECT_NE(after.find("NIKT"), std::string::npos) << after;
+  EXPECT_EQ(st.mark("ALFA").second, "");
 }
 
 }  // namespace

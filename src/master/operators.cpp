@@ -839,6 +839,11 @@ std::string HASLO_TEXT(Session& s, std::string_view title) {
   return prompt(s, title, &ok, "", true);
 }
 
+std::string invoicingPassword() {
+  const char* v = std::getenv("SKLAD_INVOICING_PASSWORD");
+  return v ? std::string(v) : emergencyWord();
+}
+
 bool HASLO_AWARYJNE(Session& s) {
   const std::string word = emergencyWord();
   if (word.empty()) {

@@ -44,6 +44,9 @@ std::string HASLO_TEXT(Session& s, std::string_view title = {});
 // parts of the program; false without asking when the installation has
 // switched it off.
 bool HASLO_AWARYJNE(Session& s);
+// The password of collective invoicing (SKLAD_INVOICING_PASSWORD; unset:
+// the emergency password; set but empty: none).
+std::string invoicingPassword();
 
 // Runs the operator window until somebody is logged in, then prepares the
 // program for him (printer model, station string, cash-only mode). Leaving
