@@ -540,6 +540,20 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   h.M_NIP_KRAJ = rt::trimRight(store::get(headers, dowod::NIP_KRAJ));
   h.M_WALUTA = rt::trimRight(store::get(headers, dowod::WALUTA));
   h.M_KURS = store::get(headers, dowod::KURS);
+  if (d.kind.has(store::Keyword::kRolnik)) {
+    const std::string theirs = rt::trimRight(store::get(headers, dowod::ODBIORCA));
+    if (!theirs.empty()) h.M_ODBIORCA = (rt::trimRight(h.M_ODBIORCA) + ", " + theirs).substr(0, 50);
+  }
+  // A sale correction leaves its mark on the corrected document.
+  if (d.kind.group() == "KS" && rt::table::has(headers, "NR_ZAM")) {
+    store::Edit e(s);
+    e.record(headers, headers.recno())
+        .set(dowod::NR_ZAM, Value(h.M_DATA.dtoc() + '\x07' + d.kind.RD + h.M_NRD));
+    if (const rt::Status st = e.write(); !st.ok()) {
+      store::showEditFailure(s, st, "dowod korygowany nie oznaczony");
+      return false;
+    }
+  }
   d.addNote({rd, nrd, h.M_ODB, period});
   std::string return_mag;
   if (d.kind.has(store::Keyword::kMag)) {

@@ -616,5 +616,34 @@ TEST(FillLists, AnOfferAndARecurringInvoiceFillTheirLinesAndHoldThem) {
   EXPECT_EQ(st.reserved("TESTB"), 0);
 }
 
+// A farmer's correction carries the corrected document's remarks on, and
+// a sale correction marks the corrected document with its date and number.
+TEST(FillCorrection, TheCorrectedDocumentIsMarkedAndAFarmersRemarksCarriedOn) {
+  FillStation st({"ADRES.TXT"});
+  shell::Session& s = *st.s;
+  st.item("TESTA", 10);
+  st.document("FV ", 7, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+  rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+  ASSERT_TRUE(dowod.goBottom().ok());
+  {
+    store::Edit e(s);
+    e.record(dowod, dowod.recno()).set(store::dowod::ODBIORCA, Value("SKUP ZBOZA"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  const uint32_t corrected = dowod.recno();
+  auto kind = ensureKind(s, {"KR ", "KOREKTA ROLNIK", "K", "S", "U", "O", "1", "N"});
+  ASSERT_TRUE(kind.ok());
+  Document d;
+  d.kind = *kind;
+  d.h.M_NRD = formatNumber(3);
+  d.h.M_DATA = s.today();
+  d.h.M_ODBIORCA = "FV 7";
+  ASSERT_TRUE(REP_FV_RU_WITH_DOW(s, d));
+  EXPECT_EQ(d.h.M_ODBIORCA, "FV 7     Z DNIA 03.03.2014, SKUP ZBOZA");
+  ASSERT_TRUE(dowod.goTo(corrected).ok());
+  EXPECT_EQ(rt::trimRight(store::get(dowod, store::dowod::NR_ZAM)),
+            "05.03.2014\x07KR " + formatNumber(3));
+}
+
 }  // namespace
 }  // namespace documents
