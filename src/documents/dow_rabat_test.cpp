@@ -106,5 +106,14 @@ TEST(DowRabat, NotOnCurrencyDocuments) {
   EXPECT_EQ(st.messages.shown.back(), "EXPORT - F2 wylaczone");
 }
 
+TEST(DowRabat, NotForABlockedCustomer) {
+  Panel st;
+  DowRabatOptions o;
+  o.blocked = true;
+  EXPECT_FALSE(DOW_RABAT(*st.s, o));
+  EXPECT_EQ(st.term.screenText().find("Zakup"), std::string::npos) << st.term.screenText();
+  EXPECT_EQ(st.stored(1, "CENA"), "100.000000") << "nothing re-priced";
+}
+
 }  // namespace
 }  // namespace documents

@@ -253,7 +253,10 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.on(k::K_F2, [&] {
     if (d.kind.sale() || d.kind.combined() || d.kind.transfer()) {
-      (void)DOW_RABAT(s);
+      // A customer blocked for its debts gets no discount here.
+      DowRabatOptions o;
+      o.blocked = d.party.SPZ == "*" || d.party.SPZ == ":";
+      (void)DOW_RABAT(s, o);
     } else if (d.kind.purchase()) {
       (void)shell::callByName(s, "PODGLAD");
     }

@@ -313,8 +313,11 @@ bool checkLine(const Pricing& pr, Line& l) {
     l.WARTOSC = l.PODATEK = l.BRUTTO = 0;
   } else {
     const Family f = pr.family(l);
-    if ((f == Family::kSaleNet || f == Family::kSaleGross) && forcedZero(l.PODATEK0) &&
-        vatRate(l.item_rate) > 0) {
+    // A rate forced to 0 on a taxed item, or the 13.5 of an old rate table,
+    // is the item's own again.
+    const bool foreign_rate = forcedZero(l.PODATEK0) || rt::trimAll(l.PODATEK0) == "13.5";
+    if ((f == Family::kSaleNet || f == Family::kSaleGross) && foreign_rate &&
+        vatRate(l.item_rate) > 0 && rt::trimAll(l.item_rate) != rt::trimAll(l.PODATEK0)) {
       l.PODATEK0 = l.item_rate;
       const double r = vatRate(l.PODATEK0);
       const double v = lineValue(l.ILOSC, l.CENA);

@@ -369,10 +369,11 @@ rt::Result<Totals> JAKA_WARTOSC(Session& s, std::optional<double> mode) {
   if (!before_r.ok()) return before_r.status();
   WorkLines& before = *before_r;
   WorkLines after = before;
-  // Only a sale line whose rate reads 0 asks for its item's own rate.
+  // Only a sale line whose rate reads 0 (or 13.5) asks for its item's own rate.
   for (Line& l : after.lines)
-    if (!l.INDEKS.empty() && vatRate(l.PODATEK0) == 0 &&
-        l.PODATEK0.find('0') != std::string::npos &&
+    if (!l.INDEKS.empty() &&
+        ((vatRate(l.PODATEK0) == 0 && l.PODATEK0.find('0') != std::string::npos) ||
+         rt::trimAll(l.PODATEK0) == "13.5") &&
         (pr.family(l) == Family::kSaleNet || pr.family(l) == Family::kSaleGross))
       if (std::optional<Item> it = findItem(s, l.MAG, l.INDEKS)) l.item_rate = it->PODATEK0;
   const Totals t = JAKA_WARTOSC(pr, after.lines, mode.has_value());

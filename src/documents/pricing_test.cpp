@@ -374,6 +374,13 @@ TEST(PricingTotals, LinesAreCheckedBeforeSumming) {
   EXPECT_EQ(lines[1].PODATEK0, "23");
   expectMoney(lines[1].PODATEK, 4.6, "VAT at the item's rate");
   expectMoney(t.total, 24.6, "total");
+  // So does a line at the 13.5 of an old rate table.
+  std::vector<Line> old_rate = {line(2, 10, "23")};
+  old_rate[0].PODATEK0 = "13.5";
+  old_rate[0].PODATEK = 2.7;
+  JAKA_WARTOSC(net, old_rate, false);
+  EXPECT_EQ(old_rate[0].PODATEK0, "23");
+  expectMoney(old_rate[0].PODATEK, 4.6, "VAT at the item's rate, not 13.5");
 
   // Retail receipts: every line's gross is quantity × price again.
   std::vector<Line> receipt = {line(3, 1.99, "23")};
