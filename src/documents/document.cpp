@@ -60,6 +60,7 @@ void publish(shell::Session& s, const Document& d) {
   v.set(shell::M_ODBIORCA, Value(h.M_ODBIORCA));
   v.set(shell::M_ODBIORC1, Value(h.M_ODBIORC1));
   v.set(shell::M_DATA_FA, Value(h.M_DATA_FA));
+  v.set(shell::M_DATA_WYD, Value(h.M_DATA_WYD.empty() ? h.M_DATA : h.M_DATA_WYD));
   v.set(shell::M_WALUTA, Value(h.M_WALUTA));
   v.set(shell::M_KURS, Value(h.M_KURS));
   v.set(shell::M_KURS_1, Value(h.M_KURS_1));

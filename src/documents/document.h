@@ -38,6 +38,7 @@ struct Header {
   std::string M_BODB, M_NRBO;
   std::string M_ODBIORCA, M_ODBIORC1;
   rt::Date M_DATA_FA;
+  rt::Date M_DATA_WYD;  // the delivery date printed on the invoice (Alt-D); empty: M_DATA
   std::string M_WALUTA;
   double M_KURS = 0, M_KURS_1 = 0, M_DOLAR = 0;
   double M_RABAT = 0, M_RABAT2 = 0;

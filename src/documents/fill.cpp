@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "documents/line_keys_more.h"
 #include "documents/numbering.h"
 #include "documents/pricing_session.h"
 #include "documents/reserve.h"
@@ -645,7 +646,7 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
 bool fillFromTemplate(shell::Session& s, Document& d) {
   if (!shell::OKNO(s, "Wczytac wzor faktury ?", "T")) return true;
   WorkArea& dd = lines(s);
-  if (const rt::Status st = dd.appendFrom(s.path("WZOR.DBF")); !st.ok()) {
+  if (const rt::Status st = dd.appendFrom(s.path(templateFor(s, d.h.M_ODB))); !st.ok()) {
     store::showEditFailure(s, st, "wzor nie wczytany");
     return false;
   }
@@ -834,7 +835,7 @@ bool FILL_DD(shell::Session& s, Document& d) {
     return REP_FV_RU_WITH_DOW(s, d);
   if (sale && rt::beginsEq(r, "WZ ")) return fillFromNotes(s, d);
   if (sale && rt::beginsEq(r, "WZOR") && !rt::trimAll(d.h.M_ODB).empty() &&
-      s.paths().exists("WZOR.DBF"))
+      s.paths().exists(templateFor(s, d.h.M_ODB)))
     return fillFromTemplate(s, d);
   const bool party = !rt::trimAll(d.h.M_ODB).empty();
   if (sale && party && rt::beginsEq(r, "WZ-"))

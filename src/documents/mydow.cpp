@@ -5,6 +5,7 @@
 #include "documents/finish.h"
 #include "documents/header.h"
 #include "documents/line_keys.h"
+#include "documents/line_keys_more.h"
 #include "documents/loop.h"
 #include "documents/parking.h"
 #include "documents/post.h"
@@ -361,10 +362,8 @@ bool MYDOW(shell::Session& s, Document& d) {
     if (here) (void)dd.goTo(here);
     say(s, "Nie znalazlem");
   });
-  keys.routine(k::K_F3, "F3_DOWOD");
-  keys.routine(k::K_F6, "ROZNICE_GROSZOWE");
+  bindMoreKeys(s, d, keys, {redraw, lineRow});
   keys.routine(k::K_F7, "F7_DOWOD");
-  keys.routine(k::K_F10, "KOPIA_DOWODU");
   keys.on(k::altKey('R'), [&] {
     if (RABAT_SYMULOWANY(s)) redraw();
   });

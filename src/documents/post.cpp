@@ -375,7 +375,7 @@ void Posting::planHeader() {
   h["RD"] = Value(k_.RD);
   h["NRD"] = Value(plan_.nrd);
   h["DATA"] = Value(m.M_DATA);
-  h["DATA_WYD"] = Value(m.M_DATA);
+  h["DATA_WYD"] = Value(m.M_DATA_WYD.empty() ? m.M_DATA : m.M_DATA_WYD);
   h["MAG"] = Value(mag);
   h["ODB"] = Value(m.M_ODB);
   h["REGON"] = Value(m.M_REGON);
