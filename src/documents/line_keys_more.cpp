@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "documents/cash_voucher.h"
+#include "documents/finish.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
 #include "documents/print/channel.h"
@@ -333,6 +334,17 @@ void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
   keys.on({k::altKey('L'), k::ctrlKey('P')}, [&s, hooks] {
     if (!s.vars()[shell::JEST_KOD13]) return;
     priceCheck(s);
+    hooks.redraw();
+  });
+  keys.on(k::altF(4), [&s, &d, hooks, editing] {
+    if (!editing || !(d.kind.purchase() || d.kind.is("ZAM"))) return;
+    (void)recodeLine(s, d, hooks.line_row());
+    hooks.redraw();
+  });
+  keys.on(k::altF(6), [&s, &d, hooks] {
+    if (!changeKindAndNumber(s, d)) return hooks.redraw();
+    // The document is finished under its new kind and number.
+    if (WYJSCIE(s, d, true) && hooks.finished) return hooks.finished();
     hooks.redraw();
   });
   // Alt-C takes the current line's price, Alt-V writes it into another line.

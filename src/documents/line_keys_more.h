@@ -51,11 +51,25 @@ std::string templateFor(shell::Session& s, const std::string& odb);
 // Alt-L, Ctrl-P: "KOD:" at row 24, bar codes one after another until Esc.
 void priceCheck(shell::Session& s);
 
+// Alt-F4 on purchases and customer orders: the current line's item code
+// typed anew at `row`. A code not in the register goes to the line, the old
+// item record renamed to it when it never moved (else a new record made
+// from the line); a code in the register, after "Dodac do: " + its name,
+// takes the line over and an unmoved old item is deleted.
+bool recodeLine(shell::Session& s, Document& d, int row);
+
+// Alt-F6 in correction mode on warehouse kinds, for right 7 after the
+// emergency password: the document's kind and number changed in every
+// line; true when changed (the document is then finished).
+bool changeKindAndNumber(shell::Session& s, Document& d);
+
 struct LineScreenHooks {
   std::function<void()> redraw;
-  std::function<int()> line_row;  // the screen row of the current line
+  std::function<int()> line_row;   // the screen row of the current line
+  std::function<void()> finished;  // the document was finished by a key
 };
-// Binds F3, F6, F10, Alt-D, Ctrl-F12, Alt-L, Ctrl-P, Alt-C and Alt-V.
+// Binds F3, F6, F10, Alt-D, Alt-F4, Alt-F6, Ctrl-F12, Alt-L, Ctrl-P, Alt-C
+// and Alt-V.
 void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
                   const LineScreenHooks& hooks);
 

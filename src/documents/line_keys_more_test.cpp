@@ -238,5 +238,110 @@ TEST(LineKeys, ThePriceRiseReportListsTheLinesAboveTheLastPurchasePrice) {
   EXPECT_DOUBLE_EQ(rt::table::number(dd, "UPUST0"), 36.4) << "the mark-up kept on the line";
 }
 
+// Alt-F4: a provisional code replaced. An item that never moved is
+// renamed; one that moved stays and a new record is made from the line; a
+// code in the register takes the line over and the unmoved old item goes.
+TEST(LineKeys, APurchaseLineTakesANewItemCode) {
+  struct Case {
+    const char* what;
+    double old_stock;
+    bool target_exists;
+    bool old_stays, new_exists;
+  } cases[] = {
+      {"renamed", 0, false, false, true},
+      {"moved: a new record", 5, false, true, true},
+      {"joined to an item in the register", 0, true, false, true},
+  };
+  for (const Case& c : cases) {
+    KeysStation st;
+    shell::Session& s = *st.s;
+    st.item("12:30:15", 10, 0);
+    if (c.old_stock) {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.setOrder(1).ok());
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("12:30:15", 8))).ok());
+      ASSERT_TRUE(a.found());
+      store::Edit e(s);
+      e.record(a, a.recno()).set(store::as::ILOSC, Value(c.old_stock));
+      ASSERT_TRUE(e.write().ok());
+    }
+    if (c.target_exists) st.item("NOWY", 9, 0);
+    st.line("12:30:15", 4, 7.5);
+    st.term.pushText("NOWY");
+    st.term.pushKey(k::K_ENTER);
+    if (c.target_exists) {
+      st.term.pushText("T");
+      st.term.pushKey(k::K_ENTER);
+    }
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    ASSERT_TRUE(recodeLine(s, st.d, 12)) << c.what;
+    EXPECT_EQ(rt::trimAll(rt::table::text(dd, "INDEKS")), "NOWY") << c.what;
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    (void)a.setOrder(1);
+    (void)a.seek(Value(std::string("1") + rt::padRight("12:30:15", 8)));
+    EXPECT_EQ(a.found(), c.old_stays) << c.what;
+    (void)a.seek(Value(std::string("1") + rt::padRight("NOWY", 8)));
+    ASSERT_EQ(a.found(), c.new_exists) << c.what;
+    if (!c.target_exists) {
+      EXPECT_EQ(store::get(a, store::as::CENA0), 7.5) << c.what;
+      EXPECT_EQ(store::get(a, store::as::CENA_PZ), 7.5) << c.what;
+      EXPECT_EQ(rt::trimAll(store::get(a, store::as::NAZWA)), "TOWAR 12:30:15") << c.what;
+    } else {
+      EXPECT_EQ(store::get(a, store::as::CENA), 9) << "the register's item as it was";
+    }
+  }
+}
+
+// Alt-F6 in correction: the kind and number changed in every line, or
+// refused with the system's words.
+TEST(LineKeys, ACorrectedWarehouseDocumentChangesItsKindAndNumber) {
+  setenv("SKLAD_EMERGENCY_PASSWORD", "AWARIA", 1);
+  struct Case {
+    const char* typed;
+    std::string told;
+    bool changed;
+  } cases[] = {
+      {"QQ", "QQ  brak w parametrach dowodow", false},
+      {"FV", "FV  nie jest dowodem magazynowym", false},
+      {"WZ", "", true},
+  };
+  for (const Case& c : cases) {
+    KeysStation st("MM ");
+    shell::Session& s = *st.s;
+    s.vars().set(shell::M_PRAWA, Value(std::string(20, 'T')));
+    st.d.mode = Mode::kCorrect;
+    st.item("A", 10, 0);
+    st.line("A", 1, 10);
+    st.term.pushText("AWARIA");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText(c.typed);
+    st.term.pushKey(k::K_ENTER);
+    std::string proposed;
+    if (c.changed) {
+      st.term.pushAction([&] { proposed = st.term.screenText(); });
+      st.term.pushKey(k::K_ENTER);  // the number proposed
+      st.term.pushText("T");
+      st.term.pushKey(k::K_ENTER);
+    }
+    EXPECT_EQ(changeKindAndNumber(s, st.d), c.changed) << c.typed;
+    if (!c.told.empty()) {
+      EXPECT_TRUE(st.told(c.told)) << ::testing::PrintToString(st.messages.shown);
+    }
+    if (!c.changed) continue;
+    const Kind wz = *findKind(s, "WZ ");
+    const rt::Result<double> counter = counterValue(s, kindCounter(s, wz));
+    ASSERT_TRUE(counter.ok());
+    EXPECT_NE(proposed.find("Nrd nowy: " + formatNumber(*counter)), std::string::npos) << proposed;
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::text(dd, "RD"), "WZ ");
+    EXPECT_EQ(rt::table::text(dd, "NRD"), formatNumber(*counter));
+    EXPECT_EQ(rt::table::text(dd, "R_P"), "R");
+    EXPECT_EQ(st.d.h.M_RD, "WZ ");
+  }
+  unsetenv("SKLAD_EMERGENCY_PASSWORD");
+}
+
 }  // namespace
 }  // namespace documents

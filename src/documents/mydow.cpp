@@ -362,7 +362,10 @@ bool MYDOW(shell::Session& s, Document& d) {
     if (here) (void)dd.goTo(here);
     say(s, "Nie znalazlem");
   });
-  bindMoreKeys(s, d, keys, {redraw, lineRow});
+  bindMoreKeys(s, d, keys, {redraw, lineRow, [&] {
+                              finished = true;
+                              loop.leave();
+                            }});
   keys.routine(k::K_F7, "F7_DOWOD");
   keys.on(k::altKey('R'), [&] {
     if (RABAT_SYMULOWANY(s)) redraw();

@@ -844,13 +844,13 @@ std::string invoicingPassword() {
   return v ? std::string(v) : emergencyWord();
 }
 
-bool HASLO_AWARYJNE(Session& s) {
+bool HASLO_AWARYJNE(Session& s, std::string_view title) {
   const std::string word = emergencyWord();
   if (word.empty()) {
     shell::u_OKNO_(s, pl("Hasło awaryjne wyłączone"), 2);
     return false;
   }
-  const bool ok = HASLO(s, word);
+  const bool ok = HASLO(s, word, title);
   logEvent(s, "operator " + s.vars()[shell::M_NR] +
                   (ok ? ": haslo awaryjne" : ": bledne haslo awaryjne"));
   return ok;

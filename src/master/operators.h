@@ -43,7 +43,7 @@ std::string HASLO_TEXT(Session& s, std::string_view title = {});
 // The emergency password asked before the emergency operations of other
 // parts of the program; false without asking when the installation has
 // switched it off.
-bool HASLO_AWARYJNE(Session& s);
+bool HASLO_AWARYJNE(Session& s, std::string_view title = {});
 // The password of collective invoicing (SKLAD_INVOICING_PASSWORD; unset:
 // the emergency password; set but empty: none).
 std::string invoicingPassword();
