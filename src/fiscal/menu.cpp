@@ -374,9 +374,11 @@ bool DF_300(shell::Session& s) {
         case 8: {
           (void)RS_INIT(s);
           WYSWIETL(s, 3, "");
-          (void)shell::USTAW_CZAS(s);
+          // The printer's clock is offered only after the computer's was
+          // confirmed with Enter.
+          const bool confirmed = shell::USTAW_CZAS(s) && t.lastKey() == rt::term::K_ENTER;
           const std::string when = dmy(s.today()) + ", godz. " + s.clock().time().substr(0, 5);
-          if (shell::OKNO(s, "Ustawic: " + when + " ?", "N")) {
+          if (confirmed && shell::OKNO(s, "Ustawic: " + when + " ?", "N")) {
             store::showMessage(s, "Przemysl to jeszcze !!!", 1);
             if (shell::OKNO(s, "Ustawic: " + when + " ?", "N") && !clockPassword().empty() &&
                 shell::hooks(s).HASLO(s, clockPassword(), ""))

@@ -16,6 +16,7 @@
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
 #include "shell/base/byname.h"
+#include "shell/base/hooks.h"
 #include "shell/base/vars.h"
 #include "store/catalogue.h"
 #include "store/names.h"
@@ -68,6 +69,39 @@ TEST(Menu, TheDailyReportFromTheMenuReachesThePrinterAndItsJournal) {
   EXPECT_TRUE(desk.sent("0#r"));
   EXPECT_NE(desk.sim->journal().find("RAPORT DOBOWY nr 1"), std::string::npos);
   EXPECT_EQ(COMHANDLE(desk.s(), 1), 0) << "leaving the menu closes the port";
+}
+
+// Item 8: the computer's clock, twice the question and the clock password,
+// then the printer's clock, and the cash register's number, which cannot be
+// left blank or with Esc.
+TEST(Menu, TheClockItemSetsThePrinterClockAndTheRegisterNumber) {
+  for (bool agree : {true, false}) {
+    Desk desk;
+    rt::term::HeadlessTerminal& t = desk.st.term;
+    shell::hooks(desk.s()).setClock = [](shell::Session&, std::time_t) { return rt::Status::Ok(); };
+    desk.s().vars().set(shell::M_NR_KASY, std::string(" "));
+    std::string box;
+    t.pushKey(rt::term::K_ENTER);                        // item 8, where the menu opens
+    t.pushKeys({rt::term::K_ENTER, rt::term::K_ENTER});  // the computer's date and time
+    t.pushKey(agree ? 'T' : 'N');
+    if (agree) t.pushKey('T');
+    if (agree) t.pushText("KLON\r");
+    t.pushAction([&] { box = t.screenText(); });
+    t.pushKeys({rt::term::K_ESC, rt::term::K_ENTER});  // neither leaves the field
+    t.pushKeys({'b', rt::term::K_ENTER});
+    t.pushKey(rt::term::K_ESC);
+    auto done = shell::callByName(desk.s(), "DF_300");
+    ASSERT_TRUE(done.has_value());
+    EXPECT_NE(box.find("Nr kasy fiskalnej:"), std::string::npos) << box;
+    EXPECT_NE(box.find("Data: " + desk.s().today().dtoc() + ", godz. " +
+                       desk.s().clock().time().substr(0, 5)),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(std::string(desk.s().vars()[shell::M_NR_KASY]), "B");
+    bool clock = false;
+    for (const std::string& b : desk.bodies()) clock |= b.ends_with("$c");
+    EXPECT_EQ(clock, agree) << "the printer's clock set only when agreed twice";
+  }
 }
 
 TEST(Menu, WithoutAPrinterTheMenuDoesNothing) {
