@@ -122,5 +122,38 @@ TEST(CashReport, OnlyCashWhenAskedAndTheOpeningWithoutContinuity) {
   EXPECT_EQ(*BO_KASY(*st.s, rt::Date::fromYmd(2014, 3, 10)), 20000);
 }
 
+// With J_SD_RAZEM "T" the day's retail receipts are one line "sprzedaz bez
+// rachunkow" at their cash total; with "N" each has its line. The totals
+// are the same either way.
+TEST(CashReport, RetailReceiptsSummedIntoOneLineWhenAsked) {
+  for (const char* razem : {"T", "N"}) {
+    SCOPED_TRACE(razem);
+    SettleStation st;
+    st.emptyTable(store::kDowodArea);
+    st.s->vars().set(shell::J_SD_RAZEM, rt::Value(razem));
+    write(st, {"R", "S", "SD ", "1", "1", "G", 10.00, 10});
+    write(st, {"R", "S", "SD ", "2", "1", "G", 15.50, 10});
+    write(st, {"R", " ", "KP ", "1", "0", "G", 4.00, 10});
+    auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->receipts, 2950);
+    const auto lines = cashReportLines(*st.s, *r);
+    int sd_lines = 0;
+    std::string summed;
+    for (const auto& l : lines) {
+      sd_lines += l.find("SD -") != std::string::npos;
+      if (l.find("sprzedaz bez rachunkow") != std::string::npos) summed = l;
+    }
+    if (std::string(razem) == "T") {
+      EXPECT_EQ(sd_lines, 0);
+      EXPECT_TRUE(summed.starts_with("   2 ")) << summed;
+      EXPECT_NE(summed.find("G         25.50"), std::string::npos) << summed;
+    } else {
+      EXPECT_EQ(sd_lines, 2);
+      EXPECT_TRUE(summed.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace settlements
