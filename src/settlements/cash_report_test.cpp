@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/term/keys.h"
+#include "settlements/cash_opening.h"
+#include "settlements/matching.h"
 #include "settlements/settlements_testing.h"
 
 namespace settlements {
@@ -153,6 +156,44 @@ TEST(CashReport, RetailReceiptsSummedIntoOneLineWhenAsked) {
       EXPECT_TRUE(summed.empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// " Ustawienie BO kasy ": the cash account is made when pk has none, the
+// amount typed becomes the opening balance after "CZY DANE SA POPRAWNE ?"
+// and the next cash report opens with it; Esc changes nothing.
+TEST(CashReport, TheOpeningBalanceDialogSetsTheCashAccount) {
+  SettleStation st;
+  st.emptyTable(store::areaOf("pk"));
+  st.emptyTable(store::kDowodArea);
+  st.s->vars().set(shell::J_TOCZ_KAS, rt::Value("T"));
+  registerSettlements(st.s->routines());
+  std::string shown;
+  st.term.pushAction([&] { shown = st.term.screenText(); });
+  st.term.pushText("750");
+  st.term.pushKey(rt::term::K_ENTER);
+  st.term.pushText("T");
+  auto r = st.s->routines().call(*st.s, "USTAW_DATE", std::vector<rt::Value>{rt::Value(2.0)});
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->logic());
+  EXPECT_NE(shown.find(" STAN KASY NA POCZATKU MIESIACA "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Aktualna data : 05.03.2014r"), std::string::npos) << shown;
+  EXPECT_EQ(*cashOpening(*st.s), 75000);
+  write(st, {"R", " ", "KP ", "1", "0", "G", 10.00, 10});
+  EXPECT_EQ(*BO_KASY(*st.s, rt::Date::fromYmd(2014, 3, 10)), 75000);
+
+  st.term.pushText("5");
+  st.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(USTAW_DATE(*st.s, 2));
+  EXPECT_EQ(*cashOpening(*st.s), 75000);
+  rt::table::WorkArea& pk = st.area(store::areaOf("pk"));
+  ASSERT_TRUE(pk.goTop().ok());
+  EXPECT_EQ(rt::trimAll(rt::table::text(pk, "NRKON")), "100");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
+#include "settlements/cash_opening.h"
 #include "settlements/cash_print.h"
 #include "settlements/cash_report.h"
 #include "settlements/entry_form.h"
@@ -223,6 +224,9 @@ void registerSettlements(shell::Routines& r) {
   });
   r.add("RAP_RK", [](Session& s, Args a) {
     return Value(RAP_RK(s, a.empty() ? std::string() : a[0].text()));
+  });
+  r.add("USTAW_DATE", [](Session& s, Args a) {
+    return Value(USTAW_DATE(s, a.empty() ? 0 : static_cast<int>(a[0].num())));
   });
   r.add("BO_KASY", [](Session& s, Args) {
     auto bo = BO_KASY(s, s.today());
