@@ -1,5 +1,6 @@
 #include "settlements/cash.h"
 
+#include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "shell/base/markers.h"
@@ -115,6 +116,8 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
     return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
   const bool credit = creditSide(*kind);
   const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+  const bool second_desk = rd == "KW1" && d.kto == 'P' &&
+                           store::get(party, store::zo::NOTES).find("KW1") != std::string::npos;
 
   // The number is taken now, under the counter's lock, and checked free.
   std::string nrd =
@@ -184,7 +187,9 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
       .set(dw::KURS, Value(item.kurs))
       .set(dw::R_DATA, Value(s.today()))
       .set(dw::R_CZAS, Value(s.clock().time()));
-  if (operator_known) h.set(dw::OPERATOR, Value(s.vars()[shell::M_NR]));
+  if (operator_known || !d.operator_nr.empty())
+    h.set(dw::OPERATOR,
+          Value(d.operator_nr.empty() ? std::string(s.vars()[shell::M_NR]) : d.operator_nr));
   if (numbered(*kind)) {
     // Under the append lock: no other station stored the number meanwhile.
     h.check([stored, nrd, rd](store::EditFields&) -> Status {
@@ -219,7 +224,40 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   item.rec = f.recno();
   out.item = item;
   out.paid_marked = paid.has_value();
+  if (second_desk) {
+    CashDocument kp;
+    kp.rd = "KP1";
+    kp.data = d.data;
+    kp.kto = 'P';
+    kp.odb = "KASJERB";
+    kp.amount = d.amount;
+    kp.operator_nr = "B";
+    kp.text = "KW1-" + rt::trimLeft(nrd) + ",B," + rt::trimAll(d.odb) + "," + d.text;
+    out.kp1 = ensureParty(s, 'P', kp.odb, kp.odb);
+    if (out.kp1.ok()) {
+      auto r = storeCash(s, kp);
+      if (r.ok())
+        out.kp1_nrd = r->nrd;
+      else
+        out.kp1 = r.status();
+    }
+  }
   return out;
+}
+
+rt::Status ensureParty(Session& s, char kto, std::string_view odb, std::string_view name) {
+  auto acc = findAccount(s, kto, odb);
+  if (acc.ok()) return Status::Ok();
+  if (acc.status().code() != rt::Code::kNotFound) return acc.status();
+  const master::PartyRegister* r = master::partyRegisterOf(kto);
+  if (!r) return Status::NotFound(std::string("Brak kartoteki ") + kto);
+  store::Edit e(s, 15);
+  e.append(s.areas().area(r->area))
+      .set(store::zo::ODB, Value(std::string(odb)))
+      .set(store::zo::NODB, Value(std::string(name)))
+      .set(store::zo::OBWN, Value(0.0))
+      .set(store::zo::OBMA, Value(0.0));
+  return e.write();
 }
 
 rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd) {

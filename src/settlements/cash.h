@@ -49,6 +49,8 @@ struct CashDocument {
   std::string za_rd, za_nrd;
   // Bank name and account to write back to the party record (not PP/BDW: empty).
   std::string bodb, nrbo;
+  // The operator the header names; empty: the logged-in one.
+  std::string operator_nr;
 };
 
 struct StoredCash {
@@ -56,7 +58,16 @@ struct StoredCash {
   uint32_t header = 0;
   Item item;  // its settlement item, as stored
   bool paid_marked = false;
+  // A KW1 paid to an employee whose NOTES name "KW1" is received at once
+  // by the second cash desk as a KP1 of the party "KASJERB": its number,
+  // or what kept it from being stored (the KW1 stays stored).
+  std::string kp1_nrd;
+  rt::Status kp1 = rt::Status::Ok();
 };
+
+// Makes a party of the register of `kto` with the code as its name when
+// the register has no such code.
+rt::Status ensureParty(Session& s, char kto, std::string_view odb, std::string_view name);
 
 // Stores the document. kInvalid for a kind not of this module, a zero
 // amount or a party without a name; the edit's outcome otherwise.
