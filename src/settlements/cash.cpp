@@ -104,7 +104,8 @@ rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd) {
   return documents::formatNumber(*n + 1);
 }
 
-rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
+rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
+                              const std::string& nrd) {
   const auto kind = cashKind(d.rd);
   if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
   if (d.amount == 0) return Status::Invalid("Kwota zerowa - dowod nie zapisany");
@@ -116,26 +117,6 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
     return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
   const bool credit = creditSide(*kind);
   const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
-  const bool second_desk = rd == "KW1" && d.kto == 'P' &&
-                           store::get(party, store::zo::NOTES).find("KW1") != std::string::npos;
-
-  // The number is taken now, under the counter's lock, and checked free.
-  std::string nrd =
-      rt::trimAll(d.nrd).empty() ? std::string(8, ' ') : documents::typedNumber(d.nrd);
-  bool taken_here = false;
-  const documents::Counter counter = cashCounter(s, rd);
-  const documents::NumberBook stored = book(s, rd);
-  if (numbered(*kind)) {
-    if (rt::trimAll(nrd).empty()) {
-      auto t = documents::take(s, counter);
-      if (!t.ok()) return t.status();
-      nrd = *t;
-      taken_here = true;
-    }
-    auto free = documents::firstFree(s, counter, stored, nrd);
-    if (!free.ok()) return free.status();
-    nrd = *free;
-  }
 
   Item item;
   item.r_p = R_P(*kind);
@@ -159,10 +140,7 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
     item.termin = d.termin;
     item.tez = d.termin.empty() ? 0 : std::max(-999, d.termin - d.data);
   }
-  const std::optional<Item> paid = paidItem(s, d, credit);
-  if (paid) item.zap = "R";
 
-  store::Edit e(s, 20);
   store::Edit::Part& h = e.append(s.areas().area(store::kDowodArea));
   const bool operator_known = s.vars()[shell::JEST_OPERATOR] == "T";
   h.set(dw::R_P, Value(item.r_p))
@@ -192,7 +170,7 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
           Value(d.operator_nr.empty() ? std::string(s.vars()[shell::M_NR]) : d.operator_nr));
   if (numbered(*kind)) {
     // Under the append lock: no other station stored the number meanwhile.
-    h.check([stored, nrd, rd](store::EditFields&) -> Status {
+    h.check([stored = book(s, rd), nrd, rd](store::EditFields&) -> Status {
       auto t = stored.taken(nrd);
       if (!t.ok()) return t.status();
       if (*t)
@@ -202,14 +180,62 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   store::Edit::Part& f = e.append(s.areas().area(store::kFaNArea));
   putItem(f, item);
-  if (paid)
+  store::Edit::Part& a = e.record(party, acc->rec);
+  addTurnover(a, {item.plnWn(), item.plnMa()});
+  return CashParts{&h, &f, &a, item};
+}
+
+rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
+  const auto kind = cashKind(d.rd);
+  if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
+  if (d.amount == 0) return Status::Invalid("Kwota zerowa - dowod nie zapisany");
+  {
+    auto acc = findAccount(s, d.kto, d.odb);
+    if (!acc.ok()) return acc.status();
+    RT_TRY(acc->area->goTo(acc->rec));
+    if (rt::trimAll(store::get(*acc->area, store::zo::NODB)).empty())
+      return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
+  }
+  const bool credit = creditSide(*kind);
+  const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+  bool second_desk = false;
+  if (rd == "KW1" && d.kto == 'P') {
+    auto acc = findAccount(s, d.kto, d.odb);
+    second_desk = acc.ok() && acc->area->goTo(acc->rec).ok() &&
+                  store::get(*acc->area, store::zo::NOTES).find("KW1") != std::string::npos;
+  }
+
+  // The number is taken now, under the counter's lock, and checked free.
+  std::string nrd =
+      rt::trimAll(d.nrd).empty() ? std::string(8, ' ') : documents::typedNumber(d.nrd);
+  bool taken_here = false;
+  const documents::Counter counter = cashCounter(s, rd);
+  if (numbered(*kind)) {
+    if (rt::trimAll(nrd).empty()) {
+      auto t = documents::take(s, counter);
+      if (!t.ok()) return t.status();
+      nrd = *t;
+      taken_here = true;
+    }
+    auto free = documents::firstFree(s, counter, book(s, rd), nrd);
+    if (!free.ok()) return free.status();
+    nrd = *free;
+  }
+  const std::optional<Item> paid = paidItem(s, d, credit);
+
+  store::Edit e(s, 20);
+  auto parts = putCash(s, e, d, nrd);
+  if (!parts.ok()) return parts.status();
+  Item item = parts->image;
+  if (paid) {
+    item.zap = "R";
+    parts->item->set(fa::ZAP, Value("R"));
     e.record(s.areas().area(store::kFaNArea), paid->rec)
         .check([p = *paid](store::EditFields& x) { return sameItem(x, p); })
         .set(fa::ZAP, Value("R"));
-  store::Edit::Part& a = e.record(party, acc->rec);
-  addTurnover(a, {item.plnWn(), item.plnMa()});
-  if (!rt::trimAll(d.bodb).empty()) a.set(store::zo::BODB, Value(d.bodb));
-  if (!rt::trimAll(d.nrbo).empty()) a.set(store::zo::NRBO, Value(d.nrbo));
+  }
+  if (!rt::trimAll(d.bodb).empty()) parts->account->set(store::zo::BODB, Value(d.bodb));
+  if (!rt::trimAll(d.nrbo).empty()) parts->account->set(store::zo::NRBO, Value(d.nrbo));
   Status st = e.write();
   if (!st.ok()) {
     if (taken_here) {
@@ -220,8 +246,8 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   StoredCash out;
   out.nrd = nrd;
-  out.header = h.recno();
-  item.rec = f.recno();
+  out.header = parts->header->recno();
+  item.rec = parts->item->recno();
   out.item = item;
   out.paid_marked = paid.has_value();
   if (second_desk) {

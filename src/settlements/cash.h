@@ -69,6 +69,19 @@ struct StoredCash {
 // the register has no such code.
 rt::Status ensureParty(Session& s, char kto, std::string_view odb, std::string_view name);
 
+// Puts one document into an edit under the number given: its header and
+// settlement item appended (a numbered kind checked free under the lock),
+// the party's account raised. For steps that store several documents all
+// or nothing.
+struct CashParts {
+  store::Edit::Part* header = nullptr;
+  store::Edit::Part* item = nullptr;
+  store::Edit::Part* account = nullptr;
+  Item image;  // the item as it will be stored
+};
+rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
+                              const std::string& nrd);
+
 // Stores the document. kInvalid for a kind not of this module, a zero
 // amount or a party without a name; the edit's outcome otherwise.
 rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d);
