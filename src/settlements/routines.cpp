@@ -9,6 +9,8 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
+#include "settlements/banknotes.h"
+#include "settlements/cash_handover.h"
 #include "settlements/cash_opening.h"
 #include "settlements/cash_print.h"
 #include "settlements/cash_report.h"
@@ -224,6 +226,10 @@ void registerSettlements(shell::Routines& r) {
   });
   r.add("RAP_RK", [](Session& s, Args a) {
     return Value(RAP_RK(s, a.empty() ? std::string() : a[0].text()));
+  });
+  r.add("PRZEKAZ_KASY", [](Session& s, Args) { return Value(PRZEKAZ_KASY(s)); });
+  r.add("DBU_BILON", [](Session& s, Args a) {
+    return Value(zl(DBU_BILON(s, a.empty() ? std::string() : a[0].text())));
   });
   r.add("USTAW_DATE", [](Session& s, Args a) {
     return Value(USTAW_DATE(s, a.empty() ? 0 : static_cast<int>(a[0].num())));
