@@ -21,7 +21,9 @@ namespace k = rt::term;
 struct Desk : SettleStation {
   Desk() {
     const std::string path = s->path("prawa.dbf");
-    if (!s->paths().exists("prawa.dbf")) EXPECT_TRUE(master::createPrawa(*s));
+    if (!s->paths().exists("prawa.dbf")) {
+      EXPECT_TRUE(master::createPrawa(*s));
+    }
     rt::table::WorkArea& p = area(store::kPrawaArea);
     EXPECT_TRUE(p.open(path, "prawa").ok());
     add("1", "Kasjer Pierwszy", "KAS1", "");
