@@ -7,6 +7,8 @@
 
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
+#include "fiscal/driver.h"
+#include "fiscal/receipt.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -59,6 +61,27 @@ void batch(Session& s, const BatchNotes& b) {
   };
   show(false);
   if (shell::OKNO(s, "Generowac " + b.rd + " ?", "")) show(true);
+}
+
+// A fiscal printer on a serial port.
+bool fiscalPrinter(Session& s) {
+  return rt::upperAscii(s.vars()[shell::M_DRUKARKA]).find("COM") != std::string::npos;
+}
+
+// A "KP_" is sent to the fiscal printer when J_DF lists it.
+bool fiscalReceipt(Session& s, std::string_view rd) {
+  return rt::padRight(rd, 3).substr(0, 3) == "KP_" &&
+         std::string(s.vars()[shell::J_DF]).find("KP_") != std::string::npos && fiscalPrinter(s);
+}
+
+// The cash drawer after a printed KP or KW: an "FP" printer opens it only
+// where the site has one.
+void openDrawer(Session& s) {
+  if (!fiscalPrinter(s)) return;
+  if (rt::beginsEq(rt::trimLeft(s.vars()[shell::J_DF_NAZWA]), "FP") &&
+      !s.vars()[shell::JEST_SZUFLADA])
+    return;
+  fiscal::WYSWIETL(s, 1);
 }
 
 }  // namespace
@@ -190,7 +213,10 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     const bool transfer = *ck == CashKind::kPP || *ck == CashKind::kBDW;
     bool queue = false;
     if (how != 1 && transfer) queue = shell::OKNO(s, "Wyslac do zbioru PP ?", "N");
-    if (!shell::OKNO(s, "CZY ZAPAMIETAC DOWOD ?", "T")) return restore(), false;
+    // After a print the installation may store without asking.
+    const bool at_once =
+        print && (s.vars()[shell::J_AUTO_ZAP] == "T" || s.vars()[shell::J_AUTOMAT] == "T");
+    if (!at_once && !shell::OKNO(s, "CZY ZAPAMIETAC DOWOD ?", "T")) return restore(), false;
     store::showMessage(s, "Trwa zapis ...", -1);
     CashDocument d;
     d.rd = rd.text();
@@ -200,6 +226,9 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     d.odb = odb;
     d.text = rt::trimRight(text.text());
     d.amount = grosze(kwota.num());
+    const std::string rate = rt::trimAll(s.vars()[shell::J_VAT]);
+    const bool fiscal_kp = !correcting && fiscalReceipt(s, rd.text());
+    if (fiscal_kp) d.text += "/PTU " + rate;
     if (*ck == CashKind::kNOO) d.termin = termin.date();
     d.za_rd = za_rd.text();
     d.za_nrd = za_nrd.text();
@@ -229,6 +258,13 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
       (void)shell::callByName(s, "PP_DRUK", std::vector<Value>{Value(!print)});
     else if (print)
       (void)printCash(s, r->item.rd, r->nrd);
+    if (print && (*ck == CashKind::kKP || *ck == CashKind::kKW)) openDrawer(s);
+    if (fiscal_kp) {
+      const std::string amount = rt::trimAll(rt::transform(Value(zl(d.amount)), "9999999999.99"));
+      if (shell::OKNO(s, "Wyslac " + amount + "/" + rate + " do fiskalnej ?", "T"))
+        (void)fiscal::KP_DO_DF(s, rt::upperAscii(rt::trimRight(text.text())).substr(0, 30), rate,
+                               zl(d.amount));
+    }
     restore();
     return true;
   }

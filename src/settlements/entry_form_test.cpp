@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "fiscal/frames.h"
+#include "fiscal/simulator.h"
 #include "rt/term/keys.h"
 #include "settlements/matching.h"
 #include "settlements/open_items_print.h"
@@ -152,6 +157,105 @@ TEST(EntryForm, ADateOutsideThePeriodIsRefused) {
   EXPECT_FALSE(EW_NAL_ZOB(*st.s));
   EXPECT_TRUE(st.messages.has("Data spoza okresu 14\\03"));
   EXPECT_TRUE(st.items('O', "K1").empty());
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A station with the project's fiscal printer simulator on COM1.
+struct FiscalDesk : SettleStation {
+  explicit FiscalDesk(std::initializer_list<const char*> markers = {}) : SettleStation(markers) {
+    sim = fiscal::sim::Simulator::onPty().value();
+    write("vat.ini", "[System]\r\nCom1Device=" + sim->device() + "\r\n");
+    s->vars().set(shell::M_DRUKARKA, rt::Value("COM1"));
+    s->vars().set(shell::JEST_DF_300, rt::Value(true));
+  }
+  // What the printer got, once it has been quiet for a while.
+  std::vector<fiscal::Frame> frames() {
+    size_t seen = 0;
+    for (int quiet = 0; quiet < 3;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const size_t now = sim->frames().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    return sim->frames();
+  }
+  std::unique_ptr<fiscal::sim::Simulator> sim;
+};
+
+// A "KP_" listed in J_DF goes to the fiscal printer as a one-line receipt
+// after "Wyslac ... do fiskalnej ?", its text marked with the rate; the
+// answer no sends nothing.
+TEST(EntryForm, AFiscalKpGoesToThePrinterWhenTheOperatorSaysSo) {
+  for (bool send : {true, false}) {
+    SCOPED_TRACE(send);
+    FiscalDesk st;
+    st.s->vars().set(shell::J_DF, rt::Value("SD ,KP_"));
+    st.s->vars().set(shell::J_VAT, rt::Value("23"));
+    st.party('O', "F1");
+    onParty(st, 'O', "F1");
+    // "KP_" is never corrected: its number is not reached.
+    st.term.pushText("KP_");
+    st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+    st.term.pushText("zaliczka");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("80");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("TWT");
+    std::string asked;
+    st.term.pushAction([&] { asked = st.term.screenText(); });
+    st.term.pushText(send ? "T" : "N");
+    EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+    EXPECT_NE(asked.find("Wyslac 80.00/23 do fiskalnej ?"), std::string::npos) << asked;
+    const auto items = st.items('O', "F1");
+    ASSERT_EQ(items.size(), 1u);
+    auto h = storedHeader(*st.s, "KP_", items[0].nrd);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(h->text, "ZALICZKA/PTU 23");
+    st.frames();
+    const auto receipts = st.sim->receipts();
+    if (!send) {
+      EXPECT_TRUE(receipts.empty());
+      continue;
+    }
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_DOUBLE_EQ(receipts[0].total, 80.00);
+  }
+}
+
+// A printed KW opens the cash drawer of the fiscal printer; an "FP"
+// printer only where the site has a drawer.
+TEST(EntryForm, APrintedCashPaymentOpensTheDrawer) {
+  struct Case {
+    const char* printer;
+    bool drawer_site;
+    bool opened;
+  };
+  for (const Case& c : {Case{"DF-300  ", false, true}, Case{"FP-600  ", false, false},
+                        Case{"FP-600  ", true, true}}) {
+    SCOPED_TRACE(std::string(c.printer) + (c.drawer_site ? " with drawer" : ""));
+    FiscalDesk st({"KP_VIEW.TXT"});
+    st.s->vars().set(shell::J_DF_NAZWA, rt::Value(c.printer));
+    st.s->vars().set(shell::JEST_SZUFLADA, rt::Value(c.drawer_site));
+    st.party('D', "S2");
+    onParty(st, 'D', "S2");
+    st.term.pushText("KW");
+    st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+    st.term.pushText("40");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("T");      // CZY DANE SA POPRAWNE ?
+    st.term.pushText("D");      // Druk
+    st.term.pushText("T");      // CZY ZAPAMIETAC DOWOD ?
+    st.term.pushKey(k::K_ESC);  // the viewer
+    EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+    bool opened = false;
+    for (const fiscal::Frame& f : st.frames()) opened |= f.body == "1$d" || f.word == "opendrwr";
+    EXPECT_EQ(opened, c.opened);
+  }
 }
 
 }  // namespace
