@@ -81,8 +81,8 @@ documents::NumberBook book(Session& s, std::string_view rd) {
 }
 
 // The open item of the party paid by the document: of that kind and
-// number, with goods, not yet marked, open for exactly the amount paid on
-// the side opposite the payment.
+// number (and month), with goods, not yet marked, open for exactly the
+// amount paid on the side opposite the payment.
 std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
   if (rt::trimAll(d.za_rd).empty() || rt::trimAll(d.za_nrd).empty()) return std::nullopt;
   auto items = openItems(s, d.kto, d.odb);
@@ -91,12 +91,58 @@ std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
   const std::string nrd = documents::typedNumber(d.za_nrd);
   for (const Item& i : *items) {
     if (i.rd != rd || i.nrd != nrd || i.mag == "0" || rt::trimAll(i.zap) == "R") continue;
+    if (!d.za_month.empty() && i.data.dtos().substr(0, 6) != d.za_month.dtos().substr(0, 6))
+      continue;
     if ((credit ? i.wn : i.ma) == d.amount) return i;
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+ZaCo parseZaCo(Session& s, std::string_view typed, rt::Date document_date) {
+  ZaCo z;
+  const std::string t = rt::trimAll(typed);
+  const size_t slash = t.find('/');
+  if (slash == std::string::npos) {
+    z.nrd = t.empty() ? std::string(8, ' ') : documents::typedNumber(t);
+    return z;
+  }
+  std::string digits;
+  for (char c : t.substr(0, slash))
+    if (c >= '0' && c <= '9') digits += c;
+  z.nrd = rt::padLeft(digits, 8);
+  const std::string after = t.substr(slash + 1);
+  if (after.size() < 2 || !isdigit(static_cast<unsigned char>(after[0])) ||
+      !isdigit(static_cast<unsigned char>(after[1])))
+    return z;
+  const int month = std::stoi(after.substr(0, 2));
+  if (month < 1 || month > 12) return z;
+  const std::string hh = s.vars()[shell::HH];
+  int year = document_date.empty() ? 2000 : std::stoi(document_date.dtos().substr(0, 4));
+  if (hh.size() >= 2 && isdigit(static_cast<unsigned char>(hh[0])) &&
+      isdigit(static_cast<unsigned char>(hh[1])))
+    year = (hh[0] == '9' ? 1900 : 2000) + std::stoi(hh.substr(0, 2));
+  rt::Date first = rt::Date::fromYmd(year, month, 1);
+  if (!document_date.empty() && first > document_date)
+    first = rt::Date::fromYmd(year - 1, month, 1);
+  z.month = first;
+  return z;
+}
+
+std::optional<Item> zaCoItem(Session& s, char kto, std::string_view odb, std::string_view rd,
+                             const ZaCo& z) {
+  if (rt::trimAll(rd).empty() || rt::trimAll(z.nrd).empty()) return std::nullopt;
+  auto items = openItems(s, kto, odb);
+  if (!items.ok()) return std::nullopt;
+  const std::string k = rt::padRight(rd, 3).substr(0, 3);
+  for (const Item& i : *items) {
+    if (i.rd != k || i.nrd != z.nrd || i.mag == "0") continue;
+    if (!z.month.empty() && i.data.dtos().substr(0, 6) != z.month.dtos().substr(0, 6)) continue;
+    return i;
+  }
+  return std::nullopt;
+}
 
 rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd) {
   auto n = documents::counterValue(s, cashCounter(s, rd));

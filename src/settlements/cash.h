@@ -45,13 +45,30 @@ struct CashDocument {
   std::string waluta;
   double kurs = 0;
   rt::Date termin;  // NOO
-  // The document paid ("Za co"): kind and number.
+  // The document paid ("Za co"): kind and number, and when the number was
+  // written "number/month" the first day of that month.
   std::string za_rd, za_nrd;
+  rt::Date za_month;
   // Bank name and account to write back to the party record (not PP/BDW: empty).
   std::string bodb, nrbo;
   // The operator the header names; empty: the logged-in one.
   std::string operator_nr;
 };
+
+// A "Za co" number as typed: "123" or, at sites keeping rates, "123/05"
+// (the number right-aligned in 8 and the first day of the month, in the
+// working period's year, a year earlier when that month lies after the
+// document's date).
+struct ZaCo {
+  std::string nrd;
+  rt::Date month;  // empty without "/"
+};
+ZaCo parseZaCo(Session& s, std::string_view typed, rt::Date document_date);
+
+// The party's open item of the document paid: of that kind and number,
+// with goods, dated in `month` when one is given.
+std::optional<Item> zaCoItem(Session& s, char kto, std::string_view odb, std::string_view rd,
+                             const ZaCo& z);
 
 struct StoredCash {
   std::string nrd;

@@ -7,6 +7,7 @@
 
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
+#include "documents/rates.h"
 #include "fiscal/driver.h"
 #include "fiscal/receipt.h"
 #include "master/operators.h"
@@ -106,6 +107,8 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
   Value rd(rt::padRight(preset.rd, 3)), nrd(std::string(8, ' ')), data(s.today());
   Value za_rd(rt::padRight(preset.za_rd, 3)), za_nrd(rt::padRight(preset.za_nrd, 8));
   Value text(std::string(60, ' ')), kwota(preset.amount), termin(s.today() + 14);
+  Value waluta(std::string(3, ' ')), kurs(0.0);
+  const bool rates = shell::marker(s, shell::Marker::kWalDbf);
   bool correcting = false;
   for (;;) {
     sc.clear(12, 0, 24, 79, c);
@@ -188,11 +191,38 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
       return false;
     });
     f.sayGet(22, 0, "Za co:", za_rd, "!!!");
-    f.get(22, 11, za_nrd, std::string(8, '!'));
+    // At sites keeping rates the paid item proposes its currency and rate.
+    f.get(22, 11, za_nrd, std::string(8, '!')).valid([&](Value& v) {
+      if (!rates) return true;
+      const ZaCo z = parseZaCo(s, v.text(), data.date());
+      const auto paid = zaCoItem(s, kto, odb, za_rd.text(), z);
+      if (paid && !paid->currency().empty()) {
+        waluta = Value(rt::padRight(paid->waluta, 3));
+        kurs = Value(paid->kurs);
+        const k::Attr nw{0, 7};
+        t.say(24, 55, rt::padRight(paid->waluta, 3), nw);
+        t.say(24, 65, rt::transform(Value(paid->kurs), "99999999.999999"), nw);
+      }
+      return true;
+    });
     f.get(22, 19, text, "@S39" + std::string(60, '!'));
     f.sayGet(22, 59, "Kwota :", kwota, "9999999999.99");
     if (*ck == CashKind::kNOO && !batch_mode)
       f.sayGet(23, 0, "Termin zaplaty " + data.date().dtoc() + " + 14 dni :", termin);
+    if (rates) {
+      f.sayGet(24, 47, "Waluta:", waluta, "!!!").valid([&](Value& v) {
+        const std::string code = rt::trimAll(v.text());
+        if (code.empty() || code == "PLN") return true;
+        const auto r = documents::rateOn(s, code, data.date());
+        if (!r) {
+          store::showMessage(s, "Brak kursu " + code + " na " + data.date().dtoc(), 3);
+          return false;
+        }
+        if (kurs.num() <= 0) kurs = Value(*r);
+        return true;
+      });
+      f.sayGet(24, 59, "Kurs:", kurs, "99999999.999999");
+    }
     f.read();
     if (f.abandoned() || (!correcting && grosze(kwota.num()) == 0) ||
         rt::trimAll(store::get(party, store::zo::NODB)).empty())
@@ -231,7 +261,14 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     if (fiscal_kp) d.text += "/PTU " + rate;
     if (*ck == CashKind::kNOO) d.termin = termin.date();
     d.za_rd = za_rd.text();
-    d.za_nrd = za_nrd.text();
+    const ZaCo z = rates ? parseZaCo(s, za_nrd.text(), d.data) : ZaCo{za_nrd.text(), {}};
+    d.za_nrd = z.nrd;
+    d.za_month = z.month;
+    const std::string code = rt::trimAll(waluta.text());
+    if (rates && !code.empty() && code != "PLN" && kurs.num() > 0) {
+      d.waluta = code;
+      d.kurs = kurs.num();
+    }
     if (correcting) {
       auto done = correctCash(s, d);
       if (done.ok())

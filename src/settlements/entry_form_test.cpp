@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "documents/rates.h"
 #include "fiscal/frames.h"
 #include "fiscal/simulator.h"
 #include "rt/term/keys.h"
@@ -12,7 +13,9 @@
 #include "settlements/open_items_print.h"
 #include "settlements/settlements_testing.h"
 #include "shell/base/byname.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
 
 namespace settlements {
 namespace {
@@ -256,6 +259,76 @@ TEST(EntryForm, APrintedCashPaymentOpensTheDrawer) {
     for (const fiscal::Frame& f : st.frames()) opened |= f.body == "1$d" || f.word == "opendrwr";
     EXPECT_EQ(opened, c.opened);
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+TEST(EntryForm, ZaCoNumberWithItsMonth) {
+  SettleStation st;
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  const rt::Date doc = rt::Date::fromYmd(2014, 3, 5);
+  struct Case {
+    const char* typed;
+    const char* nrd;
+    const char* month;  // dtos, "" for none
+  };
+  const Case cases[] = {
+      {"12/02", "      12", "20140201"},
+      {"7/11", "       7", "20131101"},  // November would lie after the document
+      {"15", "      15", ""},
+      {"15/", "      15", ""},
+  };
+  for (const Case& c : cases) {
+    const ZaCo z = parseZaCo(*st.s, c.typed, doc);
+    EXPECT_EQ(z.nrd, c.nrd) << c.typed;
+    EXPECT_EQ(z.month.empty() ? "" : z.month.dtos(), c.month) << c.typed;
+  }
+}
+
+// At a site keeping rates, "Za co" written "number/month" finds the
+// party's invoice of that month: its currency and rate are proposed, the
+// receipt is stored in the currency and both items are marked paid.
+TEST(EntryForm, TheInvoicePaidProposesItsCurrencyAndRate) {
+  SettleStation st({"WAL.INI"});
+  ASSERT_TRUE(store::createTable(*st.s, "wal"));
+  st.open();
+  ASSERT_TRUE(shell::marker(*st.s, shell::Marker::kWalDbf));
+  ASSERT_TRUE(documents::storeRate(*st.s, "EUR", rt::Date::fromYmd(2014, 3, 1), 4.10).ok());
+  st.party('O', "W1");
+  st.post('O', "W1", "FV", "12", 100.00, 0, "1", "EUR", 4.30, rt::Date::fromYmd(2014, 2, 10));
+  st.post('O', "W1", "FV", "12", 55.00, 0, "1", "", 0, rt::Date::fromYmd(2014, 1, 10));
+  onParty(st, 'O', "W1");
+  std::string proposed;
+  st.term.pushText("KP");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  st.term.pushText("FV");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("12/02");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { proposed = st.term.rowText(24); });
+  st.term.pushText("FV-12");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("100");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // the currency and rate kept
+  st.term.pushText("TWT");
+  EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+  EXPECT_NE(proposed.find("EUR"), std::string::npos) << proposed;
+  EXPECT_NE(proposed.find("4.300000"), std::string::npos) << proposed;
+  const auto items = st.items('O', "W1");
+  ASSERT_EQ(items.size(), 3u);
+  const Item& kp = items.back();
+  EXPECT_EQ(kp.rd, "KP ");
+  EXPECT_EQ(kp.waluta, "EUR");
+  EXPECT_DOUBLE_EQ(kp.kurs, 4.30);
+  EXPECT_EQ(kp.ma, 10000);
+  EXPECT_EQ(kp.zap, "R");
+  for (const Item& i : items)
+    if (i.rd == "FV ") EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+  EXPECT_EQ(st.account('O', "W1"), (Turnover{43000 + 5500, 43000}));
 }
 
 }  // namespace
