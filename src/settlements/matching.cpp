@@ -237,6 +237,7 @@ class Screen {
   void settleMarked();
   void netMarked();
   void payment();
+  bool bankDate(const StoredCash& r, std::string_view rd);
   void review(bool withdrawal);
   void deleteItem();
   void editText();
@@ -265,6 +266,7 @@ class Screen {
   bool several_paid_ = false;   // several parties' payments stay open
   bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
+  bool leave_ = false;  // a step asked to leave the screen
 };
 
 void Screen::columns() {
@@ -433,6 +435,46 @@ void Screen::payment() {
     (void)shell::callByName(s_, "PP_DRUK");
   else
     (void)printCash(s_, r->item.rd, r->nrd, paid);
+  if (bankDate(*r, rd)) leave_ = true;
+}
+
+// With "NR_BANKU.TXT" a transfer, note or deposit form remembers the bank
+// it goes through (chosen by PP_DRUK, or PP_DRUK1 for the others) and may
+// take another date of the same month; the screen is left then.
+bool Screen::bankDate(const StoredCash& r, std::string_view rd) {
+  rt::table::WorkArea& h = s_.areas().area(store::kDowodArea);
+  const std::string k = rt::trimAll(r.item.rd);
+  if (!shell::marker(s_, shell::Marker::kNrBanku) || r.item.wn + r.item.ma == 0 ||
+      !rt::table::has(h, "NR_BANKU") ||
+      !(k.starts_with("PP") || k == "NOU" || k == "NOO" || k == "BDW"))
+    return false;
+  if (!rt::beginsEq(rd, "PP")) (void)shell::callByName(s_, "PP_DRUK1");
+  const double bank = static_cast<double>(s_.vars()[shell::M_NR_BANKU]);
+  if (bank <= 0) return false;
+  const rt::Date was = r.item.data;
+  Value date(was);
+  rt::ui::Form f(s_.term());
+  f.sayGet(22, 0, "DATA:", date).valid([was](Value& v) {
+    return !v.date().empty() && v.date().dtos().substr(0, 6) == was.dtos().substr(0, 6);
+  });
+  f.read();
+  const rt::Date now = f.abandoned() ? was : date.date();
+  store::Edit e(s_);
+  store::Edit::Part& hp = e.record(h, r.header).set(store::dowod::NR_BANKU, Value(bank));
+  if (now != was) {
+    hp.set(store::dowod::DATA, Value(now));
+    e.record(s_.areas().area(store::kFaNArea), r.item.rec)
+        .check([i = r.item](store::EditFields& x) { return sameItem(x, i); })
+        .set(store::fa_n::DATA, Value(now));
+  }
+  Status st = e.write();
+  if (!st.ok()) {
+    told(st, "bank nie zapamietany");
+    return false;
+  }
+  for (Item& i : m_.items())
+    if (i.rec == r.item.rec) i.data = now;
+  return true;
 }
 
 void Screen::review(bool withdrawal) {
@@ -635,9 +677,10 @@ bool Screen::run() {
     loop.leave();
   });
   keys.on(k::K_F3,
-          [this] {
+          [this, &loop] {
             payment();
             markedSaldo();
+            if (leave_) loop.leave();
           })
       .when([review_only] { return !review_only; });
   keys.on(k::altF(2), [this] {

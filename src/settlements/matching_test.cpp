@@ -395,3 +395,44 @@ TEST(Matching, TheNettingNoteNamesThePartysCodeWithTheMarker) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// With "NR_BANKU.TXT" a credit note from the marking takes the bank the
+// transfer routine chose and another date of the same month for its
+// header and item; a date of another month is not accepted. The screen is
+// left then.
+TEST(Matching, ANoteRemembersItsBankAndTakesADateOfTheMonth) {
+  SettleStation st({"NR_BANKU.TXT", "KP_VIEW.TXT"});
+  st.s->routines().add("PP_DRUK1", [](shell::Session& x, shell::Args) {
+    x.vars().set(shell::M_NR_BANKU, rt::Value(2.0));
+    return rt::Value(true);
+  });
+  st.party('O', "B1");
+  st.post('O', "B1", "FV", "4", 70.00, 0);
+  onParty(st, "B1");
+  st.term.pushKeys({k::K_HOME, k::K_SPACE, k::K_F3, k::K_DOWN, k::K_ENTER});  // NOTA UZNANIOWA
+  st.term.pushKey(k::K_ESC);  // the note in the viewer
+  st.term.pushText("01.04.2014");
+  st.term.pushKey(k::K_ENTER);  // refused: another month
+  st.term.pushKey(k::K_CTRL_Y);
+  st.term.pushText("20.03.2014");
+  st.term.pushKey(k::K_ENTER);
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  const auto items = st.items('O', "B1");
+  ASSERT_EQ(items.size(), 2u);
+  const Item& nou = items.back();
+  EXPECT_EQ(nou.rd, "NOU");
+  EXPECT_EQ(nou.data, rt::Date::fromYmd(2014, 3, 20));
+  auto h = storedHeader(*st.s, "NOU", nou.nrd);
+  ASSERT_TRUE(h.ok());
+  rt::table::WorkArea& dw = st.area(store::kDowodArea);
+  ASSERT_TRUE(dw.goTo(h->rec).ok());
+  EXPECT_DOUBLE_EQ(store::get(dw, store::dowod::NR_BANKU), 2.0);
+  EXPECT_EQ(store::get(dw, store::dowod::DATA), rt::Date::fromYmd(2014, 3, 20));
+  EXPECT_TRUE(st.journal().empty()) << "left without settling";
+}
+
+}  // namespace
+}  // namespace settlements
