@@ -50,11 +50,15 @@ std::optional<CashEntry> cashEntry(Session& s, const WorkArea& a, const std::str
   if (duplicate) return std::nullopt;  // listed once, never deleted by a report
   const std::string skip = s.vars()[shell::M_RD_POMIN];
   if (!rt::trimAll(rd).empty() && skip.find(rd) != std::string::npos) return std::nullopt;
+  const std::string spz = store::get(a, dw::SPZ);
   if (!operators.empty()) {
     const std::string op = rt::trimAll(store::get(a, dw::OPERATOR));
     if (op.empty() || operators.find(op) == std::string::npos) return std::nullopt;
   }
-  const std::string spz = store::get(a, dw::SPZ);
+  // A cash-only operator sees only his own cash.
+  if (s.vars()[shell::TOJESTKASA] && (spz != "G" || rt::trimAll(store::get(a, dw::OPERATOR)) !=
+                                                        rt::trimAll(s.vars()[shell::M_NR])))
+    return std::nullopt;
   if (mag == "0" && spz != "G") return std::nullopt;
   const std::string czyst = s.vars()[shell::J_RK_CZYST];
   const bool only_cash = czyst == "T" || (shell::marker(s, shell::Marker::kWalDbf) && czyst != "N");
@@ -249,8 +253,22 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
 bool RAP_RK(Session& s, std::string_view op) {
   rt::term::Terminal& t = s.term();
   const rt::Date today = s.today();
-  Value oper(rt::padRight(op, 20));
-  Value from(today), to(today);
+  const bool cash_only = s.vars()[shell::TOJESTKASA];
+  Value oper(rt::padRight(op.empty() && cash_only ? std::string(s.vars()[shell::M_NR]) : op, 20));
+  // Another period than today's: its first and last day.
+  rt::Date first = today, last = today;
+  const std::string hh = s.vars()[shell::HH];
+  if (hh.size() >= 5 && std::isdigit(static_cast<unsigned char>(hh[0])) &&
+      std::isdigit(static_cast<unsigned char>(hh[3]))) {
+    const int y = (hh[0] == '9' ? 1900 : 2000) + std::stoi(hh.substr(0, 2));
+    const int m = std::stoi(hh.substr(3, 2));
+    const std::string d = today.dtos();
+    if (m >= 1 && m <= 12 && (std::stoi(d.substr(0, 4)) != y || std::stoi(d.substr(4, 2)) != m)) {
+      first = rt::Date::fromYmd(y, m, 1);
+      last = (m == 12 ? rt::Date::fromYmd(y + 1, 1, 1) : rt::Date::fromYmd(y, m + 1, 1)) - 1;
+    }
+  }
+  Value from(first), to(last);
   rt::ui::Form f(t);
   f.say(6, 22, "         RAPORT  KASOWY           ");
   f.sayGet(8, 10, "Nr operatora            :", oper, std::string(20, '!'));

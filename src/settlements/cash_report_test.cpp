@@ -198,3 +198,41 @@ TEST(CashReport, TheOpeningBalanceDialogSetsTheCashAccount) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A cash-only operator's report holds only his own cash documents, and
+// his number is proposed; a period other than today's is proposed whole.
+TEST(CashReport, ACashOnlyOperatorSeesHisOwnCashAndAnotherPeriodWhole) {
+  SettleStation st;
+  st.emptyTable(store::kDowodArea);
+  const Header mine{"R", " ", "KP ", "1", "0", "G", 30.00, 10};
+  const Header other{"R", " ", "KP ", "2", "0", "G", 40.00, 10};
+  const Header transfer{"R", "S", "FV ", "3", "1", "P", 50.00, 10};
+  for (const auto& [h, op] : {std::pair{mine, "5"}, {other, "6"}, {transfer, "5"}}) {
+    write(st, h);
+    rt::table::WorkArea& d = st.area(store::kDowodArea);
+    store::Edit e(*st.s);
+    e.record(d, d.lastRec()).set(store::dowod::OPERATOR, rt::Value(op));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.s->vars().set(shell::TOJESTKASA, rt::Value(true));
+  st.s->vars().set(shell::M_NR, rt::Value("5"));
+  auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10), "5");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->entries.size(), 1u);
+  EXPECT_EQ(rt::trimAll(r->entries[0].nrd), "1");
+
+  st.s->vars().set(shell::HH, rt::Value("14\\02"));
+  std::string dialog;
+  st.term.pushAction([&] { dialog = st.term.screenText(); });
+  st.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(RAP_RK(*st.s));
+  EXPECT_NE(dialog.find("Nr operatora            : 5"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("01.02.2014"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("28.02.2014"), std::string::npos) << dialog;
+}
+
+}  // namespace
+}  // namespace settlements
