@@ -184,7 +184,8 @@ rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
   (credit ? item.ma : item.wn) = d.amount;
   if (*kind == CashKind::kNOO) {
     item.termin = d.termin;
-    item.tez = d.termin.empty() ? 0 : std::max(-999, d.termin - d.data);
+    const int days = d.termin.empty() ? 0 : d.termin - d.data;
+    item.tez = days < -999 ? 0 : days;
   }
 
   store::Edit::Part& h = e.append(s.areas().area(store::kDowodArea));

@@ -257,16 +257,9 @@ bool RAP_RK(Session& s, std::string_view op) {
   Value oper(rt::padRight(op.empty() && cash_only ? std::string(s.vars()[shell::M_NR]) : op, 20));
   // Another period than today's: its first and last day.
   rt::Date first = today, last = today;
-  const std::string hh = s.vars()[shell::HH];
-  if (hh.size() >= 5 && std::isdigit(static_cast<unsigned char>(hh[0])) &&
-      std::isdigit(static_cast<unsigned char>(hh[3]))) {
-    const int y = (hh[0] == '9' ? 1900 : 2000) + std::stoi(hh.substr(0, 2));
-    const int m = std::stoi(hh.substr(3, 2));
-    const std::string d = today.dtos();
-    if (m >= 1 && m <= 12 && (std::stoi(d.substr(0, 4)) != y || std::stoi(d.substr(4, 2)) != m)) {
-      first = rt::Date::fromYmd(y, m, 1);
-      last = (m == 12 ? rt::Date::fromYmd(y + 1, 1, 1) : rt::Date::fromYmd(y, m + 1, 1)) - 1;
-    }
+  if (const auto p = workingPeriod(s); p && !p->holds(today)) {
+    first = p->first;
+    last = p->last;
   }
   Value from(first), to(last);
   rt::ui::Form f(t);

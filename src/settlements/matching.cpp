@@ -114,7 +114,9 @@ CashDocument documentFor(Session& s, std::string_view rd, const Item& party, Gro
                          const std::optional<Item>& cur, const std::string& text) {
   CashDocument d;
   d.rd = std::string(rd);
+  // Made in another period than today's: dated its last day.
   d.data = s.today();
+  if (const auto p = workingPeriod(s); p && !p->holds(d.data)) d.data = p->last;
   d.kto = party.kto.empty() ? 'O' : party.kto[0];
   d.odb = party.odb;
   d.text = text;
@@ -144,13 +146,17 @@ rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
 }
 
 rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd) {
+  int count = 0;
   for (const Item& i : m.markedItems()) {
     const Grosze amount = i.ma - i.wn;
     if (amount == 0) continue;
     Item party = i;
     auto r = storeCash(s, documentFor(s, rd, party, amount, std::nullopt, paymentText({i})));
     if (!r.ok()) return r.status();
-    say(s, rt::trimAll(rd) + rt::trimAll(r->nrd) + rt::transform(Value(zl(amount)), "999999999.99"),
+    ++count;
+    say(s,
+        rt::trimAll(rd) + rt::trimAll(r->nrd) + rt::transform(Value(zl(amount)), "999999999.99") +
+            rt::transform(Value(count), "99999"),
         1);
   }
   return Status::Ok();

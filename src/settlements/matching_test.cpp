@@ -436,3 +436,27 @@ TEST(Matching, ANoteRemembersItsBankAndTakesADateOfTheMonth) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A payment made from the marking while an earlier period is worked in is
+// dated that period's last day, so that it lands in its tables' month.
+TEST(Matching, APaymentInAnotherPeriodIsDatedItsLastDay) {
+  for (const char* hh : {"14\\03", "14\\02"}) {
+    SettleStation st;
+    st.s->vars().set(shell::HH, rt::Value(hh));
+    st.party('O', "P1");
+    st.post('O', "P1", "FV", "5", 90.00, 0);
+    Marking m(st.items('O', "P1"));
+    m.toggle(0);
+    auto r = PP_DODAJ(*st.s, m, "KP ", paymentText(m.markedItems()));
+    ASSERT_TRUE(r.ok()) << r.status().message();
+    EXPECT_EQ(r->item.data,
+              std::string(hh) == "14\\03" ? st.s->today() : rt::Date::fromYmd(2014, 2, 28))
+        << hh;
+  }
+}
+
+}  // namespace
+}  // namespace settlements
