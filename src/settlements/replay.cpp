@@ -307,7 +307,8 @@ bool ZO_FN_KOR(shell::Session& s) {
         if (Status w = nx->deleteRecord(); !w.ok()) return fail(w);
         continue;
       }
-      entries.push_back({nx->recno(), rt::table::date(*nx, "R_DATA").dtos() + text(*nx, "R_CZAS")});
+      entries.push_back({nx->recno(), rt::table::date(*nx, "R_DATA").dtos() +
+                                          text(*nx, "R_CZAS")});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -373,7 +374,8 @@ bool ZO_FN_KOR(shell::Session& s) {
               RT_TRY(fa->put(name, *v));
             }
             if (twin) {
-              const double w = -number(*nx, store::fa_n::OBWN), m = -number(*nx, store::fa_n::OBMA);
+              const double w = -number(*nx, store::fa_n::OBWN),
+                           m = -number(*nx, store::fa_n::OBMA);
               const double tw = (w < 0 ? 0 : w) + (m < 0 ? -m : 0);
               const double tm = (m < 0 ? 0 : m) + (w < 0 ? -w : 0);
               RT_TRY(fa->put(f::OBWN, rt::Value(tw)));

@@ -134,12 +134,8 @@ TEST(SettlementReplay, ClosingAMonthAgainMovesNoBalanceItsDocumentsDidNotMove) {
   Tree t;
   t.period();
   t.put("zo", {{{"ODB", C("K1")}, {"NODB", C("KLIENT")}}});
-  t.put("fa_n", {{{"ODB", C("K1")},
-                  {"RD", C("FV ")},
-                  {"NRD", C("       1")},
-                  {"KTO", C("O")},
-                  {"MAG", C("1")},
-                  {"DATA", rt::Value(rt::Date::fromYmd(2014, 3, 5))},
+  t.put("fa_n", {{{"ODB", C("K1")}, {"RD", C("FV ")}, {"NRD", C("       1")}, {"KTO", C("O")},
+                  {"MAG", C("1")}, {"DATA", rt::Value(rt::Date::fromYmd(2014, 3, 5))},
                   {"OBWN", N(100)}}});
   store::closingHooks(t.session).ZO_FN_KOR = ZO_FN_KOR;
   for (int round = 0; round < 2; ++round) {
