@@ -333,3 +333,31 @@ TEST(EntryForm, TheInvoicePaidProposesItsCurrencyAndRate) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// F10's print of the open items makes the account its printed totals when
+// no item needed a rate; with a foreign item the account is left alone.
+TEST(Routines, TheOpenItemsPrintSetsTheAccountToItsTotals) {
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    SettleStation st;
+    registerSettlements(st.s->routines());
+    st.party('O', "A9");
+    st.post('O', "A9", "FV", "1", 300.00, 0);
+    if (foreign) st.post('O', "A9", "FV", "2", 10.00, 0, "1", "EUR", 4.0);
+    auto acc = findAccount(*st.s, 'O', "A9");
+    ASSERT_TRUE(acc.ok());
+    store::Edit e(*st.s);
+    e.record(*acc->area, acc->rec).set(store::zo::OBWN, rt::Value(999.0));
+    ASSERT_TRUE(e.write().ok());
+    onParty(st, 'O', "A9");
+    st.term.pushKey(k::K_ESC);  // the viewer
+    ASSERT_TRUE(st.s->routines().call(*st.s, "ALT_D_DRUK", {}).ok());
+    EXPECT_EQ(st.account('O', "A9").wn, foreign ? 99900 : 30000);
+  }
+}
+
+}  // namespace
+}  // namespace settlements

@@ -18,6 +18,7 @@
 #include "settlements/matching.h"
 #include "settlements/open_items_print.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -89,6 +90,12 @@ std::vector<std::string> ALT_D_DRUK(Session& s, char kto, std::string_view odb) 
   out.push_back(rule);
   auto items = openItems(s, kto, odb);
   Grosze wn = 0, ma = 0;
+  // Without items the totals are the account's own.
+  if (items.ok() && items->empty() && acc.ok() && acc->area->goTo(acc->rec).ok()) {
+    const Turnover t = turnover(*acc->area);
+    wn = t.wn;
+    ma = t.ma;
+  }
   if (items.ok())
     for (const Item& i : *items) {
       out.push_back(rt::padRight(i.zap, 1) + "|" + i.data.dtoc() + "|" + i.rd + "-" + i.nrd + "|" +
@@ -215,7 +222,19 @@ void registerSettlements(shell::Routines& r) {
     return Value(true);
   });
   r.add("ALT_D_DRUK", [lines](Session& s, Args) {
-    return Value(lines(s, "WYDRUK", ALT_D_DRUK(s, currentKto(s), currentOdb(s))));
+    const char kto = currentKto(s);
+    const std::string odb = currentOdb(s);
+    const bool printed = lines(s, "WYDRUK", ALT_D_DRUK(s, kto, odb));
+    // The print's totals become the account when no item needed a rate.
+    auto items = openItems(s, kto, odb);
+    bool converted = !items.ok() || shell::marker(s, shell::Marker::kWalDbf);
+    if (items.ok())
+      for (const Item& i : *items) converted |= i.kurs > 0;
+    if (!converted && !items->empty()) {
+      rt::Status st = rebuild(s, kto, odb);
+      if (!st.ok()) store::showEditFailure(s, st, "obroty nie przeliczone");
+    }
+    return Value(printed);
   });
   r.add("FA_N_WAL", [lines](Session& s, Args) {
     return Value(lines(s, "FA_N_W", FA_N_WAL(s, currentKto(s), currentOdb(s))));
