@@ -1,5 +1,6 @@
 #include "settlements/cash.h"
 
+#include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "shell/base/markers.h"
@@ -80,8 +81,8 @@ documents::NumberBook book(Session& s, std::string_view rd) {
 }
 
 // The open item of the party paid by the document: of that kind and
-// number, with goods, not yet marked, open for exactly the amount paid on
-// the side opposite the payment.
+// number (and month), with goods, not yet marked, open for exactly the
+// amount paid on the side opposite the payment.
 std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
   if (rt::trimAll(d.za_rd).empty() || rt::trimAll(d.za_nrd).empty()) return std::nullopt;
   auto items = openItems(s, d.kto, d.odb);
@@ -90,6 +91,8 @@ std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
   const std::string nrd = documents::typedNumber(d.za_nrd);
   for (const Item& i : *items) {
     if (i.rd != rd || i.nrd != nrd || i.mag == "0" || rt::trimAll(i.zap) == "R") continue;
+    if (!d.za_month.empty() && i.data.dtos().substr(0, 6) != d.za_month.dtos().substr(0, 6))
+      continue;
     if ((credit ? i.wn : i.ma) == d.amount) return i;
   }
   return std::nullopt;
@@ -97,13 +100,58 @@ std::optional<Item> paidItem(Session& s, const CashDocument& d, bool credit) {
 
 }  // namespace
 
+ZaCo parseZaCo(Session& s, std::string_view typed, rt::Date document_date) {
+  ZaCo z;
+  const std::string t = rt::trimAll(typed);
+  const size_t slash = t.find('/');
+  if (slash == std::string::npos) {
+    z.nrd = t.empty() ? std::string(8, ' ') : documents::typedNumber(t);
+    return z;
+  }
+  std::string digits;
+  for (char c : t.substr(0, slash))
+    if (c >= '0' && c <= '9') digits += c;
+  z.nrd = rt::padLeft(digits, 8);
+  const std::string after = t.substr(slash + 1);
+  if (after.size() < 2 || !isdigit(static_cast<unsigned char>(after[0])) ||
+      !isdigit(static_cast<unsigned char>(after[1])))
+    return z;
+  const int month = std::stoi(after.substr(0, 2));
+  if (month < 1 || month > 12) return z;
+  const std::string hh = s.vars()[shell::HH];
+  int year = document_date.empty() ? 2000 : std::stoi(document_date.dtos().substr(0, 4));
+  if (hh.size() >= 2 && isdigit(static_cast<unsigned char>(hh[0])) &&
+      isdigit(static_cast<unsigned char>(hh[1])))
+    year = (hh[0] == '9' ? 1900 : 2000) + std::stoi(hh.substr(0, 2));
+  rt::Date first = rt::Date::fromYmd(year, month, 1);
+  if (!document_date.empty() && first > document_date)
+    first = rt::Date::fromYmd(year - 1, month, 1);
+  z.month = first;
+  return z;
+}
+
+std::optional<Item> zaCoItem(Session& s, char kto, std::string_view odb, std::string_view rd,
+                             const ZaCo& z) {
+  if (rt::trimAll(rd).empty() || rt::trimAll(z.nrd).empty()) return std::nullopt;
+  auto items = openItems(s, kto, odb);
+  if (!items.ok()) return std::nullopt;
+  const std::string k = rt::padRight(rd, 3).substr(0, 3);
+  for (const Item& i : *items) {
+    if (i.rd != k || i.nrd != z.nrd || i.mag == "0") continue;
+    if (!z.month.empty() && i.data.dtos().substr(0, 6) != z.month.dtos().substr(0, 6)) continue;
+    return i;
+  }
+  return std::nullopt;
+}
+
 rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd) {
   auto n = documents::counterValue(s, cashCounter(s, rd));
   if (!n.ok()) return n.status();
   return documents::formatNumber(*n + 1);
 }
 
-rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
+rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
+                              const std::string& nrd) {
   const auto kind = cashKind(d.rd);
   if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
   if (d.amount == 0) return Status::Invalid("Kwota zerowa - dowod nie zapisany");
@@ -115,24 +163,6 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
     return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
   const bool credit = creditSide(*kind);
   const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
-
-  // The number is taken now, under the counter's lock, and checked free.
-  std::string nrd =
-      rt::trimAll(d.nrd).empty() ? std::string(8, ' ') : documents::typedNumber(d.nrd);
-  bool taken_here = false;
-  const documents::Counter counter = cashCounter(s, rd);
-  const documents::NumberBook stored = book(s, rd);
-  if (numbered(*kind)) {
-    if (rt::trimAll(nrd).empty()) {
-      auto t = documents::take(s, counter);
-      if (!t.ok()) return t.status();
-      nrd = *t;
-      taken_here = true;
-    }
-    auto free = documents::firstFree(s, counter, stored, nrd);
-    if (!free.ok()) return free.status();
-    nrd = *free;
-  }
 
   Item item;
   item.r_p = R_P(*kind);
@@ -154,12 +184,10 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   (credit ? item.ma : item.wn) = d.amount;
   if (*kind == CashKind::kNOO) {
     item.termin = d.termin;
-    item.tez = d.termin.empty() ? 0 : std::max(-999, d.termin - d.data);
+    const int days = d.termin.empty() ? 0 : d.termin - d.data;
+    item.tez = days < -999 ? 0 : days;
   }
-  const std::optional<Item> paid = paidItem(s, d, credit);
-  if (paid) item.zap = "R";
 
-  store::Edit e(s, 20);
   store::Edit::Part& h = e.append(s.areas().area(store::kDowodArea));
   const bool operator_known = s.vars()[shell::JEST_OPERATOR] == "T";
   h.set(dw::R_P, Value(item.r_p))
@@ -184,10 +212,12 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
       .set(dw::KURS, Value(item.kurs))
       .set(dw::R_DATA, Value(s.today()))
       .set(dw::R_CZAS, Value(s.clock().time()));
-  if (operator_known) h.set(dw::OPERATOR, Value(s.vars()[shell::M_NR]));
+  if (operator_known || !d.operator_nr.empty())
+    h.set(dw::OPERATOR,
+          Value(d.operator_nr.empty() ? std::string(s.vars()[shell::M_NR]) : d.operator_nr));
   if (numbered(*kind)) {
     // Under the append lock: no other station stored the number meanwhile.
-    h.check([stored, nrd, rd](store::EditFields&) -> Status {
+    h.check([stored = book(s, rd), nrd, rd](store::EditFields&) -> Status {
       auto t = stored.taken(nrd);
       if (!t.ok()) return t.status();
       if (*t)
@@ -197,14 +227,62 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   store::Edit::Part& f = e.append(s.areas().area(store::kFaNArea));
   putItem(f, item);
-  if (paid)
+  store::Edit::Part& a = e.record(party, acc->rec);
+  addTurnover(a, {item.plnWn(), item.plnMa()});
+  return CashParts{&h, &f, &a, item};
+}
+
+rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
+  const auto kind = cashKind(d.rd);
+  if (!kind) return Status::Invalid("Nieznany rodzaj dowodu " + d.rd);
+  if (d.amount == 0) return Status::Invalid("Kwota zerowa - dowod nie zapisany");
+  {
+    auto acc = findAccount(s, d.kto, d.odb);
+    if (!acc.ok()) return acc.status();
+    RT_TRY(acc->area->goTo(acc->rec));
+    if (rt::trimAll(store::get(*acc->area, store::zo::NODB)).empty())
+      return Status::Invalid("Brak nazwy kontrahenta - dowod nie zapisany");
+  }
+  const bool credit = creditSide(*kind);
+  const std::string rd = rt::padRight(d.rd, 3).substr(0, 3);
+  bool second_desk = false;
+  if (rd == "KW1" && d.kto == 'P') {
+    auto acc = findAccount(s, d.kto, d.odb);
+    second_desk = acc.ok() && acc->area->goTo(acc->rec).ok() &&
+                  store::get(*acc->area, store::zo::NOTES).find("KW1") != std::string::npos;
+  }
+
+  // The number is taken now, under the counter's lock, and checked free.
+  std::string nrd =
+      rt::trimAll(d.nrd).empty() ? std::string(8, ' ') : documents::typedNumber(d.nrd);
+  bool taken_here = false;
+  const documents::Counter counter = cashCounter(s, rd);
+  if (numbered(*kind)) {
+    if (rt::trimAll(nrd).empty()) {
+      auto t = documents::take(s, counter);
+      if (!t.ok()) return t.status();
+      nrd = *t;
+      taken_here = true;
+    }
+    auto free = documents::firstFree(s, counter, book(s, rd), nrd);
+    if (!free.ok()) return free.status();
+    nrd = *free;
+  }
+  const std::optional<Item> paid = paidItem(s, d, credit);
+
+  store::Edit e(s, 20);
+  auto parts = putCash(s, e, d, nrd);
+  if (!parts.ok()) return parts.status();
+  Item item = parts->image;
+  if (paid) {
+    item.zap = "R";
+    parts->item->set(fa::ZAP, Value("R"));
     e.record(s.areas().area(store::kFaNArea), paid->rec)
         .check([p = *paid](store::EditFields& x) { return sameItem(x, p); })
         .set(fa::ZAP, Value("R"));
-  store::Edit::Part& a = e.record(party, acc->rec);
-  addTurnover(a, {item.plnWn(), item.plnMa()});
-  if (!rt::trimAll(d.bodb).empty()) a.set(store::zo::BODB, Value(d.bodb));
-  if (!rt::trimAll(d.nrbo).empty()) a.set(store::zo::NRBO, Value(d.nrbo));
+  }
+  if (!rt::trimAll(d.bodb).empty()) parts->account->set(store::zo::BODB, Value(d.bodb));
+  if (!rt::trimAll(d.nrbo).empty()) parts->account->set(store::zo::NRBO, Value(d.nrbo));
   Status st = e.write();
   if (!st.ok()) {
     if (taken_here) {
@@ -215,11 +293,44 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   StoredCash out;
   out.nrd = nrd;
-  out.header = h.recno();
-  item.rec = f.recno();
+  out.header = parts->header->recno();
+  item.rec = parts->item->recno();
   out.item = item;
   out.paid_marked = paid.has_value();
+  if (second_desk) {
+    CashDocument kp;
+    kp.rd = "KP1";
+    kp.data = d.data;
+    kp.kto = 'P';
+    kp.odb = "KASJERB";
+    kp.amount = d.amount;
+    kp.operator_nr = "B";
+    kp.text = "KW1-" + rt::trimLeft(nrd) + ",B," + rt::trimAll(d.odb) + "," + d.text;
+    out.kp1 = ensureParty(s, 'P', kp.odb, kp.odb);
+    if (out.kp1.ok()) {
+      auto r = storeCash(s, kp);
+      if (r.ok())
+        out.kp1_nrd = r->nrd;
+      else
+        out.kp1 = r.status();
+    }
+  }
   return out;
+}
+
+rt::Status ensureParty(Session& s, char kto, std::string_view odb, std::string_view name) {
+  auto acc = findAccount(s, kto, odb);
+  if (acc.ok()) return Status::Ok();
+  if (acc.status().code() != rt::Code::kNotFound) return acc.status();
+  const master::PartyRegister* r = master::partyRegisterOf(kto);
+  if (!r) return Status::NotFound(std::string("Brak kartoteki ") + kto);
+  store::Edit e(s, 15);
+  e.append(s.areas().area(r->area))
+      .set(store::zo::ODB, Value(std::string(odb)))
+      .set(store::zo::NODB, Value(std::string(name)))
+      .set(store::zo::OBWN, Value(0.0))
+      .set(store::zo::OBMA, Value(0.0));
+  return e.write();
 }
 
 rt::Result<StoredHeader> storedHeader(Session& s, std::string_view rd, std::string_view nrd) {

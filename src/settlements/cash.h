@@ -45,18 +45,59 @@ struct CashDocument {
   std::string waluta;
   double kurs = 0;
   rt::Date termin;  // NOO
-  // The document paid ("Za co"): kind and number.
+  // The document paid ("Za co"): kind and number, and when the number was
+  // written "number/month" the first day of that month.
   std::string za_rd, za_nrd;
+  rt::Date za_month;
   // Bank name and account to write back to the party record (not PP/BDW: empty).
   std::string bodb, nrbo;
+  // The operator the header names; empty: the logged-in one.
+  std::string operator_nr;
 };
+
+// A "Za co" number as typed: "123" or, at sites keeping rates, "123/05"
+// (the number right-aligned in 8 and the first day of the month, in the
+// working period's year, a year earlier when that month lies after the
+// document's date).
+struct ZaCo {
+  std::string nrd;
+  rt::Date month;  // empty without "/"
+};
+ZaCo parseZaCo(Session& s, std::string_view typed, rt::Date document_date);
+
+// The party's open item of the document paid: of that kind and number,
+// with goods, dated in `month` when one is given.
+std::optional<Item> zaCoItem(Session& s, char kto, std::string_view odb, std::string_view rd,
+                             const ZaCo& z);
 
 struct StoredCash {
   std::string nrd;
   uint32_t header = 0;
   Item item;  // its settlement item, as stored
   bool paid_marked = false;
+  // A KW1 paid to an employee whose NOTES name "KW1" is received at once
+  // by the second cash desk as a KP1 of the party "KASJERB": its number,
+  // or what kept it from being stored (the KW1 stays stored).
+  std::string kp1_nrd;
+  rt::Status kp1 = rt::Status::Ok();
 };
+
+// Makes a party of the register of `kto` with the code as its name when
+// the register has no such code.
+rt::Status ensureParty(Session& s, char kto, std::string_view odb, std::string_view name);
+
+// Puts one document into an edit under the number given: its header and
+// settlement item appended (a numbered kind checked free under the lock),
+// the party's account raised. For steps that store several documents all
+// or nothing.
+struct CashParts {
+  store::Edit::Part* header = nullptr;
+  store::Edit::Part* item = nullptr;
+  store::Edit::Part* account = nullptr;
+  Item image;  // the item as it will be stored
+};
+rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
+                              const std::string& nrd);
 
 // Stores the document. kInvalid for a kind not of this module, a zero
 // amount or a party without a name; the edit's outcome otherwise.

@@ -50,11 +50,15 @@ std::optional<CashEntry> cashEntry(Session& s, const WorkArea& a, const std::str
   if (duplicate) return std::nullopt;  // listed once, never deleted by a report
   const std::string skip = s.vars()[shell::M_RD_POMIN];
   if (!rt::trimAll(rd).empty() && skip.find(rd) != std::string::npos) return std::nullopt;
+  const std::string spz = store::get(a, dw::SPZ);
   if (!operators.empty()) {
     const std::string op = rt::trimAll(store::get(a, dw::OPERATOR));
     if (op.empty() || operators.find(op) == std::string::npos) return std::nullopt;
   }
-  const std::string spz = store::get(a, dw::SPZ);
+  // A cash-only operator sees only his own cash.
+  if (s.vars()[shell::TOJESTKASA] && (spz != "G" || rt::trimAll(store::get(a, dw::OPERATOR)) !=
+                                                        rt::trimAll(s.vars()[shell::M_NR])))
+    return std::nullopt;
   if (mag == "0" && spz != "G") return std::nullopt;
   const std::string czyst = s.vars()[shell::J_RK_CZYST];
   const bool only_cash = czyst == "T" || (shell::marker(s, shell::Marker::kWalDbf) && czyst != "N");
@@ -103,6 +107,13 @@ Status eachHeader(Session& s, rt::Date from, Fn&& fn) {
   return st.ok() ? back : st;
 }
 
+// A receipt of the retail receipt kind ("SD " or the kind J_SD names).
+bool retailReceipt(Session& s, const WorkArea& a) {
+  const std::string key = store::get(a, dw::R_P) + store::get(a, dw::S_Z) + store::get(a, dw::RD);
+  const std::string sd = rt::padRight(s.vars()[shell::J_SD], 2).substr(0, 2);
+  return rt::beginsEq(key, "RSSD") || rt::beginsEq(key, "RS" + sd);
+}
+
 std::string money(Grosze g, std::string_view mask = "@Z 999 999 999.99") {
   return rt::transform(Value(zl(g)), mask);
 }
@@ -143,6 +154,7 @@ rt::Result<CashReport> cashReport(Session& s, rt::Date from, rt::Date to, std::s
   r.operators = rt::trimAll(operators);
   bool any = false;
   std::string last;
+  const bool sum_retail = s.vars()[shell::J_SD_RAZEM] == "T";
   RT_TRY(eachHeader(s, from, [&](WorkArea& a) {
     const rt::Date d = store::get(a, dw::DATA);
     if (d < from) return true;
@@ -155,7 +167,13 @@ rt::Result<CashReport> cashReport(Session& s, rt::Date from, rt::Date to, std::s
         r.payments += e->amount;
       }
       r.vouchers += e->vouchers;
-      r.entries.push_back(*e);
+      if (sum_retail && e->receipt && e->spz == "G" && retailReceipt(s, a)) {
+        r.retail_summed = true;
+        r.retail += e->amount - e->vouchers;
+        r.retail_vouchers += e->vouchers;
+      } else {
+        r.entries.push_back(*e);
+      }
     }
     return true;
   }));
@@ -198,6 +216,13 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
     if (e.vouchers) l += money(e.vouchers);
     out.push_back(l);
   }
+  if (r.retail_summed) {
+    std::string l = rt::transform(Value(++lp), "9999") + " " + std::string(14, ' ') +
+                    rt::padRight("sprzedaz bez rachunkow", 50) + "G" + money(r.retail) + "  " +
+                    money(0);
+    if (r.retail_vouchers) l += std::string(13, ' ') + money(r.retail_vouchers);
+    out.push_back(l);
+  }
   out.push_back(rule);
   out.push_back("Obroty razem" + std::string(57, ' ') + money(r.receipts) + "  " +
                 money(r.payments));
@@ -216,7 +241,10 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
   }
   out.push_back("");
   out.push_back("       Podpis kasjera                                    Podpis kierownika");
-  out.push_back(rt::trimRight(s.vars()[shell::M_NAZWISKO]));
+  std::string who = rt::trimRight(s.vars()[shell::M_NAZWISKO]);
+  if (shell::marker(s, shell::Marker::kRCzas))
+    who += "  " + s.today().dtoc() + " " + s.clock().time();
+  out.push_back(who);
   const int papier = std::max(2, static_cast<int>(s.vars()[shell::J_PAPIER]));
   for (int i = 0; i < papier; ++i) out.push_back("");
   return out;
@@ -225,8 +253,15 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
 bool RAP_RK(Session& s, std::string_view op) {
   rt::term::Terminal& t = s.term();
   const rt::Date today = s.today();
-  Value oper(rt::padRight(op, 20));
-  Value from(today), to(today);
+  const bool cash_only = s.vars()[shell::TOJESTKASA];
+  Value oper(rt::padRight(op.empty() && cash_only ? std::string(s.vars()[shell::M_NR]) : op, 20));
+  // Another period than today's: its first and last day.
+  rt::Date first = today, last = today;
+  if (const auto p = workingPeriod(s); p && !p->holds(today)) {
+    first = p->first;
+    last = p->last;
+  }
+  Value from(first), to(last);
   rt::ui::Form f(t);
   f.say(6, 22, "         RAPORT  KASOWY           ");
   f.sayGet(8, 10, "Nr operatora            :", oper, std::string(20, '!'));

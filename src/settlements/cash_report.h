@@ -36,6 +36,10 @@ struct CashReport {
   Grosze previous = 0;    // without an operator selection
   Grosze receipts = 0, payments = 0, vouchers = 0;
   std::vector<CashEntry> entries;
+  // With J_SD_RAZEM "T" the cash receipts of the retail receipt kind are
+  // one closing line "sprzedaz bez rachunkow" instead of one each.
+  bool retail_summed = false;
+  Grosze retail = 0, retail_vouchers = 0;
   Grosze closing() const { return receipts - payments + (operators.empty() ? previous : 0); }
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rt/term/keys.h"
+#include "settlements/cash_opening.h"
+#include "settlements/matching.h"
 #include "settlements/settlements_testing.h"
 
 namespace settlements {
@@ -120,6 +123,115 @@ TEST(CashReport, OnlyCashWhenAskedAndTheOpeningWithoutContinuity) {
   EXPECT_EQ(r->previous, 27000);
   st.s->vars().set(shell::J_TOCZ_KAS, rt::Value("N"));
   EXPECT_EQ(*BO_KASY(*st.s, rt::Date::fromYmd(2014, 3, 10)), 20000);
+}
+
+// With J_SD_RAZEM "T" the day's retail receipts are one line "sprzedaz bez
+// rachunkow" at their cash total; with "N" each has its line. The totals
+// are the same either way.
+TEST(CashReport, RetailReceiptsSummedIntoOneLineWhenAsked) {
+  for (const char* razem : {"T", "N"}) {
+    SCOPED_TRACE(razem);
+    SettleStation st;
+    st.emptyTable(store::kDowodArea);
+    st.s->vars().set(shell::J_SD_RAZEM, rt::Value(razem));
+    write(st, {"R", "S", "SD ", "1", "1", "G", 10.00, 10});
+    write(st, {"R", "S", "SD ", "2", "1", "G", 15.50, 10});
+    write(st, {"R", " ", "KP ", "1", "0", "G", 4.00, 10});
+    auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->receipts, 2950);
+    const auto lines = cashReportLines(*st.s, *r);
+    int sd_lines = 0;
+    std::string summed;
+    for (const auto& l : lines) {
+      sd_lines += l.find("SD -") != std::string::npos;
+      if (l.find("sprzedaz bez rachunkow") != std::string::npos) summed = l;
+    }
+    if (std::string(razem) == "T") {
+      EXPECT_EQ(sd_lines, 0);
+      EXPECT_TRUE(summed.starts_with("   2 ")) << summed;
+      EXPECT_NE(summed.find("G         25.50"), std::string::npos) << summed;
+    } else {
+      EXPECT_EQ(sd_lines, 2);
+      EXPECT_TRUE(summed.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// " Ustawienie BO kasy ": the cash account is made when pk has none, the
+// amount typed becomes the opening balance after "CZY DANE SA POPRAWNE ?"
+// and the next cash report opens with it; Esc changes nothing.
+TEST(CashReport, TheOpeningBalanceDialogSetsTheCashAccount) {
+  SettleStation st;
+  st.emptyTable(store::areaOf("pk"));
+  st.emptyTable(store::kDowodArea);
+  st.s->vars().set(shell::J_TOCZ_KAS, rt::Value("T"));
+  registerSettlements(st.s->routines());
+  std::string shown;
+  st.term.pushAction([&] { shown = st.term.screenText(); });
+  st.term.pushText("750");
+  st.term.pushKey(rt::term::K_ENTER);
+  st.term.pushText("T");
+  auto r = st.s->routines().call(*st.s, "USTAW_DATE", std::vector<rt::Value>{rt::Value(2.0)});
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->logic());
+  EXPECT_NE(shown.find(" STAN KASY NA POCZATKU MIESIACA "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Aktualna data : 05.03.2014r"), std::string::npos) << shown;
+  EXPECT_EQ(*cashOpening(*st.s), 75000);
+  write(st, {"R", " ", "KP ", "1", "0", "G", 10.00, 10});
+  EXPECT_EQ(*BO_KASY(*st.s, rt::Date::fromYmd(2014, 3, 10)), 75000);
+
+  st.term.pushText("5");
+  st.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(USTAW_DATE(*st.s, 2));
+  EXPECT_EQ(*cashOpening(*st.s), 75000);
+  rt::table::WorkArea& pk = st.area(store::areaOf("pk"));
+  ASSERT_TRUE(pk.goTop().ok());
+  EXPECT_EQ(rt::trimAll(rt::table::text(pk, "NRKON")), "100");
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A cash-only operator's report holds only his own cash documents, and
+// his number is proposed; a period other than today's is proposed whole.
+TEST(CashReport, ACashOnlyOperatorSeesHisOwnCashAndAnotherPeriodWhole) {
+  SettleStation st;
+  st.emptyTable(store::kDowodArea);
+  const Header mine{"R", " ", "KP ", "1", "0", "G", 30.00, 10};
+  const Header other{"R", " ", "KP ", "2", "0", "G", 40.00, 10};
+  const Header transfer{"R", "S", "FV ", "3", "1", "P", 50.00, 10};
+  for (const auto& [h, op] : {std::pair{mine, "5"}, {other, "6"}, {transfer, "5"}}) {
+    write(st, h);
+    rt::table::WorkArea& d = st.area(store::kDowodArea);
+    store::Edit e(*st.s);
+    e.record(d, d.lastRec()).set(store::dowod::OPERATOR, rt::Value(op));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.s->vars().set(shell::TOJESTKASA, rt::Value(true));
+  st.s->vars().set(shell::M_NR, rt::Value("5"));
+  auto r = cashReport(*st.s, rt::Date::fromYmd(2014, 3, 10), rt::Date::fromYmd(2014, 3, 10), "5");
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->entries.size(), 1u);
+  EXPECT_EQ(rt::trimAll(r->entries[0].nrd), "1");
+
+  st.s->vars().set(shell::HH, rt::Value("14\\02"));
+  std::string dialog;
+  st.term.pushAction([&] { dialog = st.term.screenText(); });
+  st.term.pushKey(rt::term::K_ESC);
+  EXPECT_FALSE(RAP_RK(*st.s));
+  EXPECT_NE(dialog.find("Nr operatora            : 5"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("01.02.2014"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("28.02.2014"), std::string::npos) << dialog;
 }
 
 }  // namespace

@@ -241,3 +241,63 @@ TEST(CashStations, ReceiptsStoredAtOnceGetNumbersOfTheirOwn) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A KW1 paid to an employee whose remarks name "KW1" is received by the
+// second cash desk at once: a KP1 of "KASJERB" (made when missing) with
+// the next common number, operator "B", and the payment named in its
+// text; an employee without the remark gets no KP1.
+TEST(Cash, AKw1ToTheSecondDeskIsReceivedThereAsKp1) {
+  for (bool remark : {true, false}) {
+    SCOPED_TRACE(remark);
+    SettleStation st;
+    st.party('P', "JAN");
+    if (remark) {
+      auto acc = findAccount(*st.s, 'P', "JAN");
+      ASSERT_TRUE(acc.ok());
+      store::Edit e(*st.s);
+      e.record(*acc->area, acc->rec).set(store::zo::NOTES, rt::Value("KASA KW1"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    const double common = counter(st, "KP_KW");
+    CashDocument d;
+    d.rd = "KW1";
+    d.data = st.s->today();
+    d.kto = 'P';
+    d.odb = "JAN";
+    d.text = "ZALICZKA";
+    d.amount = grosze(250.00);
+    auto r = storeCash(*st.s, d);
+    ASSERT_TRUE(r.ok()) << r.status().message();
+    EXPECT_TRUE(r->kp1.ok()) << r->kp1.message();
+    const auto kasjer = openItems(*st.s, 'P', "KASJERB");
+    if (!remark) {
+      EXPECT_TRUE(r->kp1_nrd.empty());
+      EXPECT_TRUE(!kasjer.ok() || kasjer->empty());
+      EXPECT_EQ(counter(st, "KP_KW"), common + 1);
+      continue;
+    }
+    EXPECT_EQ(counter(st, "KP_KW"), common + 2) << "the KW1 and the KP1 from one counter";
+    ASSERT_TRUE(kasjer.ok());
+    ASSERT_EQ(kasjer->size(), 1u);
+    const Item& kp1 = kasjer->front();
+    EXPECT_EQ(kp1.rd, "KP1");
+    EXPECT_EQ(kp1.ma, 25000);
+    EXPECT_EQ(kp1.nrd, r->kp1_nrd);
+    auto h = storedHeader(*st.s, "KP1", r->kp1_nrd);
+    ASSERT_TRUE(h.ok());
+    ASSERT_NE(h->rec, 0u);
+    EXPECT_EQ(h->text, "KW1-" + rt::trimLeft(r->nrd) + ",B,JAN,ZALICZKA");
+    rt::table::WorkArea& dw = st.area(store::kDowodArea);
+    ASSERT_TRUE(dw.goTo(h->rec).ok());
+    EXPECT_EQ(rt::trimAll(store::get(dw, store::dowod::OPERATOR)), "B");
+    EXPECT_EQ(store::get(dw, store::dowod::SPZ), "G");
+    EXPECT_EQ(st.account('P', "KASJERB"), (Turnover{0, 25000}));
+    EXPECT_EQ(st.account('P', "JAN"), (Turnover{25000, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace settlements

@@ -7,6 +7,9 @@
 
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
+#include "documents/rates.h"
+#include "fiscal/driver.h"
+#include "fiscal/receipt.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -61,6 +64,27 @@ void batch(Session& s, const BatchNotes& b) {
   if (shell::OKNO(s, "Generowac " + b.rd + " ?", "")) show(true);
 }
 
+// A fiscal printer on a serial port.
+bool fiscalPrinter(Session& s) {
+  return rt::upperAscii(s.vars()[shell::M_DRUKARKA]).find("COM") != std::string::npos;
+}
+
+// A "KP_" is sent to the fiscal printer when J_DF lists it.
+bool fiscalReceipt(Session& s, std::string_view rd) {
+  return rt::padRight(rd, 3).substr(0, 3) == "KP_" &&
+         std::string(s.vars()[shell::J_DF]).find("KP_") != std::string::npos && fiscalPrinter(s);
+}
+
+// The cash drawer after a printed KP or KW: an "FP" printer opens it only
+// where the site has one.
+void openDrawer(Session& s) {
+  if (!fiscalPrinter(s)) return;
+  if (rt::beginsEq(rt::trimLeft(s.vars()[shell::J_DF_NAZWA]), "FP") &&
+      !s.vars()[shell::JEST_SZUFLADA])
+    return;
+  fiscal::WYSWIETL(s, 1);
+}
+
 }  // namespace
 
 bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
@@ -83,6 +107,8 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
   Value rd(rt::padRight(preset.rd, 3)), nrd(std::string(8, ' ')), data(s.today());
   Value za_rd(rt::padRight(preset.za_rd, 3)), za_nrd(rt::padRight(preset.za_nrd, 8));
   Value text(std::string(60, ' ')), kwota(preset.amount), termin(s.today() + 14);
+  Value waluta(std::string(3, ' ')), kurs(0.0);
+  const bool rates = shell::marker(s, shell::Marker::kWalDbf);
   bool correcting = false;
   for (;;) {
     sc.clear(12, 0, 24, 79, c);
@@ -165,11 +191,38 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
       return false;
     });
     f.sayGet(22, 0, "Za co:", za_rd, "!!!");
-    f.get(22, 11, za_nrd, std::string(8, '!'));
+    // At sites keeping rates the paid item proposes its currency and rate.
+    f.get(22, 11, za_nrd, std::string(8, '!')).valid([&](Value& v) {
+      if (!rates) return true;
+      const ZaCo z = parseZaCo(s, v.text(), data.date());
+      const auto paid = zaCoItem(s, kto, odb, za_rd.text(), z);
+      if (paid && !paid->currency().empty()) {
+        waluta = Value(rt::padRight(paid->waluta, 3));
+        kurs = Value(paid->kurs);
+        const k::Attr nw{0, 7};
+        t.say(24, 55, rt::padRight(paid->waluta, 3), nw);
+        t.say(24, 65, rt::transform(Value(paid->kurs), "99999999.999999"), nw);
+      }
+      return true;
+    });
     f.get(22, 19, text, "@S39" + std::string(60, '!'));
     f.sayGet(22, 59, "Kwota :", kwota, "9999999999.99");
     if (*ck == CashKind::kNOO && !batch_mode)
       f.sayGet(23, 0, "Termin zaplaty " + data.date().dtoc() + " + 14 dni :", termin);
+    if (rates) {
+      f.sayGet(24, 47, "Waluta:", waluta, "!!!").valid([&](Value& v) {
+        const std::string code = rt::trimAll(v.text());
+        if (code.empty() || code == "PLN") return true;
+        const auto r = documents::rateOn(s, code, data.date());
+        if (!r) {
+          store::showMessage(s, "Brak kursu " + code + " na " + data.date().dtoc(), 3);
+          return false;
+        }
+        if (kurs.num() <= 0) kurs = Value(*r);
+        return true;
+      });
+      f.sayGet(24, 59, "Kurs:", kurs, "99999999.999999");
+    }
     f.read();
     if (f.abandoned() || (!correcting && grosze(kwota.num()) == 0) ||
         rt::trimAll(store::get(party, store::zo::NODB)).empty())
@@ -190,7 +243,10 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     const bool transfer = *ck == CashKind::kPP || *ck == CashKind::kBDW;
     bool queue = false;
     if (how != 1 && transfer) queue = shell::OKNO(s, "Wyslac do zbioru PP ?", "N");
-    if (!shell::OKNO(s, "CZY ZAPAMIETAC DOWOD ?", "T")) return restore(), false;
+    // After a print the installation may store without asking.
+    const bool at_once =
+        print && (s.vars()[shell::J_AUTO_ZAP] == "T" || s.vars()[shell::J_AUTOMAT] == "T");
+    if (!at_once && !shell::OKNO(s, "CZY ZAPAMIETAC DOWOD ?", "T")) return restore(), false;
     store::showMessage(s, "Trwa zapis ...", -1);
     CashDocument d;
     d.rd = rd.text();
@@ -200,9 +256,19 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     d.odb = odb;
     d.text = rt::trimRight(text.text());
     d.amount = grosze(kwota.num());
+    const std::string rate = rt::trimAll(s.vars()[shell::J_VAT]);
+    const bool fiscal_kp = !correcting && fiscalReceipt(s, rd.text());
+    if (fiscal_kp) d.text += "/PTU " + rate;
     if (*ck == CashKind::kNOO) d.termin = termin.date();
     d.za_rd = za_rd.text();
-    d.za_nrd = za_nrd.text();
+    const ZaCo z = rates ? parseZaCo(s, za_nrd.text(), d.data) : ZaCo{za_nrd.text(), {}};
+    d.za_nrd = z.nrd;
+    d.za_month = z.month;
+    const std::string code = rt::trimAll(waluta.text());
+    if (rates && !code.empty() && code != "PLN" && kurs.num() > 0) {
+      d.waluta = code;
+      d.kurs = kurs.num();
+    }
     if (correcting) {
       auto done = correctCash(s, d);
       if (done.ok())
@@ -223,11 +289,19 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
         store::showEditFailure(s, r.status(), "dowod nie zapisany");
       return restore(), false;
     }
+    if (!r->kp1.ok()) store::showEditFailure(s, r->kp1, "KP1 drugiej kasy nie zapisany");
     // The bank line and the queue record follow the stored document only.
     if (transfer && (print || queue))
       (void)shell::callByName(s, "PP_DRUK", std::vector<Value>{Value(!print)});
     else if (print)
       (void)printCash(s, r->item.rd, r->nrd);
+    if (print && (*ck == CashKind::kKP || *ck == CashKind::kKW)) openDrawer(s);
+    if (fiscal_kp) {
+      const std::string amount = rt::trimAll(rt::transform(Value(zl(d.amount)), "9999999999.99"));
+      if (shell::OKNO(s, "Wyslac " + amount + "/" + rate + " do fiskalnej ?", "T"))
+        (void)fiscal::KP_DO_DF(s, rt::upperAscii(rt::trimRight(text.text())).substr(0, 30), rate,
+                               zl(d.amount));
+    }
     restore();
     return true;
   }

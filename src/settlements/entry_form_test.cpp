@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "documents/rates.h"
+#include "fiscal/frames.h"
+#include "fiscal/simulator.h"
 #include "rt/term/keys.h"
 #include "settlements/matching.h"
 #include "settlements/open_items_print.h"
 #include "settlements/settlements_testing.h"
 #include "shell/base/byname.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
 
 namespace settlements {
 namespace {
@@ -152,6 +160,203 @@ TEST(EntryForm, ADateOutsideThePeriodIsRefused) {
   EXPECT_FALSE(EW_NAL_ZOB(*st.s));
   EXPECT_TRUE(st.messages.has("Data spoza okresu 14\\03"));
   EXPECT_TRUE(st.items('O', "K1").empty());
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A station with the project's fiscal printer simulator on COM1.
+struct FiscalDesk : SettleStation {
+  explicit FiscalDesk(std::initializer_list<const char*> markers = {}) : SettleStation(markers) {
+    sim = fiscal::sim::Simulator::onPty().value();
+    write("vat.ini", "[System]\r\nCom1Device=" + sim->device() + "\r\n");
+    s->vars().set(shell::M_DRUKARKA, rt::Value("COM1"));
+    s->vars().set(shell::JEST_DF_300, rt::Value(true));
+  }
+  // What the printer got, once it has been quiet for a while.
+  std::vector<fiscal::Frame> frames() {
+    size_t seen = 0;
+    for (int quiet = 0; quiet < 3;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const size_t now = sim->frames().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    return sim->frames();
+  }
+  std::unique_ptr<fiscal::sim::Simulator> sim;
+};
+
+// A "KP_" listed in J_DF goes to the fiscal printer as a one-line receipt
+// after "Wyslac ... do fiskalnej ?", its text marked with the rate; the
+// answer no sends nothing.
+TEST(EntryForm, AFiscalKpGoesToThePrinterWhenTheOperatorSaysSo) {
+  for (bool send : {true, false}) {
+    SCOPED_TRACE(send);
+    FiscalDesk st;
+    st.s->vars().set(shell::J_DF, rt::Value("SD ,KP_"));
+    st.s->vars().set(shell::J_VAT, rt::Value("23"));
+    st.party('O', "F1");
+    onParty(st, 'O', "F1");
+    // "KP_" is never corrected: its number is not reached.
+    st.term.pushText("KP_");
+    st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+    st.term.pushText("zaliczka");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("80");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("TWT");
+    std::string asked;
+    st.term.pushAction([&] { asked = st.term.screenText(); });
+    st.term.pushText(send ? "T" : "N");
+    EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+    EXPECT_NE(asked.find("Wyslac 80.00/23 do fiskalnej ?"), std::string::npos) << asked;
+    const auto items = st.items('O', "F1");
+    ASSERT_EQ(items.size(), 1u);
+    auto h = storedHeader(*st.s, "KP_", items[0].nrd);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(h->text, "ZALICZKA/PTU 23");
+    st.frames();
+    const auto receipts = st.sim->receipts();
+    if (!send) {
+      EXPECT_TRUE(receipts.empty());
+      continue;
+    }
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_DOUBLE_EQ(receipts[0].total, 80.00);
+  }
+}
+
+// A printed KW opens the cash drawer of the fiscal printer; an "FP"
+// printer only where the site has a drawer.
+TEST(EntryForm, APrintedCashPaymentOpensTheDrawer) {
+  struct Case {
+    const char* printer;
+    bool drawer_site;
+    bool opened;
+  };
+  for (const Case& c : {Case{"DF-300  ", false, true}, Case{"FP-600  ", false, false},
+                        Case{"FP-600  ", true, true}}) {
+    SCOPED_TRACE(std::string(c.printer) + (c.drawer_site ? " with drawer" : ""));
+    FiscalDesk st({"KP_VIEW.TXT"});
+    st.s->vars().set(shell::J_DF_NAZWA, rt::Value(c.printer));
+    st.s->vars().set(shell::JEST_SZUFLADA, rt::Value(c.drawer_site));
+    st.party('D', "S2");
+    onParty(st, 'D', "S2");
+    st.term.pushText("KW");
+    st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+    st.term.pushText("40");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("T");      // CZY DANE SA POPRAWNE ?
+    st.term.pushText("D");      // Druk
+    st.term.pushText("T");      // CZY ZAPAMIETAC DOWOD ?
+    st.term.pushKey(k::K_ESC);  // the viewer
+    EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+    bool opened = false;
+    for (const fiscal::Frame& f : st.frames()) opened |= f.body == "1$d" || f.word == "opendrwr";
+    EXPECT_EQ(opened, c.opened);
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+TEST(EntryForm, ZaCoNumberWithItsMonth) {
+  SettleStation st;
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  const rt::Date doc = rt::Date::fromYmd(2014, 3, 5);
+  struct Case {
+    const char* typed;
+    const char* nrd;
+    const char* month;  // dtos, "" for none
+  };
+  const Case cases[] = {
+      {"12/02", "      12", "20140201"},
+      {"7/11", "       7", "20131101"},  // November would lie after the document
+      {"15", "      15", ""},
+      {"15/", "      15", ""},
+  };
+  for (const Case& c : cases) {
+    const ZaCo z = parseZaCo(*st.s, c.typed, doc);
+    EXPECT_EQ(z.nrd, c.nrd) << c.typed;
+    EXPECT_EQ(z.month.empty() ? "" : z.month.dtos(), c.month) << c.typed;
+  }
+}
+
+// At a site keeping rates, "Za co" written "number/month" finds the
+// party's invoice of that month: its currency and rate are proposed, the
+// receipt is stored in the currency and both items are marked paid.
+TEST(EntryForm, TheInvoicePaidProposesItsCurrencyAndRate) {
+  SettleStation st({"WAL.INI"});
+  ASSERT_TRUE(store::createTable(*st.s, "wal"));
+  st.open();
+  ASSERT_TRUE(shell::marker(*st.s, shell::Marker::kWalDbf));
+  ASSERT_TRUE(documents::storeRate(*st.s, "EUR", rt::Date::fromYmd(2014, 3, 1), 4.10).ok());
+  st.party('O', "W1");
+  st.post('O', "W1", "FV", "12", 100.00, 0, "1", "EUR", 4.30, rt::Date::fromYmd(2014, 2, 10));
+  st.post('O', "W1", "FV", "12", 55.00, 0, "1", "", 0, rt::Date::fromYmd(2014, 1, 10));
+  onParty(st, 'O', "W1");
+  std::string proposed;
+  st.term.pushText("KP");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  st.term.pushText("FV");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("12/02");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { proposed = st.term.rowText(24); });
+  st.term.pushText("FV-12");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("100");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // the currency and rate kept
+  st.term.pushText("TWT");
+  EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+  EXPECT_NE(proposed.find("EUR"), std::string::npos) << proposed;
+  EXPECT_NE(proposed.find("4.300000"), std::string::npos) << proposed;
+  const auto items = st.items('O', "W1");
+  ASSERT_EQ(items.size(), 3u);
+  const Item& kp = items.back();
+  EXPECT_EQ(kp.rd, "KP ");
+  EXPECT_EQ(kp.waluta, "EUR");
+  EXPECT_DOUBLE_EQ(kp.kurs, 4.30);
+  EXPECT_EQ(kp.ma, 10000);
+  EXPECT_EQ(kp.zap, "R");
+  for (const Item& i : items)
+    if (i.rd == "FV ") EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+  EXPECT_EQ(st.account('O', "W1"), (Turnover{43000 + 5500, 43000}));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// F10's print of the open items makes the account its printed totals when
+// no item needed a rate; with a foreign item the account is left alone.
+TEST(Routines, TheOpenItemsPrintSetsTheAccountToItsTotals) {
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    SettleStation st;
+    registerSettlements(st.s->routines());
+    st.party('O', "A9");
+    st.post('O', "A9", "FV", "1", 300.00, 0);
+    if (foreign) st.post('O', "A9", "FV", "2", 10.00, 0, "1", "EUR", 4.0);
+    auto acc = findAccount(*st.s, 'O', "A9");
+    ASSERT_TRUE(acc.ok());
+    store::Edit e(*st.s);
+    e.record(*acc->area, acc->rec).set(store::zo::OBWN, rt::Value(999.0));
+    ASSERT_TRUE(e.write().ok());
+    onParty(st, 'O', "A9");
+    st.term.pushKey(k::K_ESC);  // the viewer
+    ASSERT_TRUE(st.s->routines().call(*st.s, "ALT_D_DRUK", {}).ok());
+    EXPECT_EQ(st.account('O', "A9").wn, foreign ? 99900 : 30000);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "shell/base/globals.h"
+#include "shell/base/vars.h"
 #include "store/catalogue.h"
 #include "store/names.h"
 #include "store/views.h"
@@ -195,6 +196,19 @@ Turnover sums(const std::vector<Item>& items) {
     t.ma += i.plnMa();
   }
   return t;
+}
+
+std::optional<PeriodDays> workingPeriod(Session& s) {
+  const std::string hh = s.vars()[shell::HH];
+  auto digit = [&hh](size_t i) { return i < hh.size() && hh[i] >= '0' && hh[i] <= '9'; };
+  if (!digit(0) || !digit(1) || !digit(3) || !digit(4)) return std::nullopt;
+  const int y = (hh[0] == '9' ? 1900 : 2000) + std::stoi(hh.substr(0, 2));
+  const int m = std::stoi(hh.substr(3, 2));
+  if (m < 1 || m > 12) return std::nullopt;
+  PeriodDays p;
+  p.first = rt::Date::fromYmd(y, m, 1);
+  p.last = (m == 12 ? rt::Date::fromYmd(y + 1, 1, 1) : rt::Date::fromYmd(y, m + 1, 1)) - 1;
+  return p;
 }
 
 }  // namespace settlements

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,14 @@ Turnover turnover(const rt::table::WorkArea& a);
 // Adds `delta` to the account within an edit, computed from what is stored
 // under the lock.
 void addTurnover(store::Edit::Part& p, Turnover delta);
+
+// The first and last day of the working period (HH "rr\mm"); nullopt when
+// HH does not name one.
+struct PeriodDays {
+  rt::Date first, last;
+  bool holds(rt::Date d) const { return !(d < first) && !(last < d); }
+};
+std::optional<PeriodDays> workingPeriod(Session& s);
 
 // The PLN sums of a list of items.
 Turnover sums(const std::vector<Item>& items);

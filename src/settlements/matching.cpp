@@ -1,5 +1,6 @@
 #include "settlements/matching.h"
 
+#include "documents/loop.h"
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
 #include "master/operators.h"
@@ -15,11 +16,13 @@
 #include "settlements/netting_note.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
 #include "store/names.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -111,7 +114,9 @@ CashDocument documentFor(Session& s, std::string_view rd, const Item& party, Gro
                          const std::optional<Item>& cur, const std::string& text) {
   CashDocument d;
   d.rd = std::string(rd);
+  // Made in another period than today's: dated its last day.
   d.data = s.today();
+  if (const auto p = workingPeriod(s); p && !p->holds(d.data)) d.data = p->last;
   d.kto = party.kto.empty() ? 'O' : party.kto[0];
   d.odb = party.odb;
   d.text = text;
@@ -141,19 +146,67 @@ rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
 }
 
 rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd) {
+  int count = 0;
   for (const Item& i : m.markedItems()) {
     const Grosze amount = i.ma - i.wn;
     if (amount == 0) continue;
     Item party = i;
     auto r = storeCash(s, documentFor(s, rd, party, amount, std::nullopt, paymentText({i})));
     if (!r.ok()) return r.status();
-    say(s, rt::trimAll(rd) + rt::trimAll(r->nrd) + rt::transform(Value(zl(amount)), "999999999.99"),
+    ++count;
+    say(s,
+        rt::trimAll(rd) + rt::trimAll(r->nrd) + rt::transform(Value(zl(amount)), "999999999.99") +
+            rt::transform(Value(count), "99999"),
         1);
   }
   return Status::Ok();
 }
 
 namespace {
+
+// The header of the item's document in the working period (same kind,
+// number and party, NETTO + VAT or KWOTA equal to the item's amount) takes
+// the item's new currency and rate; false when there is none to change.
+bool headerRate(Session& s, const Item& i) {
+  rt::table::WorkArea& h = s.areas().area(store::kDowodArea);
+  if (!h.used() || !rt::table::has(h, "WALUTA") || !rt::table::has(h, "KURS")) return false;
+  const std::string hh = s.vars()[shell::HH];
+  const std::string d = i.data.dtos();
+  if (d.size() < 6 || hh.size() < 5 || d.substr(2, 2) + "\\" + d.substr(4, 2) != hh) return false;
+  const int order = h.order();
+  const uint32_t at = h.recno();
+  uint32_t rec = 0;
+  const double amount = zl(i.wn + i.ma);
+  auto eq = [](double a, double b) { return grosze(a) == grosze(b); };
+  if (h.setOrder(1).ok() && h.seek(Value(i.rd + i.nrd)).ok())
+    for (; h.found() && !h.eof();) {
+      if (store::get(h, store::dowod::RD) != i.rd || store::get(h, store::dowod::NRD) != i.nrd)
+        break;
+      const double nv = store::get(h, store::dowod::NETTO) + store::get(h, store::dowod::VAT);
+      if (!h.deleted() &&
+          rt::exactEq(rt::trimAll(store::get(h, store::dowod::ODB)), rt::trimAll(i.odb)) &&
+          (eq(nv, amount) || eq(store::get(h, store::dowod::KWOTA), amount))) {
+        rec = h.recno();
+        break;
+      }
+      if (!h.skip(1).ok()) break;
+    }
+  store::logFailure(s, h.setOrder(order), "dowod");
+  if (at > 0) store::logFailure(s, h.goTo(at), "dowod");
+  if (rec == 0) return false;
+  store::Edit e(s);
+  e.record(h, rec)
+      .set(store::dowod::WALUTA, Value(i.waluta))
+      .set(store::dowod::KURS, Value(i.kurs))
+      .set(store::dowod::KURS_1, Value(i.kurs_1))
+      .set(store::dowod::WALUTA_X, Value(i.waluta_x));
+  Status st = e.write();
+  if (!st.ok()) {
+    store::showEditFailure(s, st, "dowod nie poprawiony");
+    return false;
+  }
+  return true;
+}
 
 class Screen {
  public:
@@ -190,9 +243,13 @@ class Screen {
   void settleMarked();
   void netMarked();
   void payment();
+  bool bankDate(const StoredCash& r, std::string_view rd);
   void review(bool withdrawal);
   void deleteItem();
   void editText();
+  void itemRate();
+  void viewDocument();
+  void printMarked();
   void told(const Status& st, std::string_view not_done) {
     if (st.code() == rt::Code::kInvalid)
       say(s_, st.message());
@@ -215,6 +272,7 @@ class Screen {
   bool several_paid_ = false;   // several parties' payments stay open
   bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
+  bool leave_ = false;  // a step asked to leave the screen
 };
 
 void Screen::columns() {
@@ -383,6 +441,46 @@ void Screen::payment() {
     (void)shell::callByName(s_, "PP_DRUK");
   else
     (void)printCash(s_, r->item.rd, r->nrd, paid);
+  if (bankDate(*r, rd)) leave_ = true;
+}
+
+// With "NR_BANKU.TXT" a transfer, note or deposit form remembers the bank
+// it goes through (chosen by PP_DRUK, or PP_DRUK1 for the others) and may
+// take another date of the same month; the screen is left then.
+bool Screen::bankDate(const StoredCash& r, std::string_view rd) {
+  rt::table::WorkArea& h = s_.areas().area(store::kDowodArea);
+  const std::string k = rt::trimAll(r.item.rd);
+  if (!shell::marker(s_, shell::Marker::kNrBanku) || r.item.wn + r.item.ma == 0 ||
+      !rt::table::has(h, "NR_BANKU") ||
+      !(k.starts_with("PP") || k == "NOU" || k == "NOO" || k == "BDW"))
+    return false;
+  if (!rt::beginsEq(rd, "PP")) (void)shell::callByName(s_, "PP_DRUK1");
+  const double bank = static_cast<double>(s_.vars()[shell::M_NR_BANKU]);
+  if (bank <= 0) return false;
+  const rt::Date was = r.item.data;
+  Value date(was);
+  rt::ui::Form f(s_.term());
+  f.sayGet(22, 0, "DATA:", date).valid([was](Value& v) {
+    return !v.date().empty() && v.date().dtos().substr(0, 6) == was.dtos().substr(0, 6);
+  });
+  f.read();
+  const rt::Date now = f.abandoned() ? was : date.date();
+  store::Edit e(s_);
+  store::Edit::Part& hp = e.record(h, r.header).set(store::dowod::NR_BANKU, Value(bank));
+  if (now != was) {
+    hp.set(store::dowod::DATA, Value(now));
+    e.record(s_.areas().area(store::kFaNArea), r.item.rec)
+        .check([i = r.item](store::EditFields& x) { return sameItem(x, i); })
+        .set(store::fa_n::DATA, Value(now));
+  }
+  Status st = e.write();
+  if (!st.ok()) {
+    told(st, "bank nie zapamietany");
+    return false;
+  }
+  for (Item& i : m_.items())
+    if (i.rec == r.item.rec) i.data = now;
+  return true;
 }
 
 void Screen::review(bool withdrawal) {
@@ -457,6 +555,87 @@ void Screen::editText() {
   (void)br_.refreshCurrent();
 }
 
+// Alt-F4: the item's amount entered in its currency gives its rate; the
+// account moves with the item's PLN value in the same edit (setRate).
+void Screen::itemRate() {
+  const Item* i = current();
+  if (!i) return;
+  const Item item = *i;
+  if (!master::HASLO_AWARYJNE(s_)) {
+    s_.term().bell();
+    s_.term().bell();
+    say(s_, "NIE MASZ PRAWA !!!");
+    return;
+  }
+  Value wn(zl(item.wn)), ma(zl(item.ma));
+  rt::ui::Form f(s_.term());
+  const int row = 2 + br_.rowPos();
+  f.get(row, 59, wn, "@Z 9999999.99");
+  f.get(row, 70, ma, "@Z 9999999.99");
+  f.read();
+  if (f.abandoned()) return;
+  auto same = [](Grosze a, Grosze b) { return a != 0 && b != 0 && (a > 0) == (b > 0); };
+  double kurs = item.kurs;
+  if (same(grosze(ma.num()), item.ma))
+    kurs = shell::NEWROUND(zl(item.ma) / ma.num(), 6);
+  else if (same(grosze(wn.num()), item.wn))
+    kurs = shell::NEWROUND(zl(item.wn) / wn.num(), 6);
+  const std::string waluta = rt::trimAll(item.waluta);
+  if (kurs == item.kurs) return;
+  if (!(waluta.empty() && kurs == 0) && !(!waluta.empty() && kurs != 0)) return;
+  Status st = setRate(s_, item, waluta, kurs);
+  if (!st.ok()) return told(st, "kurs nie poprawiony");
+  say(s_, "Poprawilem fa_n");
+  Item after = item;
+  after.waluta = waluta;
+  after.kurs = waluta.empty() ? 0 : kurs;
+  after.kurs_1 = item.kurs;
+  after.waluta_x = after.currency().empty() ? "" : "X";
+  if (headerRate(s_, after)) say(s_, "Poprawilem dowod");
+  m_.items()[src_.current()->id - 1] = after;
+  (void)br_.refreshAll();
+  totals();
+}
+
+// Enter on an item other than a netting: its document as stored, when it
+// is one of the working period (an earlier month's tables are not opened
+// beside it).
+void Screen::viewDocument() {
+  const Item* i = current();
+  if (!i) return;
+  const std::string hh = s_.vars()[shell::HH];
+  const std::string d = i->data.dtos();
+  if (d.size() >= 6 && hh.size() >= 5 && d.substr(2, 2) + "\\" + d.substr(4, 2) != hh) {
+    const std::string dir = d.substr(2, 2) + "/" + d.substr(4, 2);
+    if (!s_.paths().exists(dir + "/dowod.dbf"))
+      say(s_, "Brak pliku " + dir + "/dowod.dbf");
+    else
+      say(s_, "Dowod z innego okresu - " + dir);
+    return;
+  }
+  (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
+  s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
+  s_.term().say(24, 0,
+                "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
+                s_.term().colors().standard);
+  (void)br_.refreshAll();
+  markedSaldo();
+}
+
+// Alt-F3: the marked documents with goods, one after another, by the
+// document reprint.
+void Screen::printMarked() {
+  const std::vector<Item> marked = m_.markedItems();
+  if (marked.empty()) return;
+  if (!s_.routines().has("RAP_FAK")) return shell::notAvailable(s_, "RAP_FAK");
+  for (const Item& i : marked) {
+    if (i.mag == "0" || rt::trimAll(i.nrd).empty()) continue;
+    const Value args[] = {Value(i.rd), Value(i.nrd)};
+    (void)shell::callByName(s_, "RAP_FAK", args);
+  }
+  (void)br_.refreshAll();
+}
+
 bool Screen::run() {
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
@@ -504,9 +683,10 @@ bool Screen::run() {
     loop.leave();
   });
   keys.on(k::K_F3,
-          [this] {
+          [this, &loop] {
             payment();
             markedSaldo();
+            if (leave_) loop.leave();
           })
       .when([review_only] { return !review_only; });
   keys.on(k::altF(2), [this] {
@@ -522,14 +702,18 @@ bool Screen::run() {
     Status st = rebuildAll(s_, kto_);
     if (!st.ok()) told(st, "obroty nie przeliczone");
   });
-  keys.on({k::K_ENTER, k::K_F9}, [this] {
+  keys.on(k::K_ENTER, [this] {
     const Item* i = current();
     if (i && rt::exactEq(i->rd, "KO "))
       review(false);
-    else if (i)
-      (void)shell::callByName(s_, "PODGLAD_DOWODU",
-                              std::vector<Value>{Value(i->rd), Value(i->nrd), Value(i->data)});
+    else
+      viewDocument();
   });
+  keys.on(k::K_F9, [this] { review(false); });
+  keys.on(k::altF(4), [this] { itemRate(); }).right(7).when([this] {
+    return rt::trimAll(s_.vars()[shell::M_NR]) == "0";
+  });
+  keys.on(k::altF(3), [this] { printMarked(); });
   keys.on(k::altF(8), [this] {
     review(true);
     (void)br_.refreshAll();

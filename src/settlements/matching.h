@@ -42,7 +42,8 @@ rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd);
 std::pair<std::string, std::string> NOWE_M_NODB(std::string_view name);
 
 // Registers FA_N_ROZLICZANIE, FUN_ALT_F2, USUN_PAROWANIA, ALT_D_DRUK,
-// FA_N_WAL, EW_NAL_ZOB, KW_KP_DRUK, RAP_RK and BO_KASY.
+// FA_N_WAL, EW_NAL_ZOB, KW_KP_DRUK, RAP_RK, BO_KASY, USTAW_DATE, PRZEKAZ_KASY
+// and DBU_BILON.
 void registerSettlements(shell::Routines& r);
 
 }  // namespace settlements

@@ -295,3 +295,168 @@ TEST(Matching, TheCustomerRegisterReachesTheMatchingScreen) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// Alt-F4 (operator 0, after the emergency password): the amount entered in
+// the item's currency gives the rate, the item and the account move with
+// its PLN value, and the invoice's header of the working period takes the
+// rate too. Another operator's Alt-F4 changes nothing.
+TEST(Matching, AltF4SetsTheRateFromTheAmountInCurrency) {
+  for (const char* op : {"0", "3"}) {
+    SCOPED_TRACE(op);
+    SettleStation st;
+    st.party('O', "R1");
+    st.post('O', "R1", "FV", "9", 400.00, 0, "1", "EUR", 0);
+    store::Edit e(*st.s);
+    e.append(st.area(store::kDowodArea))
+        .set(store::dowod::RD, rt::Value("FV "))
+        .set(store::dowod::NRD, rt::Value("       9"))
+        .set(store::dowod::ODB, rt::Value("R1"))
+        .set(store::dowod::MAG, rt::Value("1"))
+        .set(store::dowod::DATA, rt::Value(st.s->today()))
+        .set(store::dowod::KWOTA, rt::Value(400.0))
+        .set(store::dowod::WALUTA, rt::Value("EUR"));
+    ASSERT_TRUE(e.write().ok());
+    st.s->vars().set(shell::M_NR, rt::Value(op));
+    onParty(st, "R1");
+    st.term.pushKey(k::altF(4));
+    st.term.pushText("TOPIEL");
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushText("100");
+    st.term.pushKeys({k::K_ENTER, k::K_ENTER});
+    std::string row;
+    st.term.pushAction([&] { row = st.term.rowText(2); });
+    st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+    const auto items = st.items('O', "R1");
+    ASSERT_EQ(items.size(), 1u);
+    rt::table::WorkArea& h = st.area(store::kDowodArea);
+    ASSERT_TRUE(h.goBottom().ok());
+    if (std::string(op) == "0") {
+      EXPECT_DOUBLE_EQ(items[0].kurs, 4.0);
+      EXPECT_EQ(items[0].wn, 40000);
+      EXPECT_EQ(st.account('O', "R1"), (Turnover{160000, 0}));
+      EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
+      EXPECT_TRUE(st.messages.has("Poprawilem dowod"));
+      EXPECT_DOUBLE_EQ(store::get(h, store::dowod::KURS), 4.0);
+      EXPECT_NE(row.find("1 600.00"), std::string::npos) << row;
+    } else {
+      EXPECT_DOUBLE_EQ(items[0].kurs, 0.0);
+      EXPECT_EQ(st.account('O', "R1"), (Turnover{40000, 0}));
+      EXPECT_DOUBLE_EQ(store::get(h, store::dowod::KURS), 0.0);
+    }
+    auto agrees = accountAgrees(*st.s, 'O', "R1");
+    EXPECT_TRUE(agrees.ok() && *agrees);
+  }
+}
+
+// Enter on an item opens its document when it is of the working period;
+// F9 on an item that is no netting says so.
+TEST(Matching, EnterViewsTheDocumentAndF9WantsANetting) {
+  SettleStation st;
+  st.party('O', "V1");
+  st.post('O', "V1", "FV", "3", 50.00, 0, "1", "", 0, rt::Date::fromYmd(2014, 1, 20));
+  onParty(st, "V1");
+  st.term.pushKeys({k::K_ENTER, k::K_F9, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_TRUE(st.messages.has("Brak pliku 14/01/dowod.dbf"));
+  EXPECT_TRUE(st.messages.has("To nie wyglada na kompensate"));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// With "KOD_ODB.TXT" the note names the party's code and its KOMU above the
+// signature; without it no such line.
+TEST(Matching, TheNettingNoteNamesThePartysCodeWithTheMarker) {
+  for (bool marker : {false, true}) {
+    SettleStation st(marker ? std::initializer_list<const char*>{"KOD_ODB.TXT"}
+                            : std::initializer_list<const char*>{});
+    st.party('O', "K3");
+    auto acc = findAccount(*st.s, 'O', "K3");
+    ASSERT_TRUE(acc.ok());
+    store::Edit e(*st.s);
+    e.record(*acc->area, acc->rec).set(store::zo::KOMU, rt::Value("JANEK"));
+    ASSERT_TRUE(e.write().ok());
+    st.post('O', "K3", "FV", "2", 100.00, 0);
+    st.post('O', "K3", "KP", "7", 0, 60.00, "0");
+    Marking m(st.items('O', "K3"));
+    m.markAll();
+    const auto note = KOMPENSDRUK(*st.s, m);
+    const bool named = std::find(note.begin(), note.end(), "KOD: K3, JANEK") != note.end();
+    EXPECT_EQ(named, marker);
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// With "NR_BANKU.TXT" a credit note from the marking takes the bank the
+// transfer routine chose and another date of the same month for its
+// header and item; a date of another month is not accepted. The screen is
+// left then.
+TEST(Matching, ANoteRemembersItsBankAndTakesADateOfTheMonth) {
+  SettleStation st({"NR_BANKU.TXT", "KP_VIEW.TXT"});
+  st.s->routines().add("PP_DRUK1", [](shell::Session& x, shell::Args) {
+    x.vars().set(shell::M_NR_BANKU, rt::Value(2.0));
+    return rt::Value(true);
+  });
+  st.party('O', "B1");
+  st.post('O', "B1", "FV", "4", 70.00, 0);
+  onParty(st, "B1");
+  st.term.pushKeys({k::K_HOME, k::K_SPACE, k::K_F3, k::K_DOWN, k::K_ENTER});  // NOTA UZNANIOWA
+  st.term.pushKey(k::K_ESC);  // the note in the viewer
+  st.term.pushText("01.04.2014");
+  st.term.pushKey(k::K_ENTER);  // refused: another month
+  st.term.pushKey(k::K_CTRL_Y);
+  st.term.pushText("20.03.2014");
+  st.term.pushKey(k::K_ENTER);
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  const auto items = st.items('O', "B1");
+  ASSERT_EQ(items.size(), 2u);
+  const Item& nou = items.back();
+  EXPECT_EQ(nou.rd, "NOU");
+  EXPECT_EQ(nou.data, rt::Date::fromYmd(2014, 3, 20));
+  auto h = storedHeader(*st.s, "NOU", nou.nrd);
+  ASSERT_TRUE(h.ok());
+  rt::table::WorkArea& dw = st.area(store::kDowodArea);
+  ASSERT_TRUE(dw.goTo(h->rec).ok());
+  EXPECT_DOUBLE_EQ(store::get(dw, store::dowod::NR_BANKU), 2.0);
+  EXPECT_EQ(store::get(dw, store::dowod::DATA), rt::Date::fromYmd(2014, 3, 20));
+  EXPECT_TRUE(st.journal().empty()) << "left without settling";
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A payment made from the marking while an earlier period is worked in is
+// dated that period's last day, so that it lands in its tables' month.
+TEST(Matching, APaymentInAnotherPeriodIsDatedItsLastDay) {
+  for (const char* hh : {"14\\03", "14\\02"}) {
+    SettleStation st;
+    st.s->vars().set(shell::HH, rt::Value(hh));
+    st.party('O', "P1");
+    st.post('O', "P1", "FV", "5", 90.00, 0);
+    Marking m(st.items('O', "P1"));
+    m.toggle(0);
+    auto r = PP_DODAJ(*st.s, m, "KP ", paymentText(m.markedItems()));
+    ASSERT_TRUE(r.ok()) << r.status().message();
+    EXPECT_EQ(r->item.data,
+              std::string(hh) == "14\\03" ? st.s->today() : rt::Date::fromYmd(2014, 2, 28))
+        << hh;
+  }
+}
+
+}  // namespace
+}  // namespace settlements

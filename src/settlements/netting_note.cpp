@@ -3,6 +3,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
+#include "shell/base/markers.h"
 #include "store/names.h"
 #include "store/views.h"
 
@@ -44,8 +45,18 @@ void heading(Session& s, const Item& party_of, const rt::Date& date, int rule,
   out.push_back("");
 }
 
-void footer(const rt::Date& date, std::vector<std::string>& out) {
+// With the marker "KOD_ODB.TXT" the party's code (and its KOMU) stands
+// above the signature, for the firm's filing of the note.
+void footer(Session& s, const Item& party_of, const rt::Date& date, std::vector<std::string>& out) {
   out.push_back("");
+  const std::string code = rt::trimAll(party_of.odb);
+  if (shell::marker(s, shell::Marker::kKodOdb) && !code.empty()) {
+    std::string komu;
+    auto acc = findAccount(s, party_of.kto.empty() ? 'O' : party_of.kto[0], party_of.odb);
+    if (acc.ok() && acc->area->goTo(acc->rec).ok())
+      komu = rt::trimAll(store::get(*acc->area, store::zo::KOMU));
+    out.push_back("KOD: " + code + (komu.empty() ? "" : ", " + komu));
+  }
   out.push_back("");
   out.push_back(std::string(42, ' ') + "podpis" + std::string(13, ' '));
   for (int i = 0; i < 5; ++i) out.push_back("");
@@ -87,7 +98,7 @@ std::vector<std::string> KOMPENSDRUK(Session& s, const Marking& m) {
   out.push_back("  RAZEM" + std::string(29, ' ') + money(wn) + "   " + money(ma));
   out.push_back(std::string(69, '-'));
   out.push_back(saldo(wn, ma, 29));
-  footer(s.today(), out);
+  footer(s, first, s.today(), out);
   return out;
 }
 

@@ -9,12 +9,16 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
+#include "settlements/banknotes.h"
+#include "settlements/cash_handover.h"
+#include "settlements/cash_opening.h"
 #include "settlements/cash_print.h"
 #include "settlements/cash_report.h"
 #include "settlements/entry_form.h"
 #include "settlements/matching.h"
 #include "settlements/open_items_print.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/markers.h"
 #include "shell/base/session.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -86,6 +90,12 @@ std::vector<std::string> ALT_D_DRUK(Session& s, char kto, std::string_view odb) 
   out.push_back(rule);
   auto items = openItems(s, kto, odb);
   Grosze wn = 0, ma = 0;
+  // Without items the totals are the account's own.
+  if (items.ok() && items->empty() && acc.ok() && acc->area->goTo(acc->rec).ok()) {
+    const Turnover t = turnover(*acc->area);
+    wn = t.wn;
+    ma = t.ma;
+  }
   if (items.ok())
     for (const Item& i : *items) {
       out.push_back(rt::padRight(i.zap, 1) + "|" + i.data.dtoc() + "|" + i.rd + "-" + i.nrd + "|" +
@@ -212,7 +222,19 @@ void registerSettlements(shell::Routines& r) {
     return Value(true);
   });
   r.add("ALT_D_DRUK", [lines](Session& s, Args) {
-    return Value(lines(s, "WYDRUK", ALT_D_DRUK(s, currentKto(s), currentOdb(s))));
+    const char kto = currentKto(s);
+    const std::string odb = currentOdb(s);
+    const bool printed = lines(s, "WYDRUK", ALT_D_DRUK(s, kto, odb));
+    // The print's totals become the account when no item needed a rate.
+    auto items = openItems(s, kto, odb);
+    bool converted = !items.ok() || shell::marker(s, shell::Marker::kWalDbf);
+    if (items.ok())
+      for (const Item& i : *items) converted |= i.kurs > 0;
+    if (!converted && !items->empty()) {
+      rt::Status st = rebuild(s, kto, odb);
+      if (!st.ok()) store::showEditFailure(s, st, "obroty nie przeliczone");
+    }
+    return Value(printed);
   });
   r.add("FA_N_WAL", [lines](Session& s, Args) {
     return Value(lines(s, "FA_N_W", FA_N_WAL(s, currentKto(s), currentOdb(s))));
@@ -223,6 +245,13 @@ void registerSettlements(shell::Routines& r) {
   });
   r.add("RAP_RK", [](Session& s, Args a) {
     return Value(RAP_RK(s, a.empty() ? std::string() : a[0].text()));
+  });
+  r.add("PRZEKAZ_KASY", [](Session& s, Args) { return Value(PRZEKAZ_KASY(s)); });
+  r.add("DBU_BILON", [](Session& s, Args a) {
+    return Value(zl(DBU_BILON(s, a.empty() ? std::string() : a[0].text())));
+  });
+  r.add("USTAW_DATE", [](Session& s, Args a) {
+    return Value(USTAW_DATE(s, a.empty() ? 0 : static_cast<int>(a[0].num())));
   });
   r.add("BO_KASY", [](Session& s, Args) {
     auto bo = BO_KASY(s, s.today());

@@ -1,0 +1,154 @@
+#include "settlements/banknotes.h"
+
+#include "documents/print/channel.h"
+#include "documents/print/view.h"
+#include "rt/core/xtext.h"
+#include "rt/text/picture.h"
+#include "rt/ui/browse.h"
+#include "rt/ui/form.h"
+#include "shell/base/register.h"
+#include "shell/base/vars.h"
+
+namespace settlements {
+
+using rt::Value;
+namespace k = rt::term;
+
+const std::vector<Grosze>& BanknoteCount::denominations() {
+  static const std::vector<Grosze> d = {20000, 10000, 5000, 2000, 1000, 500, 200,
+                                        100,   50,    20,   10,   5,    2,   1};
+  return d;
+}
+
+std::string BanknoteCount::label(Grosze d) {
+  std::string t;
+  if (d % 100 == 0)
+    t = std::to_string(d / 100);
+  else if (d % 10 == 0)
+    t = "0." + std::to_string(d / 10);
+  else
+    t = "0.0" + std::to_string(d);
+  return rt::padLeft(t, 5);
+}
+
+Grosze BanknoteCount::total() const {
+  Grosze t = 0;
+  for (size_t i = 0; i < counts.size(); ++i) t += value(i);
+  return t;
+}
+
+namespace {
+
+std::string money(Grosze g) { return rt::transform(Value(zl(g)), "@Z 999999999.99"); }
+
+}  // namespace
+
+std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c) {
+  std::vector<std::string> out;
+  out.push_back("ZESTAWIENIE BANKNOTOW");
+  if (!c.description.empty()) out.push_back(c.description);
+  out.push_back("");
+  const std::string rule =
+      "|" + std::string(10, '-') + "|" + std::string(7, '-') + "|" + std::string(16, '-') + "|";
+  out.push_back(rule);
+  out.push_back("| BANKNOTY | ILOSC | WARTOSC        |");
+  out.push_back(rule);
+  for (size_t i = 0; i < c.counts.size(); ++i) {
+    if (c.counts[i] == 0) continue;
+    out.push_back("| " + rt::padRight(BanknoteCount::label(BanknoteCount::denominations()[i]), 8) +
+                  " | " + rt::transform(Value(c.counts[i]), "@Z 99999") + " | " +
+                  rt::padLeft(money(c.value(i)), 14) + " |");
+  }
+  out.push_back(rule);
+  out.push_back("  RAZEM   " + std::string(9, ' ') + money(c.total()));
+  out.push_back("");
+  out.push_back("");
+  out.push_back("                    ................................. ");
+  out.push_back(rt::trimRight(s.vars()[shell::M_NAZWISKO]));
+  out.push_back(s.today().dtoc() + ", godz. " + s.clock().time());
+  return out;
+}
+
+Grosze DBU_BILON(Session& s, std::string_view description, std::optional<Grosze> expected) {
+  BanknoteCount c;
+  c.description = std::string(description);
+  c.expected = expected;
+  k::Terminal& t = s.term();
+  const k::Region saved = t.screen().saveAll();
+  const k::Attr std_ = t.colors().standard;
+  t.screen().clear(0, 0, 24, 79, std_);
+  t.say(1, 20, expected ? "ROZLICZENIE KASJERA   KWOTA:" + money(*expected) : "PRZEKAZANIE KASY",
+        std_);
+  if (!c.description.empty()) t.say(2, 20, c.description, std_);
+
+  std::vector<rt::ui::MemorySource::Row> rows;
+  for (size_t i = 0; i < c.counts.size(); ++i)
+    rows.push_back({rt::padLeft(std::to_string(i), 3), {}, i + 1});
+  rt::ui::MemorySource src(std::move(rows));
+  rt::ui::BrowseOptions o;
+  o.top = 4;
+  o.bottom = 21;
+  o.left = 18;
+  o.right = expected ? 70 : 56;
+  o.column_sep = "\xB3";
+  rt::ui::Browser br(src, o);
+  auto at = [&src]() -> size_t { return src.current() ? src.current()->id - 1 : 0; };
+  br.addColumn(rt::ui::BrowseColumn("BANKNOTY", [&]() -> rt::Result<Value> {
+    return Value(rt::padRight(BanknoteCount::label(BanknoteCount::denominations()[at()]), 8));
+  }));
+  br.addColumn(rt::ui::BrowseColumn(
+      "ILOSC", [&]() -> rt::Result<Value> { return Value(c.counts[at()]); }, "@Z 99999"));
+  br.addColumn(rt::ui::BrowseColumn(
+      "  WARTOSC", [&]() -> rt::Result<Value> { return Value(zl(c.value(at()))); },
+      "@Z 999999999.99"));
+  if (expected)
+    br.addColumn(rt::ui::BrowseColumn(
+        "    SALDO",
+        [&]() -> rt::Result<Value> {
+          Grosze running = 0;
+          for (size_t i = 0; i <= at(); ++i) running += c.value(i);
+          return Value(zl(*expected - running));
+        },
+        "@Z 999999999.99"));
+  auto totals = [&] {
+    t.screen().clear(23, 30, 23, 79, std_);
+    t.say(23, 35, money(c.total()), std_);
+    if (expected) t.say(23, 48, money(*expected - c.total()), std_);
+  };
+  br.setFrame([&](k::Screen&) { totals(); });
+  bool printed = false;
+  Grosze amount = 0;
+  auto print = [&] {
+    const std::vector<std::string> lines = banknoteLines(s, c);
+    (void)print::DRUKUJ(s, [lines](Session& x) {
+      for (const std::string& l : lines) print::out(x).line(l);
+    });
+    printed = true;
+    amount = c.total();
+  };
+  shell::KeyTable keys;
+  shell::RegisterLoop loop(s, br, keys);
+  keys.on(k::K_F5, print);
+  keys.on(k::K_ESC, [&] {
+    if (!printed && c.total() != 0) print();
+    loop.leave();
+  });
+  loop.typed = [&](int key) {
+    if (key < '0' || key > '9' || !src.current()) return false;
+    t.stuffKeys({key});
+    Value n(static_cast<double>(c.counts[at()]));
+    rt::ui::Form f(t);
+    f.get(o.top + 2 + br.rowPos(), 29, n, "99999");
+    f.read();
+    if (!f.abandoned() && n.num() >= 0) c.counts[at()] = static_cast<int>(n.num());
+    (void)br.refreshAll();
+    totals();
+    return true;
+  };
+  (void)br.goTop();
+  (void)loop.run();
+  t.screen().restore(saved);
+  return amount;
+}
+
+}  // namespace settlements

@@ -1,0 +1,37 @@
+// The banknote count (DBU_BILON): the cash counted by denomination, 200
+// down to 0.01, with its running total, and the print of the count that
+// makes the total the amount handed over. Used by the cash handover; the
+// cashier settlement shows the difference from the amount expected.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settlements/items.h"
+
+namespace settlements {
+
+struct BanknoteCount {
+  std::string description;
+  // The cashier settlement: the amount the count should come to (SALDO).
+  std::optional<Grosze> expected;
+  std::vector<int> counts = std::vector<int>(denominations().size(), 0);
+
+  // The denominations in grosze, largest first.
+  static const std::vector<Grosze>& denominations();
+  // "  200", "  0.5", " 0.05".
+  static std::string label(Grosze denomination);
+  Grosze value(size_t i) const { return counts[i] * denominations()[i]; }
+  Grosze total() const;
+};
+
+// The print "ZESTAWIENIE BANKNOTOW", line by line.
+std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c);
+
+// The count screen; the counted total once printed (F5, or at Esc when not
+// printed yet), 0 when nothing was counted.
+Grosze DBU_BILON(Session& s, std::string_view description = {},
+                 std::optional<Grosze> expected = std::nullopt);
+
+}  // namespace settlements
