@@ -456,26 +456,19 @@ Status Closing::carryKinds(bool next_had_slow, bool without_documents) {
   const bool zer_nrd = rt::beginsEq(param(s_, "J_ZER_NRD"), "T");
   if (!next_had_slow || (without_documents && !zer_nrd)) {
     RT_TRY(copyTable("slow"));
-    const bool marker = shell::marker(s_, shell::Marker::kZeruj1Nrd);
-    if (!january_ && !zer_nrd && !marker) return Status::Ok();
-    const bool wz = rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T");
     WorkArea a;
     RT_TRY(a.open(nxt("slow.dbf"), {}, rt::table::Share::kExclusive));
-    for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
-      const std::string rd = rt::table::text(a, slow::RD), opis = rt::table::text(a, slow::OPIS);
-      bool reset;
-      if (january_)
-        reset = true;
-      else if (zer_nrd)
-        reset = !((wz && (rd.starts_with("WZ") || rd == "WR ")) || rd.starts_with("ZAM") ||
-                  opis.find("ZALICZKOWA ") != std::string::npos);
-      else
-        reset = opis.find("ZERUJ1.NRD") != std::string::npos;
-      if (!reset) continue;
-      RT_TRY(a.put(slow::NRD, rt::Value(0.0)));
-      RT_TRY(a.commit());
+    Status st = Status::Ok();
+    if (closingHooks(s_).resetCounters) {
+      st = closingHooks(s_).resetCounters(s_, a, next_bmr_);
+    } else if (january_) {
+      for (st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+        if (st = a.put(slow::NRD, rt::Value(0.0)); !st.ok()) break;
+        if (st = a.commit(); !st.ok()) break;
+      }
     }
-    return a.close();
+    Status closed = a.close();
+    return st.ok() ? closed : st;
   }
   if (january_ || zer_nrd) return Status::Ok();
   // The next month keeps its own numbering; its re-indexing raises each

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/core/status.h"
+#include "rt/table/workarea.h"
 #include "shell/base/session.h"
 
 namespace store {
@@ -63,6 +65,11 @@ struct ClosingHooks {
   // The settlement replay ZO_FN_KOR on the new current month. Empty: the
   // carried settlement items stand as copied.
   std::function<bool(shell::Session&)> ZO_FN_KOR;
+  // The document counters of the next month's kind table `slow` (open
+  // alone) for its period `bmr` ("mm.rr"), the numbering's own rule.
+  // Empty: every counter restarts at 0 in a January, no other rule.
+  std::function<rt::Status(shell::Session&, rt::table::WorkArea& slow, std::string_view bmr)>
+      resetCounters;
 };
 inline ClosingHooks& closingHooks(shell::Session& s) { return s.services<ClosingHooks>(); }
 
