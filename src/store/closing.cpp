@@ -15,6 +15,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/closing_cash.h"
 #include "store/init_dbf.h"
 #include "store/korekta_as.h"
 #include "store/names.h"
@@ -186,7 +187,6 @@ class Closing {
   Status carryKinds(bool next_had_slow, bool without_documents);
   Status carryAccounts();
   Status emptyLike(std::string_view file);
-  double NEW_KASA();
   bool firmaExclusive();
 
   shell::Session& s_;
@@ -482,80 +482,16 @@ Status Closing::carryKinds(bool next_had_slow, bool without_documents) {
   return st.ok() ? closed : st;
 }
 
-// The home-currency cash at the end of the month: account "100" and the
-// month's cash documents.
-double Closing::NEW_KASA() {
-  double start = 0;
-  {
-    WorkArea pk;
-    if (pk.open(cur("pk.dbf")).ok()) {
-      for (Status st = pk.goTop(); st.ok() && !pk.eof(); st = pk.skip(1)) {
-        if (pk.deleted() || rt::trimAll(rt::table::text(pk, "NRKON")) != "100") continue;
-        auto n = [&](const char* f) { return rt::table::number(pk, f); };
-        start = n("BOWN") - n("BOMA") + n("OBNAWN") - n("OBNAMA") + n("OBWN") - n("OBMA") +
-                n("POWN") - n("POMA");
-        break;
-      }
-      closeLogged(s_, pk);
-    }
-  }
-  double in = 0, out = 0;
-  WorkArea d;
-  if (!d.open(cur("dowod.dbf")).ok()) return start;
-  const std::string skip = param(s_, "M_RD_POMIN");
-  const bool has_waluta = d.fieldIndex(dowod::WALUTA) >= 0;
-  for (Status st = d.goTop(); st.ok() && !d.eof(); st = d.skip(1)) {
-    if (d.deleted()) continue;
-    const std::string rd = rt::trimAll(rt::table::text(d, dowod::RD));
-    if (!skip.empty() && skip.find("," + rd + ",") != std::string::npos) continue;
-    if (rt::table::text(d, dowod::MAG) == "0" && rt::table::text(d, dowod::SPZ) != "G") continue;
-    const std::string w = rt::trimAll(rt::table::text(d, dowod::WALUTA));
-    const bool home = !has_waluta || w.empty() || w == "PL";
-    if (!home) continue;
-    const std::string r_p = rt::table::text(d, dowod::R_P), s_z = rt::table::text(d, dowod::S_Z);
-    const double kwota = rt::table::number(d, dowod::KWOTA);
-    if (r_p == "R" || r_p + s_z == "KS")
-      in += kwota;
-    else if (r_p == "P" || r_p + s_z == "KZ")
-      out += kwota;
-  }
-  closeLogged(s_, d);
-  return shell::NEWROUND(start + in - out, 2);
-}
-
 Status Closing::carryAccounts() {
-  if (!s_.fs().exists(cur("pk.dbf"))) return Status::Ok();
-  const bool tocz = rt::beginsEq(param(s_, "J_TOCZ_KAS"), "T");
-  const double lk_wn = tocz ? NEW_KASA() : 0;
-  RT_TRY(copyTable("pk"));
-  WorkArea a;
-  RT_TRY(a.open(nxt("pk.dbf"), {}, rt::table::Share::kExclusive));
-  const bool sk = a.fieldIndex("SK_WN") >= 0;
-  auto n = [&](const char* f) { return rt::table::number(a, f); };
-  auto put = [&](const char* f, double v) { return a.put(f, rt::Value(v)); };
-  bool first = true;
-  for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1), first = false) {
-    if (tocz) {
-      if (!sk && !first) continue;
-      for (const char* f : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBMA"}) RT_TRY(put(f, 0));
-      RT_TRY(put("OBWN", sk ? n("SK_WN") : lk_wn));
-    } else {
-      if (january_) {
-        RT_TRY(put("OBNAWN", (n("OBNAWN") + n("OBWN")) - (n("OBNAMA") + n("OBMA"))));
-        RT_TRY(put("OBNAMA", 0));
-      } else {
-        RT_TRY(put("OBNAWN", n("OBNAWN") + n("OBWN")));
-        RT_TRY(put("OBNAMA", n("OBNAMA") + n("OBMA")));
-      }
-      RT_TRY(put("OBWN", n("POWN")));
-      RT_TRY(put("OBMA", n("POMA")));
-      RT_TRY(put("POWN", 0));
-      RT_TRY(put("POMA", 0));
-      if (sk) RT_TRY(put("SK_WN", 0));
-    }
-    RT_TRY(a.commit());
-  }
-  return a.close();
+  CashCarry c;
+  c.current_pk = cur("pk.dbf");
+  c.current_dowod = cur("dowod.dbf");
+  c.next_pk = nxt("pk.dbf");
+  c.tocz = rt::beginsEq(param(s_, "J_TOCZ_KAS"), "T");
+  c.january = january_;
+  c.wal = shell::marker(s_, shell::Marker::kWalDbf);
+  c.skip_kinds = param(s_, "M_RD_POMIN");
+  return carryCashAccounts(s_, c);
 }
 
 bool Closing::firmaExclusive() {
