@@ -353,6 +353,18 @@ Status Closing::exciseCounter() {
   return a.close();
 }
 
+// ZER_PARTIA: the stock zeroed at the year's turn as a stock-take ("ZB ")
+// would leave it: every batch of the record emptied, its code, price and
+// date kept, so that the batches agree with the zeroed quantity.
+Status ZER_PARTIA(WorkArea& a) {
+  for (const char* n : {"", "2", "3", "4"})
+    for (const char* f : {"ILOSC_P", "ILOSC_WYD"}) {
+      const std::string name = std::string(f) + n;
+      if (a.fieldIndex(name) >= 0) RT_TRY(a.put(name, rt::Value(0.0)));
+    }
+  return Status::Ok();
+}
+
 Status Closing::carryStock() {
   RT_TRY(backup("as"));
   std::string keep;
@@ -387,6 +399,7 @@ Status Closing::carryStock() {
     return !mag.empty() && list.find(mag) != std::string::npos;
   };
   const bool zero = january_ && shell::marker(s_, shell::Marker::kZerAs01);
+  const bool batches = a.fieldIndex(as::PARTIA) >= 0 && a.fieldIndex(as::ILOSC_WYD4) >= 0;
   const bool has_sd = a.fieldIndex(as::B_R_I_SD) >= 0;
   auto n = [&](std::string_view f) { return rt::table::number(a, f); };
   auto put = [&](std::string_view f, double v) { return a.put(f, rt::Value(v)); };
@@ -399,7 +412,10 @@ Status Closing::carryStock() {
         RT_TRY(put(as::CENA0, 0));
         RT_TRY(put(as::CENA_PZ, 0));
       }
-      if (zero) RT_TRY(put(as::ILOSC, 0));
+      if (zero) {
+        RT_TRY(put(as::ILOSC, 0));
+        if (batches) RT_TRY(ZER_PARTIA(a));
+      }
       const double ilosc = n(as::ILOSC), cena0 = n(as::CENA0);
       RT_TRY(put(as::CENA_01, cena0));
       if (january_) {

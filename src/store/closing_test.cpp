@@ -113,6 +113,44 @@ TEST(MonthClosing, CarriesTheMonthIntoTheNextAndMakesItCurrent) {
   EXPECT_DOUBLE_EQ(rowsIn(t, "14\\03", "as", {"B_P_I"})[0].at("B_P_I").num(), 8);
 }
 
+// ZER_AS01.TXT at the year's turn: the stock starts from nothing, and so
+// does every batch of a batch-tracked record.
+TEST(MonthClosing, TheYearEndWithZeroedStockEmptiesTheBatches) {
+  Tree t(17, "12.13");
+  Messages messages{t.session};
+  testing::spit(t.dir.file("PARTIA.TXT"), "");
+  testing::spit(t.dir.file("ZER_AS01.TXT"), "");
+  march(t, "13\\12", 2013, 12);
+  t.put("as", {{{"MAG", C("1")},
+                {"INDEKS", C("D")},
+                {"NAZWA", C("D")},
+                {"ILOSC", N(7)},
+                {"CENA0", N(2)},
+                {"PARTIA", C("P1")},
+                {"ILOSC_P", N(10)},
+                {"ILOSC_WYD", N(3)},
+                {"PARTIA4", C("P4")},
+                {"ILOSC_P4", N(5)},
+                {"ILOSC_WYD4", N(5)}}});
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  const auto as = rowsIn(t, "14\\01", "as",
+                         {"INDEKS", "ILOSC", "N_BO_I", "B_BO_W", "PARTIA", "ILOSC_P", "ILOSC_WYD",
+                          "ILOSC_P4", "ILOSC_WYD4"});
+  ASSERT_EQ(as.size(), 4u);
+  for (const Row& r : as) {
+    SCOPED_TRACE(r.at("INDEKS").text());
+    for (const char* f :
+         {"ILOSC", "N_BO_I", "B_BO_W", "ILOSC_P", "ILOSC_WYD", "ILOSC_P4", "ILOSC_WYD4"})
+      EXPECT_DOUBLE_EQ(r.at(f).num(), 0) << f;
+  }
+  EXPECT_EQ(rt::trimAll(as[3].at("PARTIA").text()), "P1") << "the batch itself stays";
+  // The closed month keeps its batches.
+  const auto before = rowsIn(t, "13\\12", "as", {"ILOSC_P"});
+  EXPECT_DOUBLE_EQ(before[3].at("ILOSC_P").num(), 10);
+}
+
 TEST(MonthClosing, TheYearEndRestartsTheCounters) {
   Tree t(17, "12.99");
   Messages messages{t.session};
