@@ -164,6 +164,9 @@ Header readHeader(WorkArea& d) {
   h.kurs_1 = number(d, v::KURS_1);
   h.nodb = text(d, v::NODB);
   h.zap = text(d, v::ZAP);
+  if (d.fieldIndex(v::R_BM) >= 0) h.r_bm = number(d, v::R_BM);
+  if (d.fieldIndex(v::X_BM) >= 0) h.x_bm = number(d, v::X_BM);
+  if (d.fieldIndex(v::Y_BM) >= 0) h.y_bm = number(d, v::Y_BM);
   h.tez = number(d, v::TEZ);
   return h;
 }
@@ -263,6 +266,12 @@ bool ZO_FN_KOR(shell::Session& s) {
   };
 
   // 2-3. Every header posted again.
+  WorkArea* customers = table(s, "zo");
+  const bool loyalty =
+      shell::marker(s, shell::Marker::kLojal) && customers &&
+      customers->fieldIndex(store::zo::S_BM) >= 0 && customers->fieldIndex(store::zo::R_BM) >= 0 &&
+      customers->fieldIndex(store::zo::X_BM) >= 0 && d->fieldIndex(store::dowod::R_BM) >= 0 &&
+      d->fieldIndex(store::dowod::X_BM) >= 0;
   store::showMessage(s, "Sprawdzam rozrachunki (1)", -1);
   (void)d->setOrder(0);
   for (Status st = d->goTop(); st.ok() && !d->eof(); st = d->skip(1)) {
@@ -276,6 +285,21 @@ bool ZO_FN_KOR(shell::Session& s) {
     if (!p.message.empty()) {
       store::showMessage(s, p.message, 2);
       store::showMessage(s, "Jak to rozliczyc ?", 2);
+    }
+    // The customer's loyalty points of the sale, which the closing cleared.
+    if (loyalty && h.s_z == "S" && !rt::trimAll(h.odb).empty() &&
+        (h.r_bm != 0 || h.x_bm != 0 || h.y_bm != 0)) {
+      auto points = [&]() -> Status {
+        RT_TRY(party(*customers, h.odb, rt::trimRight(h.nodb)));
+        auto add = [&](std::string_view f, double x) {
+          return customers->put(f, rt::Value(number(*customers, f) + x));
+        };
+        RT_TRY(add(store::zo::S_BM, h.netto + h.vat));
+        RT_TRY(add(store::zo::R_BM, h.r_bm));
+        RT_TRY(add(store::zo::X_BM, h.x_bm + h.y_bm));
+        return customers->commit();
+      };
+      if (Status w = points(); !w.ok()) return fail(w);
     }
     if (!p.post) continue;
     WorkArea* reg = table(s, registerOf(p.kto));

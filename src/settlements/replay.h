@@ -23,6 +23,7 @@ struct Header {
   std::string r_p, s_z, rd, nrd, mag, kto, odb, nodb, spz, odbiorca, waluta, waluta_x, zap;
   rt::Date data;
   double netto = 0, vat = 0, reszta = 0, kwota = 0, kurs = 0, kurs_1 = 0, tez = 0;
+  double r_bm = 0, x_bm = 0, y_bm = 0;  // loyalty points earned and spent
 };
 
 // What the replay knows beside the header: the markers it reads and the

@@ -298,6 +298,34 @@ TEST(SettlementReplay, PostsAgainExactlyWhatPostingPosted) {
   EXPECT_EQ(accounts(), posted_accounts);
 }
 
+// LOJAL.TXT: the next month's sales give their customers back the points
+// the closing cleared; other documents give none.
+TEST(SettlementReplay, SalesGiveTheirCustomersTheirLoyaltyPoints) {
+  Tree t(17, "04.14");
+  store::testing::spit(t.dir.file("LOJAL.TXT"), "");
+  t.period("14\\04");
+  t.put("zo", {{{"ODB", C("K1")}, {"NODB", C("KLIENT")}, {"S_BM", N(0)}, {"R_BO", N(40)}}});
+  auto points = [](Row r, double r_bm, double x_bm, double y_bm) {
+    r["R_BM"] = N(r_bm);
+    r["X_BM"] = N(x_bm);
+    r["Y_BM"] = N(y_bm);
+    return r;
+  };
+  t.put("dowod", {points(doc("FV ", "       5", "R", "S", "1", "G", 2, 100, 23, 123), 5, 2, 1),
+                  points(doc("FV ", "       6", "R", "S", "1", "P", 3, 10, 2.3, 0), 0.5, 0, 0),
+                  points(doc("FV ", "       7", "R", "S", "1", "G", 3, 50, 11.5, 61.5), 0, 0, 0),
+                  points(doc("PZ ", "       1", "P", "Z", "1", "G", 4, 80, 18.4, 98.4), 9, 9, 9)});
+  t.holdCompany();
+  ASSERT_TRUE(ZO_FN_KOR(t.session));
+  t.session.areas().closeAll();
+  const auto zo = t.rows("zo", {"S_BM", "R_BM", "X_BM", "R_BO"});
+  ASSERT_EQ(zo.size(), 1u);
+  EXPECT_DOUBLE_EQ(zo[0].at("S_BM").num(), 123 + 12.3);
+  EXPECT_DOUBLE_EQ(zo[0].at("R_BM").num(), 5.5);
+  EXPECT_DOUBLE_EQ(zo[0].at("X_BM").num(), 3);
+  EXPECT_DOUBLE_EQ(zo[0].at("R_BO").num(), 40);
+}
+
 TEST(SettlementReplay, ClosingAMonthAgainMovesNoBalanceItsDocumentsDidNotMove) {
   Tree t;
   t.period();
