@@ -44,4 +44,34 @@ Settlement settlementOf(const Kind& k, double value, double paid, double levy) {
 
 bool paidAtOnce(std::string_view spz) { return spz == "G" || spz == "B"; }
 
+double inPln(double x, double kurs) { return kurs > 0 ? shell::NEWROUND(x * kurs, 2) : x; }
+
+bool cardOperatorPays(std::string_view spz, bool polkard_marker) {
+  return polkard_marker && spz == "C";
+}
+
+SettlementEntry settlementEntry(const Kind& k, const SettlementDoc& d) {
+  SettlementEntry e;
+  auto round2 = [](double x) {
+    const double r = shell::NEWROUND(x, 2);
+    return r == 0 ? 0.0 : r;
+  };
+  // Internal and reverse-charge purchases owe their net value only.
+  const bool net_only =
+      k.purchase() && (k.has(store::Keyword::kWewn) || k.has(store::Keyword::kOdwrotne));
+  e.value = round2(k.sale() ? d.netto + d.vat : net_only ? d.netto : d.total);
+  e.paid = net_only && d.paid != 0 ? d.netto : d.paid;
+  LevyInput li = d.levy;
+  li.netto = d.netto;
+  e.levy = farmerLevy(k, li);
+  e.st = settlementOf(k, e.value, e.paid, e.levy);
+  e.st.OBWN = round2(e.st.OBWN);
+  e.st.OBMA = round2(e.st.OBMA);
+  e.rated = (d.kurs > 0 && d.kurs != 1) || d.correction;
+  const double kurs = e.rated ? d.kurs : 0;
+  e.st.party_OBWN = round2(inPln(e.st.party_OBWN, kurs));
+  e.st.party_OBMA = round2(inPln(e.st.party_OBMA, kurs));
+  return e;
+}
+
 }  // namespace documents

@@ -1,8 +1,9 @@
 // The settlement side of a posted document: the document value a party
 // owes or is owed, the farmer levy withheld from a purchase from a farmer,
 // the open item of fa_n and the party's running turnover (OBWN, OBMA).
-// Pure rules here; posting writes them under the same locks as the
-// document.
+// Pure rules here, one for posting and for the settlement replay of a
+// month closing, which writes again from the stored header what posting
+// wrote under the same locks as the document.
 #pragma once
 
 #include <string>
@@ -39,5 +40,34 @@ Settlement settlementOf(const Kind& k, double value, double paid, double levy);
 
 // Whether the payment form writes no settlement item ("G" cash, "B").
 bool paidAtOnce(std::string_view spz);
+
+// A document as the settlements take it: the one being posted, or a
+// stored header read again (its NETTO + VAT as the total, its KWOTA, where
+// posting keeps M_WPLATA, as the amount paid).
+struct SettlementDoc {
+  double netto = 0, vat = 0;
+  double total = 0;  // the document total of the finishing dialogue
+  double paid = 0;   // M_WPLATA
+  double kurs = 0;   // M_KURS
+  bool correction = false;
+  LevyInput levy;  // its netto is taken from `netto`
+};
+struct SettlementEntry {
+  double value = 0, paid = 0, levy = 0;
+  // The item's amounts as on the document; the party's in PLN, as the
+  // balances are rebuilt from the items.
+  Settlement st;
+  // The item carries KURS, WALUTA and WALUTA_X (and KURS_1 when above 0).
+  bool rated = false;
+};
+SettlementEntry settlementEntry(const Kind& k, const SettlementDoc& d);
+
+// An amount of an item of that rate in PLN.
+double inPln(double x, double kurs);
+
+// Card payments settled with the card operator ("POLKARD.---"): the item
+// goes to that party of zf instead of the document's.
+inline constexpr std::string_view kCardOperator = "POLKARD ";
+bool cardOperatorPays(std::string_view spz, bool polkard_marker);
 
 }  // namespace documents

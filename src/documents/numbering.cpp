@@ -7,6 +7,7 @@
 #include "rt/text/codepage.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/closing.h"
 #include "store/edit.h"
 #include "store/names.h"
 #include "store/net.h"
@@ -225,8 +226,10 @@ rt::Result<bool> giveBackNumber(shell::Session& s, Document& d) {
 
 rt::Status resetCounters(shell::Session& s, WorkArea& a, std::string_view bmr) {
   const bool january = bmr.substr(0, 2) == "01";
-  const bool only_marked = shell::marker(s, shell::Marker::kZeruj1Nrd);
-  const bool monthly = rt::beginsEq(s.vars()[shell::J_ZER_NRD], "T") || only_marked;
+  // J_ZER_NRD "T" restarts the month's numbering whatever the marker says.
+  const bool zer_nrd = rt::beginsEq(s.vars()[shell::J_ZER_NRD], "T");
+  const bool only_marked = !zer_nrd && shell::marker(s, shell::Marker::kZeruj1Nrd);
+  const bool monthly = zer_nrd || only_marked;
   if (!january && !monthly) return rt::Status::Ok();
   const bool notes_carried = rt::beginsEq(s.vars()[shell::J_WZ_PRZEN], "T");
   for (rt::Status st = a.goTop(); !a.eof(); st = a.skip(1)) {
@@ -246,6 +249,13 @@ rt::Status resetCounters(shell::Session& s, WorkArea& a, std::string_view bmr) {
     RT_TRY(e.write());
   }
   return rt::Status::Ok();
+}
+
+void fillClosing(shell::Session& s) {
+  store::closingHooks(s).resetCounters = [](shell::Session& s, WorkArea& slow,
+                                            std::string_view bmr) {
+    return resetCounters(s, slow, bmr);
+  };
 }
 
 }  // namespace documents

@@ -106,5 +106,7 @@ rt::Result<bool> giveBackNumber(shell::Session& s, Document& d);
 // invoice kinds; with the marker "ZERUJ1.NRD" only the kinds that name it.
 // `slow` is the new period's kind table.
 rt::Status resetCounters(shell::Session& s, rt::table::WorkArea& slow, std::string_view bmr);
+// The month closing resets the next month's counters through resetCounters.
+void fillClosing(shell::Session& s);
 
 }  // namespace documents

@@ -186,6 +186,7 @@ TEST(Numbering, CountersStartAgainInJanuaryAndMonthlyByTheParameters) {
       {"04.14", "T", "N", false, {{"FV ", 0}, {"WZ ", 0}, {"FZ ", 7}, {"PZ ", 0}}},
       {"04.14", "T", "T", false, {{"FV ", 0}, {"WZ ", 7}, {"FZ ", 7}, {"PZ ", 0}}},
       {"04.14", "N", "N", true, {{"FV ", 7}, {"WZ ", 7}, {"FZ ", 7}, {"PZ ", 0}}},
+      {"04.14", "T", "N", true, {{"FV ", 0}, {"WZ ", 0}, {"FZ ", 7}, {"PZ ", 0}}},
   };
   for (const Case& c : cases) {
     DocStation st;

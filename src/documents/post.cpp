@@ -414,30 +414,25 @@ void Posting::planHeader() {
 
 void Posting::planSettlement() {
   const PostOptions& o = o_;
-  double value = totals_.total;
-  if (k_.sale())
-    value = plan_.posted.NETTO + plan_.posted.VAT;
-  else if (k_.purchase() && (k_.has(store::Keyword::kWewn) || k_.has(store::Keyword::kOdwrotne)))
-    value = plan_.posted.NETTO;
-  double paid = paid_;
-  if (k_.purchase() && (k_.has(store::Keyword::kWewn) || k_.has(store::Keyword::kOdwrotne)) &&
-      paid != 0)
-    paid = plan_.posted.NETTO;
-  value = stored(value, 2);
-  LevyInput li;
-  li.netto = plan_.posted.NETTO;
-  li.date = d_.h.M_DATA;
-  li.data_rr = s_.vars()[shell::M_DATA_RR];
-  li.period = s_.vars()[shell::HH];
-  li.whole = shell::marker(s_, shell::Marker::kRolnikRr0);
-  const double levy = farmerLevy(k_, li);
-  plan_.posted.value = value;
-  plan_.posted.levy = levy;
+  SettlementDoc sd;
+  sd.netto = plan_.posted.NETTO;
+  sd.vat = plan_.posted.VAT;
+  sd.total = totals_.total;
+  sd.paid = paid_;
+  sd.kurs = d_.h.M_KURS;
+  sd.correction = d_.mode == Mode::kCorrect;
+  sd.levy.date = d_.h.M_DATA;
+  sd.levy.data_rr = s_.vars()[shell::M_DATA_RR];
+  sd.levy.period = s_.vars()[shell::HH];
+  sd.levy.whole = shell::marker(s_, shell::Marker::kRolnikRr0);
+  const SettlementEntry se = settlementEntry(k_, sd);
+  plan_.posted.value = se.value;
+  plan_.posted.levy = se.levy;
   plan_.settle = o.settle && !paidAtOnce(d_.h.M_SPZ) &&
                  s_.areas().area(store::kFaNArea).fieldIndex("MAG") >= 0 &&
                  !rt::trimAll(d_.h.M_ODB).empty();
   if (!plan_.settle) return;
-  const Settlement st = settlementOf(k_, value, paid, levy);
+  const Settlement& st = se.st;
   Fields& e = plan_.settlement;
   e["R_P"] = Value(k_.R_P);
   e["ODB"] = Value(d_.h.M_ODB);
@@ -450,17 +445,16 @@ void Posting::planSettlement() {
   e["TEZ"] = Value(d_.h.M_TEZ);
   e["TERMIN"] = Value(d_.h.M_DATA + static_cast<int>(d_.h.M_TEZ));
   e["KTO"] = Value(k_.KTO);
-  e["OBWN"] = Value(stored(st.OBWN, 2));
-  e["OBMA"] = Value(stored(st.OBMA, 2));
-  const double kurs = d_.h.M_KURS;
-  if ((kurs > 0 && kurs != 1) || d_.mode == Mode::kCorrect) {
-    e["KURS"] = Value(kurs);
+  e["OBWN"] = Value(st.OBWN);
+  e["OBMA"] = Value(st.OBMA);
+  if (se.rated) {
+    e["KURS"] = Value(d_.h.M_KURS);
     e["WALUTA"] = Value(d_.h.M_WALUTA);
     e["WALUTA_X"] = Value(walutaX_);
   }
   if (d_.h.M_KURS_1 > 0 || d_.mode == Mode::kCorrect) e["KURS_1"] = Value(d_.h.M_KURS_1);
-  plan_.party_OBWN = stored(st.party_OBWN, 2);
-  plan_.party_OBMA = stored(st.party_OBMA, 2);
+  plan_.party_OBWN = st.party_OBWN;
+  plan_.party_OBMA = st.party_OBMA;
   plan_.posted.settled = true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "maintenance/in_arc.h"
 #include "maintenance/unarc.h"
 #include "rt/core/xtext.h"
 #include "rt/table/dbf.h"
@@ -474,12 +475,7 @@ void registerMaintenance(shell::Routines& r) {
     store::showMessage(s, "Formatowanie dyskietek niedostepne", 2);
     return rt::Value(false);
   });
-  // Reports of an earlier month need the switch of period of the month
-  // closing, which is not there yet.
-  r.add("IN_ARC", [](Session& s, shell::Args) {
-    store::showMessage(s, "Raporty z archiwum jeszcze niedostepne", 2);
-    return rt::Value(false);
-  });
+  r.add("IN_ARC", [](Session& s, shell::Args) { return rt::Value(IN_ARC(s)); });
 }
 
 }  // namespace maintenance

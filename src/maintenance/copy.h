@@ -56,8 +56,8 @@ bool ARC_DBF_AKWIZ(shell::Session& s, std::string_view warehouses);
 bool ARC_AKW(shell::Session& s, std::string_view code);
 
 // The routines of backup and restore by their names: ARC_DBF, UNARC_DBF,
-// ARC_DBF_AKWIZ, ARC_AKW, and A_FORMAT and IN_ARC, which say why they are
-// not there.
+// ARC_DBF_AKWIZ, ARC_AKW, IN_ARC, and A_FORMAT, which says why it is not
+// there.
 void registerMaintenance(shell::Routines& r);
 
 }  // namespace maintenance

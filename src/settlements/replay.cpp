@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "documents/ile_wplaca.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
@@ -160,6 +161,12 @@ Header readHeader(WorkArea& d) {
   h.reszta = number(d, v::RESZTA);
   h.kwota = number(d, v::KWOTA);
   h.kurs = number(d, v::KURS);
+  h.kurs_1 = number(d, v::KURS_1);
+  h.nodb = text(d, v::NODB);
+  h.zap = text(d, v::ZAP);
+  if (d.fieldIndex(v::R_BM) >= 0) h.r_bm = number(d, v::R_BM);
+  if (d.fieldIndex(v::X_BM) >= 0) h.x_bm = number(d, v::X_BM);
+  if (d.fieldIndex(v::Y_BM) >= 0) h.y_bm = number(d, v::Y_BM);
   h.tez = number(d, v::TEZ);
   return h;
 }
@@ -171,54 +178,65 @@ struct Entry {
 
 }  // namespace
 
-Posting settlementOf(const Header& h, bool rrr, bool polkard) {
+Posting settlementOf(const Header& h, const documents::Kind& kind, const ReplayContext& c) {
   Posting p;
   const bool goods = h.mag != "0";
-  const std::string cls = h.r_p + h.s_z;
-  double value = h.netto + h.vat;
-  if (goods && h.spz != "G" && (h.r_p == "P" || cls == "KZ" || (h.s_z == "S" && rrr))) {
-    const double part =
-        (h.netto != 0 && h.reszta != 0 && h.vat != 0) ? NEWROUND(h.reszta / h.netto * h.vat, 2) : 0;
-    value = h.netto + h.vat + h.reszta + part;
-  }
-  const double payment = goods ? ((h.rd == "BO " || h.spz != "G") ? 0 : value) : h.kwota;
   if (h.s_z == "S" && h.spz == "B") return p;
   if (h.rd == "BO ") {
     p.set_spz_b = true;
     return p;
   }
-  if ((h.spz == "G" && goods) || h.spz == "B" || (h.spz == "C" && polkard)) return p;
-  if (rt::trimAll(h.odb).empty()) {
+  if ((h.spz == "G" && goods) || h.spz == "B") return p;
+  const bool card = goods && documents::cardOperatorPays(h.spz, c.polkard);
+  if (rt::trimAll(h.odb).empty() && !card) {
     p.message = "Spz<>G a brak odb. w katalogu: " + h.rd + h.nrd;
     return p;
   }
   p.post = true;
-  p.kto =
-      std::string("ODPF").find(h.kto.empty() ? '?' : h.kto[0]) != std::string::npos && h.kto != " "
-          ? h.kto
-          : "D";
-  const double k = h.kurs > 0 ? h.kurs : 0;
-  auto pln = [&](double x) { return k > 0 ? NEWROUND(x * k, 2) : x; };
-  const bool nou_kp = h.rd.starts_with("NOU") || h.rd.starts_with("KP");
+  p.odb = card ? std::string(documents::kCardOperator) : h.odb;
+  p.kto = card ? "F"
+          : (h.kto.size() == 1 && std::string_view("ODPF").find(h.kto[0]) != std::string_view::npos)
+              ? h.kto
+              : "D";
   if (goods) {
-    const bool debit = h.r_p == "R" || cls == "KS";
-    p.account_wn = pln(debit ? value : payment);
-    p.account_ma = pln(debit ? payment : value);
+    documents::Kind k = kind;
+    k.RD = h.rd;
+    k.R_P = h.r_p;
+    k.S_Z = h.s_z;
+    documents::SettlementDoc d;
+    d.netto = h.netto;
+    d.vat = h.vat;
+    d.total = h.netto + h.vat;
+    d.paid = h.kwota;
+    d.kurs = h.kurs;
+    d.correction = h.zap == "2";
+    d.levy.date = h.data;
+    d.levy.data_rr = c.data_rr;
+    d.levy.period = c.period;
+    d.levy.whole = c.whole_levy;
+    const documents::SettlementEntry e = documents::settlementEntry(k, d);
+    p.account_wn = e.st.party_OBWN;
+    p.account_ma = e.st.party_OBMA;
+    p.item_wn = e.st.OBWN;
+    p.item_ma = e.st.OBMA;
     p.item_mag = h.mag;
     p.item_spz = h.spz;
     p.item_term = true;
-    p.item_wn = (h.r_p == "R" || h.r_p == "M" || cls == "KS") ? value : payment;
-    p.item_ma = (h.r_p == "P" || cls == "KZ") ? value : payment;
-  } else {
-    (nou_kp ? p.account_ma : p.account_wn) = pln(payment);
-    p.item_mag = "0";
-    p.item_spz = (h.rd.starts_with("KP") || h.rd == "KW " || h.rd == "BDW") ? "G"
-                 : h.rd.starts_with("PP")                                   ? "P"
-                                                                            : " ";
-    p.item_wn = nou_kp ? 0 : payment;
-    p.item_ma = nou_kp ? payment : 0;
-    p.item_term = h.rd.starts_with("NOO") && h.tez != 0;
+    p.item_rated = e.rated;
+    return p;
   }
+  // Cash documents and notes: their amount on one side.
+  const double payment = h.kwota;
+  const bool nou_kp = h.rd.starts_with("NOU") || h.rd.starts_with("KP");
+  p.item_rated = h.kurs > 0;
+  (nou_kp ? p.account_ma : p.account_wn) = documents::inPln(payment, p.item_rated ? h.kurs : 0);
+  p.item_mag = "0";
+  p.item_spz = (h.rd.starts_with("KP") || h.rd == "KW " || h.rd == "BDW") ? "G"
+               : h.rd.starts_with("PP")                                   ? "P"
+                                                                          : " ";
+  p.item_wn = nou_kp ? 0 : payment;
+  p.item_ma = nou_kp ? payment : 0;
+  p.item_term = h.rd.starts_with("NOO") && h.tez != 0;
   return p;
 }
 
@@ -227,20 +245,39 @@ bool ZO_FN_KOR(shell::Session& s) {
   WorkArea* d = table(s, "dowod");
   WorkArea* fa = table(s, "fa_n");
   if (!d || !fa) return true;
-  const bool rrr = shell::marker(s, shell::Marker::kRrr);
-  const bool polkard = shell::marker(s, shell::Marker::kPolkardDashes);
+  ReplayContext ctx;
+  ctx.polkard = shell::marker(s, shell::Marker::kPolkardDashes);
+  ctx.data_rr = s.vars()[shell::M_DATA_RR];
+  ctx.period = std::string(s.vars()[shell::HH]);
+  ctx.whole_levy = shell::marker(s, shell::Marker::kRolnikRr0);
+  (void)table(s, "slow");
+  std::map<std::string, documents::Kind> kinds;
+  auto kindOf = [&](const Header& h) -> const documents::Kind& {
+    auto it = kinds.find(h.rd);
+    if (it != kinds.end()) return it->second;
+    documents::Kind k;
+    if (h.mag != " " && h.mag != "0")
+      if (auto found = documents::findKind(s, h.rd)) k = *found;
+    return kinds.emplace(h.rd, std::move(k)).first->second;
+  };
   auto fail = [&](const Status& st) {
     store::showMessage(s, st.message(), 2);
     return true;
   };
 
   // 2-3. Every header posted again.
+  WorkArea* customers = table(s, "zo");
+  const bool loyalty =
+      shell::marker(s, shell::Marker::kLojal) && customers &&
+      customers->fieldIndex(store::zo::S_BM) >= 0 && customers->fieldIndex(store::zo::R_BM) >= 0 &&
+      customers->fieldIndex(store::zo::X_BM) >= 0 && d->fieldIndex(store::dowod::R_BM) >= 0 &&
+      d->fieldIndex(store::dowod::X_BM) >= 0;
   store::showMessage(s, "Sprawdzam rozrachunki (1)", -1);
   (void)d->setOrder(0);
   for (Status st = d->goTop(); st.ok() && !d->eof(); st = d->skip(1)) {
     if (d->deleted()) continue;
     const Header h = readHeader(*d);
-    const Posting p = settlementOf(h, rrr, polkard);
+    const Posting p = settlementOf(h, kindOf(h), ctx);
     if (p.set_spz_b && text(*d, store::dowod::SPZ) != "B") {
       if (Status w = d->put(store::dowod::SPZ, rt::Value("B")); !w.ok()) return fail(w);
       if (Status w = d->commit(); !w.ok()) return fail(w);
@@ -249,15 +286,30 @@ bool ZO_FN_KOR(shell::Session& s) {
       store::showMessage(s, p.message, 2);
       store::showMessage(s, "Jak to rozliczyc ?", 2);
     }
+    // The customer's loyalty points of the sale, which the closing cleared.
+    if (loyalty && h.s_z == "S" && !rt::trimAll(h.odb).empty() &&
+        (h.r_bm != 0 || h.x_bm != 0 || h.y_bm != 0)) {
+      auto points = [&]() -> Status {
+        RT_TRY(party(*customers, h.odb, rt::trimRight(h.nodb)));
+        auto add = [&](std::string_view f, double x) {
+          return customers->put(f, rt::Value(number(*customers, f) + x));
+        };
+        RT_TRY(add(store::zo::S_BM, h.netto + h.vat));
+        RT_TRY(add(store::zo::R_BM, h.r_bm));
+        RT_TRY(add(store::zo::X_BM, h.x_bm + h.y_bm));
+        return customers->commit();
+      };
+      if (Status w = points(); !w.ok()) return fail(w);
+    }
     if (!p.post) continue;
     WorkArea* reg = table(s, registerOf(p.kto));
     if (!reg) continue;
     auto post = [&]() -> Status {
-      RT_TRY(party(*reg, h.odb, rt::trimRight(text(*d, store::dowod::NODB))));
+      RT_TRY(party(*reg, p.odb, p.odb == h.odb ? rt::trimRight(h.nodb) : rt::trimAll(p.odb)));
       RT_TRY(addTurnover(*reg, p.account_wn, p.account_ma));
       namespace f = store::fa_n;
       RT_TRY(fa->appendBlank());
-      RT_TRY(fa->put(f::ODB, rt::Value(h.odb)));
+      RT_TRY(fa->put(f::ODB, rt::Value(p.odb)));
       RT_TRY(fa->put(f::DATA, rt::Value(h.data)));
       RT_TRY(fa->put(f::MAG, rt::Value(p.item_mag)));
       RT_TRY(fa->put(f::RD, rt::Value(h.rd)));
@@ -271,11 +323,13 @@ bool ZO_FN_KOR(shell::Session& s) {
       RT_TRY(fa->put(f::OBWN, rt::Value(p.item_wn)));
       RT_TRY(fa->put(f::OBMA, rt::Value(p.item_ma)));
       RT_TRY(fa->put(f::KTO, rt::Value(p.kto)));
-      if (h.kurs > 0) {
+      if (p.item_rated) {
         RT_TRY(fa->put(f::KURS, rt::Value(h.kurs)));
         RT_TRY(fa->put(f::WALUTA, rt::Value(h.waluta)));
         RT_TRY(fa->put(f::WALUTA_X, rt::Value(h.waluta_x)));
       }
+      if ((h.kurs_1 > 0 || h.zap == "2") && fa->fieldIndex(f::KURS_1) >= 0)
+        RT_TRY(fa->put(f::KURS_1, rt::Value(h.kurs_1)));
       return fa->commit();
     };
     if (Status w = post(); !w.ok()) return fail(w);
@@ -307,8 +361,7 @@ bool ZO_FN_KOR(shell::Session& s) {
         if (Status w = nx->deleteRecord(); !w.ok()) return fail(w);
         continue;
       }
-      entries.push_back({nx->recno(), rt::table::date(*nx, "R_DATA").dtos() +
-                                          text(*nx, "R_CZAS")});
+      entries.push_back({nx->recno(), rt::table::date(*nx, "R_DATA").dtos() + text(*nx, "R_CZAS")});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -374,8 +427,7 @@ bool ZO_FN_KOR(shell::Session& s) {
               RT_TRY(fa->put(name, *v));
             }
             if (twin) {
-              const double w = -number(*nx, store::fa_n::OBWN),
-                           m = -number(*nx, store::fa_n::OBMA);
+              const double w = -number(*nx, store::fa_n::OBWN), m = -number(*nx, store::fa_n::OBMA);
               const double tw = (w < 0 ? 0 : w) + (m < 0 ? -m : 0);
               const double tm = (m < 0 ? 0 : m) + (w < 0 ? -w : 0);
               RT_TRY(fa->put(f::OBWN, rt::Value(tw)));

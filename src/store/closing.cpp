@@ -15,6 +15,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/textutil.h"
 #include "store/catalogue.h"
+#include "store/closing_cash.h"
 #include "store/init_dbf.h"
 #include "store/korekta_as.h"
 #include "store/names.h"
@@ -186,7 +187,6 @@ class Closing {
   Status carryKinds(bool next_had_slow, bool without_documents);
   Status carryAccounts();
   Status emptyLike(std::string_view file);
-  double NEW_KASA();
   bool firmaExclusive();
 
   shell::Session& s_;
@@ -353,6 +353,18 @@ Status Closing::exciseCounter() {
   return a.close();
 }
 
+// ZER_PARTIA: the stock zeroed at the year's turn as a stock-take ("ZB ")
+// would leave it: every batch of the record emptied, its code, price and
+// date kept, so that the batches agree with the zeroed quantity.
+Status ZER_PARTIA(WorkArea& a) {
+  for (const char* n : {"", "2", "3", "4"})
+    for (const char* f : {"ILOSC_P", "ILOSC_WYD"}) {
+      const std::string name = std::string(f) + n;
+      if (a.fieldIndex(name) >= 0) RT_TRY(a.put(name, rt::Value(0.0)));
+    }
+  return Status::Ok();
+}
+
 Status Closing::carryStock() {
   RT_TRY(backup("as"));
   std::string keep;
@@ -387,6 +399,7 @@ Status Closing::carryStock() {
     return !mag.empty() && list.find(mag) != std::string::npos;
   };
   const bool zero = january_ && shell::marker(s_, shell::Marker::kZerAs01);
+  const bool batches = a.fieldIndex(as::PARTIA) >= 0 && a.fieldIndex(as::ILOSC_WYD4) >= 0;
   const bool has_sd = a.fieldIndex(as::B_R_I_SD) >= 0;
   auto n = [&](std::string_view f) { return rt::table::number(a, f); };
   auto put = [&](std::string_view f, double v) { return a.put(f, rt::Value(v)); };
@@ -399,7 +412,10 @@ Status Closing::carryStock() {
         RT_TRY(put(as::CENA0, 0));
         RT_TRY(put(as::CENA_PZ, 0));
       }
-      if (zero) RT_TRY(put(as::ILOSC, 0));
+      if (zero) {
+        RT_TRY(put(as::ILOSC, 0));
+        if (batches) RT_TRY(ZER_PARTIA(a));
+      }
       const double ilosc = n(as::ILOSC), cena0 = n(as::CENA0);
       RT_TRY(put(as::CENA_01, cena0));
       if (january_) {
@@ -456,26 +472,19 @@ Status Closing::carryKinds(bool next_had_slow, bool without_documents) {
   const bool zer_nrd = rt::beginsEq(param(s_, "J_ZER_NRD"), "T");
   if (!next_had_slow || (without_documents && !zer_nrd)) {
     RT_TRY(copyTable("slow"));
-    const bool marker = shell::marker(s_, shell::Marker::kZeruj1Nrd);
-    if (!january_ && !zer_nrd && !marker) return Status::Ok();
-    const bool wz = rt::beginsEq(param(s_, "J_WZ_PRZEN"), "T");
     WorkArea a;
     RT_TRY(a.open(nxt("slow.dbf"), {}, rt::table::Share::kExclusive));
-    for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
-      const std::string rd = rt::table::text(a, slow::RD), opis = rt::table::text(a, slow::OPIS);
-      bool reset;
-      if (january_)
-        reset = true;
-      else if (zer_nrd)
-        reset = !((wz && (rd.starts_with("WZ") || rd == "WR ")) || rd.starts_with("ZAM") ||
-                  opis.find("ZALICZKOWA ") != std::string::npos);
-      else
-        reset = opis.find("ZERUJ1.NRD") != std::string::npos;
-      if (!reset) continue;
-      RT_TRY(a.put(slow::NRD, rt::Value(0.0)));
-      RT_TRY(a.commit());
+    Status st = Status::Ok();
+    if (closingHooks(s_).resetCounters) {
+      st = closingHooks(s_).resetCounters(s_, a, next_bmr_);
+    } else if (january_) {
+      for (st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1)) {
+        if (st = a.put(slow::NRD, rt::Value(0.0)); !st.ok()) break;
+        if (st = a.commit(); !st.ok()) break;
+      }
     }
-    return a.close();
+    Status closed = a.close();
+    return st.ok() ? closed : st;
   }
   if (january_ || zer_nrd) return Status::Ok();
   // The next month keeps its own numbering; its re-indexing raises each
@@ -489,80 +498,16 @@ Status Closing::carryKinds(bool next_had_slow, bool without_documents) {
   return st.ok() ? closed : st;
 }
 
-// The home-currency cash at the end of the month: account "100" and the
-// month's cash documents.
-double Closing::NEW_KASA() {
-  double start = 0;
-  {
-    WorkArea pk;
-    if (pk.open(cur("pk.dbf")).ok()) {
-      for (Status st = pk.goTop(); st.ok() && !pk.eof(); st = pk.skip(1)) {
-        if (pk.deleted() || rt::trimAll(rt::table::text(pk, "NRKON")) != "100") continue;
-        auto n = [&](const char* f) { return rt::table::number(pk, f); };
-        start = n("BOWN") - n("BOMA") + n("OBNAWN") - n("OBNAMA") + n("OBWN") - n("OBMA") +
-                n("POWN") - n("POMA");
-        break;
-      }
-      closeLogged(s_, pk);
-    }
-  }
-  double in = 0, out = 0;
-  WorkArea d;
-  if (!d.open(cur("dowod.dbf")).ok()) return start;
-  const std::string skip = param(s_, "M_RD_POMIN");
-  const bool has_waluta = d.fieldIndex(dowod::WALUTA) >= 0;
-  for (Status st = d.goTop(); st.ok() && !d.eof(); st = d.skip(1)) {
-    if (d.deleted()) continue;
-    const std::string rd = rt::trimAll(rt::table::text(d, dowod::RD));
-    if (!skip.empty() && skip.find("," + rd + ",") != std::string::npos) continue;
-    if (rt::table::text(d, dowod::MAG) == "0" && rt::table::text(d, dowod::SPZ) != "G") continue;
-    const std::string w = rt::trimAll(rt::table::text(d, dowod::WALUTA));
-    const bool home = !has_waluta || w.empty() || w == "PL";
-    if (!home) continue;
-    const std::string r_p = rt::table::text(d, dowod::R_P), s_z = rt::table::text(d, dowod::S_Z);
-    const double kwota = rt::table::number(d, dowod::KWOTA);
-    if (r_p == "R" || r_p + s_z == "KS")
-      in += kwota;
-    else if (r_p == "P" || r_p + s_z == "KZ")
-      out += kwota;
-  }
-  closeLogged(s_, d);
-  return shell::NEWROUND(start + in - out, 2);
-}
-
 Status Closing::carryAccounts() {
-  if (!s_.fs().exists(cur("pk.dbf"))) return Status::Ok();
-  const bool tocz = rt::beginsEq(param(s_, "J_TOCZ_KAS"), "T");
-  const double lk_wn = tocz ? NEW_KASA() : 0;
-  RT_TRY(copyTable("pk"));
-  WorkArea a;
-  RT_TRY(a.open(nxt("pk.dbf"), {}, rt::table::Share::kExclusive));
-  const bool sk = a.fieldIndex("SK_WN") >= 0;
-  auto n = [&](const char* f) { return rt::table::number(a, f); };
-  auto put = [&](const char* f, double v) { return a.put(f, rt::Value(v)); };
-  bool first = true;
-  for (Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip(1), first = false) {
-    if (tocz) {
-      if (!sk && !first) continue;
-      for (const char* f : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBMA"}) RT_TRY(put(f, 0));
-      RT_TRY(put("OBWN", sk ? n("SK_WN") : lk_wn));
-    } else {
-      if (january_) {
-        RT_TRY(put("OBNAWN", (n("OBNAWN") + n("OBWN")) - (n("OBNAMA") + n("OBMA"))));
-        RT_TRY(put("OBNAMA", 0));
-      } else {
-        RT_TRY(put("OBNAWN", n("OBNAWN") + n("OBWN")));
-        RT_TRY(put("OBNAMA", n("OBNAMA") + n("OBMA")));
-      }
-      RT_TRY(put("OBWN", n("POWN")));
-      RT_TRY(put("OBMA", n("POMA")));
-      RT_TRY(put("POWN", 0));
-      RT_TRY(put("POMA", 0));
-      if (sk) RT_TRY(put("SK_WN", 0));
-    }
-    RT_TRY(a.commit());
-  }
-  return a.close();
+  CashCarry c;
+  c.current_pk = cur("pk.dbf");
+  c.current_dowod = cur("dowod.dbf");
+  c.next_pk = nxt("pk.dbf");
+  c.tocz = rt::beginsEq(param(s_, "J_TOCZ_KAS"), "T");
+  c.january = january_;
+  c.wal = shell::marker(s_, shell::Marker::kWalDbf);
+  c.skip_kinds = param(s_, "M_RD_POMIN");
+  return carryCashAccounts(s_, c);
 }
 
 bool Closing::firmaExclusive() {

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/core/status.h"
+#include "rt/table/workarea.h"
 #include "shell/base/session.h"
 
 namespace store {
@@ -57,12 +59,28 @@ bool WYBR_MIES(shell::Session& s, bool previous = false);
 // nothing is left to do.
 bool recoverClosing(shell::Session& s);
 
+// ZMIEN_ZBIOR: after a closing that stopped once the next month was made
+// current, the table `name` ("as", "zo", "zd", "zp", "zf", "fa_n") of
+// `directory` ("rr\mm") is given back its backup name + "_" when that was
+// written today; the table it replaces is kept as name + "_p". For the
+// stock table a left-over "as0" means the backup is stale: both go and
+// nothing is restored. True when a table was restored.
+bool ZMIEN_ZBIOR(shell::Session& s, std::string_view directory, std::string_view name);
+// Whether the month before BMR's period `hh` has an unfinished closing
+// marker: the state in which re-indexing restores the backups.
+bool closingStoppedBefore(shell::Session& s, std::string_view hh);
+
 // The parts of the closing built above the store. Each empty member has
 // the default documented beside it.
 struct ClosingHooks {
   // The settlement replay ZO_FN_KOR on the new current month. Empty: the
   // carried settlement items stand as copied.
   std::function<bool(shell::Session&)> ZO_FN_KOR;
+  // The document counters of the next month's kind table `slow` (open
+  // alone) for its period `bmr` ("mm.rr"), the numbering's own rule.
+  // Empty: every counter restarts at 0 in a January, no other rule.
+  std::function<rt::Status(shell::Session&, rt::table::WorkArea& slow, std::string_view bmr)>
+      resetCounters;
 };
 inline ClosingHooks& closingHooks(shell::Session& s) { return s.services<ClosingHooks>(); }
 

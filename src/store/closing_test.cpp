@@ -4,11 +4,14 @@
 #include "store/closing.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "rt/core/xtext.h"
 #include "store/names.h"
+#include "store/reindex.h"
 #include "store/reindex_testing.h"
 
 namespace store {
@@ -111,6 +114,44 @@ TEST(MonthClosing, CarriesTheMonthIntoTheNextAndMakesItCurrent) {
   EXPECT_TRUE(testing::indexesConsistent(t, "as")) << "re-indexed in the new month";
   // The closed month keeps its own figures.
   EXPECT_DOUBLE_EQ(rowsIn(t, "14\\03", "as", {"B_P_I"})[0].at("B_P_I").num(), 8);
+}
+
+// ZER_AS01.TXT at the year's turn: the stock starts from nothing, and so
+// does every batch of a batch-tracked record.
+TEST(MonthClosing, TheYearEndWithZeroedStockEmptiesTheBatches) {
+  Tree t(17, "12.13");
+  Messages messages{t.session};
+  testing::spit(t.dir.file("PARTIA.TXT"), "");
+  testing::spit(t.dir.file("ZER_AS01.TXT"), "");
+  march(t, "13\\12", 2013, 12);
+  t.put("as", {{{"MAG", C("1")},
+                {"INDEKS", C("D")},
+                {"NAZWA", C("D")},
+                {"ILOSC", N(7)},
+                {"CENA0", N(2)},
+                {"PARTIA", C("P1")},
+                {"ILOSC_P", N(10)},
+                {"ILOSC_WYD", N(3)},
+                {"PARTIA4", C("P4")},
+                {"ILOSC_P4", N(5)},
+                {"ILOSC_WYD4", N(5)}}});
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  t.session.areas().closeAll();
+  const auto as = rowsIn(t, "14\\01", "as",
+                         {"INDEKS", "ILOSC", "N_BO_I", "B_BO_W", "PARTIA", "ILOSC_P", "ILOSC_WYD",
+                          "ILOSC_P4", "ILOSC_WYD4"});
+  ASSERT_EQ(as.size(), 4u);
+  for (const Row& r : as) {
+    SCOPED_TRACE(r.at("INDEKS").text());
+    for (const char* f :
+         {"ILOSC", "N_BO_I", "B_BO_W", "ILOSC_P", "ILOSC_WYD", "ILOSC_P4", "ILOSC_WYD4"})
+      EXPECT_DOUBLE_EQ(r.at(f).num(), 0) << f;
+  }
+  EXPECT_EQ(rt::trimAll(as[3].at("PARTIA").text()), "P1") << "the batch itself stays";
+  // The closed month keeps its batches.
+  const auto before = rowsIn(t, "13\\12", "as", {"ILOSC_P"});
+  EXPECT_DOUBLE_EQ(before[3].at("ILOSC_P").num(), 10);
 }
 
 TEST(MonthClosing, TheYearEndRestartsTheCounters) {
@@ -433,6 +474,72 @@ TEST(MonthClosing, TheExciseNumberingGoesOnInTheNextMonth) {
   EXPECT_EQ(a.get("RD")->text(), "BO ");
   EXPECT_EQ(a.get("NRD")->text(), "       0");
   EXPECT_EQ(a.get("LICZNIK")->text(), "      42");
+}
+
+// A closing of March that stopped once April was made current (its
+// marker left, April current): April's re-indexing gives each table back
+// the backup written today, keeping the table it replaces.
+TEST(MonthClosing, ReindexingAfterAStoppedClosingRestoresTodaysBackups) {
+  struct Case {
+    const char* what;
+    bool marker;
+    int backup_day;  // of March 2014, the day the backup was written
+    bool as0;        // a stale "as0.dbf" beside the stock backup
+    const char* zo_name;
+    const char* as_name;
+  };
+  const Case cases[] = {
+      {"written today", true, 17, false, "Z KOPII", "Z KOPII"},
+      {"written before", true, 16, false, "BIEZACA", "BIEZACA"},
+      {"no closing stopped", false, 17, false, "BIEZACA", "BIEZACA"},
+      {"a stale stock backup", true, 17, true, "Z KOPII", "BIEZACA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t(17, "04.14");
+    Messages messages{t.session};
+    t.period("14\\04");
+    for (const char* table : {"zo", "as"}) {
+      const std::string code = std::string(table) == "zo" ? "ODB" : "INDEKS";
+      Row r{{code, C("K1")}, {std::string(table) == "zo" ? "NODB" : "NAZWA", C("Z KOPII")}};
+      if (std::string(table) == "as") r["MAG"] = C("1");
+      t.put(table, {r});
+      const std::string dbf = t.dir.file("14/04/" + std::string(table) + ".dbf");
+      const std::string bak = t.dir.file("14/04/" + std::string(table) + "_.dbf");
+      std::filesystem::copy_file(dbf, bak);
+      rt::table::WorkArea a;
+      ASSERT_TRUE(a.open(dbf, {}, rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(a.put(std::string(table) == "zo" ? "NODB" : "NAZWA", C("BIEZACA")).ok());
+      ASSERT_TRUE(a.close().ok());
+      std::tm tm{};
+      tm.tm_year = 114;
+      tm.tm_mon = 2;
+      tm.tm_mday = c.backup_day;
+      tm.tm_hour = 12;
+      tm.tm_isdst = -1;
+      const std::time_t when = std::mktime(&tm);
+      const struct timeval times[2] = {{when, 0}, {when, 0}};
+      ASSERT_EQ(::utimes(bak.c_str(), times), 0);
+    }
+    if (c.as0) testing::spit(t.dir.file("14/04/as0.dbf"), "");
+    if (c.marker) {
+      (void)t.session.fs().makeDirs(t.dir.file("ZAMKNIJ"));
+      testing::spit(t.dir.file("ZAMKNIJ/R2014M03.TXT"), "MEM");
+    }
+    t.holdCompany();
+    ASSERT_TRUE(INIT_NTX(t.session)) << ::testing::PrintToString(messages.shown);
+    t.session.areas().closeAll();
+    t.session.vars().set(shell::HH, "14\\04");
+    EXPECT_EQ(rt::trimAll(t.rows("zo", {"NODB"})[0].at("NODB").text()), c.zo_name);
+    EXPECT_EQ(rt::trimAll(t.rows("as", {"NAZWA"})[0].at("NAZWA").text()), c.as_name);
+    const bool zo_restored = std::string(c.zo_name) == "Z KOPII";
+    EXPECT_EQ(std::filesystem::exists(t.dir.file("14/04/zo_p.dbf")), zo_restored)
+        << "the replaced table is kept";
+    if (c.as0) {
+      EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/04/as0.dbf")));
+      EXPECT_FALSE(std::filesystem::exists(t.dir.file("14/04/as_.dbf")));
+    }
+  }
 }
 
 }  // namespace

@@ -190,8 +190,25 @@ bool Reindex::takeOver(std::string_view name, bool need_kto) {
 }
 
 void Reindex::restore(std::string_view name) {
-  if (!closing_ && reindexHooks(s_).restoreFromClosing)
+  if (closing_) return;
+  if (reindexHooks(s_).restoreFromClosing) {
     reindexHooks(s_).restoreFromClosing(s_, name);
+    return;
+  }
+  // A closing of the month before stopped after it made this one current:
+  // the table goes back to the backup it wrote today (ZMIEN_ZBIOR).
+  const std::string hh = s_.vars()[shell::HH];
+  const std::string n(name);
+  if (!closingStoppedBefore(s_, hh) || !(s_.paths().exists(hh + "\\" + n + "_.dbf") ||
+                                         (n == "as" && s_.paths().exists(hh + "\\as0.dbf"))))
+    return;
+  const TableEntry* e = findTable(name);
+  if (!e) return;
+  WorkArea& a = s_.areas().area(e->area);
+  noted(a.close(), name);
+  const bool restored = ZMIEN_ZBIOR(s_, hh, name);
+  if (!open(name, kTableWait)) return;
+  if (restored) logError(s_, "Przywrocono " + std::string(name) + "_ w " + hh);
 }
 
 void Reindex::operators() {

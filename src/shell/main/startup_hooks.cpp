@@ -1,6 +1,7 @@
 #include "shell/main/startup_hooks.h"
 
 #include "documents/mydow.h"
+#include "documents/numbering.h"
 #include "documents/post.h"
 #include "documents/print/services.h"
 #include "documents/reserve.h"
@@ -71,6 +72,7 @@ void fillServices(Session& s) {
   reindex.NOWE_DD = [](Session& s) { return startupHooks(s).NOWE_DD(s); };
   reindex.bossPassword = [](Session& s, const std::string&) { return master::bossPassword(s); };
   store::closingHooks(s).ZO_FN_KOR = settlements::ZO_FN_KOR;
+  documents::fillClosing(s);
   Hooks& h = hooks(s);
   h.PRAWA = master::PRAWA;
   h.HASLO = [](Session& s, std::string_view stored, std::string_view title) {
