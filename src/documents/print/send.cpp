@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "documents/print/channel.h"
+#include "documents/print/image.h"
 #include "documents/print/render.h"
 #include "rt/core/xtext.h"
 #include "rt/io/cups.h"
@@ -148,7 +149,8 @@ std::string baseName(const std::string& path) { return path.substr(path.rfind('/
 
 rt::Status sendBytes(Session& s, const Destination& d, std::string_view bytes, bool pdf,
                      const std::string& title) {
-  if (!pdf) return deliver(s, d, std::string(bytes), false, title);
+  // A printer fed raw bytes draws no pictures: the lines around them say it.
+  if (!pdf) return deliver(s, d, withoutImages(bytes), false, title);
   RenderOptions o;
   o.title = title;
   auto r = renderPdf(bytes, o);
@@ -160,7 +162,7 @@ rt::Status PRNTYPEFILE(Session& s, const Destination& d, const std::string& path
                        std::string_view margin, LineRange r) {
   auto bytes = rt::io::readWholeFile(s.fs(), path);
   if (!bytes.ok()) return bytes.status();
-  return deliver(s, d, selectLines(*bytes, r, margin), false, baseName(path));
+  return deliver(s, d, withoutImages(selectLines(*bytes, r, margin)), false, baseName(path));
 }
 
 rt::Status W32TYPEFILE(Session& s, const Destination& d, const std::string& path, int margin,
