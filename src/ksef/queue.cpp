@@ -406,19 +406,13 @@ rt::Result<std::string> kod1(shell::Session& s, const QueueEntry& e) {
   return kod1Link(cfg->qr, sellerNip(s, *cfg), e.date, *file);
 }
 
-rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
+rt::Result<Codes> codes(shell::Session& s, const QueueEntry& e) {
   auto link = kod1(s, e);
   if (!link.ok()) return link.status();
-  std::string name = e.file;
-  if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.ends_with(".xml")) name.resize(name.size() - 4);
-  const std::string out = s.path("ksef\\qr\\" + name + ".pdf");
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
-  const std::string label = e.state == kAccepted && !e.ksef.empty() ? e.ksef : "OFFLINE";
+  Codes out{*link, e.state == kAccepted && !e.ksef.empty() && e.ksef != "OFF" ? e.ksef : "OFFLINE",
+            "", ""};
   // An invoice issued offline also proves its issuer, when the firm has
   // an offline certificate.
-  std::string link2;
   auto cfg = loadConfig(s);
   if (!cfg.ok()) return cfg.status();
   if (e.offline && !cfg->offline_serial.empty()) {
@@ -429,10 +423,22 @@ rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
     const std::string nip = sellerNip(s, *cfg);
     auto l2 = kod2Link(cfg->qr, "Nip", nip, nip, cfg->offline_serial, *file, *key);
     if (!l2.ok()) return l2.status();
-    link2 = *l2;
+    out.kod2 = *l2;
+    out.label2 = "CERTYFIKAT";
   }
-  if (Status st = qrPdf(out, *link, label, link2, link2.empty() ? "" : "CERTYFIKAT"); !st.ok())
-    return st;
+  return out;
+}
+
+rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
+  auto c = codes(s, e);
+  if (!c.ok()) return c.status();
+  std::string name = e.file;
+  if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.ends_with(".xml")) name.resize(name.size() - 4);
+  const std::string out = s.path("ksef\\qr\\" + name + ".pdf");
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
+  if (Status st = qrPdf(out, c->kod1, c->label1, c->kod2, c->label2); !st.ok()) return st;
   return out;
 }
 
