@@ -149,9 +149,30 @@ std::string sellerNip(shell::Session& s, const Config& c) {
 
 }  // namespace
 
+bool publicHoliday(rt::Date d) {
+  if (d.empty()) return false;
+  const int y = d.year(), m = d.month(), day = d.day();
+  struct Fixed {
+    int m, d;
+  };
+  static constexpr Fixed kFixed[] = {{1, 1},  {1, 6},   {5, 1},   {5, 3},  {8, 15},
+                                     {11, 1}, {11, 11}, {12, 25}, {12, 26}};
+  for (const Fixed& f : kFixed)
+    if (f.m == m && f.d == day) return true;
+  if (m == 12 && day == 24 && y >= 2025) return true;
+  // Easter Sunday by the Gregorian computus (Meeus/Jones/Butcher).
+  const int a = y % 19, b = y / 100, c = y % 100, dd = b / 4, e = b % 4, f = (b + 8) / 25,
+            g = (b - f + 1) / 3, h = (19 * a + b - dd - g + 15) % 30, i = c / 4, k = c % 4,
+            l = (32 + 2 * e + 2 * i - h - k) % 7, mm = (a + 11 * h + 22 * l) / 451,
+            month = (h + l - 7 * mm + 114) / 31, first = (h + l - 7 * mm + 114) % 31 + 1;
+  const rt::Date easter = rt::Date::fromYmd(y, month, first);
+  const int after = d - easter;
+  return after == 0 || after == 1 || after == 49 || after == 60;
+}
+
 rt::Date offlineDeadline(rt::Date issued) {
   rt::Date d = issued + 1;
-  while (d.dow() == 1 || d.dow() == 7) d = d + 1;
+  while (d.dow() == 1 || d.dow() == 7 || publicHoliday(d)) d = d + 1;
   return d;
 }
 

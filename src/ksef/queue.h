@@ -31,8 +31,11 @@ struct QueueEntry {
   std::string ksef{}, upo{}, file{}, error{};
 };
 
+// Whether a day is a public holiday in Poland: the fixed days, Easter
+// Sunday and Monday, Pentecost, Corpus Christi, and 24 December from 2025.
+bool publicHoliday(rt::Date d);
 // The last day an invoice issued offline on `issued` may reach KSeF: the
-// next working day (Saturdays and Sundays skipped).
+// next working day (Saturdays, Sundays and public holidays skipped).
 rt::Date offlineDeadline(rt::Date issued);
 
 // Makes the document's FA(3) file, checks it and queues it; a document

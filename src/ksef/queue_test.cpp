@@ -215,6 +215,27 @@ TEST(Queue, PeriodAndPostingHook) {
   EXPECT_FALSE(q->back().offline);
 }
 
+// The deadline of an invoice issued offline is the next working day:
+// weekends and the public holidays, movable ones included, are skipped.
+TEST(Queue, TheOfflineDeadlineSkipsWeekendsAndPublicHolidays) {
+  struct Case {
+    const char* name;
+    rt::Date issued, deadline;
+  } cases[] = {
+      {"plain weekday", day(2027, 1, 12), day(2027, 1, 13)},
+      {"Friday", day(2027, 1, 15), day(2027, 1, 18)},
+      {"New Year then the weekend", day(2026, 12, 31), day(2027, 1, 4)},
+      {"Epiphany", day(2027, 1, 5), day(2027, 1, 7)},
+      {"Easter Monday after the weekend", day(2027, 3, 26), day(2027, 3, 30)},
+      {"Corpus Christi", day(2027, 5, 26), day(2027, 5, 28)},
+      {"1 May, then 3 May on a Sunday", day(2026, 4, 30), day(2026, 5, 4)},
+      {"Christmas Eve from 2025", day(2026, 12, 23), day(2026, 12, 28)},
+      {"Christmas Eve before 2025 a working day", day(2024, 12, 23), day(2024, 12, 24)},
+      {"Independence Day", day(2026, 11, 10), day(2026, 11, 12)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(offlineDeadline(c.issued), c.deadline) << c.name;
+}
+
 // Another station sending: this one waits its turn and sends nothing.
 TEST(Queue, OneSenderAtATime) {
   testing::Server server(kToken);
