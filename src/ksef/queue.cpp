@@ -239,8 +239,13 @@ rt::Status enqueue(shell::Session& s, const std::string& hh, const std::string& 
   return st;
 }
 
-rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh) {
-  PeriodResult out;
+namespace {
+
+// The sale invoices of the period (R_P "R" or "K", S_Z "S", kinds that are
+// not receipts, pro formas or internal), or only the one given.
+rt::Result<std::vector<std::pair<std::string, std::string>>> saleInvoices(
+    shell::Session& s, const std::string& hh, const std::string& only_rd = "",
+    const std::string& only_nrd = "") {
   std::map<std::string, std::string> kinds;
   {
     tax::Rows k;
@@ -252,21 +257,31 @@ rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh)
     }
   }
   std::vector<std::pair<std::string, std::string>> docs;
-  {
-    tax::Rows h;
-    if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
-    namespace d = store::dowod;
-    const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD),
-              nrd = h.index(d::NRD);
-    for (uint32_t n = 1; n <= h.count(); ++n) {
-      if (Status st = h.read(n); !st.ok()) return st;
-      if (h.deleted() || h.text(sz) != "S" || (h.text(rp) != "R" && h.text(rp) != "K")) continue;
-      const store::KindKeywords kw(kinds[trim(h.text(rd))]);
-      using K = store::Keyword;
-      if (kw.has(K::kParagon) || kw.has(K::kProforma) || kw.has(K::kWewn)) continue;
-      docs.emplace_back(h.text(rd), h.text(nrd));
-    }
+  tax::Rows h;
+  if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
+  namespace d = store::dowod;
+  const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD), nrd = h.index(d::NRD);
+  for (uint32_t n = 1; n <= h.count(); ++n) {
+    if (Status st = h.read(n); !st.ok()) return st;
+    if (h.deleted() || h.text(sz) != "S" || (h.text(rp) != "R" && h.text(rp) != "K")) continue;
+    if (!only_rd.empty() &&
+        (trim(h.text(rd)) != trim(only_rd) || trim(h.text(nrd)) != trim(only_nrd)))
+      continue;
+    const store::KindKeywords kw(kinds[trim(h.text(rd))]);
+    using K = store::Keyword;
+    if (kw.has(K::kParagon) || kw.has(K::kProforma) || kw.has(K::kWewn)) continue;
+    docs.emplace_back(h.text(rd), h.text(nrd));
   }
+  return docs;
+}
+
+}  // namespace
+
+rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh) {
+  PeriodResult out;
+  auto found = saleInvoices(s, hh);
+  if (!found.ok()) return found.status();
+  const auto& docs = *found;
   for (const auto& [rd, nrd] : docs) {
     Status st = enqueue(s, hh, rd, nrd);
     if (st.ok())
@@ -281,6 +296,12 @@ rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh)
 
 rt::Status issue(shell::Session& s, const std::string& hh, const std::string& rd,
                  const std::string& nrd) {
+  // Posting names every document it stores: a firm outside KSeF, and a
+  // document that is no sale invoice, are no business of the queue.
+  if (!s.fs().exists(s.path(kConfigFile))) return Status::Ok();
+  auto mine = saleInvoices(s, rt::trimAll(hh), rd, nrd);
+  if (!mine.ok()) return mine.status();
+  if (mine->empty()) return Status::Ok();
   if (Status st = enqueue(s, hh, rd, nrd); !st.ok()) return st;
   auto cfg = loadConfig(s);
   if (!cfg.ok()) return cfg.status();

@@ -213,6 +213,33 @@ TEST(Queue, PeriodAndPostingHook) {
   EXPECT_EQ(q->back().nrd, "7");
   EXPECT_EQ(q->back().state, kAccepted);
   EXPECT_FALSE(q->back().offline);
+
+  // Posting names every document: a receipt and a purchase are no e-invoices.
+  for (const char* rd : {"PAR", "PZ "}) {
+    const std::vector<rt::Value> other = {rt::Value("27\\01"), rt::Value(rd),
+                                          rt::Value(rd[0] == 'P' && rd[1] == 'A' ? "5" : "6")};
+    auto r2 = t.s->routines().call(*t.s, "KSEF_WYSTAW", other);
+    ASSERT_TRUE(r2.ok());
+    EXPECT_TRUE(r2->logic()) << rd;
+  }
+  q = readQueue(*t.s);
+  ASSERT_TRUE(q.ok());
+  EXPECT_EQ(q->size(), 4u);
+}
+
+// A firm without KSeF settings: posting's call queues nothing.
+TEST(Queue, PostingOutsideKsefQueuesNothing) {
+  Tree t;
+  t.period("27\\01");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.docs({sale("1", day(2027, 1, 2))});
+  registerKsef(t.s->routines());
+  const std::vector<rt::Value> args = {rt::Value("27\\01"), rt::Value("FV "), rt::Value("1")};
+  auto ok = t.s->routines().call(*t.s, "KSEF_WYSTAW", args);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_TRUE(ok->logic());
+  EXPECT_FALSE(t.exists("ksef_q.dbf"));
+  EXPECT_FALSE(t.exists("ksef/faktury"));
 }
 
 // The deadline of an invoice issued offline is the next working day:
