@@ -237,7 +237,7 @@ bool DRUK_JPK(Session& s, const std::vector<JpkRow>& rows, rt::Date from, rt::Da
   p.line("VAT   S:" + money(z.vat_s) + " - Z:" + money(z.vat_z) + "=" + money(z.vat_s - z.vat_z) +
          "   netto S:" + money(z.net_s) + ", Z:" + money(z.net_z));
   p.raw("\f");
-  return deliverPrint(s, p);
+  return viewPrint(s, p);
 }
 
 bool DANE_FIRMAJPK(Session& s) {

@@ -75,7 +75,6 @@ TEST(JpkScreen, TheListExcludesRowsAndShowsTheSumsAndTheControlPrint) {
   EXPECT_TRUE(before.ends_with("netto S:1100.00, Z:300.00")) << before;
   EXPECT_TRUE(after.starts_with("VAT S:253.00 - Z:0.00=253.00")) << after;
   EXPECT_NE(term.rowText(0).find("ilosc pozycji:2"), std::string::npos) << term.rowText(0);
-  ASSERT_TRUE(shown.has("Wydruk w pliku " + shell::printFile(*t.s)));
   const std::string print = t.read("rob/wydruk01.prn");
   EXPECT_NE(print.find("SPRZEDAZ w okresie 01.04.2016 - 30.04.2016"), std::string::npos);
   EXPECT_NE(print.find("    1. 05.04.2016 FV12"), std::string::npos);

@@ -422,9 +422,13 @@ TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   term.pushAction([&] { screen = term.screenText(); });
   term.pushText("05032025");
   term.pushKeys({rt::term::K_ENTER});
+  std::string viewer;
+  term.pushAction([&] { viewer = term.screenText(); });
   EXPECT_TRUE(REJE_FV(*t.s)) << (shown.shown.empty() ? "" : shown.shown.back());
   EXPECT_NE(screen.find("REJESTR SPRZEDAZY W DNIU : 01.03.2025"), std::string::npos) << screen;
-  EXPECT_TRUE(shown.has("Wydruk w pliku rob\\wydruk01.prn")) << shown.shown.size();
+  // The viewer shows the register written through the print channel.
+  EXPECT_NE(viewer.find("Rejestr sprzedazy w dniu 05.03.25r."), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("rob\\wydruk01.prn"), std::string::npos) << viewer;
   EXPECT_EQ(t.read("rob/wydruk01.prn"), golden("reje_fv.prn"));
 
   // A day outside the period prints nothing.

@@ -382,7 +382,7 @@ bool REJ_HURT(Session& s) {
     store::showMessage(s, p.status().message(), 3);
     return false;
   }
-  return deliverPrint(s, *p);
+  return viewPrint(s, *p);
 }
 
 }  // namespace tax
