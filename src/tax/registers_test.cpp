@@ -412,6 +412,42 @@ TEST(Registers, ASaleInACurrencyShowsItsRateAndItsValueInTheCurrency) {
   EXPECT_NE(text.find("Waluta: EUR"), std::string::npos);
 }
 
+// The summary by kind shows an export kind only where its documents were
+// converted from their currency, or when the kind is kept in zloty.
+TEST(Registers, TheSummaryByKindShowsExportKindsOnlyWhenConvertedOrInZloty) {
+  struct Case {
+    const char* name;
+    std::string opis, waluta;
+    double kurs;
+    bool shown;
+  } cases[] = {
+      {"export in zloty", "FAKTURA VAT EXPORT", "", 0, false},
+      {"export kept in zloty", "FAKTURA VAT EXPORT [PLN]", "", 0, true},
+      {"export converted from EUR", "FAKTURA VAT EXPORT", "EUR", 4.3, true},
+      {"not an export kind", "FAKTURA VAT", "", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    t.period("25\\03");
+    t.kind("FV ", "R", "S", "FAKTURA VAT");
+    t.kind("FVE", "R", "S", c.opis);
+    t.docs({{.rd = "FV ", .nrd = "       1", .date = day(2025, 3, 3), .lines = {{"23", 100, 23}}},
+            {.rd = "FVE",
+             .nrd = "       7",
+             .date = day(2025, 3, 3),
+             .waluta = c.waluta,
+             .kurs = c.kurs,
+             .lines = {{" 0", 100, 0}}}});
+    auto p = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    const std::string& text = p->text();
+    ASSERT_NE(text.find("ZESTAWIENIE ZBIORCZE SPRZEDAZY"), std::string::npos) << text;
+    EXPECT_NE(text.find("FV   ( 1 - 1 )"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FVE  ( 7 - 7 )") != std::string::npos, c.shown) << text;
+  }
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);

@@ -243,11 +243,13 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     struct Kind {
       std::string first, last;
       double sum = 0;
+      bool shown = false;
     };
     std::map<std::string, Kind> kinds;
     for (const VatDocument& d : *docs) {
       if (d.s_z != first.s_z) continue;
       auto [it, added] = kinds.emplace(d.rd, Kind{});
+      it->second.shown = it->second.shown || showsInSummary(d);
       if (added || numberOf(d.nrd) < numberOf(it->second.first)) it->second.first = d.nrd;
       if (added || numberOf(d.nrd) > numberOf(it->second.last)) it->second.last = d.nrd;
       it->second.sum += valueOf(d);
@@ -262,6 +264,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     int n = 0;
     double sum = 0;
     for (const auto& [kind, k] : kinds) {
+      if (!k.shown) continue;
       if (n > 0) out.line(std::string(51, '-'));
       out.line(
           rt::transform(Value(++n), "9999") + " " + kind +
