@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/term/headless.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
@@ -259,6 +261,28 @@ TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   const std::string nip = t.read("excel/nip2503.dbf");
   EXPECT_NE(nip.find("111-111-11-11"), std::string::npos);
   EXPECT_NE(nip.find("1300.000000"), std::string::npos);
+  // The station's copies: the documents, their totals by tax number and
+  // the tax numbers as in EXCEL\.
+  auto records = [&](const std::string& file, const std::string& field) {
+    rt::table::WorkArea a;
+    std::vector<std::string> out;
+    EXPECT_TRUE(a.open((t.dir / file).string()).ok()) << file;
+    for (uint32_t n = 1; n <= a.lastRec() && a.goTo(n).ok(); ++n) {
+      auto nip = a.get("NIP");
+      auto v = a.get(field);
+      char amount[32];
+      std::snprintf(amount, sizeof amount, "%.2f", v->num());
+      out.push_back(rt::trimAll(nip->text()) + "=" + amount);
+    }
+    EXPECT_TRUE(a.close().ok());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(records("rob/oo250301.dbf", "NNP"),
+            (V{"111-111-11-11=1000.00", "333-333-33-33=200.00", "111-111-11-11=300.00"}));
+  EXPECT_EQ(records("rob/ooo01_1.dbf", "NNP"),
+            (V{"111-111-11-11=1300.00", "333-333-33-33=200.00"}));
+  EXPECT_EQ(records("rob/ooo01_2.dbf", "N00"), records("excel/nip2503.dbf", "N00"));
 }
 
 TEST(Registers, TheFarmerLevyByThePostingRule) {
