@@ -72,7 +72,12 @@ std::optional<ImageRef> parseImage(std::string_view b, size_t at) {
   return r;
 }
 
-std::string withoutImages(std::string_view b) {
+namespace {
+
+// Every picture replaced by what `as` makes of it; a line that held only
+// pictures and blanks is left out whole when `drop_empty`.
+template <class F>
+std::string replacePictures(std::string_view b, F as, bool drop_empty) {
   if (b.find("\x1BI") == std::string_view::npos) return std::string(b);
   std::string out;
   out.reserve(b.size());
@@ -87,18 +92,20 @@ std::string withoutImages(std::string_view b) {
     } else if (next < b.size()) {
       ++next;
     }
-    std::string line;
+    std::string line, text;
     bool pictures = false;
     for (size_t j = i; j < end;) {
       if (auto img = parseImage(b, j); img && j + img->length <= end) {
         pictures = true;
+        line += as(*img);
         j += img->length;
         continue;
       }
+      text += b[j];
       line += b[j++];
     }
-    const bool blank = line.find_first_not_of(' ') == std::string::npos;
-    if (!(pictures && blank)) {
+    const bool blank = text.find_first_not_of(' ') == std::string::npos;
+    if (!(drop_empty && pictures && blank)) {
       out += line;
       out.append(b.substr(end, next - end));
     }
@@ -106,6 +113,48 @@ std::string withoutImages(std::string_view b) {
   }
   return out;
 }
+
+std::string decipoints(double mm) { return std::to_string(std::lround(mm / 25.4 * 720)); }
+
+}  // namespace
+
+std::string withoutImages(std::string_view b) {
+  return replacePictures(
+      b, [](const ImageRef&) { return std::string(); }, true);
+}
+
+std::string pclRaster(const ImageRef& r) {
+  if (!r.qr()) return "";
+  auto sym = qrSymbol(r.qrText());
+  if (!sym.ok()) return "";
+  const int n = sym->width + 8;  // with the quiet zone of four modules
+  const long dots = std::lround(std::min(r.w, r.h) / 25.4 * 300);
+  const int per = static_cast<int>(std::max(1L, dots / n));
+  const int width = n * per;
+  const size_t row_bytes = static_cast<size_t>(width + 7) / 8;
+  // Back to the left margin, then down and across to the picture's corner.
+  std::string out = "\r";
+  if (r.x != 0) out += std::string("\x1B&a") + (r.x > 0 ? "+" : "") + decipoints(r.x) + "H";
+  if (r.y != 0) out += std::string("\x1B&a") + (r.y > 0 ? "+" : "") + decipoints(r.y) + "V";
+  out += "\x1B*t300R\x1B*r1A";
+  std::string bits(row_bytes, '\0');
+  for (int m = 0; m < n; ++m) {
+    std::fill(bits.begin(), bits.end(), '\0');
+    const int row = m - 4;
+    for (int c = 0; c < sym->width; ++c) {
+      if (row < 0 || row >= sym->width || !sym->dark(row, c)) continue;
+      for (int k = 0; k < per; ++k) {
+        const int dot = (c + 4) * per + k;
+        bits[static_cast<size_t>(dot / 8)] |= static_cast<char>(0x80 >> (dot % 8));
+      }
+    }
+    for (int k = 0; k < per; ++k) out += "\x1B*b" + std::to_string(row_bytes) + "W" + bits;
+  }
+  out += "\x1B*rB";
+  return out;
+}
+
+std::string withPclPictures(std::string_view b) { return replacePictures(b, pclRaster, false); }
 
 rt::Result<QrSymbol> qrSymbol(std::string_view text) {
   const std::string t(text);

@@ -3,9 +3,10 @@
 // from the top of the line the sequence stands on), ended by the line's
 // end or the next ESC. A name "QR:" + text stands for that text's QR
 // symbol; any other name is a bitmap file, which is not drawn. The PDF
-// renderer draws a QR symbol and starts the next line below it; a text
-// printer gets the print without the pictures, so the lines around a
-// picture say in words what it shows. Owns the QR encoding (libqrencode).
+// renderer draws a QR symbol and starts the next line below it, a page
+// printer fed raw PCL gets it as raster graphics, and a needle printer
+// gets the print without the pictures, so the lines around a picture say
+// in words what it shows. Owns the QR encoding (libqrencode).
 #pragma once
 
 #include <optional>
@@ -40,6 +41,12 @@ std::optional<ImageRef> parseImage(std::string_view bytes, size_t at);
 // The print for a printer that cannot draw pictures: every picture
 // sequence left out, and a line that held nothing else left out whole.
 std::string withoutImages(std::string_view bytes);
+// The print for a page printer fed raw PCL: a QR picture becomes PCL
+// raster graphics at 300 dots an inch, placed as the renderer places it
+// (the printer then goes on below it); other pictures are left out.
+std::string withPclPictures(std::string_view bytes);
+// The raster graphics of one QR picture, as withPclPictures writes it.
+std::string pclRaster(const ImageRef& picture);
 
 // The QR symbol's modules row by row ('1' dark, '0' light) and its width
 // in modules (without the quiet zone); error correction level M.

@@ -58,5 +58,43 @@ TEST(Image, TheSymbolHasTheSizeOfItsText) {
   EXPECT_TRUE(a->dark(0, 0));
 }
 
+// A page printer fed raw PCL gets the symbol as raster rows that, read
+// back, are the symbol's modules with their quiet zone.
+TEST(Image, APagePrinterGetsTheSymbolAsRasterGraphics) {
+  const std::string link = "https://qr.ksef.mf.gov.pl/invoice/5260001246/02-01-2027/abc";
+  auto seq = qrSequence(link, 10, 0, 30);
+  ASSERT_TRUE(seq.ok());
+  const std::string out = withPclPictures("A\r\n" + *seq + "\r\nB\r\n");
+  auto sym = qrSymbol(link);
+  ASSERT_TRUE(sym.ok());
+  const size_t start = out.find("\x1B*t300R\x1B*r1A");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_TRUE(out.starts_with("A\r\n\r\x1B&a+283H"));  // 10 mm across
+  const size_t end = out.find("\x1B*rB", start);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(out.substr(end), "\x1B*rB\r\nB\r\n");
+  std::vector<std::string> rows;
+  for (size_t i = start + 12; i < end;) {
+    ASSERT_EQ(out.compare(i, 3, "\x1B*b"), 0) << i;
+    const size_t w = out.find('W', i);
+    const size_t n = std::stoul(out.substr(i + 3, w - i - 3));
+    rows.push_back(out.substr(w + 1, n));
+    i = w + 1 + n;
+  }
+  const int modules = sym->width + 8;
+  // 30 mm at 300 dots an inch: 354 dots, whole dots per module.
+  const int per = 354 / modules;
+  ASSERT_EQ(rows.size(), static_cast<size_t>(modules * per));
+  auto dot = [&](int y, int x) {
+    return (static_cast<unsigned char>(rows[y][x / 8]) & (0x80 >> (x % 8))) != 0;
+  };
+  for (int r = 0; r < modules; ++r)
+    for (int c = 0; c < modules; ++c) {
+      const bool want =
+          r >= 4 && c >= 4 && r < sym->width + 4 && c < sym->width + 4 && sym->dark(r - 4, c - 4);
+      ASSERT_EQ(dot(r * per + per / 2, c * per + per / 2), want) << r << "," << c;
+    }
+}
+
 }  // namespace
 }  // namespace print

@@ -145,12 +145,17 @@ rt::Status deliver(Session& s, const Destination& d, const std::string& data, bo
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The pictures of a print sent as it is: raster graphics for a page
+// printer, nothing for the others (the lines around them say it in words).
+std::string rawPictures(Session& s, std::string_view bytes) {
+  return isPagePrinter(printerKind(s)) ? withPclPictures(bytes) : withoutImages(bytes);
+}
+
 }  // namespace
 
 rt::Status sendBytes(Session& s, const Destination& d, std::string_view bytes, bool pdf,
                      const std::string& title) {
-  // A printer fed raw bytes draws no pictures: the lines around them say it.
-  if (!pdf) return deliver(s, d, withoutImages(bytes), false, title);
+  if (!pdf) return deliver(s, d, rawPictures(s, bytes), false, title);
   RenderOptions o;
   o.title = title;
   auto r = renderPdf(bytes, o);
@@ -162,7 +167,7 @@ rt::Status PRNTYPEFILE(Session& s, const Destination& d, const std::string& path
                        std::string_view margin, LineRange r) {
   auto bytes = rt::io::readWholeFile(s.fs(), path);
   if (!bytes.ok()) return bytes.status();
-  return deliver(s, d, withoutImages(selectLines(*bytes, r, margin)), false, baseName(path));
+  return deliver(s, d, rawPictures(s, selectLines(*bytes, r, margin)), false, baseName(path));
 }
 
 rt::Status W32TYPEFILE(Session& s, const Destination& d, const std::string& path, int margin,
