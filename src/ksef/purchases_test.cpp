@@ -8,6 +8,8 @@
 #include "rt/core/xtext.h"
 #include "rt/term/headless.h"
 #include "rt/term/keys.h"
+#include "tax/jpk_rows.h"
+#include "tax/jpk_v7m.h"
 #include "tax/tax_testing.h"
 #include "tax/vat_docs.h"
 
@@ -110,6 +112,15 @@ TEST(Purchases, AReceivedInvoiceIsTakenIntoItsPurchaseDocument) {
   EXPECT_EQ(takeInto(*b.t.s, (*list)[1], "27\\01", "PZ ", "       7").code(), rt::Code::kNotFound);
   ASSERT_TRUE(takeInto(*b.t.s, (*list)[1], "27\\01", "PZ ", "       2").ok());
   EXPECT_EQ(b.ksefOf("2"), "5250000007-20270110-0A1B2C3D4E02-6A");
+  // The purchase rows of JPK_V7M(3) carry the numbers.
+  auto docs =
+      tax::readDocuments(*b.t.s, "27\\01", {.from = day(2027, 1, 1), .to = day(2027, 1, 31)});
+  ASSERT_TRUE(docs.ok());
+  const auto rows = tax::jpkRows(*docs, tax::Layout::kV7m);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(
+      tax::ksefElement(rows[0]),
+      std::make_pair(std::string("NrKSeF"), std::string("5250000007-20270104-0A1B2C3D4E01-6A")));
 }
 
 // The screen: the proposal confirmed with Enter, the other invoice taken
