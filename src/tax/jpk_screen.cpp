@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "documents/print/channel.h"
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
 #include "rt/term/terminal.h"
@@ -220,14 +221,10 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
 
 bool DRUK_JPK(Session& s, const std::vector<JpkRow>& rows, rt::Date from, rt::Date to) {
   PrintLines p;
-  if (rt::beginsEq(s.vars()[shell::M_DRUKARKA], "PACKARD"))
-    p.raw(
-        "\x1B"
-        "E\x1B&l1O\x1B(s20H");
+  if (print::isPagePrinter(print::printerKind(s)))
+    p.raw(print::landscapeReport(20));
   else
-    p.raw(
-        "\x1B"
-        "3\x1E\x1B!\x05");
+    p.raw(print::DRUK(0x1E, 5));
   const JpkTotals z = jpkTotals(rows);
   for (char side : {'S', 'Z'}) {
     const bool sales = side == 'S';

@@ -158,6 +158,30 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+// The set-up of the register's print by the printer kind.
+TEST(Registers, ThePrintOpensWithThePrintersSetUp) {
+  struct Case {
+    const char* drukarka;
+    std::string start;
+  } cases[] = {
+      {"EPSON",
+       "\x1B"
+       "3\x1E\x1B!\x05"},
+      {"PACKARD",
+       "\x1B"
+       "E\x1B&l1O\x1B(s20H"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    march2025(t);
+    t.s->vars().set(shell::M_DRUKARKA, rt::Value(c.drukarka));
+    const rt::Date d = day(2025, 3, 5);
+    auto fv = REJ_FV_RU_SD(*t.s, {.from = d, .to = d});
+    ASSERT_TRUE(fv.ok());
+    EXPECT_TRUE(fv->text().starts_with(c.start)) << c.drukarka;
+  }
+}
+
 TEST(Registers, ADayWithoutDocumentsPrintsOnlyTheClosingLine) {
   Tree t;
   march2025(t);

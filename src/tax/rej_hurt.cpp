@@ -82,15 +82,13 @@ const char* kHeading =
     "          MIEJSCOWOSC     ULICA           WARTOSC NETTO   ";
 
 void titleLines(Session& s, PrintLines& out, const RegisterChoice& c, bool zakupy) {
-  if (rt::beginsEq(s.vars()[shell::M_DRUKARKA], "PACKARD")) {
-    out.raw(
-        "\x1B"
-        "E\x1B&l1O\x1B(s22H");
+  if (print::isPagePrinter(print::printerKind(s))) {
+    out.raw(print::landscapeReport(22));
   } else {
-    out.line(
-        "\x1B"
-        "3 ");
-    out.raw("\x1B!\x05");
+    // The spacing and the mode on lines of their own, as the old print has them.
+    const std::string druk = print::DRUK(' ', 5);
+    out.line(druk.substr(0, 3));
+    out.raw(druk.substr(3));
   }
   out.line();
   out.line(std::string(zakupy ? "REJESTR ZAKUPOW do ODWROTNEGO OPODATKOWANIA "
