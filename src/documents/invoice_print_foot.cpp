@@ -1,5 +1,6 @@
 // What follows the VAT summary: the amount due with its words, and the
 // foot items of an invoice down to the end of the document.
+#include "documents/invoice_ksef.h"
 #include "documents/invoice_print.h"
 #include "documents/slownie.h"
 #include "rt/core/xtext.h"
@@ -266,6 +267,7 @@ void printFoot(PrintContext& c, double list_value, double discount) {
 
 void printEnd(PrintContext& c) {
   Session& s = *c.s;
+  printKsefCodes(c);
   auto& v = s.vars();
   if (beginsEq(v[shell::J_NEC1], "T")) print::out(s).write("\f");
   if (beginsEq(v[shell::J_NEC2], "T")) print::out(s).write("\r");

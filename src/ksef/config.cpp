@@ -39,7 +39,7 @@ std::string qrAddress(Env e) {
 rt::Result<Config> loadConfig(shell::Session& s) {
   Config c;
   std::string api, qr;
-  std::ifstream in(s.path("ksef\\ksef.cfg"));
+  std::ifstream in(s.path(kConfigFile));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -13,6 +13,9 @@ namespace ksef {
 
 enum class Env { kTest, kDemo, kProd };
 
+// The settings file; a firm without one issues no invoices in KSeF from posting.
+inline constexpr const char* kConfigFile = "ksef\\ksef.cfg";
+
 struct Config {
   Env env = Env::kTest;
   std::string api{};             // the API's base address, ".../v2"

@@ -6,9 +6,14 @@
 
 #include "ksef/config.h"
 #include "ksef/invoice.h"
+#include "rt/core/xtext.h"
+#include "rt/table/fields.h"
 #include "rt/table/workarea.h"
+#include "store/edit.h"
 #include "store/station.h"
 #include "store/views.h"
+#include "tax/raw_rows.h"
+#include "tax/vat_docs.h"
 
 namespace ksef {
 
@@ -44,7 +49,100 @@ std::string firmNip(shell::Session& s, const Config& c) {
   return nip;
 }
 
+std::string upperTrim(std::string_view t) { return rt::upperAscii(rt::trimAll(t)); }
+
+// The supplier's invoice number as a purchase header keeps it.
+std::string bookedNumber(std::string_view odbiorca) {
+  return upperTrim(odbiorca.substr(0, std::min<size_t>(12, odbiorca.size())));
+}
+
 }  // namespace
+
+rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const ReceivedInvoice& i) {
+  const rt::Date issued = rt::Date::fromDtos(i.issue_date.substr(0, 4) + i.issue_date.substr(5, 2) +
+                                             i.issue_date.substr(8, 2));
+  if (issued.empty()) return rt::Status::Invalid("Zla data faktury " + i.issue_date);
+  const rt::Date next =
+      rt::Date::fromYmd(issued.year() + (issued.month() == 12), issued.month() % 12 + 1, 1);
+  const std::string number = bookedNumber(i.number);
+  std::optional<Booked> by_number;
+  for (const rt::Date month : {issued, next}) {
+    const std::string hh = tax::periodDir(month);
+    if (!s.fs().exists(s.path(hh + "\\dowod.dbf"))) continue;
+    tax::Rows h;
+    if (rt::Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
+    namespace d = store::dowod;
+    const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD),
+              nrd = h.index(d::NRD), regon = h.index(d::REGON), kraj = h.index(d::NIP_KRAJ),
+              odb = h.index(d::ODBIORCA), ksef = h.index(d::NR_KSEF);
+    for (uint32_t n = 1; n <= h.count(); ++n) {
+      if (rt::Status st = h.read(n); !st.ok()) return st;
+      if (h.deleted() || h.text(sz) != "Z" || (h.text(rp) != "P" && h.text(rp) != "K")) continue;
+      Booked b{hh, h.text(rd), h.text(nrd), rt::trimAll(h.text(ksef))};
+      if (b.ksef == i.ksef_number) return std::optional<Booked>(b);
+      if (!by_number && !number.empty() &&
+          nipDigits(h.text(regon), h.text(kraj)) == nipDigits(i.seller_nip, "") &&
+          bookedNumber(h.text(odb)) == number)
+        by_number = b;
+    }
+  }
+  return by_number;
+}
+
+rt::Status takeInto(shell::Session& s, const ReceivedInvoice& i, const std::string& hh,
+                    const std::string& rd, const std::string& nrd) {
+  rt::table::WorkArea a(s.fs());
+  const std::string path = s.path(hh + "\\dowod.dbf");
+  if (!s.fs().exists(path)) return rt::Status::NotFound("Brak pliku " + hh + "\\dowod");
+  if (rt::Status st = a.open(path, "dowod"); !st.ok()) return st;
+  namespace d = store::dowod;
+  rt::Status out = rt::Status::NotFound("Brak dowodu " + rt::trimAll(rd) + " " + rt::trimAll(nrd));
+  if (!rt::table::has(a, d::NR_KSEF)) {
+    out = rt::Status::Invalid("Dowody bez pola NR_KSEF (brak KSEF.TXT)");
+  } else {
+    for (uint32_t n = 1; n <= a.lastRec(); ++n) {
+      if (rt::Status st = a.goTo(n); !st.ok()) {
+        out = st;
+        break;
+      }
+      if (a.deleted() || rt::trimAll(rt::table::text(a, d::RD)) != rt::trimAll(rd) ||
+          rt::trimAll(rt::table::text(a, d::NRD)) != rt::trimAll(nrd))
+        continue;
+      const std::string held = rt::trimAll(rt::table::text(a, d::NR_KSEF));
+      if (rt::table::text(a, d::S_Z) != "Z") {
+        out = rt::Status::Invalid(rt::trimAll(rd) + " " + rt::trimAll(nrd) + " nie jest zakupem");
+      } else if (held == i.ksef_number) {
+        out = rt::Status::Ok();
+      } else if (!held.empty()) {
+        out = rt::Status::Invalid(rt::trimAll(rd) + " " + rt::trimAll(nrd) + " ma juz numer KSeF " +
+                                  held);
+      } else {
+        // Another station linking the same document meanwhile is a clash.
+        auto shown = a.get(d::NR_KSEF);
+        store::Edit e(s);
+        e.record(a, n).change(d::NR_KSEF, shown.ok() ? *shown : rt::Value(std::string()),
+                              rt::Value(i.ksef_number));
+        out = e.write();
+        if (!out.ok()) out = rt::Status(out.code(), store::editMessage(out));
+      }
+      break;
+    }
+  }
+  store::closeLogged(s, a);
+  return out;
+}
+
+rt::Result<int> assignPurchases(shell::Session& s, const std::vector<ReceivedInvoice>& list) {
+  int taken = 0;
+  for (const ReceivedInvoice& i : list) {
+    auto b = findPurchase(s, i);
+    if (!b.ok()) return b.status();
+    if (!*b || !(*b)->ksef.empty()) continue;
+    if (rt::Status st = takeInto(s, i, (*b)->hh, (*b)->rd, (*b)->nrd); !st.ok()) return st;
+    ++taken;
+  }
+  return taken;
+}
 
 rt::Result<std::vector<ReceivedInvoice>> fetchPurchases(shell::Session& s, Transport& http,
                                                         rt::Date from, rt::Date to,

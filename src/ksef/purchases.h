@@ -4,6 +4,8 @@
 // purchase document with that number.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ksef/client.h"
@@ -20,5 +22,29 @@ rt::Result<std::vector<ReceivedInvoice>> fetchPurchases(shell::Session& s, Trans
 // With the transport of the settings.
 rt::Result<std::vector<ReceivedInvoice>> fetchPurchases(shell::Session& s, rt::Date from,
                                                         rt::Date to);
+
+// A purchase document (R_P "P" or "K", S_Z "Z") of a period.
+struct Booked {
+  std::string hh, rd, nrd;
+  std::string ksef;  // its NR_KSEF as stored
+  bool operator==(const Booked&) const = default;
+};
+
+// The purchase document the received invoice was booked as, in the month
+// of its issue or the next: the one holding its KSeF number, else the one
+// of the seller's tax number (REGON) whose supplier's invoice number (the
+// header text's first 12 characters) is the invoice's.
+rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const ReceivedInvoice& i);
+
+// Takes the received invoice into purchase document rd + nrd of period hh:
+// its KSeF number in the header's NR_KSEF, where JPK_V7M(3) reads it. A
+// document that is no purchase, or already holds another KSeF number, is
+// refused with the reason; so is a header without the field (KSEF.TXT).
+rt::Status takeInto(shell::Session& s, const ReceivedInvoice& i, const std::string& hh,
+                    const std::string& rd, const std::string& nrd);
+
+// Every received invoice found booked and still without its number taken
+// into its document; the count taken.
+rt::Result<int> assignPurchases(shell::Session& s, const std::vector<ReceivedInvoice>& list);
 
 }  // namespace ksef

@@ -8,10 +8,11 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
-#include <qrencode.h>
 
 #include <cstdio>
 #include <memory>
+
+#include "documents/print/image.h"
 
 namespace ksef {
 
@@ -110,15 +111,9 @@ rt::Result<std::string> kod2Link(std::string_view qr_base, std::string_view cont
 }
 
 rt::Result<QrMatrix> qrMatrix(std::string_view text) {
-  const std::string t(text);
-  QRcode* code = QRcode_encodeString8bit(t.c_str(), 0, QR_ECLEVEL_M);
-  if (!code) return rt::Status::Invalid("Nie mozna utworzyc kodu QR");
-  QrMatrix m;
-  m.width = code->width;
-  m.modules.reserve(static_cast<size_t>(code->width) * code->width);
-  for (int i = 0; i < code->width * code->width; ++i) m.modules += (code->data[i] & 1) ? '1' : '0';
-  QRcode_free(code);
-  return m;
+  auto sym = print::qrSymbol(text);
+  if (!sym.ok()) return sym.status();
+  return QrMatrix{sym->width, std::move(sym->modules)};
 }
 
 namespace {

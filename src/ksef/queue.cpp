@@ -149,9 +149,30 @@ std::string sellerNip(shell::Session& s, const Config& c) {
 
 }  // namespace
 
+bool publicHoliday(rt::Date d) {
+  if (d.empty()) return false;
+  const int y = d.year(), m = d.month(), day = d.day();
+  struct Fixed {
+    int m, d;
+  };
+  static constexpr Fixed kFixed[] = {{1, 1},  {1, 6},   {5, 1},   {5, 3},  {8, 15},
+                                     {11, 1}, {11, 11}, {12, 25}, {12, 26}};
+  for (const Fixed& f : kFixed)
+    if (f.m == m && f.d == day) return true;
+  if (m == 12 && day == 24 && y >= 2025) return true;
+  // Easter Sunday by the Gregorian computus (Meeus/Jones/Butcher).
+  const int a = y % 19, b = y / 100, c = y % 100, dd = b / 4, e = b % 4, f = (b + 8) / 25,
+            g = (b - f + 1) / 3, h = (19 * a + b - dd - g + 15) % 30, i = c / 4, k = c % 4,
+            l = (32 + 2 * e + 2 * i - h - k) % 7, mm = (a + 11 * h + 22 * l) / 451,
+            month = (h + l - 7 * mm + 114) / 31, first = (h + l - 7 * mm + 114) % 31 + 1;
+  const rt::Date easter = rt::Date::fromYmd(y, month, first);
+  const int after = d - easter;
+  return after == 0 || after == 1 || after == 49 || after == 60;
+}
+
 rt::Date offlineDeadline(rt::Date issued) {
   rt::Date d = issued + 1;
-  while (d.dow() == 1 || d.dow() == 7) d = d + 1;
+  while (d.dow() == 1 || d.dow() == 7 || publicHoliday(d)) d = d + 1;
   return d;
 }
 
@@ -218,8 +239,13 @@ rt::Status enqueue(shell::Session& s, const std::string& hh, const std::string& 
   return st;
 }
 
-rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh) {
-  PeriodResult out;
+namespace {
+
+// The sale invoices of the period (R_P "R" or "K", S_Z "S", kinds that are
+// not receipts, pro formas or internal), or only the one given.
+rt::Result<std::vector<std::pair<std::string, std::string>>> saleInvoices(
+    shell::Session& s, const std::string& hh, const std::string& only_rd = "",
+    const std::string& only_nrd = "") {
   std::map<std::string, std::string> kinds;
   {
     tax::Rows k;
@@ -231,21 +257,31 @@ rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh)
     }
   }
   std::vector<std::pair<std::string, std::string>> docs;
-  {
-    tax::Rows h;
-    if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
-    namespace d = store::dowod;
-    const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD),
-              nrd = h.index(d::NRD);
-    for (uint32_t n = 1; n <= h.count(); ++n) {
-      if (Status st = h.read(n); !st.ok()) return st;
-      if (h.deleted() || h.text(sz) != "S" || (h.text(rp) != "R" && h.text(rp) != "K")) continue;
-      const store::KindKeywords kw(kinds[trim(h.text(rd))]);
-      using K = store::Keyword;
-      if (kw.has(K::kParagon) || kw.has(K::kProforma) || kw.has(K::kWewn)) continue;
-      docs.emplace_back(h.text(rd), h.text(nrd));
-    }
+  tax::Rows h;
+  if (Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
+  namespace d = store::dowod;
+  const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD), nrd = h.index(d::NRD);
+  for (uint32_t n = 1; n <= h.count(); ++n) {
+    if (Status st = h.read(n); !st.ok()) return st;
+    if (h.deleted() || h.text(sz) != "S" || (h.text(rp) != "R" && h.text(rp) != "K")) continue;
+    if (!only_rd.empty() &&
+        (trim(h.text(rd)) != trim(only_rd) || trim(h.text(nrd)) != trim(only_nrd)))
+      continue;
+    const store::KindKeywords kw(kinds[trim(h.text(rd))]);
+    using K = store::Keyword;
+    if (kw.has(K::kParagon) || kw.has(K::kProforma) || kw.has(K::kWewn)) continue;
+    docs.emplace_back(h.text(rd), h.text(nrd));
   }
+  return docs;
+}
+
+}  // namespace
+
+rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh) {
+  PeriodResult out;
+  auto found = saleInvoices(s, hh);
+  if (!found.ok()) return found.status();
+  const auto& docs = *found;
   for (const auto& [rd, nrd] : docs) {
     Status st = enqueue(s, hh, rd, nrd);
     if (st.ok())
@@ -260,6 +296,12 @@ rt::Result<PeriodResult> enqueuePeriod(shell::Session& s, const std::string& hh)
 
 rt::Status issue(shell::Session& s, const std::string& hh, const std::string& rd,
                  const std::string& nrd) {
+  // Posting names every document it stores: a firm outside KSeF, and a
+  // document that is no sale invoice, are no business of the queue.
+  if (!s.fs().exists(s.path(kConfigFile))) return Status::Ok();
+  auto mine = saleInvoices(s, rt::trimAll(hh), rd, nrd);
+  if (!mine.ok()) return mine.status();
+  if (mine->empty()) return Status::Ok();
   if (Status st = enqueue(s, hh, rd, nrd); !st.ok()) return st;
   auto cfg = loadConfig(s);
   if (!cfg.ok()) return cfg.status();
@@ -406,19 +448,13 @@ rt::Result<std::string> kod1(shell::Session& s, const QueueEntry& e) {
   return kod1Link(cfg->qr, sellerNip(s, *cfg), e.date, *file);
 }
 
-rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
+rt::Result<Codes> codes(shell::Session& s, const QueueEntry& e) {
   auto link = kod1(s, e);
   if (!link.ok()) return link.status();
-  std::string name = e.file;
-  if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.ends_with(".xml")) name.resize(name.size() - 4);
-  const std::string out = s.path("ksef\\qr\\" + name + ".pdf");
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
-  const std::string label = e.state == kAccepted && !e.ksef.empty() ? e.ksef : "OFFLINE";
+  Codes out{*link, e.state == kAccepted && !e.ksef.empty() && e.ksef != "OFF" ? e.ksef : "OFFLINE",
+            "", ""};
   // An invoice issued offline also proves its issuer, when the firm has
   // an offline certificate.
-  std::string link2;
   auto cfg = loadConfig(s);
   if (!cfg.ok()) return cfg.status();
   if (e.offline && !cfg->offline_serial.empty()) {
@@ -429,10 +465,22 @@ rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
     const std::string nip = sellerNip(s, *cfg);
     auto l2 = kod2Link(cfg->qr, "Nip", nip, nip, cfg->offline_serial, *file, *key);
     if (!l2.ok()) return l2.status();
-    link2 = *l2;
+    out.kod2 = *l2;
+    out.label2 = "CERTYFIKAT";
   }
-  if (Status st = qrPdf(out, *link, label, link2, link2.empty() ? "" : "CERTYFIKAT"); !st.ok())
-    return st;
+  return out;
+}
+
+rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e) {
+  auto c = codes(s, e);
+  if (!c.ok()) return c.status();
+  std::string name = e.file;
+  if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.ends_with(".xml")) name.resize(name.size() - 4);
+  const std::string out = s.path("ksef\\qr\\" + name + ".pdf");
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
+  if (Status st = qrPdf(out, c->kod1, c->label1, c->kod2, c->label2); !st.ok()) return st;
   return out;
 }
 

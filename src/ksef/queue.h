@@ -31,8 +31,11 @@ struct QueueEntry {
   std::string ksef{}, upo{}, file{}, error{};
 };
 
+// Whether a day is a public holiday in Poland: the fixed days, Easter
+// Sunday and Monday, Pentecost, Corpus Christi, and 24 December from 2025.
+bool publicHoliday(rt::Date d);
 // The last day an invoice issued offline on `issued` may reach KSeF: the
-// next working day (Saturdays and Sundays skipped).
+// next working day (Saturdays, Sundays and public holidays skipped).
 rt::Date offlineDeadline(rt::Date issued);
 
 // Makes the document's FA(3) file, checks it and queues it; a document
@@ -77,6 +80,14 @@ rt::Status resend(shell::Session& s, uint32_t recno);
 
 // KOD I of a queued invoice: the link for its stored file.
 rt::Result<std::string> kod1(shell::Session& s, const QueueEntry& e);
+
+// The codes of a queued invoice: KOD I with the KSeF number under it, or
+// OFFLINE while it has none, and KOD II with "CERTYFIKAT" for an invoice
+// issued offline when the firm has an offline certificate.
+struct Codes {
+  std::string kod1, label1, kod2, label2;
+};
+rt::Result<Codes> codes(shell::Session& s, const QueueEntry& e);
 // The invoice's KOD I on a PDF page ("ksef\qr\<file>.pdf"), the KSeF
 // number under it, or OFFLINE while it has none; the page's path.
 rt::Result<std::string> qrPage(shell::Session& s, const QueueEntry& e);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ksef/purchases_screen.h"
 #include "ksef/queue.h"
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
@@ -79,11 +80,11 @@ void KSEF_KOLEJKA(Session& s) {
     t.say(0, 0, "KSeF - kolejka faktur");
     t.say(0, 50, "pozycji:" + std::to_string(entries.size()));
     t.screen().clear(24, 0, 24, 79, t.colors().standard);
-    t.say(24, 0, rt::pl("F2-wyślij  F3-wyślij ponownie  F4-kod QR  Enter-błąd  Esc-koniec"));
+    t.say(24, 0, rt::pl("F2-wyślij  F3-ponownie  F4-kod QR  F5-zakupy  Enter-błąd  Esc-koniec"));
   });
   shell::KeyTable keys;
   keys.on(k::K_F2, [&] {
-    store::showMessage(s, rt::pl("Wysyłam faktury do KSeF"), 0);
+    store::showMessage(s, rt::pl("Wysyłam faktury do KSeF"), -1);
     auto r = sendQueue(s);
     if (!r.ok())
       store::showMessage(s, r.status().message(), 3);
@@ -116,6 +117,7 @@ void KSEF_KOLEJKA(Session& s) {
     auto page = qrPage(s, *e);
     store::showMessage(s, page.ok() ? "Kod QR w pliku " + *page : page.status().message(), 3);
   });
+  keys.on(k::K_F5, [&] { KSEF_ZAKUPY(s); });
   keys.on(k::K_ENTER, [&] {
     const QueueEntry* e = row();
     if (e && !e->error.empty()) store::showMessage(s, e->error, 5);
@@ -134,6 +136,10 @@ void registerKsef(shell::Routines& r) {
         issue(s, shell::arg(a, 0).text(), shell::arg(a, 1).text(), shell::arg(a, 2).text());
     if (!st.ok()) store::showMessage(s, st.message(), 5);
     return Value(st.ok());
+  });
+  r.add("KSEF_ZAKUPY", [](Session& s, shell::Args) {
+    KSEF_ZAKUPY(s);
+    return Value(true);
   });
   r.add("KSEF_KOLEJKA", [](Session& s, shell::Args) {
     KSEF_KOLEJKA(s);

@@ -213,6 +213,54 @@ TEST(Queue, PeriodAndPostingHook) {
   EXPECT_EQ(q->back().nrd, "7");
   EXPECT_EQ(q->back().state, kAccepted);
   EXPECT_FALSE(q->back().offline);
+
+  // Posting names every document: a receipt and a purchase are no e-invoices.
+  for (const char* rd : {"PAR", "PZ "}) {
+    const std::vector<rt::Value> other = {rt::Value("27\\01"), rt::Value(rd),
+                                          rt::Value(rd[0] == 'P' && rd[1] == 'A' ? "5" : "6")};
+    auto r2 = t.s->routines().call(*t.s, "KSEF_WYSTAW", other);
+    ASSERT_TRUE(r2.ok());
+    EXPECT_TRUE(r2->logic()) << rd;
+  }
+  q = readQueue(*t.s);
+  ASSERT_TRUE(q.ok());
+  EXPECT_EQ(q->size(), 4u);
+}
+
+// A firm without KSeF settings: posting's call queues nothing.
+TEST(Queue, PostingOutsideKsefQueuesNothing) {
+  Tree t;
+  t.period("27\\01");
+  t.kind("FV ", "R", "S", "FAKTURA VAT");
+  t.docs({sale("1", day(2027, 1, 2))});
+  registerKsef(t.s->routines());
+  const std::vector<rt::Value> args = {rt::Value("27\\01"), rt::Value("FV "), rt::Value("1")};
+  auto ok = t.s->routines().call(*t.s, "KSEF_WYSTAW", args);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_TRUE(ok->logic());
+  EXPECT_FALSE(t.exists("ksef_q.dbf"));
+  EXPECT_FALSE(t.exists("ksef/faktury"));
+}
+
+// The deadline of an invoice issued offline is the next working day:
+// weekends and the public holidays, movable ones included, are skipped.
+TEST(Queue, TheOfflineDeadlineSkipsWeekendsAndPublicHolidays) {
+  struct Case {
+    const char* name;
+    rt::Date issued, deadline;
+  } cases[] = {
+      {"plain weekday", day(2027, 1, 12), day(2027, 1, 13)},
+      {"Friday", day(2027, 1, 15), day(2027, 1, 18)},
+      {"New Year then the weekend", day(2026, 12, 31), day(2027, 1, 4)},
+      {"Epiphany", day(2027, 1, 5), day(2027, 1, 7)},
+      {"Easter Monday after the weekend", day(2027, 3, 26), day(2027, 3, 30)},
+      {"Corpus Christi", day(2027, 5, 26), day(2027, 5, 28)},
+      {"1 May, then 3 May on a Sunday", day(2026, 4, 30), day(2026, 5, 4)},
+      {"Christmas Eve from 2025", day(2026, 12, 23), day(2026, 12, 28)},
+      {"Christmas Eve before 2025 a working day", day(2024, 12, 23), day(2024, 12, 24)},
+      {"Independence Day", day(2026, 11, 10), day(2026, 11, 12)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(offlineDeadline(c.issued), c.deadline) << c.name;
 }
 
 // Another station sending: this one waits its turn and sends nothing.

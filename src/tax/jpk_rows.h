@@ -25,6 +25,7 @@ struct JpkRow {
   std::string typ;                 // "RO", "WEW", "FP"; purchases "VAT_RR", "WEW"; or blank
   std::vector<std::string> marks;  // GTU_nn and procedure markers, element names
   std::string ksef;                // the document's KSeF number or OFF/BFK/DI as stored
+  bool ksef_confirmed = false;     // the marker the rule chose, confirmed or set by the operator
   double k[49] = {};               // K_10 ... K_48 by number
   double netto = 0, vat = 0, brutto = 0;
   Sums sums;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "documents/print/channel.h"
 #include "rt/core/xtext.h"
 #include "rt/term/keys.h"
 #include "rt/term/terminal.h"
@@ -14,6 +15,7 @@
 #include "shell/base/vars.h"
 #include "store/store_hooks.h"
 #include "tax/firmajpk.h"
+#include "tax/jpk_v7m.h"
 #include "tax/jpk_vat1.h"
 #include "tax/print_lines.h"
 #include "tax/raw_rows.h"
@@ -65,7 +67,7 @@ rt::Date lastOfMonth(rt::Date d) {
 
 std::string money(double x) { return ltrim(num(x, 12, 2)); }
 
-void JPK_POMOC(Session& s) {
+void JPK_POMOC(Session& s, int v7m) {
   k::Terminal& t = s.term();
   const auto saved = t.screen().save(3, 10, 17, 69);
   t.screen().box(3, 10, 17, 69, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", t.colors().standard);
@@ -79,6 +81,8 @@ void JPK_POMOC(Session& s) {
                          "  Esc   - wyjscie i pytanie o utworzenie pliku"};
   int row = 6;
   for (const char* l : lines) t.say(row++, 13, l);
+  if (v7m) t.say(row++, 13, "  F7    - kody GTU i oznaczenia procedur");
+  if (v7m == 3) t.say(row++, 13, "  F6    - OFF / BFK / DI (\"?\" - wg reguly)");
   t.say(16, 13, "Nacisnij dowolny klawisz");
   (void)t.inkey(0);
   t.screen().restore(saved);
@@ -124,9 +128,21 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
   br.addColumn({"Nr_dok",
                 col([](const JpkRow& r) { return Value(rt::padRight(r.number, 9).substr(0, 9)); }),
                 "", 9});
-  br.addColumn({"Nazwa kontrahenta",
-                col([](const JpkRow& r) { return Value(rt::padRight(r.name, 31).substr(0, 31)); }),
-                "", 31});
+  // Version 3 gives the name's last columns to the KSeF number or marker.
+  const int name_width = v7m == 3 ? 19 : 31;
+  br.addColumn({"Nazwa kontrahenta", col([name_width](const JpkRow& r) {
+                  return Value(rt::padRight(r.name, name_width).substr(0, name_width));
+                }),
+                "", name_width});
+  if (v7m == 3)
+    br.addColumn({"KSeF", col([](const JpkRow& r) {
+                    const auto [element, value] = ksefElement(r);
+                    const std::string shown = element == "NrKSeF"  ? value
+                                              : ksefUnconfirmed(r) ? element + " ?"
+                                                                   : element;
+                    return Value(rt::padRight(shown, 11).substr(0, 11));
+                  }),
+                  "", 11});
   br.addColumn({"NIP",
                 col([](const JpkRow& r) { return Value(rt::padRight(r.nip, 10).substr(0, 10)); }),
                 "", 10});
@@ -157,7 +173,7 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
     for (JpkRow& r : rows) r.excluded = false;
     (void)br.refreshAll();
   });
-  keys.on(k::K_F1, [&] { JPK_POMOC(s); });
+  keys.on(k::K_F1, [&] { JPK_POMOC(s, v7m); });
   keys.on(k::K_F5, [&] { (void)DRUK_JPK(s, rows, from, to); });
   // The marker chosen by rule is the operator's to confirm or change; a
   // number KSeF gave stays.
@@ -165,8 +181,10 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
           [&] {
             JpkRow* r = row();
             if (!r || ksefElement(*r).first == "NrKSeF") return;
+            // A marker the operator set is his, no longer the rule's.
             const std::string now = ksefElement(*r).first;
             r->ksef = now == "OFF" ? "BFK" : now == "BFK" ? "DI" : "OFF";
+            r->ksef_confirmed = true;
             (void)br.refreshCurrent();
           })
       .when([v7m] { return v7m == 3; });
@@ -203,14 +221,10 @@ void JPK_BROWSER(Session& s, std::vector<JpkRow>& rows, rt::Date from, rt::Date 
 
 bool DRUK_JPK(Session& s, const std::vector<JpkRow>& rows, rt::Date from, rt::Date to) {
   PrintLines p;
-  if (rt::beginsEq(s.vars()[shell::M_DRUKARKA], "PACKARD"))
-    p.raw(
-        "\x1B"
-        "E\x1B&l1O\x1B(s20H");
+  if (print::isPagePrinter(print::printerKind(s)))
+    p.raw(print::landscapeReport(20));
   else
-    p.raw(
-        "\x1B"
-        "3\x1E\x1B!\x05");
+    p.raw(print::DRUK(0x1E, 5));
   const JpkTotals z = jpkTotals(rows);
   for (char side : {'S', 'Z'}) {
     const bool sales = side == 'S';
@@ -237,7 +251,7 @@ bool DRUK_JPK(Session& s, const std::vector<JpkRow>& rows, rt::Date from, rt::Da
   p.line("VAT   S:" + money(z.vat_s) + " - Z:" + money(z.vat_z) + "=" + money(z.vat_s - z.vat_z) +
          "   netto S:" + money(z.net_s) + ", Z:" + money(z.net_z));
   p.raw("\f");
-  return deliverPrint(s, p);
+  return viewPrint(s, p);
 }
 
 bool DANE_FIRMAJPK(Session& s) {
@@ -331,8 +345,22 @@ bool JPK_VAT(Session& s) {
     return false;
   }
   std::vector<JpkRow> rows = jpkRows(*docs, v7m ? Layout::kV7m : Layout::kVat1, seriesSuffix(s));
-  JPK_BROWSER(s, rows, o.from, o.to, v7m);
-  if (!shell::OKNO(s, v7m ? "Utworzyc jpk_v7m.xml ?" : "Utworzyc jpk_vat.xml ?", "T")) return false;
+  // The markers the rule chose go into the file only once the operator
+  // confirmed them; "N" goes back to the list to look at them.
+  for (;;) {
+    JPK_BROWSER(s, rows, o.from, o.to, v7m);
+    if (!shell::OKNO(s, v7m ? "Utworzyc jpk_v7m.xml ?" : "Utworzyc jpk_vat.xml ?", "T"))
+      return false;
+    int open = 0;
+    for (const JpkRow& r : rows)
+      if (v7m == 3 && !r.excluded && ksefUnconfirmed(r)) ++open;
+    if (open == 0) break;
+    if (shell::OKNO(s, "OFF/BFK/DI wg reguly w " + std::to_string(open) + " poz. - zatwierdzic ?",
+                    "T")) {
+      for (JpkRow& r : rows) r.ksef_confirmed = true;
+      break;
+    }
+  }
   if (!DANE_FIRMAJPK(s)) return false;
 
   V7mOptions vo{.year = o.from.year(), .month = o.from.month(), .cel = o.cel};

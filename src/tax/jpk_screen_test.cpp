@@ -75,7 +75,6 @@ TEST(JpkScreen, TheListExcludesRowsAndShowsTheSumsAndTheControlPrint) {
   EXPECT_TRUE(before.ends_with("netto S:1100.00, Z:300.00")) << before;
   EXPECT_TRUE(after.starts_with("VAT S:253.00 - Z:0.00=253.00")) << after;
   EXPECT_NE(term.rowText(0).find("ilosc pozycji:2"), std::string::npos) << term.rowText(0);
-  ASSERT_TRUE(shown.has("Wydruk w pliku " + shell::printFile(*t.s)));
   const std::string print = t.read("rob/wydruk01.prn");
   EXPECT_NE(print.find("SPRZEDAZ w okresie 01.04.2016 - 30.04.2016"), std::string::npos);
   EXPECT_NE(print.find("    1. 05.04.2016 FV12"), std::string::npos);
@@ -163,11 +162,24 @@ TEST(JpkScreen, AV7mMonthFromTheListWithTheOperatorsMarkersAndSurplus) {
   term.pushText("06 TP");
   term.pushKeys({k::K_ENTER});
   term.pushAction([&] { list = term.screenText(); });
-  term.pushKeys({k::K_ESC, k::K_ENTER, k::K_PGDN});
+  // The file is asked for; the purchase's marker is still the rule's: "N"
+  // goes back to the list, which shows it; then yes twice.
+  std::string question, again;
+  term.pushKeys({k::K_ESC, k::K_ENTER});
+  term.pushAction([&] { question = term.screenText(); });
+  term.pushText("N");
+  term.pushAction([&] { again = term.screenText(); });
+  term.pushKeys({k::K_ESC, k::K_ENTER, k::K_ENTER, k::K_PGDN});
   term.pushText("100");
   term.pushKeys({k::K_ENTER, k::K_ENTER});
   EXPECT_TRUE(JPK_VAT(*t.s)) << (shown.shown.empty() ? "" : shown.shown.back());
   EXPECT_NE(list.find("JPK_V7M"), std::string::npos) << list;
+  // The sale's marker set with F6, the purchase's chosen by the rule.
+  EXPECT_NE(list.find("DI         "), std::string::npos) << list;
+  EXPECT_NE(list.find("BFK ?"), std::string::npos) << list;
+  EXPECT_NE(question.find("OFF/BFK/DI wg reguly w 1 poz. - zatwierdzic ?"), std::string::npos)
+      << question;
+  EXPECT_NE(again.find("BFK ?"), std::string::npos) << again;
   const std::string file = "drive_c/jpk_v7m/jpk_v7m_2026-02.xml";
   ASSERT_TRUE(t.exists(file));
   const std::string xml = t.read(file);

@@ -142,6 +142,13 @@ std::pair<std::string, std::string> ksefElement(const JpkRow& r) {
   return {"BFK", "1"};
 }
 
+bool ksefUnconfirmed(const JpkRow& r) {
+  if (r.ksef_confirmed) return false;
+  const std::string stored = rt::trimAll(r.ksef);
+  if (stored == "OFF" || stored == "BFK" || stored == "DI") return false;
+  return stored.empty() || !std::regex_match(stored, ksefPattern());
+}
+
 std::string v7mXml(const Company& c, const std::vector<JpkRow>& rows, const V7mOptions& o,
                    std::time_t now) {
   const int version = v7mVersion(o.year, o.month);

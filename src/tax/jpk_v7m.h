@@ -38,6 +38,9 @@ bool counted(const JpkRow& r);
 // marker OFF, BFK or DI, chosen by rule when nothing is stored: DI for
 // documents that are not invoices (receipts, internal), BFK otherwise.
 std::pair<std::string, std::string> ksefElement(const JpkRow& r);
+// Whether the row's marker is the rule's choice, not yet confirmed by the
+// operator: nothing usable stored and nothing chosen in the list.
+bool ksefUnconfirmed(const JpkRow& r);
 
 // The XML text (UTF-8, CR LF).
 std::string v7mXml(const Company& c, const std::vector<JpkRow>& rows, const V7mOptions& o,

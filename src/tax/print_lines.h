@@ -1,7 +1,7 @@
-// A small writer of the tax prints: lines of bytes ended by CR LF into the
-// station's print file, handed to the printer when the operator prints
-// without the viewer and otherwise left there with a word where it is.
-// The print channel takes this over when it exists.
+// The text of a tax print, made whole before anything is printed: lines
+// of bytes ended by CR LF. A print that fails half-way (a table that
+// cannot be read) is told and never leaves half a register in the print
+// file. The finished text goes out through the print channel.
 #pragma once
 
 #include <string>
@@ -24,8 +24,9 @@ class PrintLines {
   std::string out_;
 };
 
-// Writes the print to the station's print file and hands it on; false
-// after a message when the file cannot be written.
-bool deliverPrint(shell::Session& s, const PrintLines& p);
+// The print through the print channel (print::out) into the station's
+// print file (PLIK), then the report viewer on it; false after a message
+// when the file cannot be written.
+bool viewPrint(shell::Session& s, const PrintLines& p);
 
 }  // namespace tax

@@ -36,6 +36,11 @@ std::string periodTitle(const VatDocument& first, const RegisterChoice& c);
 void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
                  const VatDocument& first);
 long numberOf(const std::string& nrd);
+// Whether a document lets its kind show in a summary by kind: an export
+// kind ("EXPORT", F and S kinds) is summed in zloty only where its
+// documents were converted from their currency, so it shows only with
+// such a document, unless the kind is kept in zloty ("[PLN]").
+bool showsInSummary(const VatDocument& d);
 // Whether a document passes the dialogue's basis, delivery date and
 // currency choices.
 bool chosen(const VatDocument& d, const RegisterChoice& c, rt::Date period);

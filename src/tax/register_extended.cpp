@@ -88,11 +88,13 @@ void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
     std::string first, last;
     ColumnSums sums;
     std::map<int32_t, ColumnSums> days;  // the receipts, recomputed per day
+    bool shown = false;
   };
   std::map<std::string, Kind> kinds;
   for (const VatDocument& d : *docs) {
     if (d.r_p != first.r_p) continue;
     auto [it, added] = kinds.emplace(d.rd, Kind{});
+    it->second.shown = it->second.shown || showsInSummary(d);
     if (added || numberOf(d.nrd) < numberOf(it->second.first)) it->second.first = d.nrd;
     if (added || numberOf(d.nrd) > numberOf(it->second.last)) it->second.last = d.nrd;
     if (receiptsKind(s, d.rd))
@@ -106,6 +108,7 @@ void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
       k.sums.add(sums);
     }
   if (kinds.size() < 2) return;
+  std::erase_if(kinds, [](const auto& k) { return !k.second.shown; });
   const bool zakupy = first.s_z == "Z";
   out.line();
   out.line(zakupy ? "     ZESTAWIENIE ZBIORCZE ZAKUPOW " : "     ZESTAWIENIE ZBIORCZE SPRZEDAZY ");
@@ -126,6 +129,12 @@ void kindSummary(shell::Session& s, PrintLines& out, const RegisterChoice& c,
 }
 
 long numberOf(const std::string& nrd) { return std::atol(rt::trimAll(nrd).c_str()); }
+
+bool showsInSummary(const VatDocument& d) {
+  const bool exported =
+      !d.rd.empty() && (d.rd[0] == 'F' || d.rd[0] == 'S') && d.kw.has(store::Keyword::kExport);
+  return !exported || d.converted || d.kw.has(store::Keyword::kPlnBracket);
+}
 
 }  // namespace reg
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "documents/print/channel.h"
 #include "rt/core/value.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -74,15 +75,10 @@ void LevelSums::add(const LevelSums& o) {
 }
 
 void RegisterPrinter::setup(bool pitch22) {
-  if (rt::beginsEq(s_.vars()[shell::M_DRUKARKA], "PACKARD"))
-    out_.raw(pitch22 ? "\x1B"
-                       "E\x1B&l1O\x1B(s22H"
-                     : "\x1B"
-                       "E\x1B&l1O\x1B(s20H");
+  if (print::isPagePrinter(print::printerKind(s_)))
+    out_.raw(print::landscapeReport(pitch22 ? 22 : 20));
   else
-    out_.raw(
-        "\x1B"
-        "3\x1E\x1B!\x05");
+    out_.raw(print::DRUK(0x1E, 5));
 }
 
 void RegisterPrinter::company() {

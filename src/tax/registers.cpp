@@ -285,7 +285,7 @@ bool show(Session& s, rt::Result<PrintLines> p) {
     store::showMessage(s, p.status().message(), 3);
     return false;
   }
-  return deliverPrint(s, *p);
+  return viewPrint(s, *p);
 }
 
 rt::Date proposedDay(Session& s) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "rt/core/xtext.h"
+#include "rt/table/workarea.h"
 #include "rt/term/headless.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
@@ -156,6 +158,30 @@ TEST(Registers, PrintsOfTheFixtureMonthMatchTheirGoldenFiles) {
   compare(*purchases, "r_fv_23_pz.prn");
 }
 
+// The set-up of the register's print by the printer kind.
+TEST(Registers, ThePrintOpensWithThePrintersSetUp) {
+  struct Case {
+    const char* drukarka;
+    std::string start;
+  } cases[] = {
+      {"EPSON",
+       "\x1B"
+       "3\x1E\x1B!\x05"},
+      {"PACKARD",
+       "\x1B"
+       "E\x1B&l1O\x1B(s20H"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    march2025(t);
+    t.s->vars().set(shell::M_DRUKARKA, rt::Value(c.drukarka));
+    const rt::Date d = day(2025, 3, 5);
+    auto fv = REJ_FV_RU_SD(*t.s, {.from = d, .to = d});
+    ASSERT_TRUE(fv.ok());
+    EXPECT_TRUE(fv->text().starts_with(c.start)) << c.drukarka;
+  }
+}
+
 TEST(Registers, ADayWithoutDocumentsPrintsOnlyTheClosingLine) {
   Tree t;
   march2025(t);
@@ -259,6 +285,28 @@ TEST(Registers, TheReverseChargeRegisterKeepsOnlyHurtGoodsWithoutVat) {
   const std::string nip = t.read("excel/nip2503.dbf");
   EXPECT_NE(nip.find("111-111-11-11"), std::string::npos);
   EXPECT_NE(nip.find("1300.000000"), std::string::npos);
+  // The station's copies: the documents, their totals by tax number and
+  // the tax numbers as in EXCEL\.
+  auto records = [&](const std::string& file, const std::string& field) {
+    rt::table::WorkArea a;
+    std::vector<std::string> out;
+    EXPECT_TRUE(a.open((t.dir / file).string()).ok()) << file;
+    for (uint32_t n = 1; n <= a.lastRec() && a.goTo(n).ok(); ++n) {
+      auto nip = a.get("NIP");
+      auto v = a.get(field);
+      char amount[32];
+      std::snprintf(amount, sizeof amount, "%.2f", v->num());
+      out.push_back(rt::trimAll(nip->text()) + "=" + amount);
+    }
+    EXPECT_TRUE(a.close().ok());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(records("rob/oo250301.dbf", "NNP"),
+            (V{"111-111-11-11=1000.00", "333-333-33-33=200.00", "111-111-11-11=300.00"}));
+  EXPECT_EQ(records("rob/ooo01_1.dbf", "NNP"),
+            (V{"111-111-11-11=1300.00", "333-333-33-33=200.00"}));
+  EXPECT_EQ(records("rob/ooo01_2.dbf", "N00"), records("excel/nip2503.dbf", "N00"));
 }
 
 TEST(Registers, TheFarmerLevyByThePostingRule) {
@@ -412,6 +460,42 @@ TEST(Registers, ASaleInACurrencyShowsItsRateAndItsValueInTheCurrency) {
   EXPECT_NE(text.find("Waluta: EUR"), std::string::npos);
 }
 
+// The summary by kind shows an export kind only where its documents were
+// converted from their currency, or when the kind is kept in zloty.
+TEST(Registers, TheSummaryByKindShowsExportKindsOnlyWhenConvertedOrInZloty) {
+  struct Case {
+    const char* name;
+    std::string opis, waluta;
+    double kurs;
+    bool shown;
+  } cases[] = {
+      {"export in zloty", "FAKTURA VAT EXPORT", "", 0, false},
+      {"export kept in zloty", "FAKTURA VAT EXPORT [PLN]", "", 0, true},
+      {"export converted from EUR", "FAKTURA VAT EXPORT", "EUR", 4.3, true},
+      {"not an export kind", "FAKTURA VAT", "", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    t.period("25\\03");
+    t.kind("FV ", "R", "S", "FAKTURA VAT");
+    t.kind("FVE", "R", "S", c.opis);
+    t.docs({{.rd = "FV ", .nrd = "       1", .date = day(2025, 3, 3), .lines = {{"23", 100, 23}}},
+            {.rd = "FVE",
+             .nrd = "       7",
+             .date = day(2025, 3, 3),
+             .waluta = c.waluta,
+             .kurs = c.kurs,
+             .lines = {{" 0", 100, 0}}}});
+    auto p = R_FV_23(*t.s, {.from = day(2025, 3, 1), .to = day(2025, 3, 31), .kind = "FV "});
+    ASSERT_TRUE(p.ok()) << p.status().message();
+    const std::string& text = p->text();
+    ASSERT_NE(text.find("ZESTAWIENIE ZBIORCZE SPRZEDAZY"), std::string::npos) << text;
+    EXPECT_NE(text.find("FV   ( 1 - 1 )"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FVE  ( 7 - 7 )") != std::string::npos, c.shown) << text;
+  }
+}
+
 TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   Tree t;
   march2025(t);
@@ -422,9 +506,13 @@ TEST(Registers, TheDailySalesDialogueHandsTheRegisterToTheViewer) {
   term.pushAction([&] { screen = term.screenText(); });
   term.pushText("05032025");
   term.pushKeys({rt::term::K_ENTER});
+  std::string viewer;
+  term.pushAction([&] { viewer = term.screenText(); });
   EXPECT_TRUE(REJE_FV(*t.s)) << (shown.shown.empty() ? "" : shown.shown.back());
   EXPECT_NE(screen.find("REJESTR SPRZEDAZY W DNIU : 01.03.2025"), std::string::npos) << screen;
-  EXPECT_TRUE(shown.has("Wydruk w pliku rob\\wydruk01.prn")) << shown.shown.size();
+  // The viewer shows the register written through the print channel.
+  EXPECT_NE(viewer.find("Rejestr sprzedazy w dniu 05.03.25r."), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("rob\\wydruk01.prn"), std::string::npos) << viewer;
   EXPECT_EQ(t.read("rob/wydruk01.prn"), golden("reje_fv.prn"));
 
   // A day outside the period prints nothing.

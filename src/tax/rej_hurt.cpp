@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 
+#include "documents/print/channel.h"
 #include "rt/core/value.h"
 #include "rt/core/xtext.h"
 #include "rt/table/workarea.h"
@@ -81,15 +82,13 @@ const char* kHeading =
     "          MIEJSCOWOSC     ULICA           WARTOSC NETTO   ";
 
 void titleLines(Session& s, PrintLines& out, const RegisterChoice& c, bool zakupy) {
-  if (rt::beginsEq(s.vars()[shell::M_DRUKARKA], "PACKARD")) {
-    out.raw(
-        "\x1B"
-        "E\x1B&l1O\x1B(s22H");
+  if (print::isPagePrinter(print::printerKind(s))) {
+    out.raw(print::landscapeReport(22));
   } else {
-    out.line(
-        "\x1B"
-        "3 ");
-    out.raw("\x1B!\x05");
+    // The spacing and the mode on lines of their own, as the old print has them.
+    const std::string druk = print::DRUK(' ', 5);
+    out.line(druk.substr(0, 3));
+    out.raw(druk.substr(3));
   }
   out.line();
   out.line(std::string(zakupy ? "REJESTR ZAKUPOW do ODWROTNEGO OPODATKOWANIA "
@@ -110,87 +109,107 @@ const char* kDocumentFields =
     "N08,N,14,6,V08,N,14,6,N03,N,14,6,V03,N,14,6,N05,N,14,6,V05,N,14,6,N00,N,14,6,NZW,N,14,6,"
     "NNP,N,14,6,N99,N,14,6,V99,N,14,6,X_X,C,1,0";
 
-rt::Status putAll(rt::table::WorkArea& a,
-                  std::initializer_list<std::pair<const char*, Value>> values) {
-  for (const auto& [name, v] : values)
-    if (rt::Status st = a.put(name, v); !st.ok()) return st;
-  return rt::Status::Ok();
-}
+using Row = std::vector<std::pair<std::string, Value>>;
 
-// The tables the spreadsheet users open: the register's documents and the
-// sums by tax number, in EXCEL\ under the working directory.
-rt::Status writeExcel(Session& s, const std::string& kind,
-                      const std::vector<const VatDocument*>& own) {
-  const std::string hh = s.vars()[shell::HH];
-  const std::string yymm = hh.substr(0, 2) + hh.substr(3, 2);
-  if (rt::Status st = s.fs().makeDirs(s.path("excel")); !st.ok()) return st;
-  const std::string docs_name = "excel\\" + rt::trimAll(kind) + "oo" + yymm;
-  const std::string nip_name = "excel\\nip" + yymm;
-  if (!store::TWORZ(s, docs_name + "," + kDocumentFields))
-    return rt::Status::Io("Problem z otwarciem " + docs_name);
-  if (!store::TWORZ(s, nip_name + ",NIP,C,13,0,NODB,C,50,0,NODB1,C,50,0,MODB,C,20,0,UODB,C,25,0,"
-                                  "N00,N,14,6,X_X,C,1,0"))
-    return rt::Status::Io("Problem z otwarciem " + nip_name);
-  rt::table::WorkArea a(s.fs());
-  rt::Status st = a.open(s.path(docs_name + ".dbf"), {}, rt::table::Share::kExclusive);
+// One document of the register as the scratch table holds it, its amounts
+// rounded to two decimals.
+Row documentRow(int lp, const VatDocument& d) {
   static const int kColumn[] = {c22, c23, c07, c08, c03, c05};
   static const char* kNet[] = {"N22", "N23", "N07", "N08", "N03", "N05"};
   static const char* kVat[] = {"V22", "V23", "V07", "V08", "V03", "V05"};
+  const ColumnSums& c = d.columns;
+  Row r = {{"LP", Value(rt::strNum(lp, 4, 0))},
+           {"RD", Value(d.rd)},
+           {"NRD", Value(d.nrd)},
+           {"ODB", Value(d.odb)},
+           {"NODB", Value(d.nodb)},
+           {"NODB1", Value(d.nodb1)},
+           {"UODB", Value(d.uodb)},
+           {"MODB", Value(d.modb)},
+           {"NIP", Value(d.regon)},
+           {"BRUTTO", Value(NEWROUND(c.gross, 2))},
+           {"R_P", Value(d.r_p)},
+           {"S_Z", Value(d.s_z)},
+           {"DATA", Value(d.date)},
+           {"SPZ", Value(d.spz)},
+           {"TEZ", Value(static_cast<double>(d.tez))},
+           {"WALUTA", Value(d.waluta)},
+           {"KURS", Value(d.kurs)},
+           {"N00", Value(NEWROUND(c.net[c00], 2))},
+           {"NZW", Value(NEWROUND(c.net[cZW], 2))},
+           {"NNP", Value(NEWROUND(c.net[cNP], 2))},
+           {"N99", Value(NEWROUND(c.net[cOther] + d.reszta, 2))},
+           {"V99", Value(NEWROUND(c.vat[cOther], 2))}};
+  for (int i = 0; i < 6; ++i) {
+    r.emplace_back(kNet[i], Value(NEWROUND(c.net[kColumn[i]], 2)));
+    r.emplace_back(kVat[i], Value(NEWROUND(c.vat[kColumn[i]], 2)));
+  }
+  return r;
+}
+
+// The table `name` made anew with `fields` and the rows in it.
+rt::Status writeRows(Session& s, const std::string& name, const std::string& fields,
+                     const std::vector<Row>& rows) {
+  if (!store::TWORZ(s, name + "," + fields)) return rt::Status::Io("Problem z otwarciem " + name);
+  rt::table::WorkArea a(s.fs());
+  rt::Status st = a.open(s.path(name + ".dbf"), {}, rt::table::Share::kExclusive);
+  for (const Row& r : rows) {
+    if (!st.ok()) break;
+    st = a.appendBlank();
+    for (auto it = r.begin(); st.ok() && it != r.end(); ++it) st = a.put(it->first, it->second);
+  }
+  if (st.ok()) st = a.commit();
+  if (rt::Status closed = a.close(); st.ok()) st = closed;
+  return st;
+}
+
+constexpr const char* kNipFields =
+    "NIP,C,13,0,NODB,C,50,0,NODB1,C,50,0,MODB,C,20,0,UODB,C,25,0,N00,N,14,6,X_X,C,1,0";
+
+// The tables the register leaves: its documents in EXCEL\ for the
+// spreadsheet users and in the station's copy "rob\oo" + yymm + station,
+// their totals by tax number ("rob\ooo" + station + "_1"), and one record
+// a tax number with the net sum ("rob\ooo" + station + "_2", copied to
+// "excel\nip" + yymm).
+rt::Status writeCopies(Session& s, const std::string& kind,
+                       const std::vector<const VatDocument*>& own) {
+  const std::string hh = s.vars()[shell::HH];
+  const std::string yymm = hh.substr(0, 2) + hh.substr(3, 2);
+  const std::string st = print::stationDigits(s);
+  if (rt::Status made = s.fs().makeDirs(s.path("excel")); !made.ok()) return made;
+  if (rt::Status made = s.fs().makeDirs(s.path("rob")); !made.ok()) return made;
+  std::vector<Row> docs;
+  std::map<std::string, Row> totals;
   std::map<std::string, std::pair<const VatDocument*, double>> by_nip;
   int lp = 0;
   for (const VatDocument* d : own) {
-    if (!st.ok()) break;
-    if (st = a.appendBlank(); !st.ok()) break;
-    const ColumnSums& c = d->columns;
-    st = putAll(a, {{"LP", Value(rt::strNum(++lp, 4, 0))},
-                    {"RD", Value(d->rd)},
-                    {"NRD", Value(d->nrd)},
-                    {"ODB", Value(d->odb)},
-                    {"NODB", Value(d->nodb)},
-                    {"NODB1", Value(d->nodb1)},
-                    {"UODB", Value(d->uodb)},
-                    {"MODB", Value(d->modb)},
-                    {"NIP", Value(d->regon)},
-                    {"BRUTTO", Value(NEWROUND(c.gross, 2))},
-                    {"R_P", Value(d->r_p)},
-                    {"S_Z", Value(d->s_z)},
-                    {"DATA", Value(d->date)},
-                    {"SPZ", Value(d->spz)},
-                    {"TEZ", Value(static_cast<double>(d->tez))},
-                    {"WALUTA", Value(d->waluta)},
-                    {"KURS", Value(d->kurs)},
-                    {"N00", Value(NEWROUND(c.net[c00], 2))},
-                    {"NZW", Value(NEWROUND(c.net[cZW], 2))},
-                    {"NNP", Value(NEWROUND(c.net[cNP], 2))},
-                    {"N99", Value(NEWROUND(c.net[cOther] + d->reszta, 2))},
-                    {"V99", Value(NEWROUND(c.vat[cOther], 2))}});
-    for (int i = 0; st.ok() && i < 6; ++i) {
-      st = a.put(kNet[i], Value(NEWROUND(c.net[kColumn[i]], 2)));
-      if (st.ok()) st = a.put(kVat[i], Value(NEWROUND(c.vat[kColumn[i]], 2)));
-    }
+    docs.push_back(documentRow(++lp, *d));
+    auto [t, added] = totals.emplace(d->regon, docs.back());
+    if (!added)
+      for (size_t i = 0; i < t->second.size(); ++i)
+        if (t->second[i].second.isNum())
+          t->second[i].second = Value(t->second[i].second.num() + docs.back()[i].second.num());
     auto& entry = by_nip[d->regon];
     if (!entry.first) entry.first = d;
     entry.second += valueOf(*d);
   }
-  if (st.ok()) st = a.commit();
-  if (rt::Status closed = a.close(); st.ok()) st = closed;
-  if (!st.ok()) return st;
-  rt::table::WorkArea n(s.fs());
-  st = n.open(s.path(nip_name + ".dbf"), {}, rt::table::Share::kExclusive);
-  for (const auto& [nip, e] : by_nip) {
-    if (!st.ok()) break;
-    if (st = n.appendBlank(); !st.ok()) break;
-    const VatDocument& d = *e.first;
-    st = putAll(n, {{"NIP", Value(nip)},
-                    {"NODB", Value(d.nodb)},
-                    {"NODB1", Value(d.nodb1)},
-                    {"MODB", Value(d.modb)},
-                    {"UODB", Value(d.uodb)},
+  std::vector<Row> sums, nips;
+  for (auto& [nip, r] : totals) sums.push_back(std::move(r));
+  for (const auto& [nip, e] : by_nip)
+    nips.push_back({{"NIP", Value(nip)},
+                    {"NODB", Value(e.first->nodb)},
+                    {"NODB1", Value(e.first->nodb1)},
+                    {"MODB", Value(e.first->modb)},
+                    {"UODB", Value(e.first->uodb)},
                     {"N00", Value(NEWROUND(e.second, 2))}});
-  }
-  if (st.ok()) st = n.commit();
-  if (rt::Status closed = n.close(); st.ok()) st = closed;
-  return st;
+  for (const auto& [name, fields, rows] :
+       {std::tuple{"excel\\" + rt::trimAll(kind) + "oo" + yymm, kDocumentFields, &docs},
+        std::tuple{"rob\\oo" + yymm + st, kDocumentFields, &docs},
+        std::tuple{"rob\\ooo" + st + "_1", kDocumentFields, &sums},
+        std::tuple{"rob\\ooo" + st + "_2", kNipFields, &nips},
+        std::tuple{"excel\\nip" + yymm, kNipFields, &nips}})
+    if (rt::Status w = writeRows(s, name, fields, *rows); !w.ok()) return w;
+  return rt::Status::Ok();
 }
 
 }  // namespace
@@ -243,11 +262,13 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     struct Kind {
       std::string first, last;
       double sum = 0;
+      bool shown = false;
     };
     std::map<std::string, Kind> kinds;
     for (const VatDocument& d : *docs) {
       if (d.s_z != first.s_z) continue;
       auto [it, added] = kinds.emplace(d.rd, Kind{});
+      it->second.shown = it->second.shown || showsInSummary(d);
       if (added || numberOf(d.nrd) < numberOf(it->second.first)) it->second.first = d.nrd;
       if (added || numberOf(d.nrd) > numberOf(it->second.last)) it->second.last = d.nrd;
       it->second.sum += valueOf(d);
@@ -262,6 +283,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
     int n = 0;
     double sum = 0;
     for (const auto& [kind, k] : kinds) {
+      if (!k.shown) continue;
       if (n > 0) out.line(std::string(51, '-'));
       out.line(
           rt::transform(Value(++n), "9999") + " " + kind +
@@ -276,7 +298,7 @@ rt::Result<PrintLines> R_FV__0(Session& s, const RegisterChoice& c) {
   unmended(out, *docs, true);
   ending(out);
   if (!c.summary_only)
-    if (rt::Status st = writeExcel(s, first.rd, own); !st.ok()) return st;
+    if (rt::Status st = writeCopies(s, first.rd, own); !st.ok()) return st;
 
   // The list by the counterparty's tax number.
   if (!c.summary_only) {
@@ -382,7 +404,7 @@ bool REJ_HURT(Session& s) {
     store::showMessage(s, p.status().message(), 3);
     return false;
   }
-  return deliverPrint(s, *p);
+  return viewPrint(s, *p);
 }
 
 }  // namespace tax

@@ -315,6 +315,7 @@ rt::Result<std::vector<VatDocument>> readDocuments(shell::Session& s, const std:
     }
     if (d.s_z == "S" && rt::trimAll(l.nb).empty()) ++d.blank_nb;
     const LineVat v = lineVat(l);
+    d.converted = d.converted || v.converted;
     d.sums.add(p.slot, v, grossLine(l));
     d.columns.add(rateColumnOf(l.rate), v, grossLine(l));
   }

@@ -47,6 +47,7 @@ struct VatDocument {
   // of a seller outside VAT read as not subject.
   int blank_nb = 0, non_vat_lines = 0;
   int lines = 0;
+  bool converted = false;  // a line was turned from its currency into zloty
 };
 
 // Buyer codes that stand for casual buyers without a register entry

@@ -79,7 +79,7 @@ LineVat lineVat(const VatLine& l) {
     return {value, r6(value * ratePercent(l.rate) / 100)};
   }
   if (l.s_z == "S" && l.kurs > 0 && !rt::trimAll(l.waluta).empty())
-    return {r6(l.wartosc * l.kurs), r6(l.podatek * l.kurs)};
+    return {r6(l.wartosc * l.kurs), r6(l.podatek * l.kurs), true};
   return v;
 }
 

@@ -48,6 +48,7 @@ struct VatLine {
 
 struct LineVat {
   double value = 0, vat = 0;
+  bool converted = false;  // a sale in a currency, turned into zloty at the header's rate
 };
 
 // The value and the VAT of the line as the register enters it.

@@ -32,7 +32,10 @@ TEST(TaxMenus, TheDailySalesRegisterIsPrintedFromTheRegistersMenu) {
   p.send("\r");
   ASSERT_TRUE(p.waitFor("REJESTR SPRZEDAZY W DNIU :")) << p.screenText();
   p.send("\r");
-  EXPECT_TRUE(p.waitFor("Wydruk w pliku rob\\wydruk01.prn")) << p.screenText();
+  // The register opens in the report viewer on the station's print file.
+  EXPECT_TRUE(p.waitFor("Keys: ^V<> PgUp PgDn")) << p.screenText();
+  EXPECT_TRUE(p.waitFor("Rejestr sprzedazy w dniu")) << p.screenText();
+  EXPECT_NE(p.screenText().find("rob\\wydruk01.prn"), std::string::npos) << p.screenText();
   EXPECT_TRUE(fs::exists(demo / "rob" / "wydruk01.prn"));
   p.signal(SIGTERM);
   (void)p.wait(10);

@@ -86,6 +86,10 @@ std::string DRUK(int spacing, int mode) {
   return esc("3") + static_cast<char>(spacing) + esc("!") + static_cast<char>(mode);
 }
 
+std::string landscapeReport(int pitch) {
+  return esc("E") + esc("&l1O") + esc("(s" + std::to_string(pitch) + "H");
+}
+
 std::string stationDigits(Session& s) { return shell::STR2(s.vars()[shell::STACJA]); }
 std::string viewFile(Session& s) { return "rob\\wydruk" + stationDigits(s) + ".prn"; }
 std::string directFile(Session& s) { return "rob\\druk" + stationDigits(s) + ".prn"; }

@@ -46,6 +46,9 @@ std::string sequence(Session& s, Role r);
 // and the print mode byte; without arguments 28 and 1.
 std::string DRUK(int spacing = 28, int mode = 1);
 inline constexpr std::string_view kPageEject = "\f";
+// The set-up of the wide reports (the VAT registers, 160 columns) on a
+// page printer: reset, landscape, `pitch` characters an inch.
+std::string landscapeReport(int pitch = 20);
 
 // The station number as two digits, and the station's files.
 std::string stationDigits(Session& s);

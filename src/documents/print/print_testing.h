@@ -69,6 +69,28 @@ inline std::string pdfBoxes(const std::string& pdf) {
   return t;
 }
 
+// The word's box top (yMin) on the PDF page, -1 when the word is missing.
+inline double wordTop(const std::string& boxes, const std::string& word) {
+  const std::regex re("yMin=\"([0-9.]+)\"[^>]*>" + word + "<");
+  std::smatch m;
+  return std::regex_search(boxes, m, re) ? std::stod(m[1]) : -1;
+}
+
+// What a QR decoder reads from the PDF's first page rendered at 150 dpi,
+// each symbol's text on a line of its own; empty without zbarimg.
+inline std::string qrTexts(const std::string& pdf) {
+  auto has = rt::io::spawnAndWait({"sh", "-c", "command -v zbarimg"});
+  if (!has.ok() || has->exit_code != 0) return "";
+  const std::string f = tempPdf(pdf);
+  const std::string png = f + "-page";
+  runTool({"pdftoppm", "-r", "150", "-png", "-singlefile", f, png});
+  auto r =
+      rt::io::spawnAndWait({"sh", "-c", "zbarimg --quiet --raw \"$0\" 2>/dev/null", png + ".png"});
+  std::filesystem::remove(f);
+  std::filesystem::remove(png + ".png");
+  return r.ok() ? r->output : "";
+}
+
 inline double maxRight(const std::string& boxes) {
   double m = 0;
   const std::regex re("xMax=\"([0-9.]+)\"");

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "documents/print/image.h"
 #include "rt/text/codepage.h"
 
 namespace print {
@@ -93,12 +94,21 @@ Paper paperOf(int code) {
   }
 }
 
+// A QR symbol in points, x from the left margin.
+struct Picture {
+  double x, y, size;
+  std::string text;
+};
+
 struct Page {
   bool landscape = false;
   Paper paper;
   std::vector<Run> runs;
   double right = 0;  // widest extent of its text
+  std::vector<Picture> pictures;
 };
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -152,7 +162,8 @@ class Layout {
     }
     flush();
     // A final form feed (and the line ends around it) leaves no empty page.
-    while (pages_.size() > 1 && pages_.back().runs.empty()) pages_.pop_back();
+    while (pages_.size() > 1 && pages_.back().runs.empty() && pages_.back().pictures.empty())
+      pages_.pop_back();
   }
 
   std::vector<Page>& pages() { return pages_; }
@@ -162,8 +173,9 @@ class Layout {
   bool stopped() const { return opt_.to > 0 && line_no_ > opt_.to; }
 
   void newPage() {
-    pages_.push_back(Page{landscape_next_, paper_next_, {}, 0});
+    pages_.push_back(Page{landscape_next_, paper_next_, {}, 0, {}});
     y_ = kTop;
+    below_ = 0;
   }
   double pageHeight() const {
     const Page& p = pages_.back();
@@ -204,7 +216,30 @@ class Layout {
     x_ = 0;
     if (!shown || stopped()) return;
     y_ += style_.line;
+    // The next line starts below a picture of this one.
+    y_ = std::max(y_, below_);
+    below_ = 0;
     if (y_ + style_.line > pageHeight() - kBottom) newPage();
+  }
+
+  // A QR symbol at the line; one that would pass the page's foot goes to
+  // the top of the next page. Other pictures are not drawn.
+  size_t picture(size_t i) {
+    const auto img = parseImage(bytes_, i);
+    if (!img) return i + 2;
+    if (!img->qr() || !inRange() || stopped() || img->w <= 0) return i + img->length;
+    const double size = std::min(img->w, img->h) * kPointsPerMm;
+    const double top = img->y * kPointsPerMm;
+    if (y_ + top + size > pageHeight() - kBottom &&
+        !(pages_.back().runs.empty() && pages_.back().pictures.empty())) {
+      flush();
+      newPage();
+    }
+    const double margin = opt_.margin * advance();
+    pages_.back().pictures.push_back(
+        Picture{margin + img->x * kPointsPerMm, y_ + top, size, std::string(img->qrText())});
+    below_ = std::max(below_, y_ + top + size);
+    return i + img->length;
   }
 
   // Letter, backspace, mark: one Polish letter where there is one.
@@ -309,7 +344,8 @@ class Layout {
       case '@':  // ESC/P reset
         setStyle([](Style& s) { s = Style{}; });
         return i + 2;
-      case 'I': {  // a bitmap named up to the line end: not drawn
+      case 'I': {  // a picture; a bitmap file or a broken sequence draws nothing
+        if (parseImage(bytes_, i)) return picture(i);
         size_t j = i + 2;
         while (j < bytes_.size() && bytes_[j] != '\r' && bytes_[j] != '\n') ++j;
         return j;
@@ -394,11 +430,33 @@ class Layout {
   bool landscape_next_ = false;
   Paper paper_next_;
   double x_ = 0, y_ = kTop;
+  double below_ = 0;  // the bottom of the pictures of the current line
   long line_no_ = 1;
   std::string pending_;
   int pending_chars_ = 0;
   double pending_x_ = 0;
 };
+
+// The symbol with its quiet zone of four modules, dark runs of a row
+// drawn as one rectangle so no seam shows between modules.
+void drawQr(cairo_t* cr, const Picture& p, double x) {
+  auto sym = qrSymbol(p.text);
+  if (!sym.ok() || sym->width <= 0) return;
+  const double module = p.size / (sym->width + 8);
+  const double x0 = x + 4 * module, y0 = p.y + 4 * module;
+  for (int r = 0; r < sym->width; ++r)
+    for (int c = 0; c < sym->width;) {
+      if (!sym->dark(r, c)) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e < sym->width && sym->dark(r, e)) ++e;
+      cairo_rectangle(cr, x0 + c * module, y0 + r * module, (e - c) * module, module);
+      c = e;
+    }
+  cairo_fill(cr);
+}
 
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int n) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), n);
@@ -486,6 +544,9 @@ rt::Result<std::string> renderPdf(std::string_view bytes, const RenderOptions& o
       }
     }
     cairo_restore(cr);
+    // Pictures keep their shape where the text is narrowed to fit.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const Picture& pic : p.pictures) drawQr(cr, pic, kLeft + pic.x * sx);
     cairo_show_page(cr);
   }
   cairo_destroy(cr);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "documents/print/image.h"
 #include "documents/print/print_testing.h"
 #include "rt/io/spawn.h"
 #include "rt/text/codepage.h"
@@ -99,6 +100,40 @@ TEST(Render, LandscapeAndLineRange) {
   ASSERT_TRUE(letter.ok());
   EXPECT_NE(pdfInfo(*letter, "Page size").find("612 x 792"), std::string::npos)
       << pdfInfo(*letter, "Page size");
+}
+
+// A QR picture in the print file is drawn as a symbol a decoder reads
+// back, and the next line starts below it.
+TEST(Render, AQrPictureIsDrawnAndTheTextGoesOnBelowIt) {
+  const std::string link =
+      "https://qr-test.ksef.mf.gov.pl/invoice/1111111111/01-02-2026/"
+      "UtQp9Gpc51y-u3xApZjIjgkpZ01js-J8KflSPW8WzIE";
+  auto seq = qrSequence(link, 0, 0, 40);
+  ASSERT_TRUE(seq.ok());
+  const std::string file = "\x1B(s20HPRZED\r\n" + *seq + "\r\nPOD\r\n" + link + "\r\n\f";
+  auto pdf = renderPdf(file);
+  ASSERT_TRUE(pdf.ok()) << pdf.status().message();
+  EXPECT_EQ(pdfInfo(*pdf, "Pages"), "1");
+  const std::string boxes = testing_support::pdfBoxes(*pdf);
+  const double before = testing_support::wordTop(boxes, "PRZED");
+  const double after = testing_support::wordTop(boxes, "POD");
+  ASSERT_GT(before, 0) << boxes;
+  // 40 mm is 113 points; the lines themselves are far less.
+  EXPECT_GT(after - before, 113) << boxes;
+  const std::string read = testing_support::qrTexts(*pdf);
+  if (read.empty()) GTEST_SKIP() << "zbarimg (zbar-tools) missing";
+  EXPECT_EQ(read, link + "\n");
+}
+
+// A picture that does not fit under the text goes to the next page.
+TEST(Render, APictureAtThePageFootGoesToTheNextPage) {
+  std::string file;
+  for (int i = 0; i < 60; ++i) file += "wiersz\r\n";
+  auto seq = qrSequence("https://example.test/a", 0, 0, 60);
+  ASSERT_TRUE(seq.ok());
+  auto pdf = renderPdf(file + *seq + "\r\nPOD\r\n");
+  ASSERT_TRUE(pdf.ok());
+  EXPECT_EQ(pdfInfo(*pdf, "Pages"), "2");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "documents/print/channel.h"
+#include "documents/print/image.h"
 #include "documents/print/render.h"
 #include "rt/core/xtext.h"
 #include "rt/io/cups.h"
@@ -144,11 +145,17 @@ rt::Status deliver(Session& s, const Destination& d, const std::string& data, bo
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The pictures of a print sent as it is: raster graphics for a page
+// printer, nothing for the others (the lines around them say it in words).
+std::string rawPictures(Session& s, std::string_view bytes) {
+  return isPagePrinter(printerKind(s)) ? withPclPictures(bytes) : withoutImages(bytes);
+}
+
 }  // namespace
 
 rt::Status sendBytes(Session& s, const Destination& d, std::string_view bytes, bool pdf,
                      const std::string& title) {
-  if (!pdf) return deliver(s, d, std::string(bytes), false, title);
+  if (!pdf) return deliver(s, d, rawPictures(s, bytes), false, title);
   RenderOptions o;
   o.title = title;
   auto r = renderPdf(bytes, o);
@@ -160,7 +167,7 @@ rt::Status PRNTYPEFILE(Session& s, const Destination& d, const std::string& path
                        std::string_view margin, LineRange r) {
   auto bytes = rt::io::readWholeFile(s.fs(), path);
   if (!bytes.ok()) return bytes.status();
-  return deliver(s, d, selectLines(*bytes, r, margin), false, baseName(path));
+  return deliver(s, d, rawPictures(s, selectLines(*bytes, r, margin)), false, baseName(path));
 }
 
 rt::Status W32TYPEFILE(Session& s, const Destination& d, const std::string& path, int margin,

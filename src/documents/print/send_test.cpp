@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/print/channel.h"
+#include "documents/print/image.h"
 #include "documents/print/print_testing.h"
 #include "documents/print/view.h"
 #include "shell/base/shell_testing.h"
@@ -68,6 +69,36 @@ TEST(FileToPrinter, DeviceFilesGetTheBytesOrThePdf) {
   t.term.setLastKey(rt::term::K_ESC);
   EXPECT_FALSE(FILETOPRINTER(*t.s, "rob\\wydruk01.prn"));
   EXPECT_FALSE(std::filesystem::exists(dev));
+}
+
+// A QR picture reaches a raw page printer as raster graphics, a needle
+// printer not at all; the rendered PDF draws it.
+TEST(FileToPrinter, PicturesGoAsEachPrinterCanTakeThem) {
+  shell::testing::TempSession t;
+  const std::string dev = (t.dir / "lp0").string();
+  auto qr = qrSequence("https://qr.ksef.mf.gov.pl/invoice/1/01-02-2026/X", 0, 0, 30);
+  ASSERT_TRUE(qr.ok());
+  t.write("rob/wydruk01.prn", "A\r\n" + *qr + "\r\nKOD\r\n");
+  struct Case {
+    const char* name;
+    std::string drukarka, type;
+    std::string want_start;
+  } cases[] = {
+      {"needle", "EPSON", "", "A\r\nKOD\r\n"},
+      {"page printer, raw PCL", "PACKARD", "", "A\r\n\r\x1B*t300R\x1B*r1A\x1B*b"},
+      {"rendered", "PACKARD", "WIN32", "%PDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dev);
+    t.write("vat.ini", vatIni(dev, c.type));
+    t.s->vars().set(shell::M_DRUKARKA, rt::Value(c.drukarka));
+    t.term.setLastKey(0);
+    EXPECT_TRUE(FILETOPRINTER(*t.s, "rob\\wydruk01.prn"));
+    const std::string got = ts::readAll(dev);
+    EXPECT_TRUE(got.starts_with(c.want_start)) << got.substr(0, 40);
+    EXPECT_EQ(got.find("QR:"), std::string::npos);
+  }
 }
 
 TEST(FileToPrinter, MissingQueueIsToldAndTheFileStays) {

@@ -5,6 +5,7 @@
 #include "documents/post.h"
 #include "documents/print/services.h"
 #include "documents/reserve.h"
+#include "ksef/print_codes.h"
 #include "maintenance/copy.h"
 #include "master/firma_edit.h"
 #include "master/operators.h"
@@ -86,6 +87,8 @@ void fillServices(Session& s) {
   store::initDbfHooks(s).beforeNewDd = documents::releaseBeforeNewDd;
   // A document posting cut short is completed at start.
   store::initDbfHooks(s).postingRepair = documents::REPAIR_POSTING;
+  // The KSeF codes on the printed invoices.
+  ksef::fillKsefServices(s);
 }
 
 }  // namespace shell

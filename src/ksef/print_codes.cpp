@@ -1,0 +1,34 @@
+#include "ksef/print_codes.h"
+
+#include "ksef/queue.h"
+#include "rt/core/xtext.h"
+#include "store/store_hooks.h"
+
+namespace ksef {
+
+std::optional<documents::KsefCodes> invoiceCodes(shell::Session& s, const std::string& hh,
+                                                 const std::string& rd, const std::string& nrd) {
+  auto queue = readQueue(s);
+  if (!queue.ok()) {
+    store::showMessage(s, queue.status().message(), 2);
+    return std::nullopt;
+  }
+  const std::string h = rt::trimAll(hh), r = rt::trimAll(rd), n = rt::trimAll(nrd);
+  // The newest entry of the document: a refused one may have been queued again.
+  for (auto e = queue->rbegin(); e != queue->rend(); ++e) {
+    if (e->hh != h || e->rd != r || e->nrd != n) continue;
+    const bool numbered = e->state == kAccepted && !e->ksef.empty() && e->ksef != "OFF";
+    if (e->state == kRefused || !(numbered || e->offline)) return std::nullopt;
+    auto c = codes(s, *e);
+    if (!c.ok()) {
+      store::showMessage(s, "Brak kodu KSeF na wydruku: " + c.status().message(), 3);
+      return std::nullopt;
+    }
+    return documents::KsefCodes{c->kod1, c->label1, c->kod2, c->label2};
+  }
+  return std::nullopt;
+}
+
+void fillKsefServices(shell::Session& s) { documents::invoiceKsefHooks(s).codes = invoiceCodes; }
+
+}  // namespace ksef
