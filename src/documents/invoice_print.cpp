@@ -94,6 +94,7 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->bony = 100 * n(a, "B100") + 50 * n(a, "B50") + 20 * n(a, "B20") + 10 * n(a, "B10") +
               5 * n(a, "B05");
     h->nr_zam = t(a, "NR_ZAM");
+    h->reszta = n(a, "RESZTA");
   }
   store::closeLogged(s, a);
   if (!found) return rt::Status::NotFound("Brak dokumentu " + trimRight(rd) + "-" + trimAll(nrd));
@@ -122,6 +123,7 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
   h->adres = v[shell::E_ADRES];
   h->jezyk = v[shell::M_JEZYK];
   h->nr_zam = v[shell::E_NR_ZAM];
+  h->reszta = v[shell::M_RESZTA];
   for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"},
                              {&h->nodb1, "M_NODB1"},
                              {&h->nodb2, "M_NODB2"},
@@ -272,6 +274,7 @@ void readRest(Session& s, PrintContext* c) {
         i.as_podatek0 = t(a, "PODATEK0");
         i.t_w_o_k = t(a, "T_W_O_K");
         i.sta_akcy = n(a, "STA_AKCY");
+        i.op = n(a, "OP");
         i.atest = t(a, "ATEST");
         i.kod_cn = t(a, "KOD_CN");
       }
@@ -285,6 +288,7 @@ void readRest(Session& s, PrintContext* c) {
           l.as_podatek0 = it->second.as_podatek0;
           l.t_w_o_k = it->second.t_w_o_k;
           l.sta_akcy = it->second.sta_akcy;
+          l.op = it->second.op;
           l.atest = it->second.atest;
           if (trimAll(l.kod_cn).empty()) l.kod_cn = it->second.kod_cn;
         }

@@ -31,6 +31,7 @@ struct InvoiceLine {
   // The item's own record (as): its classification codes and bar code.
   std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k, kod_cn;
   double sta_akcy = 0;  // the item's excise rate
+  double op = 0;        // the item's package size
   std::string atest;    // the item's certificate
   bool as_has_pkwiu = false;
 };
@@ -44,8 +45,9 @@ struct InvoiceHeader {
   std::string jezyk;               // the print language of the item names
   rt::Date data, data_wyd;
   int tez = 0;
-  double kurs = 0;  // the document currency's rate
-  double bony = 0;  // vouchers taken in payment (B100 … B05)
+  double kurs = 0;    // the document currency's rate
+  double bony = 0;    // vouchers taken in payment (B100 … B05)
+  double reszta = 0;  // the penny differences entered on a purchase (F6)
 };
 
 struct InvoiceKind {
@@ -174,6 +176,9 @@ class VatSummary {
   double vat() const;  // the sum of the per-rate VAT, each rounded
   double gross() const;
   double lineVat() const { return line_vat_; }
+  // The penny differences of a purchase: a line of their own above
+  // "Razem", added to its net and gross; they stand for the "+ -" line.
+  void pennies(double amount) { pennies_ = amount; }
   // The summary of a net body, and of a gross body.
   void print(PrintContext& c) const;
   void printGross(PrintContext& c) const;
@@ -187,6 +192,7 @@ class VatSummary {
   bool gross_;
   std::map<std::string, Rate> rates_;
   double line_vat_ = 0;
+  double pennies_ = 0;
 };
 
 // The returnable packaging left out of the line table, in a block of its
@@ -202,6 +208,9 @@ void printAmountDue(PrintContext& c, double total);
 // The foot items of the net invoice body, then the end of the document.
 void printFoot(PrintContext& c, double list_value, double discount);
 void printEnd(PrintContext& c);
+
+// Whether a symbolic discount (M_SRAB) is set for the document.
+bool symbolicDiscount(const PrintContext& c);
 
 // The body a document takes (step 14): "FV_NS_FAK", "FV_N_FAK", …
 std::string bodyFor(const PrintContext& c);
@@ -220,10 +229,16 @@ void FZ_STOPA(PrintContext& c);
 // never reaches a file outside that folder.
 std::string stopaFile(std::string_view stopa);
 
+// Whether the party's notes or the remarks mention a statement or an
+// authorisation ("WIADCZENIE", "UPOWA").
+bool statementNoted(const PrintContext& c);
+
 // The print literals whose Polish letters the old texts lacked.
 inline constexpr std::string_view kReverseCharge = "Odwrotne obcia\x08,z\x08.enie";
 inline constexpr std::string_view kReverseChargeArt =
     "Art.17 ust.1 pkt 7 Ustawy o VAT, podatek rozlicza nabywca dla towaru ze stawka\x08, oo";
+inline constexpr std::string_view kBuyersStatement =
+    "OS\x08'WIADCZAM, Z\x08.E NABYWANY TOWAR SL\x08/UZ\x08.Y DZIAL\x08/ALNOS\x08'CI GOSPODARCZEJ";
 inline constexpr std::string_view kLateInterest =
     "W przypadku zwl\x08/oki w pl\x08/atnos\x08'ci - naliczone zostana\x08, ustawowe odsetki.";
 

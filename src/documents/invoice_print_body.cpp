@@ -1,5 +1,6 @@
 // The line tables of the invoice bodies, net and gross, with and without
 // per-line discounts, and the choice between them.
+#include <cmath>
 #include <cstdlib>
 
 #include "documents/invoice_print.h"
@@ -49,7 +50,8 @@ bool reverseCharge(const PrintContext& c) {
 std::string nameCell(const PrintContext& c, const InvoiceLine& l, int n) {
   std::string out = tr(n, c.lines.size() > 999 ? "9999" : "999") + " ";
   const std::string name = trimAll(l.nazwa_ex).empty() ? l.nazwa : l.nazwa_ex;
-  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty())
+  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty() &&
+      !shell::marker(*c.s, shell::Marker::kAlfabet))
     return out + rt::padRight(l.nazwa.substr(0, std::min<size_t>(17, l.nazwa.size())), 17) + " " +
            rt::padRight(l.kod13, 13);
   if (beginsEq(c.s->vars()[shell::J_DRUK_IND], "N") || inMagU(c, l.mag))
@@ -81,7 +83,7 @@ std::string quantityCell(const PrintContext& c, const InvoiceLine& l) {
   for (const char* u : kWhole) whole_unit = whole_unit || jm == u;
   const bool whole = whole_unit && l.ilosc == static_cast<double>(static_cast<long long>(l.ilosc));
   const bool i3 = beginsEq(c.s->vars()[shell::J_I3], "3");
-  if (c.kind.kw.has(store::Keyword::kBigI))
+  if (c.kind.kw.has(store::Keyword::kBigI) || shell::marker(*c.s, shell::Marker::kIloscBig))
     return tr(l.ilosc, whole ? "99999999999" : "99999999.99") + " ";
   if (whole) return tr(l.ilosc, i3 ? "999999    " : "9999999   ") + " ";
   return tr(l.ilosc, i3 ? "999999.999" : "9999999.99") + " ";
@@ -118,10 +120,37 @@ bool vatFree(const PrintContext& c, const InvoiceLine& l) {
 }
 
 std::string bigPriceMask(const PrintContext& c, bool shorter) {
-  const bool big = c.kind.kw.has(store::Keyword::kBigC) || c.kind.kw.has(store::Keyword::kBigCena);
+  const bool big = c.kind.kw.has(store::Keyword::kBigC) ||
+                   c.kind.kw.has(store::Keyword::kBigCena) ||
+                   shell::marker(*c.s, shell::Marker::kCenaBig);
   if (big) return shorter ? "99999999.99" : "999999999.99";
   return shorter ? "99999.99" : "999999.99";
 }
+
+// The column J_OPA_DRUK (whole packages of the line) or J_MAG_DRUK (its
+// warehouse) adds after the last one; six characters with its "|".
+struct ExtraColumn {
+  enum Kind { kNone, kWarehouse, kPackages } kind = kNone;
+  explicit ExtraColumn(const PrintContext& c) {
+    if (beginsEq(c.s->vars()[shell::J_OPA_DRUK], "T"))
+      kind = kPackages;
+    else if (beginsEq(c.s->vars()[shell::J_MAG_DRUK], "T"))
+      kind = kWarehouse;
+  }
+  int width() const { return kind == kNone ? 0 : 6; }
+  std::string head() const {
+    return kind == kPackages ? " OPA |" : kind == kWarehouse ? " MAG |" : "";
+  }
+  std::string empty() const { return kind == kNone ? "" : "     |"; }
+  std::string cell(const InvoiceLine& l) const {
+    if (kind == kWarehouse) return "  " + rt::padRight(l.mag, 1).substr(0, 1) + "  |";
+    if (kind == kNone) return "";
+    // Only a quantity of whole packages has a count.
+    const double k = l.op > 0 ? l.ilosc / l.op : 0;
+    const bool whole = k != 0 && std::fabs(k - std::round(k)) < 1e-9;
+    return tr(whole ? std::round(k) : 0, "@Z 999") + "  |";
+  }
+};
 
 void tableHead(PrintContext& c, const std::string& rule, std::initializer_list<std::string> heads) {
   c.rule = rule;
@@ -156,7 +185,8 @@ bool textLine(PrintContext& c, const InvoiceLine& l, const std::string& empty_ce
   return true;
 }
 
-void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gross_body) {
+void finish(PrintContext& c, const std::string& rule, Sums& sums, bool gross_body) {
+  if (beginsEq(c.kind.s_z, "Z")) sums.vat.pennies(c.doc.reszta);
   bodyLine(c, rule);
   const int limit = pageLimit(c);
   if (limit > 0 && c.counter > limit - 6) pageBreak(c, rule);
@@ -174,19 +204,40 @@ void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gro
   printFoot(c, sums.list_value, sums.discount);
 }
 
+// The discount of a line against its list price, 7 characters with the
+// closing "|": an amount, or a percentage with RABAT_PP.TXT.
+std::string discountCell(const PrintContext& c, const InvoiceLine& l) {
+  if (!(l.cena > 0 && l.cena < l.cena_n)) return tr(0, "@Z 999   ") + "|";
+  const double off = l.cena_n - l.cena;
+  if (shell::marker(*c.s, shell::Marker::kRabatGr))
+    return (off >= 100 ? std::string(5, ' ') : tr(off, "@Z 99.99")) + " |";
+  if (shell::marker(*c.s, shell::Marker::kRabatPp)) {
+    const double pct = NEWROUND(off / l.cena_n * 100, 1);
+    return tr(pct > 999.9 ? 0 : pct, "@Z 999.9") + "%|";
+  }
+  return tr(off, "999.99") + "|";
+}
+
 }  // namespace
+
+bool symbolicDiscount(const PrintContext& c) {
+  const double p = c.s->vars()[shell::M_SRAB];
+  return p > 0 && p < 100;
+}
 
 std::string bodyFor(const PrintContext& c) {
   const bool rabat_pp = shell::marker(*c.s, shell::Marker::kRabatPpDashes);
   const bool rab_poz = beginsEq(c.s->vars()[shell::J_RAB_POZ], "T");
   const bool y_kind = beginsEq(c.kind.s_z, "Y");
   if (c.gross || y_kind) {
-    if (rab_poz && !reverseCharge(c) && !rabat_pp && !y_kind) return "FV_B_FAK";
+    if ((rab_poz || symbolicDiscount(c)) && !reverseCharge(c) && !rabat_pp && !y_kind)
+      return "FV_B_FAK";
     return "FV_BS_FAK";
   }
   bool below_list = false;
   for (const InvoiceLine& l : c.lines) below_list = below_list || (l.cena < l.cena_n);
-  if (((rab_poz && below_list && !c.exportKind()) || (c.layout == "DU" && c.kind.has("[DU]"))) &&
+  if (((rab_poz && below_list && !c.exportKind()) || symbolicDiscount(c) ||
+       (c.layout == "DU" && c.kind.has("[DU]"))) &&
       !rabat_pp && !reverseCharge(c))
     return "FV_N_FAK";
   return "FV_NS_FAK";
@@ -195,7 +246,8 @@ std::string bodyFor(const PrintContext& c) {
 void FV_NS_FAK(PrintContext& c) {
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
-  const std::string rule(149, '-');
+  const ExtraColumn extra(c);
+  const std::string rule(149 + extra.width(), '-');
   const bool invoice = c.layout == "FV" || c.layout == "FK";
   // A PLN export invoice to a customer paying in euro shows each line's
   // euro value in the last column.
@@ -208,15 +260,15 @@ void FV_NS_FAK(PrintContext& c) {
       c, rule,
       {std::string("                                   |              |     |            |    "
                    "Cena     |    Wartosc    |    Podatek VAT   |    Wartosc    |") +
-           (eur > 0 ? "   Wartosc   |" : "     Cena    |"),
+           (eur > 0 ? "   Wartosc   |" : "     Cena    |") + extra.empty(),
        std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | "
                    "jednostkowa |   sprzedazy   |------------------|  sprzedazy    |") +
-           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |"),
+           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |") + extra.head(),
        std::string("                                   |") +
            (pkwiu ? "   PKWiU      " : "    SWW       ") +
            "|     |            |    netto    |     netto     |  % |    kwota    |     brutto  "
            "  |" +
-           (eur > 0 ? " netto [EUR] |" : "    brutto   |")});
+           (eur > 0 ? " netto [EUR] |" : "    brutto   |") + extra.empty()});
   const bool no_prices = c.kind.has("[-C]") || trimAll(c.doc.odbiorca) == "-C";
   const bool batches = c.batch_numbers && c.sale() && shell::marker(*c.s, shell::Marker::kNrpartii);
   const bool atest = beginsEq(c.s->vars()[shell::J_ATEST_DR], "T") ||
@@ -228,7 +280,8 @@ void FV_NS_FAK(PrintContext& c) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
                  "|              |     |            |             |               |    |"
-                 "             |               |             |"))
+                 "             |               |             |" +
+                     extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -272,11 +325,12 @@ void FV_NS_FAK(PrintContext& c) {
       t += no_prices ? std::string(12, ' ') + "|"
                      : tr(unit, mask) + (mask.size() > 9 ? "|" : "   |");
     }
-    bodyLine(c, t);
+    bodyLine(c, t + extra.cell(l));
     // The certificate and the SWW code under the line.
     const std::string empty =
         "|              |     |            |             |               |    |"
-        "             |               |             |";
+        "             |               |             |" +
+        extra.empty();
     if (!trimAll(l.atest).empty() && atest)
       bodyLine(c, rt::padRight("    " + trimRight(l.atest) + "       ", 35) + empty);
     if (beginsEq(c.s->vars()[shell::J_PKWIU], "X") && !trimAll(l.as_sww).empty())
@@ -292,28 +346,30 @@ void FV_N_FAK(PrintContext& c) {
   const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
-  const std::string rule(140 + (gross_col ? 12 : 0), '-');
+  const ExtraColumn extra(c);
+  const std::string rule(140 + (gross_col ? 12 : 0) + extra.width(), '-');
   tableHead(
       c, rule,
       {std::string("                                   |             |     |           | Cena "
                    "jedn.|") +
            (pasze ? "BONIF." : " RABAT") +
            "| Cena jedn.|  Wartosc  |   Podatek VAT  |  Wartosc  |" +
-           (gross_col ? " Cena jedn.|" : ""),
+           (gross_col ? " Cena jedn.|" : "") + extra.empty(),
        std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol    | J.m.|   Ilosc   |    netto"
                    "  |      |   netto   | sprzedazy |----------------|sprzedazy  |") +
-           (gross_col ? "   brutto  |" : ""),
+           (gross_col ? "   brutto  |" : "") + extra.head(),
        std::string("                                   |") +
            (pkwiu ? "   PKWiU     " : "    SWW      ") + "|     |           |   CENNIK  |      |" +
            (pasze ? " z bonifik." : " z rabatem ") + "|   netto   |  % |   kwota   |   brutto  |" +
-           (gross_col ? " z rabatem |" : "")});
+           (gross_col ? " z rabatem |" : "") + extra.empty()});
   Sums sums;
   int n = 0;
   for (const InvoiceLine& l : c.lines) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
                  "|             |     |           |           |      |           |         "
-                 "  |    |           |           |"))
+                 "  |    |           |           |" +
+                     std::string(gross_col ? "           |" : "") + extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -323,10 +379,7 @@ void FV_N_FAK(PrintContext& c) {
     std::string t = nameCell(c, l, ++n) + "|" + classText(c, l).substr(0, 13) + "| " +
                     rt::padRight(l.jm, 3) + " |" + quantityCell(c, l);
     t += "|" + tr(l.cena_n > l.cena ? l.cena_n : l.cena, "999 999.99") + " |";
-    if (l.cena > 0 && l.cena < l.cena_n)
-      t += tr(l.cena_n - l.cena, "999.99") + "|";
-    else
-      t += tr(0, "@Z 999   ") + "|";
+    t += discountCell(c, l);
     t += tr(l.cena, "999 999.99") + " |" + tr(value, "999 999.99") + " |";
     std::string rate = rateCell(c, l);
     t += rate;
@@ -344,7 +397,7 @@ void FV_N_FAK(PrintContext& c) {
       const std::string mask = bigPriceMask(c, true);
       t += tr(unit, mask) + (mask.size() > 8 ? "|" : "   |");
     }
-    bodyLine(c, t);
+    bodyLine(c, t + extra.cell(l));
   }
   finish(c, rule, sums, false);
 }

@@ -72,6 +72,7 @@ struct Tree : shell::testing::TempSession {
     double cena_n = 0;
     std::string pkwiu = "";
     std::string t_w_o_k = "";
+    double op = 0;  // the item's package size
   };
 
   // A document and its lines as posting stores them; VAT per line from its
@@ -104,7 +105,8 @@ struct Tree : shell::testing::TempSession {
                  {"JM", l.jm},
                  {"PKWIU", l.pkwiu},
                  {"PODATEK0", l.rate},
-                 {"T_W_O_K", l.t_w_o_k}});
+                 {"T_W_O_K", l.t_w_o_k},
+                 {"OP", l.op}});
     }
   }
 
@@ -143,6 +145,29 @@ inline std::string golden(const std::string& name, const std::string& got) {
   std::ostringstream o;
   o << in.rdbuf();
   return o.str();
+}
+
+// The lines of a print file, without their line ends.
+inline std::vector<std::string> printLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string l;
+  for (char ch : bytes) {
+    if (ch == '\n') {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      out.push_back(l);
+      l.clear();
+    } else {
+      l += ch;
+    }
+  }
+  out.push_back(l);
+  return out;
+}
+
+inline bool hasLine(const std::string& bytes, const std::string& line) {
+  for (const std::string& l : printLines(bytes))
+    if (l == line) return true;
+  return false;
 }
 
 // A print file made readable for a failing comparison: ESC as "<ESC>",
