@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "documents/invoice_names.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
@@ -135,36 +136,6 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
                              {&h->odbiorca, "M_ODBIORCA"},
                              {&h->odbiorc1, "M_ODBIORC1"}})
     *field = varText(s, name);
-}
-
-// The print language: the document's own, else the customer's (a digit
-// or a blank is none; "S" for a Slovak tax number without dashes).
-std::string language(const PrintContext& c) {
-  const std::string own = trimAll(c.doc.jezyk);
-  if (!own.empty() && !std::isdigit(static_cast<unsigned char>(own[0]))) return own;
-  if (!rt::beginsEq(c.kind.kto, "O") && !rt::beginsEq(c.doc.kto, "O")) return "";
-  const std::string k = trimAll(c.party.k_e);
-  if (trimAll(c.party.nip_kraj) == "SK" && c.party.regon.find('-') == std::string::npos) return "S";
-  if (k.empty() || std::isdigit(static_cast<unsigned char>(k[0]))) return "";
-  return k;
-}
-
-// The item names in the print language from the foreign-names table; a
-// line without an entry keeps its Polish name.
-void foreignNames(Session& s, PrintContext* c) {
-  const std::string lang = language(*c);
-  WorkArea a;
-  if (!openOwn(s, "as_ex", a).ok()) return;
-  for (InvoiceLine& l : c->lines) l.nazwa_ex.clear();
-  if (!lang.empty()) {
-    std::map<std::string, std::string> names;
-    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip())
-      if (trimAll(t(a, "JEZYK")) == lang && !trimAll(t(a, "NAZWA_EX")).empty())
-        names[t(a, "MAG") + t(a, "INDEKS")] = t(a, "NAZWA_EX");
-    for (InvoiceLine& l : c->lines)
-      if (auto it = names.find(l.mag + l.indeks); it != names.end()) l.nazwa_ex = it->second;
-  }
-  store::closeLogged(s, a);
 }
 
 void readRest(Session& s, PrintContext* c) {
@@ -304,7 +275,7 @@ void readRest(Session& s, PrintContext* c) {
       store::closeLogged(s, a);
     }
   }
-  foreignNames(s, c);
+  readForeignNames(s, c);
   if (c->kind.has("SORTUJ"))
     std::stable_sort(c->lines.begin(), c->lines.end(),
                      [](const InvoiceLine& a, const InvoiceLine& b) {

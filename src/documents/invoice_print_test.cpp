@@ -587,6 +587,7 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
          t.add("as_ex",
                {{"JEZYK", "E"}, {"MAG", "1"}, {"INDEKS", "TOW1"}, {"NAZWA_EX", "Steel hammer"}});
          t.add("as_ex", {{"JEZYK", "D"}, {"MAG", "1"}, {"INDEKS", "TOW2"}, {"NAZWA_EX", "Nagel"}});
+         t.index("as_ex");
          t.add("zo", {{"ODB", "JOHN"}, {"NODB", "John Smith Ltd"}, {"K_E", "E"}});
          t.kind("FV ", "FAKTURA VAT");
          t.document(

@@ -110,6 +110,15 @@ struct Tree : shell::testing::TempSession {
     }
   }
 
+  // The catalogue's index files of a table, built from its records.
+  void index(const std::string& table) {
+    rt::table::WorkArea a;
+    ASSERT_TRUE(a.open(store::tableFile(*s, table)).ok()) << table;
+    for (const store::IndexEntry& e : store::catalogueIndexes(*s, table, a))
+      ASSERT_TRUE(a.orderCreate(s->path(e.file + ".ntx"), e.key).ok()) << e.file;
+    ASSERT_TRUE(a.close().ok());
+  }
+
   // The document printed by FV_FAKTURA into a print file; its bytes.
   std::string print(const std::string& rd, const std::string& nrd, PrintRequest req = {},
                     const std::string& layout = "FV", bool working = false) {
