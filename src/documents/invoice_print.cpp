@@ -49,6 +49,7 @@ InvoiceLine readLine(const WorkArea& a) {
   l.podatek = n(a, "PODATEK");
   l.waga = n(a, "WAGA");
   l.kod_cn = t(a, "KOD_CN");
+  l.prowizja = n(a, "PROWIZJA");
   return l;
 }
 
@@ -234,6 +235,7 @@ void readRest(Session& s, PrintContext* c) {
     WorkArea a;
     if (!wanted.empty() && openOwn(s, "as", a).ok()) {
       const bool has_pkwiu = rt::table::has(a, "PKWIU");
+      c->items_cena3 = rt::table::has(a, "CENA3");
       std::map<std::string, InvoiceLine> items;
       for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip()) {
         std::string key = t(a, "MAG") + t(a, "INDEKS");
@@ -306,6 +308,7 @@ rt::Status loadStored(Session& s, std::string_view rd, std::string_view nrd, rt:
       continue;
     c.lines.push_back(readLine(a));
   }
+  c.commission_lines = rt::table::has(a, "PROWIZJA");
   store::closeLogged(s, a);
   readRest(s, &c);
   *ctx = std::move(c);
@@ -326,6 +329,7 @@ rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt
     a = &own;
   }
   c.batch_numbers = rt::table::has(*a, "NRPARTII");
+  c.commission_lines = rt::table::has(*a, "PROWIZJA");
   for (rt::Status st = a->goTop(); st.ok() && !a->eof(); st = a->skip())
     c.lines.push_back(readLine(*a));
   if (a == &dd && keep > 0) (void)dd.goTo(keep);

@@ -33,6 +33,7 @@ struct InvoiceLine {
   double sta_akcy = 0;  // the item's excise rate
   double op = 0;        // the item's package size
   std::string atest;    // the item's certificate
+  double prowizja = 0;  // the commission per unit
   bool as_has_pkwiu = false;
 };
 
@@ -100,6 +101,8 @@ struct PrintContext {
   double total_net = 0, total_vat = 0, total_gross = 0, settles = 0;
   bool reverse_lines = false, np_lines = false;  // lines at " oo" or export " NP"
   bool batch_numbers = false;                    // the working table carries NRPARTII
+  bool commission_lines = false;                 // the lines' table carries PROWIZJA
+  bool items_cena3 = false;                      // the item table has CENA3 (margin VAT)
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
@@ -161,6 +164,14 @@ void FV_NS_FAK(PrintContext& c);
 void FV_N_FAK(PrintContext& c);
 void FV_BS_FAK(PrintContext& c);
 void FV_B_FAK(PrintContext& c);
+// The bodies of their own: a gross VAT-margin invoice (gross prices, no
+// VAT, as the margin procedure asks) and a commission statement (each
+// line's commission and what is due to the consignor).
+void FV_MARZA_FAK(PrintContext& c);
+void FV_PROWIZJA_FAK(PrintContext& c);
+// Whether the document is a VAT-margin invoice or a commission statement.
+bool marginInvoice(const PrintContext& c);
+bool commissionStatement(const PrintContext& c);
 
 // The VAT summary: sums per rate while the lines print, then the lines
 // under the table.

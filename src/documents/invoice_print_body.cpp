@@ -225,7 +225,20 @@ bool symbolicDiscount(const PrintContext& c) {
   return p > 0 && p < 100;
 }
 
+bool marginInvoice(const PrintContext& c) {
+  return c.gross && c.kind.kw.has(store::Keyword::kFakturaVatMarza) && c.items_cena3;
+}
+
+bool commissionStatement(const PrintContext& c) {
+  return c.kind.kw.has(store::Keyword::kProwizja) &&
+         (beginsEq(c.kind.s_z, "X") || beginsEq(c.kind.s_z, "Y")) && c.commission_lines &&
+         (c.doc.data < rt::Date::fromYmd(2006, 4, 20) ||
+          shell::marker(*c.s, shell::Marker::kProwizjaXxx));
+}
+
 std::string bodyFor(const PrintContext& c) {
+  if (commissionStatement(c)) return "FV_PROWIZJA_FAK";
+  if (marginInvoice(c)) return "FV_MARZA_FAK";
   const bool rabat_pp = shell::marker(*c.s, shell::Marker::kRabatPpDashes);
   const bool rab_poz = beginsEq(c.s->vars()[shell::J_RAB_POZ], "T");
   const bool y_kind = beginsEq(c.kind.s_z, "Y");
@@ -523,6 +536,104 @@ void printPackaging(PrintContext& c) {
     print::out(s).write(print::sequence(s, print::Role::kBody));
     emit(c, std::string(92, ' ') + trimRight(s.vars()[shell::M_NAZWISKO]));
   }
+}
+
+void FV_MARZA_FAK(PrintContext& c) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(99, '-');
+  tableHead(c, rule,
+            {"                                   |              |     |            |    Cena     "
+             "|    Wartosc    |",
+             " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
+             "|   sprzedazy   |",
+             std::string("                                   |") +
+                 (pkwiu ? "   PKWiU      " : "    SWW       ") +
+                 "|     |            |   brutto    |     brutto    |"});
+  Sums sums(true);
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l, "|              |     |            |             |               |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    sums.vat.add(l.podatek0, value, NEWROUND(l.podatek, 2));
+    if (l.ilosc > 0) sums.settles += value;
+    bodyLine(c, nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l) + "| " +
+                    tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |");
+  }
+  // The margin's VAT is the seller's own reckoning: the invoice states
+  // gross amounts only.
+  double total = 0, vat = 0;
+  for (const InvoiceLine& l : c.lines)
+    if (!packaging(c, l) && l.ilosc != 0) {
+      total += NEWROUND(l.ilosc * l.cena, 2);
+      vat += NEWROUND(l.podatek, 2);
+    }
+  bodyLine(c, rule);
+  bodyLine(c, std::string(70, ' ') + "    Razem    | " + tr(total, "99 999 999.99") + " |");
+  bodyLine(c, std::string(70, ' ') + std::string(29, '-'));
+  c.total_gross = total;
+  c.total_vat = vat;
+  c.total_net = total - vat;
+  c.settles = sums.settles;
+  const int limit = pageLimit(c);
+  if (limit > 0 && c.counter + 8 > limit) pageBreak(c, rule);
+  printAmountDue(c, total);
+  printFoot(c, 0, 0);
+}
+
+void FV_PROWIZJA_FAK(PrintContext& c) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(137, '-');
+  tableHead(c, rule,
+            {"                                   |              |     |            |    Cena     "
+             "|    Wartosc    |      Prowizja       |    Wartosc    |",
+             " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
+             "|   sprzedazy   |---------------------|  do wyplaty   |",
+             std::string("                                   |") +
+                 (pkwiu ? "   PKWiU      " : "    SWW       ") +
+                 "|     |            |             |               |   %   |    kwota    |"
+                 "  komitentowi  |"});
+  Sums sums(c.gross);
+  double value_sum = 0, commission_sum = 0;
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l,
+                 "|              |     |            |             |               |       |"
+                 "             |               |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    const double commission = NEWROUND(l.ilosc * l.prowizja, 2);
+    // The commission as a share of the price, as the line screen shows it.
+    const double pct = l.cena != 0 ? NEWROUND(l.prowizja / l.cena * 100, 1) : 0;
+    sums.vat.add(l.podatek0, value, NEWROUND(l.podatek, 2));
+    value_sum += value;
+    commission_sum += commission;
+    bodyLine(c, nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l) + "| " +
+                    tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " | " +
+                    tr(pct > 999.9 || pct < -99.9 ? 0 : pct, "999.9") + " | " +
+                    tr(commission, "9999 999.99") + " | " +
+                    tr(value - commission, "99 999 999.99") + " |");
+  }
+  const double due = NEWROUND(value_sum - commission_sum, 2);
+  bodyLine(c, rule);
+  bodyLine(c, std::string(70, ' ') + "    Razem    | " + tr(value_sum, "99 999 999.99") +
+                  " |       | " + tr(commission_sum, "9999 999.99") + " | " +
+                  tr(due, "99 999 999.99") + " |");
+  bodyLine(c, std::string(70, ' ') + std::string(67, '-'));
+  c.total_net = sums.vat.net();
+  c.total_vat = sums.vat.vat();
+  c.total_gross = due;
+  c.settles = due;
+  const int limit = pageLimit(c);
+  if (limit > 0 && c.counter + 8 > limit) pageBreak(c, rule);
+  emit(c, "");
+  emit(c, "Prowizja: " + trimAll(tr(commission_sum, "99 999 999.99")) + " zl\x08/.");
+  printAmountDue(c, due);
+  printFoot(c, 0, 0);
 }
 
 void FV_BS_FAK(PrintContext& c) {

@@ -75,7 +75,11 @@ void onePass(PrintContext& c) {
   if (textCorrection(c)) return;
   printSaleDate(c);
   const std::string body = bodyFor(c);
-  if (body == "FV_N_FAK")
+  if (body == "FV_MARZA_FAK")
+    FV_MARZA_FAK(c);
+  else if (body == "FV_PROWIZJA_FAK")
+    FV_PROWIZJA_FAK(c);
+  else if (body == "FV_N_FAK")
     FV_N_FAK(c);
   else if (body == "FV_BS_FAK")
     FV_BS_FAK(c);

@@ -217,7 +217,7 @@ void printTitle(PrintContext& c) {
   print::out(*c.s).write(print::sequence(*c.s, print::Role::kBody));
   // The notes of margin and cash-method invoices under the title.
   const std::string box(40, '*');
-  if (c.gross && c.kind.has("FAKTURA VAT MARZA")) {
+  if (c.gross && c.kind.has("FAKTURA VAT MARZA") && c.items_cena3) {
     if (c.doc.data < k2013) {
       emit(c, std::string(12, ' ') + "    VAT marz\x08.a");
     } else {

@@ -341,5 +341,85 @@ TEST(InvoicePrintSettings, DiscountCellsAndWideMasks) {
   for (const Case& k : cases) run(k);
 }
 
+// A commission kind's stored lines with their commission per unit.
+void commissionLines(Tree& t, std::vector<double> per_unit) {
+  rt::table::WorkArea a;
+  ASSERT_TRUE(a.open(store::tableFile(*t.s, "dow")).ok());
+  size_t i = 0;
+  for (rt::Status st = a.goTop(); st.ok() && !a.eof() && i < per_unit.size(); st = a.skip()) {
+    ASSERT_TRUE(a.lockRecord().ok());
+    ASSERT_TRUE(a.put("PROWIZJA", rt::Value(per_unit[i++])).ok());
+    ASSERT_TRUE(a.commit().ok());
+  }
+  ASSERT_TRUE(a.close().ok());
+}
+
+TEST(InvoicePrintSettings, TheMarginInvoiceAndTheCommissionStatement) {
+  auto margin = [](Tree& t) {
+    t.write("CENA3.TXT", "");
+    ASSERT_TRUE(store::createTable(*t.s, "as"));
+    t.kind("FM ", "%FAKTURA VAT MARZA%", "S", "B");
+    t.document("FM ", "       1", kToday,
+               {{"ROWER", "Rower uzywany", "SZT", 1, 1230.00},
+                {"KASK", "Kask rowerowy uzywany", "SZT", 2, 45.50, " 8"}},
+               {}, true);
+  };
+  auto commission = [](Tree& t, bool marker) {
+    if (marker) t.write("PROWIZJA.XXX", "");
+    t.write("PROWIZJA.TXT", "");
+    ASSERT_TRUE(store::createTable(*t.s, "dow"));
+    t.kind("KD ", "PRZYJECIE KOMIS PROWIZJA", "X", "N", "P");
+    t.document(
+        "KD ", "       1", kToday,
+        {{"TOW1", "Obraz olejny", "SZT", 2, 50.00}, {"TOW2", "Rama zlocona", "SZT", 1, 30.00}},
+        {{"R_P", "P"}, {"S_Z", "X"}});
+    commissionLines(t, {10.00, 4.50});
+  };
+  const Case cases[] = {
+      {"a margin invoice states gross amounts and the procedure, no VAT",
+       margin,
+       {"FAKTURA VAT MARZA NR FM-1", at(41, "*** procedura marz\x08.y - towary uz\x08.ywane ***"),
+        std::string(99, '-'),
+        " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa |"
+        "   sprzedazy   |",
+        "  1 Rower uzywany                  |              | SZT |       1    |    1 230.00 |"
+        "      1 230.00 |",
+        "  2 Kask rowerowy uzywany          |              | SZT |       2    |       45.50 |"
+        "         91.00 |",
+        std::string(70, ' ') + "    Razem    |      1 321.00 |",
+        "Do zapl\x08/aty: 1 321.00 zl\x08/."},
+       {"Podatek VAT", "W tym", "| 23 |", "|  8 |"}},
+      {"without CENA3 in the item table the ordinary gross body",
+       [](Tree& t) {
+         t.kind("FM ", "%FAKTURA VAT MARZA%", "S", "B");
+         t.document("FM ", "       1", kToday, {{"ROWER", "Rower uzywany", "SZT", 1, 1230.00}}, {},
+                    true);
+       },
+       {},
+       {"procedura marz"},
+       "FV"},
+      {"a commission statement: each line's commission and what the consignor is paid",
+       [&](Tree& t) { commission(t, true); },
+       {"KWIT DEPOZYTOWO - AGENCYJNY KD-1", std::string(137, '-'),
+        " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa |"
+        "   sprzedazy   |---------------------|  do wyplaty   |",
+        "  1 Obraz olejny                   |              | SZT |       2    |       50.00 |"
+        "        100.00 |  20.0 |       20.00 |         80.00 |",
+        "  2 Rama zlocona                   |              | SZT |       1    |       30.00 |"
+        "         30.00 |  15.0 |        4.50 |         25.50 |",
+        std::string(70, ' ') + "    Razem    |        130.00 |       |       24.50 |"
+                               "        105.50 |",
+        "Prowizja: 24.50 zl\x08/.", "Do zapl\x08/aty: 105.50 zl\x08/."},
+       {},
+       "XX"},
+      {"after the cut-over date only with the marker",
+       [&](Tree& t) { commission(t, false); },
+       {},
+       {"Prowizja"},
+       "XX"},
+  };
+  for (const Case& k : cases) run(k);
+}
+
 }  // namespace
 }  // namespace documents
