@@ -216,6 +216,11 @@ double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
+// The goods-received, transfer, warehouse and other documents end with
+// the value of the goods and the receipt signatures instead of the amount
+// due and the invoice's foot.
+bool warehouseLayout(const PrintContext& c);
+void printWarehouseEnd(PrintContext& c, double total);
 // The foot items of the net invoice body, then the end of the document.
 void printFoot(PrintContext& c, double list_value, double discount);
 void printEnd(PrintContext& c);

@@ -68,7 +68,9 @@ std::string classText(const PrintContext& c, const InvoiceLine& l) {
   if (c.doc.data >= rt::Date::fromYmd(1999, 7, 1) && l.as_has_pkwiu &&
       (beginsEq(mode, "T") || beginsEq(mode, "X") || beginsEq(mode, "-")))
     return AS_PKWIU(c, l);
-  return " " + rt::padRight(trimAll(l.as_sww).empty() ? l.sww : l.as_sww, 8) + "     ";
+  std::string sww = trimAll(l.as_sww).empty() ? trimAll(l.sww) : trimAll(l.as_sww);
+  if (sww.empty() && c.layout != "FV" && c.layout != "FK") sww = trimAll(l.indeks);
+  return " " + rt::padRight(sww, 8) + "     ";
 }
 
 // The classification cell and the unit, up to the quantity.
@@ -200,6 +202,10 @@ void finish(PrintContext& c, const std::string& rule, Sums& sums, bool gross_bod
   c.total_gross = total;
   c.settles = sums.settles;
   if (limit > 0 && c.counter + 8 > pageLimit(c)) pageBreak(c, rule);
+  if (warehouseLayout(c)) {
+    printWarehouseEnd(c, total);
+    return;
+  }
   printAmountDue(c, total);
   printFoot(c, sums.list_value, sums.discount);
 }

@@ -280,7 +280,7 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     emit(c, "L\x08/aczna waga : " + rt::transform(rt::Value(waga), "999 999.999") + " KG");
   }
   // 12. Advertising lines.
-  if (!advance && !c.kind.has("OFERTA") &&
+  if (!advance && !c.kind.has("OFERTA") && (c.layout == "FV" || c.layout == "FK") &&
       (!trimAll(v[shell::J_REKLAMA1]).empty() || !trimAll(v[shell::J_REKLAMA2]).empty())) {
     emit(c, "");
     print::out(s).write(print::sequence(s, print::Role::kTitle));

@@ -337,6 +337,11 @@ std::string BANK_12345(const PrintContext& c, int what) {
 
 void PLATNOSC_NA_FV(PrintContext& c) {
   if (c.kind.has("ZAMOWIENIE")) return;
+  // A correction of the buyer's tax number or of the text pays nothing.
+  if (beginsEq(c.kind.r_p, "K") && c.sale() && !c.lines.empty() &&
+      (beginsEq(trimAll(c.lines.front().nazwa), "KOREKTA NIP") ||
+       has(c.lines.front().nazwa, ".TXT")))
+    return;
   Session& s = *c.s;
   std::string spz = trimAll(c.doc.spz);
   int term = c.doc.tez;
@@ -416,6 +421,10 @@ void printBuyer(PrintContext& c) {
   if (!trimAll(h.adres).empty()) emit(c, col(40, "Adres dostawy   : " + trimAll(h.adres)));
   if (!trimAll(h.nr_zam).empty()) emit(c, col(40, "Nr zamowienia   : " + trimAll(h.nr_zam)));
   FUN_UWAGI(c);
+  // A transfer's party code names the warehouse it goes to.
+  if (beginsEq(c.kind.r_p, "M") && !c.kind.has("%"))
+    emit(c, "Przesuniecie z magazynu " + trimAll(h.mag) + " na magazyn " +
+                trimAll(h.odb).substr(0, 1));
 }
 
 namespace {

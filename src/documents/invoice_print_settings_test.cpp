@@ -12,6 +12,7 @@
 namespace documents {
 namespace {
 
+using testing::Fields;
 using testing::Tree;
 
 const rt::Date kToday = rt::Date::fromYmd(2014, 3, 5);
@@ -271,8 +272,8 @@ TEST(InvoicePrintSettings, ThePennyDifferencesOfAPurchase) {
        {std::string(60, ' ') + "Roznice groszowe       |          0.03 |    |             |"
                                "          0.03 |",
         kRazem + "        10.03 | 23 |        2.30 |         12.33 |",
-        "Do zapl\x08/aty: 12.33 zl\x08/."},
-       {"+ -"},
+        "Wartosc towaru       : 12.33 zl\x08/."},
+       {"+ -", "Do zapl"},
        "PZ"},
       {"a sale's difference field is not a purchase's pennies",
        [](Tree& t) {
@@ -417,6 +418,77 @@ TEST(InvoicePrintSettings, TheMarginInvoiceAndTheCommissionStatement) {
        {},
        {"Prowizja"},
        "XX"},
+  };
+  for (const Case& k : cases) run(k);
+}
+
+TEST(InvoicePrintSettings, WarehouseLayoutsTransfersAndCorrections) {
+  auto note = [](Tree& t, const std::string& rd, const std::string& opis, const std::string& r_p,
+                 const std::string& s_z, Fields header = {}) {
+    t.kind(rd, opis, s_z, "N", r_p);
+    header["R_P"] = r_p;
+    header["S_Z"] = s_z;
+    t.document(rd, "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 3, 10.00}}, header);
+  };
+  const std::string signatures = std::string(21, '.') + std::string(24, ' ') +
+                                 std::string(21, '.') + std::string(26, ' ') + std::string(22, '.');
+  const std::string received =
+      "      Przyjal\x08/                                         Wydal\x08/                      "
+      "                  Wystawil\x08/      ";
+  const Case cases[] = {
+      {"a warehouse document: the value of the goods and the receipt signatures",
+       [&](Tree& t) {
+         // Without a classification scheme an item without SWW shows its code.
+         t.s->vars().set(shell::J_PKWIU, "N");
+         note(t, "RW ", "ROZCHOD WEWNETRZNY", "R", "D");
+       },
+       {"Wartosc towaru       : 36.90 zl\x08/.", at(92, "Anna Nowak"), signatures, received,
+        "  1 Mlotek stalowy                 | TOW1         | SZT |       3    |"
+        "       10.00 |         30.00 | 23 |             |         36.90 | "},
+       {"Do zapl", "Podpis osoby", "Kwota do rozliczenia"},
+       "DU"},
+      {"\"(K)\" kinds settle at gross unit prices",
+       [&](Tree& t) { note(t, "KK ", "KOMIS (K)", "R", "X"); },
+       {"Wartosc towaru       : 36.90 zl\x08/.", "Kwota do rozliczenia : 36.90 zl\x08/."},
+       {},
+       "XX"},
+      {"no value on a warehouse document without prices",
+       [&](Tree& t) { note(t, "RW ", "ROZCHOD WEWNETRZNY [-C]", "R", "D"); },
+       {received},
+       {"Wartosc towaru"},
+       "DU"},
+      {"a transfer names both warehouses",
+       [&](Tree& t) {
+         note(t, "MM ", "PRZESUNIECIE", "M", "D", {{"ODB", "2"}});
+       },
+       {"Przesuniecie z magazynu 1 na magazyn 2"},
+       {},
+       "MM"},
+      {"a correction of a goods issue note names the note",
+       [&](Tree& t) {
+         note(t, "WZK", "KOREKTA WZ", "K", "S",
+              {{"ODBIORCA", "12"}, {"ODBIORC1", "WZ-12 z 01.03.2014"}});
+       },
+       {"Korekta WZ-12 z 01.03.2014"},
+       {"Korekta WZ Nr"},
+       "FK"},
+      {"a correction of the tax number pays nothing",
+       [](Tree& t) {
+         t.kind("KS ", "KOREKTA SPRZEDAZY", "S", "N", "K");
+         t.document("KS ", "       1", kToday, {{"NIP", "KOREKTA NIP", "SZT", 0, 0}},
+                    {{"R_P", "K"}, {"ODBIORCA", "FV-1"}});
+       },
+       {},
+       {"Sposo\x08'b zapl"},
+       "FK"},
+      {"an offer by its remarks pays nothing",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+                    {{"ODBIORCA", "OFERTA WAZNA 14 DNI"}});
+       },
+       {"OFERTA HANDLOWA NR FV-1"},
+       {"Sposo\x08'b zapl"}},
   };
   for (const Case& k : cases) run(k);
 }

@@ -177,6 +177,8 @@ bool WYDRUK(Session& s, PrintContext& ctx, const WydrukArgs& a) {
   ctx.request.viewing = a.viewing;
   ctx.request.cancelled = a.cancelled;
   ctx.last_key = a.last_key;
+  if (a.last_key == rt::term::K_F5 || a.last_key == rt::term::K_F7)
+    s.vars().set(shell::DRUK_F, true);
   // A new document of a customer kind prints in the customer's language,
   // and the items that language lacks are put down for translation.
   if (!a.viewing && !a.cancelled) {
