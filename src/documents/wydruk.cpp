@@ -12,6 +12,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
@@ -190,6 +191,10 @@ bool WYDRUK(Session& s, PrintContext& ctx, const WydrukArgs& a) {
   }
   LayoutChoice l = chooseLayout(ctx, a);
   if (l.refused) return false;
+  // F5 on a farmer's purchase asks whether the buyer's own invoice is wanted.
+  if (l.routine == "FV_Gosc" && a.last_key == rt::term::K_F5 &&
+      !shell::OKNO(s, "Drukowac FV dla rolnika ?", "T"))
+    l = engine("PZ", "N");
   if (l.routine != "FV_Faktura") {
     const std::string name = rt::upperAscii(l.routine);
     if (s.routines().has(name)) {
