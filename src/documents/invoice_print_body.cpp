@@ -541,6 +541,12 @@ void printPackaging(PrintContext& c) {
                 " zl\x08/.");
     print::out(s).write(print::sequence(s, print::Role::kBody));
     emit(c, std::string(92, ' ') + trimRight(s.vars()[shell::M_NAZWISKO]));
+    // Returned crates are signed for as goods are, not as the invoice is.
+    emit(c, "");
+    emit(c, std::string(40, '.') + std::string(49, ' ') + std::string(40, '.'));
+    emit(c,
+         "            podpis odbiorcy                                                        "
+         "         piecze\x08,c\x08' i podpis wystawcy rachunku   ");
   }
 }
 

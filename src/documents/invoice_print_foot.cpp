@@ -193,7 +193,7 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     }
   }
   // 6. Reverse charge.
-  if ((beginsEq(c.kind.r_p, "R") || beginsEq(c.kind.r_p, "K")) &&
+  if (c.sale() && (beginsEq(c.kind.r_p, "R") || beginsEq(c.kind.r_p, "K")) &&
       (c.kind.has("HURT") || c.exportKind()) && (c.reverse_lines || c.np_lines)) {
     print::out(s).write(print::sequence(s, print::Role::kTitle));
     emit(c, kReverseCharge);

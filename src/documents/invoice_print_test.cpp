@@ -504,7 +504,9 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
                      {"OPA", "Skrzynka zwrotna", "SZT", 1, 10.00}});
        },
        {"Do zapl\x08/aty: 49.20 zl\x08/.", "OPAKOWANIE ZWROTNE KAUCJONOWANE :",
-        "Razem do zapl\x08/aty: 61.50 zl\x08/.", "  1 Skrzynka zwrotna"},
+        "Razem do zapl\x08/aty: 61.50 zl\x08/.", "  1 Skrzynka zwrotna",
+        "            podpis odbiorcy" + std::string(65, ' ') +
+            "piecze\x08,c\x08' i podpis wystawcy rachunku   "},
        {"  2 Skrzynka zwrotna"}},
       {"two words of the remarks sign at the foot",
        [](Tree& t) {
