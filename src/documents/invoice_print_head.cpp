@@ -1,6 +1,7 @@
 // The head and the blocks of a document's print-out: page head, title and
 // number, copy marks, seller, bank, payment, buyer and remarks, the
 // sale-date line and the cancellation page.
+#include <algorithm>
 #include <cctype>
 
 #include "documents/invoice_print.h"
@@ -57,6 +58,13 @@ std::string placeAndDate(const PrintContext& c) {
   return t;
 }
 
+// The page head file as it stands; its lines count towards the page.
+void printHeadFile(PrintContext& c) {
+  const std::string text = readDataFile(*c.s, c.head_file);
+  print::out(*c.s).write(text);
+  c.counter += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 bool serviceMainWarehouse(const PrintContext& c) {
   const std::string& glow = c.s->vars()[shell::J_MAG_GLOW];
   return !glow.empty() && has(c.s->vars()[shell::J_MAG_U], glow.substr(0, 1));
@@ -91,7 +99,7 @@ void pageBreak(PrintContext& c, std::string_view rule) {
     for (int i = 0; i < 7; ++i) emit(c, "");
     emit(c, col(114, placeAndDate(c)));
   } else if (!c.head_file.empty()) {
-    print::out(*c.s).write(readDataFile(*c.s, c.head_file));
+    printHeadFile(c);
     emit(c, col(114, placeAndDate(c)));
   }
   emit(c, rule);
@@ -119,7 +127,7 @@ void printHead(PrintContext& c) {
     return;
   }
   if (!c.head_file.empty()) {
-    print::out(s).write(readDataFile(s, c.head_file));
+    printHeadFile(c);
     emit(c, col(96, placeAndDate(c)));
     return;
   }
