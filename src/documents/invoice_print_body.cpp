@@ -34,9 +34,14 @@ bool exportCompany(const PrintContext& c) { return has(c.s->vars()[shell::J_NAZW
 
 double ratePercent(std::string_view code) { return std::atof(std::string(code).c_str()); }
 
+// Returnable packaging is settled apart on invoices, corrections,
+// warehouse documents and every sale and purchase; a transfer or another
+// document moves it as any goods.
 bool packaging(const PrintContext& c, const InvoiceLine& l) {
   const std::string opa = trimAll(c.s->vars()[shell::J_OPA]);
-  return !opa.empty() && trimAll(l.indeks) == opa;
+  if (opa.empty() || trimAll(l.indeks) != opa) return false;
+  return c.layout == "FV" || c.layout == "FK" || c.layout == "DU" || beginsEq(c.kind.s_z, "S") ||
+         beginsEq(c.kind.s_z, "Z");
 }
 
 bool reverseCharge(const PrintContext& c) {

@@ -457,6 +457,16 @@ TEST(InvoicePrintSettings, WarehouseLayoutsTransfersAndCorrections) {
        {received},
        {"Wartosc towaru"},
        "DU"},
+      {"a transfer moves returnable packaging as any goods",
+       [](Tree& t) {
+         t.kind("MM ", "PRZESUNIECIE", "D", "N", "M");
+         t.document("MM ", "       1", kToday, {{"OPA", "Skrzynka zwrotna", "SZT", 4, 10.00}},
+                    {{"R_P", "M"}, {"S_Z", "D"}, {"ODB", "2"}});
+       },
+       {"  1 Skrzynka zwrotna               |              | SZT |       4    |"
+        "       10.00 |         40.00 | 23 |             |         49.20 | "},
+       {"OPAKOWANIE ZWROTNE"},
+       "MM"},
       {"a transfer names both warehouses",
        [&](Tree& t) {
          note(t, "MM ", "PRZESUNIECIE", "M", "D", {{"ODB", "2"}});
