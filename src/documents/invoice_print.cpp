@@ -8,6 +8,7 @@
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/catalogue.h"
 #include "store/station.h"
@@ -97,6 +98,9 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
               5 * n(a, "B05");
     h->nr_zam = t(a, "NR_ZAM");
     h->reszta = n(a, "RESZTA");
+    h->zam_rd = t(a, "ZAM_RD");
+    h->zam_nrd = t(a, "ZAM_NRD");
+    h->zam_data = rt::table::date(a, "ZAM_DATA");
   }
   store::closeLogged(s, a);
   if (!found) return rt::Status::NotFound("Brak dokumentu " + trimRight(rd) + "-" + trimAll(nrd));
@@ -352,6 +356,10 @@ PrintContext cancelledNumber(Session& s, std::string_view rd, std::string_view n
 }
 
 bool PrintContext::sale() const { return rt::beginsEq(kind.s_z, "S"); }
+bool PrintContext::orderAdvance() const {
+  return kind.kw.has(store::Keyword::kFakturaZaliczkowa) &&
+         shell::marker(*s, shell::Marker::kFvZal) && s->paths().exists("FV_ZAL\\DOWOD.DBF");
+}
 bool PrintContext::exportKind() const { return kind.kw.has(store::Keyword::kExport); }
 bool PrintContext::invoiceKind() const {
   return rt::beginsEq(doc.rd, "F") || rt::beginsEq(doc.rd, "G");

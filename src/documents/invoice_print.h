@@ -49,6 +49,9 @@ struct InvoiceHeader {
   double kurs = 0;    // the document currency's rate
   double bony = 0;    // vouchers taken in payment (B100 … B05)
   double reszta = 0;  // the penny differences entered on a purchase (F6)
+  // The customer's order an advance invoice is issued against.
+  std::string zam_rd, zam_nrd;
+  rt::Date zam_data;
 };
 
 struct InvoiceKind {
@@ -111,7 +114,10 @@ struct PrintContext {
   std::string rule = std::string(149, '-');  // the rule of the line table being printed
   bool head_blank = false;                   // "BAAD": seven blank lines instead
 
-  bool sale() const;           // S_Z "S"
+  bool sale() const;  // S_Z "S"
+  // An advance invoice issued against a customer's order while the
+  // order-advance register is open: its order states what it pays.
+  bool orderAdvance() const;
   bool exportKind() const;     // "EXPORT"
   bool invoiceKind() const;    // kinds beginning "F" or "G"
   std::string title() const;   // the title with " NR "

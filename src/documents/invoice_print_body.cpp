@@ -512,7 +512,8 @@ void printPackaging(PrintContext& c) {
   std::vector<const InvoiceLine*> opa;
   for (const InvoiceLine& l : c.lines)
     if (packaging(c, l) && l.ilosc != 0) opa.push_back(&l);
-  if (opa.empty()) return;
+  // An advance of an order settles no packaging.
+  if (opa.empty() || c.orderAdvance()) return;
   Session& s = *c.s;
   const std::string rule(149, '=');
   emit(c, "");

@@ -72,10 +72,7 @@ void onePass(PrintContext& c) {
   // Offers pay nothing yet, nor do advance invoices of orders, whose
   // payment the order's advances state.
   const bool offer = c.kind.has("OFERTA") || c.doc.odbiorca.find("OFERTA") != std::string::npos;
-  const bool order_advance = c.kind.kw.has(store::Keyword::kFakturaZaliczkowa) &&
-                             shell::marker(s, shell::Marker::kFvZal) &&
-                             s.paths().exists("FV_ZAL\\DOWOD.DBF");
-  if (!offer && !order_advance) {
+  if (!offer && !c.orderAdvance()) {
     PLATNOSC_NA_FV(c);
     emit(c, "");
   }

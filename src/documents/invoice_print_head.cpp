@@ -570,6 +570,12 @@ void FUN_UWAGI(PrintContext& c) {
 }
 
 void printSaleDate(PrintContext& c) {
+  if (c.orderAdvance() && (c.layout == "FV" || c.layout == "FK")) {
+    emit(c, "");
+    emit(c, "Tresc zamowienia " + trimRight(c.doc.zam_rd) + "-" + trimAll(c.doc.zam_nrd) + " z " +
+                c.doc.zam_data.dtoc() + ":");
+    return;
+  }
   if (c.layout == "FK") {
     if (const size_t h = c.kind.opis.find('#'); h != std::string::npos)
       emit(c, trimRight(c.kind.opis.substr(h + 1)));

@@ -491,6 +491,18 @@ TEST(InvoicePrintSettings, WarehouseLayoutsTransfersAndCorrections) {
        {},
        {"Sposo\x08'b zapl"},
        "FK"},
+      {"an advance of an order opens with the order and pays nothing itself",
+       [](Tree& t) {
+         t.write("FV_ZAL.TXT", "");
+         t.write("fv_zal/dowod.dbf", "");
+         ASSERT_TRUE(store::createTable(*t.s, "dowod"));
+         t.kind("FZ ", "FAKTURA ZALICZKOWA ");
+         t.document("FZ ", "       1", kToday,
+                    {{"ZAL", "Zaliczka na zamowienie", "SZT", 1, 100.00}},
+                    {{"ZAM_RD", "ZO "}, {"ZAM_NRD", "      15"}, {"ZAM_DATA", kToday - 3}});
+       },
+       {"Tresc zamowienia ZO-15 z 02.03.2014:"},
+       {"Sposo\x08'b zapl", rt::pl("Data zakończenia")}},
       {"an offer by its remarks pays nothing",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT");
