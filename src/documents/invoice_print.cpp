@@ -4,9 +4,11 @@
 #include <cctype>
 #include <set>
 
+#include "documents/invoice_names.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/table/workarea.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/catalogue.h"
 #include "store/station.h"
@@ -48,6 +50,7 @@ InvoiceLine readLine(const WorkArea& a) {
   l.podatek = n(a, "PODATEK");
   l.waga = n(a, "WAGA");
   l.kod_cn = t(a, "KOD_CN");
+  l.prowizja = n(a, "PROWIZJA");
   return l;
 }
 
@@ -94,6 +97,10 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->bony = 100 * n(a, "B100") + 50 * n(a, "B50") + 20 * n(a, "B20") + 10 * n(a, "B10") +
               5 * n(a, "B05");
     h->nr_zam = t(a, "NR_ZAM");
+    h->reszta = n(a, "RESZTA");
+    h->zam_rd = t(a, "ZAM_RD");
+    h->zam_nrd = t(a, "ZAM_NRD");
+    h->zam_data = rt::table::date(a, "ZAM_DATA");
   }
   store::closeLogged(s, a);
   if (!found) return rt::Status::NotFound("Brak dokumentu " + trimRight(rd) + "-" + trimAll(nrd));
@@ -122,6 +129,7 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
   h->adres = v[shell::E_ADRES];
   h->jezyk = v[shell::M_JEZYK];
   h->nr_zam = v[shell::E_NR_ZAM];
+  h->reszta = v[shell::M_RESZTA];
   for (auto [field, name] : {std::pair{&h->nodb, "M_NODB"},
                              {&h->nodb1, "M_NODB1"},
                              {&h->nodb2, "M_NODB2"},
@@ -133,36 +141,6 @@ void headerFromVars(Session& s, std::string_view rd, std::string_view nrd, rt::D
                              {&h->odbiorca, "M_ODBIORCA"},
                              {&h->odbiorc1, "M_ODBIORC1"}})
     *field = varText(s, name);
-}
-
-// The print language: the document's own, else the customer's (a digit
-// or a blank is none; "S" for a Slovak tax number without dashes).
-std::string language(const PrintContext& c) {
-  const std::string own = trimAll(c.doc.jezyk);
-  if (!own.empty() && !std::isdigit(static_cast<unsigned char>(own[0]))) return own;
-  if (!rt::beginsEq(c.kind.kto, "O") && !rt::beginsEq(c.doc.kto, "O")) return "";
-  const std::string k = trimAll(c.party.k_e);
-  if (trimAll(c.party.nip_kraj) == "SK" && c.party.regon.find('-') == std::string::npos) return "S";
-  if (k.empty() || std::isdigit(static_cast<unsigned char>(k[0]))) return "";
-  return k;
-}
-
-// The item names in the print language from the foreign-names table; a
-// line without an entry keeps its Polish name.
-void foreignNames(Session& s, PrintContext* c) {
-  const std::string lang = language(*c);
-  WorkArea a;
-  if (!openOwn(s, "as_ex", a).ok()) return;
-  for (InvoiceLine& l : c->lines) l.nazwa_ex.clear();
-  if (!lang.empty()) {
-    std::map<std::string, std::string> names;
-    for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip())
-      if (trimAll(t(a, "JEZYK")) == lang && !trimAll(t(a, "NAZWA_EX")).empty())
-        names[t(a, "MAG") + t(a, "INDEKS")] = t(a, "NAZWA_EX");
-    for (InvoiceLine& l : c->lines)
-      if (auto it = names.find(l.mag + l.indeks); it != names.end()) l.nazwa_ex = it->second;
-  }
-  store::closeLogged(s, a);
 }
 
 void readRest(Session& s, PrintContext* c) {
@@ -261,6 +239,7 @@ void readRest(Session& s, PrintContext* c) {
     WorkArea a;
     if (!wanted.empty() && openOwn(s, "as", a).ok()) {
       const bool has_pkwiu = rt::table::has(a, "PKWIU");
+      c->items_cena3 = rt::table::has(a, "CENA3");
       std::map<std::string, InvoiceLine> items;
       for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip()) {
         std::string key = t(a, "MAG") + t(a, "INDEKS");
@@ -272,6 +251,7 @@ void readRest(Session& s, PrintContext* c) {
         i.as_podatek0 = t(a, "PODATEK0");
         i.t_w_o_k = t(a, "T_W_O_K");
         i.sta_akcy = n(a, "STA_AKCY");
+        i.op = n(a, "OP");
         i.atest = t(a, "ATEST");
         i.kod_cn = t(a, "KOD_CN");
       }
@@ -285,6 +265,7 @@ void readRest(Session& s, PrintContext* c) {
           l.as_podatek0 = it->second.as_podatek0;
           l.t_w_o_k = it->second.t_w_o_k;
           l.sta_akcy = it->second.sta_akcy;
+          l.op = it->second.op;
           l.atest = it->second.atest;
           if (trimAll(l.kod_cn).empty()) l.kod_cn = it->second.kod_cn;
         }
@@ -300,7 +281,7 @@ void readRest(Session& s, PrintContext* c) {
       store::closeLogged(s, a);
     }
   }
-  foreignNames(s, c);
+  readForeignNames(s, c);
   if (c->kind.has("SORTUJ"))
     std::stable_sort(c->lines.begin(), c->lines.end(),
                      [](const InvoiceLine& a, const InvoiceLine& b) {
@@ -331,6 +312,7 @@ rt::Status loadStored(Session& s, std::string_view rd, std::string_view nrd, rt:
       continue;
     c.lines.push_back(readLine(a));
   }
+  c.commission_lines = rt::table::has(a, "PROWIZJA");
   store::closeLogged(s, a);
   readRest(s, &c);
   *ctx = std::move(c);
@@ -351,6 +333,7 @@ rt::Status loadWorking(Session& s, std::string_view rd, std::string_view nrd, rt
     a = &own;
   }
   c.batch_numbers = rt::table::has(*a, "NRPARTII");
+  c.commission_lines = rt::table::has(*a, "PROWIZJA");
   for (rt::Status st = a->goTop(); st.ok() && !a->eof(); st = a->skip())
     c.lines.push_back(readLine(*a));
   if (a == &dd && keep > 0) (void)dd.goTo(keep);
@@ -373,6 +356,10 @@ PrintContext cancelledNumber(Session& s, std::string_view rd, std::string_view n
 }
 
 bool PrintContext::sale() const { return rt::beginsEq(kind.s_z, "S"); }
+bool PrintContext::orderAdvance() const {
+  return kind.kw.has(store::Keyword::kFakturaZaliczkowa) &&
+         shell::marker(*s, shell::Marker::kFvZal) && s->paths().exists("FV_ZAL\\DOWOD.DBF");
+}
 bool PrintContext::exportKind() const { return kind.kw.has(store::Keyword::kExport); }
 bool PrintContext::invoiceKind() const {
   return rt::beginsEq(doc.rd, "F") || rt::beginsEq(doc.rd, "G");

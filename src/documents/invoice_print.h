@@ -31,7 +31,9 @@ struct InvoiceLine {
   // The item's own record (as): its classification codes and bar code.
   std::string as_pkwiu, as_sww, kod13, as_podatek0, t_w_o_k, kod_cn;
   double sta_akcy = 0;  // the item's excise rate
+  double op = 0;        // the item's package size
   std::string atest;    // the item's certificate
+  double prowizja = 0;  // the commission per unit
   bool as_has_pkwiu = false;
 };
 
@@ -44,8 +46,12 @@ struct InvoiceHeader {
   std::string jezyk;               // the print language of the item names
   rt::Date data, data_wyd;
   int tez = 0;
-  double kurs = 0;  // the document currency's rate
-  double bony = 0;  // vouchers taken in payment (B100 … B05)
+  double kurs = 0;    // the document currency's rate
+  double bony = 0;    // vouchers taken in payment (B100 … B05)
+  double reszta = 0;  // the penny differences entered on a purchase (F6)
+  // The customer's order an advance invoice is issued against.
+  std::string zam_rd, zam_nrd;
+  rt::Date zam_data;
 };
 
 struct InvoiceKind {
@@ -98,6 +104,8 @@ struct PrintContext {
   double total_net = 0, total_vat = 0, total_gross = 0, settles = 0;
   bool reverse_lines = false, np_lines = false;  // lines at " oo" or export " NP"
   bool batch_numbers = false;                    // the working table carries NRPARTII
+  bool commission_lines = false;                 // the lines' table carries PROWIZJA
+  bool items_cena3 = false;                      // the item table has CENA3 (margin VAT)
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
@@ -106,7 +114,10 @@ struct PrintContext {
   std::string rule = std::string(149, '-');  // the rule of the line table being printed
   bool head_blank = false;                   // "BAAD": seven blank lines instead
 
-  bool sale() const;           // S_Z "S"
+  bool sale() const;  // S_Z "S"
+  // An advance invoice issued against a customer's order while the
+  // order-advance register is open: its order states what it pays.
+  bool orderAdvance() const;
   bool exportKind() const;     // "EXPORT"
   bool invoiceKind() const;    // kinds beginning "F" or "G"
   std::string title() const;   // the title with " NR "
@@ -159,6 +170,14 @@ void FV_NS_FAK(PrintContext& c);
 void FV_N_FAK(PrintContext& c);
 void FV_BS_FAK(PrintContext& c);
 void FV_B_FAK(PrintContext& c);
+// The bodies of their own: a gross VAT-margin invoice (gross prices, no
+// VAT, as the margin procedure asks) and a commission statement (each
+// line's commission and what is due to the consignor).
+void FV_MARZA_FAK(PrintContext& c);
+void FV_PROWIZJA_FAK(PrintContext& c);
+// Whether the document is a VAT-margin invoice or a commission statement.
+bool marginInvoice(const PrintContext& c);
+bool commissionStatement(const PrintContext& c);
 
 // The VAT summary: sums per rate while the lines print, then the lines
 // under the table.
@@ -174,6 +193,9 @@ class VatSummary {
   double vat() const;  // the sum of the per-rate VAT, each rounded
   double gross() const;
   double lineVat() const { return line_vat_; }
+  // The penny differences of a purchase: a line of their own above
+  // "Razem", added to its net and gross; they stand for the "+ -" line.
+  void pennies(double amount) { pennies_ = amount; }
   // The summary of a net body, and of a gross body.
   void print(PrintContext& c) const;
   void printGross(PrintContext& c) const;
@@ -187,6 +209,7 @@ class VatSummary {
   bool gross_;
   std::map<std::string, Rate> rates_;
   double line_vat_ = 0;
+  double pennies_ = 0;
 };
 
 // The returnable packaging left out of the line table, in a block of its
@@ -199,9 +222,17 @@ double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
+// The goods-received, transfer, warehouse and other documents end with
+// the value of the goods and the receipt signatures instead of the amount
+// due and the invoice's foot.
+bool warehouseLayout(const PrintContext& c);
+void printWarehouseEnd(PrintContext& c, double total);
 // The foot items of the net invoice body, then the end of the document.
 void printFoot(PrintContext& c, double list_value, double discount);
 void printEnd(PrintContext& c);
+
+// Whether a symbolic discount (M_SRAB) is set for the document.
+bool symbolicDiscount(const PrintContext& c);
 
 // The body a document takes (step 14): "FV_NS_FAK", "FV_N_FAK", …
 std::string bodyFor(const PrintContext& c);
@@ -220,10 +251,16 @@ void FZ_STOPA(PrintContext& c);
 // never reaches a file outside that folder.
 std::string stopaFile(std::string_view stopa);
 
+// Whether the party's notes or the remarks mention a statement or an
+// authorisation ("WIADCZENIE", "UPOWA").
+bool statementNoted(const PrintContext& c);
+
 // The print literals whose Polish letters the old texts lacked.
 inline constexpr std::string_view kReverseCharge = "Odwrotne obcia\x08,z\x08.enie";
 inline constexpr std::string_view kReverseChargeArt =
     "Art.17 ust.1 pkt 7 Ustawy o VAT, podatek rozlicza nabywca dla towaru ze stawka\x08, oo";
+inline constexpr std::string_view kBuyersStatement =
+    "OS\x08'WIADCZAM, Z\x08.E NABYWANY TOWAR SL\x08/UZ\x08.Y DZIAL\x08/ALNOS\x08'CI GOSPODARCZEJ";
 inline constexpr std::string_view kLateInterest =
     "W przypadku zwl\x08/oki w pl\x08/atnos\x08'ci - naliczone zostana\x08, ustawowe odsetki.";
 

@@ -1,5 +1,6 @@
 // The line tables of the invoice bodies, net and gross, with and without
 // per-line discounts, and the choice between them.
+#include <cmath>
 #include <cstdlib>
 
 #include "documents/invoice_print.h"
@@ -33,9 +34,14 @@ bool exportCompany(const PrintContext& c) { return has(c.s->vars()[shell::J_NAZW
 
 double ratePercent(std::string_view code) { return std::atof(std::string(code).c_str()); }
 
+// Returnable packaging is settled apart on invoices, corrections,
+// warehouse documents and every sale and purchase; a transfer or another
+// document moves it as any goods.
 bool packaging(const PrintContext& c, const InvoiceLine& l) {
   const std::string opa = trimAll(c.s->vars()[shell::J_OPA]);
-  return !opa.empty() && trimAll(l.indeks) == opa;
+  if (opa.empty() || trimAll(l.indeks) != opa) return false;
+  return c.layout == "FV" || c.layout == "FK" || c.layout == "DU" || beginsEq(c.kind.s_z, "S") ||
+         beginsEq(c.kind.s_z, "Z");
 }
 
 bool reverseCharge(const PrintContext& c) {
@@ -49,7 +55,8 @@ bool reverseCharge(const PrintContext& c) {
 std::string nameCell(const PrintContext& c, const InvoiceLine& l, int n) {
   std::string out = tr(n, c.lines.size() > 999 ? "9999" : "999") + " ";
   const std::string name = trimAll(l.nazwa_ex).empty() ? l.nazwa : l.nazwa_ex;
-  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty())
+  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty() &&
+      !shell::marker(*c.s, shell::Marker::kAlfabet))
     return out + rt::padRight(l.nazwa.substr(0, std::min<size_t>(17, l.nazwa.size())), 17) + " " +
            rt::padRight(l.kod13, 13);
   if (beginsEq(c.s->vars()[shell::J_DRUK_IND], "N") || inMagU(c, l.mag))
@@ -66,7 +73,9 @@ std::string classText(const PrintContext& c, const InvoiceLine& l) {
   if (c.doc.data >= rt::Date::fromYmd(1999, 7, 1) && l.as_has_pkwiu &&
       (beginsEq(mode, "T") || beginsEq(mode, "X") || beginsEq(mode, "-")))
     return AS_PKWIU(c, l);
-  return " " + rt::padRight(trimAll(l.as_sww).empty() ? l.sww : l.as_sww, 8) + "     ";
+  std::string sww = trimAll(l.as_sww).empty() ? trimAll(l.sww) : trimAll(l.as_sww);
+  if (sww.empty() && c.layout != "FV" && c.layout != "FK") sww = trimAll(l.indeks);
+  return " " + rt::padRight(sww, 8) + "     ";
 }
 
 // The classification cell and the unit, up to the quantity.
@@ -81,7 +90,7 @@ std::string quantityCell(const PrintContext& c, const InvoiceLine& l) {
   for (const char* u : kWhole) whole_unit = whole_unit || jm == u;
   const bool whole = whole_unit && l.ilosc == static_cast<double>(static_cast<long long>(l.ilosc));
   const bool i3 = beginsEq(c.s->vars()[shell::J_I3], "3");
-  if (c.kind.kw.has(store::Keyword::kBigI))
+  if (c.kind.kw.has(store::Keyword::kBigI) || shell::marker(*c.s, shell::Marker::kIloscBig))
     return tr(l.ilosc, whole ? "99999999999" : "99999999.99") + " ";
   if (whole) return tr(l.ilosc, i3 ? "999999    " : "9999999   ") + " ";
   return tr(l.ilosc, i3 ? "999999.999" : "9999999.99") + " ";
@@ -118,10 +127,37 @@ bool vatFree(const PrintContext& c, const InvoiceLine& l) {
 }
 
 std::string bigPriceMask(const PrintContext& c, bool shorter) {
-  const bool big = c.kind.kw.has(store::Keyword::kBigC) || c.kind.kw.has(store::Keyword::kBigCena);
+  const bool big = c.kind.kw.has(store::Keyword::kBigC) ||
+                   c.kind.kw.has(store::Keyword::kBigCena) ||
+                   shell::marker(*c.s, shell::Marker::kCenaBig);
   if (big) return shorter ? "99999999.99" : "999999999.99";
   return shorter ? "99999.99" : "999999.99";
 }
+
+// The column J_OPA_DRUK (whole packages of the line) or J_MAG_DRUK (its
+// warehouse) adds after the last one; six characters with its "|".
+struct ExtraColumn {
+  enum Kind { kNone, kWarehouse, kPackages } kind = kNone;
+  explicit ExtraColumn(const PrintContext& c) {
+    if (beginsEq(c.s->vars()[shell::J_OPA_DRUK], "T"))
+      kind = kPackages;
+    else if (beginsEq(c.s->vars()[shell::J_MAG_DRUK], "T"))
+      kind = kWarehouse;
+  }
+  int width() const { return kind == kNone ? 0 : 6; }
+  std::string head() const {
+    return kind == kPackages ? " OPA |" : kind == kWarehouse ? " MAG |" : "";
+  }
+  std::string empty() const { return kind == kNone ? "" : "     |"; }
+  std::string cell(const InvoiceLine& l) const {
+    if (kind == kWarehouse) return "  " + rt::padRight(l.mag, 1).substr(0, 1) + "  |";
+    if (kind == kNone) return "";
+    // Only a quantity of whole packages has a count.
+    const double k = l.op > 0 ? l.ilosc / l.op : 0;
+    const bool whole = k != 0 && std::fabs(k - std::round(k)) < 1e-9;
+    return tr(whole ? std::round(k) : 0, "@Z 999") + "  |";
+  }
+};
 
 void tableHead(PrintContext& c, const std::string& rule, std::initializer_list<std::string> heads) {
   c.rule = rule;
@@ -156,7 +192,8 @@ bool textLine(PrintContext& c, const InvoiceLine& l, const std::string& empty_ce
   return true;
 }
 
-void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gross_body) {
+void finish(PrintContext& c, const std::string& rule, Sums& sums, bool gross_body) {
+  if (beginsEq(c.kind.s_z, "Z")) sums.vat.pennies(c.doc.reszta);
   bodyLine(c, rule);
   const int limit = pageLimit(c);
   if (limit > 0 && c.counter > limit - 6) pageBreak(c, rule);
@@ -170,23 +207,61 @@ void finish(PrintContext& c, const std::string& rule, const Sums& sums, bool gro
   c.total_gross = total;
   c.settles = sums.settles;
   if (limit > 0 && c.counter + 8 > pageLimit(c)) pageBreak(c, rule);
+  if (warehouseLayout(c)) {
+    printWarehouseEnd(c, total);
+    return;
+  }
   printAmountDue(c, total);
   printFoot(c, sums.list_value, sums.discount);
 }
 
+// The discount of a line against its list price, 7 characters with the
+// closing "|": an amount, or a percentage with RABAT_PP.TXT.
+std::string discountCell(const PrintContext& c, const InvoiceLine& l) {
+  if (!(l.cena > 0 && l.cena < l.cena_n)) return tr(0, "@Z 999   ") + "|";
+  const double off = l.cena_n - l.cena;
+  if (shell::marker(*c.s, shell::Marker::kRabatGr))
+    return (off >= 100 ? std::string(5, ' ') : tr(off, "@Z 99.99")) + " |";
+  if (shell::marker(*c.s, shell::Marker::kRabatPp)) {
+    const double pct = NEWROUND(off / l.cena_n * 100, 1);
+    return tr(pct > 999.9 ? 0 : pct, "@Z 999.9") + "%|";
+  }
+  return tr(off, "999.99") + "|";
+}
+
 }  // namespace
 
+bool symbolicDiscount(const PrintContext& c) {
+  const double p = c.s->vars()[shell::M_SRAB];
+  return p > 0 && p < 100;
+}
+
+bool marginInvoice(const PrintContext& c) {
+  return c.gross && c.kind.kw.has(store::Keyword::kFakturaVatMarza) && c.items_cena3;
+}
+
+bool commissionStatement(const PrintContext& c) {
+  return c.kind.kw.has(store::Keyword::kProwizja) &&
+         (beginsEq(c.kind.s_z, "X") || beginsEq(c.kind.s_z, "Y")) && c.commission_lines &&
+         (c.doc.data < rt::Date::fromYmd(2006, 4, 20) ||
+          shell::marker(*c.s, shell::Marker::kProwizjaXxx));
+}
+
 std::string bodyFor(const PrintContext& c) {
+  if (commissionStatement(c)) return "FV_PROWIZJA_FAK";
+  if (marginInvoice(c)) return "FV_MARZA_FAK";
   const bool rabat_pp = shell::marker(*c.s, shell::Marker::kRabatPpDashes);
   const bool rab_poz = beginsEq(c.s->vars()[shell::J_RAB_POZ], "T");
   const bool y_kind = beginsEq(c.kind.s_z, "Y");
   if (c.gross || y_kind) {
-    if (rab_poz && !reverseCharge(c) && !rabat_pp && !y_kind) return "FV_B_FAK";
+    if ((rab_poz || symbolicDiscount(c)) && !reverseCharge(c) && !rabat_pp && !y_kind)
+      return "FV_B_FAK";
     return "FV_BS_FAK";
   }
   bool below_list = false;
   for (const InvoiceLine& l : c.lines) below_list = below_list || (l.cena < l.cena_n);
-  if (((rab_poz && below_list && !c.exportKind()) || (c.layout == "DU" && c.kind.has("[DU]"))) &&
+  if (((rab_poz && below_list && !c.exportKind()) || symbolicDiscount(c) ||
+       (c.layout == "DU" && c.kind.has("[DU]"))) &&
       !rabat_pp && !reverseCharge(c))
     return "FV_N_FAK";
   return "FV_NS_FAK";
@@ -195,7 +270,8 @@ std::string bodyFor(const PrintContext& c) {
 void FV_NS_FAK(PrintContext& c) {
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
-  const std::string rule(149, '-');
+  const ExtraColumn extra(c);
+  const std::string rule(149 + extra.width(), '-');
   const bool invoice = c.layout == "FV" || c.layout == "FK";
   // A PLN export invoice to a customer paying in euro shows each line's
   // euro value in the last column.
@@ -208,15 +284,15 @@ void FV_NS_FAK(PrintContext& c) {
       c, rule,
       {std::string("                                   |              |     |            |    "
                    "Cena     |    Wartosc    |    Podatek VAT   |    Wartosc    |") +
-           (eur > 0 ? "   Wartosc   |" : "     Cena    |"),
+           (eur > 0 ? "   Wartosc   |" : "     Cena    |") + extra.empty(),
        std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | "
                    "jednostkowa |   sprzedazy   |------------------|  sprzedazy    |") +
-           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |"),
+           (eur > 0 ? "  sprzedazy  |" : " jednostkowa |") + extra.head(),
        std::string("                                   |") +
            (pkwiu ? "   PKWiU      " : "    SWW       ") +
            "|     |            |    netto    |     netto     |  % |    kwota    |     brutto  "
            "  |" +
-           (eur > 0 ? " netto [EUR] |" : "    brutto   |")});
+           (eur > 0 ? " netto [EUR] |" : "    brutto   |") + extra.empty()});
   const bool no_prices = c.kind.has("[-C]") || trimAll(c.doc.odbiorca) == "-C";
   const bool batches = c.batch_numbers && c.sale() && shell::marker(*c.s, shell::Marker::kNrpartii);
   const bool atest = beginsEq(c.s->vars()[shell::J_ATEST_DR], "T") ||
@@ -228,7 +304,8 @@ void FV_NS_FAK(PrintContext& c) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
                  "|              |     |            |             |               |    |"
-                 "             |               |             |"))
+                 "             |               |             |" +
+                     extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -272,11 +349,12 @@ void FV_NS_FAK(PrintContext& c) {
       t += no_prices ? std::string(12, ' ') + "|"
                      : tr(unit, mask) + (mask.size() > 9 ? "|" : "   |");
     }
-    bodyLine(c, t);
+    bodyLine(c, t + extra.cell(l));
     // The certificate and the SWW code under the line.
     const std::string empty =
         "|              |     |            |             |               |    |"
-        "             |               |             |";
+        "             |               |             |" +
+        extra.empty();
     if (!trimAll(l.atest).empty() && atest)
       bodyLine(c, rt::padRight("    " + trimRight(l.atest) + "       ", 35) + empty);
     if (beginsEq(c.s->vars()[shell::J_PKWIU], "X") && !trimAll(l.as_sww).empty())
@@ -292,28 +370,30 @@ void FV_N_FAK(PrintContext& c) {
   const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
-  const std::string rule(140 + (gross_col ? 12 : 0), '-');
+  const ExtraColumn extra(c);
+  const std::string rule(140 + (gross_col ? 12 : 0) + extra.width(), '-');
   tableHead(
       c, rule,
       {std::string("                                   |             |     |           | Cena "
                    "jedn.|") +
            (pasze ? "BONIF." : " RABAT") +
            "| Cena jedn.|  Wartosc  |   Podatek VAT  |  Wartosc  |" +
-           (gross_col ? " Cena jedn.|" : ""),
+           (gross_col ? " Cena jedn.|" : "") + extra.empty(),
        std::string(" Lp Nazwa przedmiotu sprzedazy     |   Symbol    | J.m.|   Ilosc   |    netto"
                    "  |      |   netto   | sprzedazy |----------------|sprzedazy  |") +
-           (gross_col ? "   brutto  |" : ""),
+           (gross_col ? "   brutto  |" : "") + extra.head(),
        std::string("                                   |") +
            (pkwiu ? "   PKWiU     " : "    SWW      ") + "|     |           |   CENNIK  |      |" +
            (pasze ? " z bonifik." : " z rabatem ") + "|   netto   |  % |   kwota   |   brutto  |" +
-           (gross_col ? " z rabatem |" : "")});
+           (gross_col ? " z rabatem |" : "") + extra.empty()});
   Sums sums;
   int n = 0;
   for (const InvoiceLine& l : c.lines) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
                  "|             |     |           |           |      |           |         "
-                 "  |    |           |           |"))
+                 "  |    |           |           |" +
+                     std::string(gross_col ? "           |" : "") + extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -323,10 +403,7 @@ void FV_N_FAK(PrintContext& c) {
     std::string t = nameCell(c, l, ++n) + "|" + classText(c, l).substr(0, 13) + "| " +
                     rt::padRight(l.jm, 3) + " |" + quantityCell(c, l);
     t += "|" + tr(l.cena_n > l.cena ? l.cena_n : l.cena, "999 999.99") + " |";
-    if (l.cena > 0 && l.cena < l.cena_n)
-      t += tr(l.cena_n - l.cena, "999.99") + "|";
-    else
-      t += tr(0, "@Z 999   ") + "|";
+    t += discountCell(c, l);
     t += tr(l.cena, "999 999.99") + " |" + tr(value, "999 999.99") + " |";
     std::string rate = rateCell(c, l);
     t += rate;
@@ -344,7 +421,7 @@ void FV_N_FAK(PrintContext& c) {
       const std::string mask = bigPriceMask(c, true);
       t += tr(unit, mask) + (mask.size() > 8 ? "|" : "   |");
     }
-    bodyLine(c, t);
+    bodyLine(c, t + extra.cell(l));
   }
   finish(c, rule, sums, false);
 }
@@ -435,7 +512,8 @@ void printPackaging(PrintContext& c) {
   std::vector<const InvoiceLine*> opa;
   for (const InvoiceLine& l : c.lines)
     if (packaging(c, l) && l.ilosc != 0) opa.push_back(&l);
-  if (opa.empty()) return;
+  // An advance of an order settles no packaging.
+  if (opa.empty() || c.orderAdvance()) return;
   Session& s = *c.s;
   const std::string rule(149, '=');
   emit(c, "");
@@ -469,7 +547,111 @@ void printPackaging(PrintContext& c) {
                 " zl\x08/.");
     print::out(s).write(print::sequence(s, print::Role::kBody));
     emit(c, std::string(92, ' ') + trimRight(s.vars()[shell::M_NAZWISKO]));
+    // Returned crates are signed for as goods are, not as the invoice is.
+    emit(c, "");
+    emit(c, std::string(40, '.') + std::string(49, ' ') + std::string(40, '.'));
+    emit(c,
+         "            podpis odbiorcy                                                        "
+         "         piecze\x08,c\x08' i podpis wystawcy rachunku   ");
   }
+}
+
+void FV_MARZA_FAK(PrintContext& c) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(99, '-');
+  tableHead(c, rule,
+            {"                                   |              |     |            |    Cena     "
+             "|    Wartosc    |",
+             " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
+             "|   sprzedazy   |",
+             std::string("                                   |") +
+                 (pkwiu ? "   PKWiU      " : "    SWW       ") +
+                 "|     |            |   brutto    |     brutto    |"});
+  Sums sums(true);
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l, "|              |     |            |             |               |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    sums.vat.add(l.podatek0, value, NEWROUND(l.podatek, 2));
+    if (l.ilosc > 0) sums.settles += value;
+    bodyLine(c, nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l) + "| " +
+                    tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " |");
+  }
+  // The margin's VAT is the seller's own reckoning: the invoice states
+  // gross amounts only.
+  double total = 0, vat = 0;
+  for (const InvoiceLine& l : c.lines)
+    if (!packaging(c, l) && l.ilosc != 0) {
+      total += NEWROUND(l.ilosc * l.cena, 2);
+      vat += NEWROUND(l.podatek, 2);
+    }
+  bodyLine(c, rule);
+  bodyLine(c, std::string(70, ' ') + "    Razem    | " + tr(total, "99 999 999.99") + " |");
+  bodyLine(c, std::string(70, ' ') + std::string(29, '-'));
+  c.total_gross = total;
+  c.total_vat = vat;
+  c.total_net = total - vat;
+  c.settles = sums.settles;
+  const int limit = pageLimit(c);
+  if (limit > 0 && c.counter + 8 > limit) pageBreak(c, rule);
+  printAmountDue(c, total);
+  printFoot(c, 0, 0);
+}
+
+void FV_PROWIZJA_FAK(PrintContext& c) {
+  const bool pkwiu =
+      has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
+  const std::string rule(137, '-');
+  tableHead(c, rule,
+            {"                                   |              |     |            |    Cena     "
+             "|    Wartosc    |      Prowizja       |    Wartosc    |",
+             " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
+             "|   sprzedazy   |---------------------|  do wyplaty   |",
+             std::string("                                   |") +
+                 (pkwiu ? "   PKWiU      " : "    SWW       ") +
+                 "|     |            |             |               |   %   |    kwota    |"
+                 "  komitentowi  |"});
+  Sums sums(c.gross);
+  double value_sum = 0, commission_sum = 0;
+  int n = 0;
+  for (const InvoiceLine& l : c.lines) {
+    if (packaging(c, l)) continue;
+    if (textLine(c, l,
+                 "|              |     |            |             |               |       |"
+                 "             |               |"))
+      continue;
+    const double value = NEWROUND(l.ilosc * l.cena, 2);
+    const double commission = NEWROUND(l.ilosc * l.prowizja, 2);
+    // The commission as a share of the price, as the line screen shows it.
+    const double pct = l.cena != 0 ? NEWROUND(l.prowizja / l.cena * 100, 1) : 0;
+    sums.vat.add(l.podatek0, value, NEWROUND(l.podatek, 2));
+    value_sum += value;
+    commission_sum += commission;
+    bodyLine(c, nameCell(c, l, ++n) + "|" + classCell(c, l) + quantityCell(c, l) + "| " +
+                    tr(l.cena, "9999 999.99") + " | " + tr(value, "99 999 999.99") + " | " +
+                    tr(pct > 999.9 || pct < -99.9 ? 0 : pct, "999.9") + " | " +
+                    tr(commission, "9999 999.99") + " | " +
+                    tr(value - commission, "99 999 999.99") + " |");
+  }
+  const double due = NEWROUND(value_sum - commission_sum, 2);
+  bodyLine(c, rule);
+  bodyLine(c, std::string(70, ' ') + "    Razem    | " + tr(value_sum, "99 999 999.99") +
+                  " |       | " + tr(commission_sum, "9999 999.99") + " | " +
+                  tr(due, "99 999 999.99") + " |");
+  bodyLine(c, std::string(70, ' ') + std::string(67, '-'));
+  c.total_net = sums.vat.net();
+  c.total_vat = sums.vat.vat();
+  c.total_gross = due;
+  c.settles = due;
+  const int limit = pageLimit(c);
+  if (limit > 0 && c.counter + 8 > limit) pageBreak(c, rule);
+  emit(c, "");
+  emit(c, "Prowizja: " + trimAll(tr(commission_sum, "99 999 999.99")) + " zl\x08/.");
+  printAmountDue(c, due);
+  printFoot(c, 0, 0);
 }
 
 void FV_BS_FAK(PrintContext& c) {

@@ -5,6 +5,7 @@
 #include "documents/invoice_print.h"
 #include "documents/wydruk_wiersz.h"
 #include "rt/core/xtext.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 
 namespace documents {
@@ -55,7 +56,9 @@ void onePass(PrintContext& c) {
   const std::string uwagi = trimAll(c.doc.odbiorca);
   if (c.layout == "FK" && !uwagi.empty() && std::isdigit(static_cast<unsigned char>(uwagi[0])))
     emit(c, c.kind.has("NUMER") ? "Korekta Nr " + uwagi
-                                : "Korekta " + trimRight(c.doc.rd).substr(0, 2) + " Nr " + uwagi);
+            : beginsEq(c.doc.rd, "WZ")
+                ? "Korekta " + trimAll(c.doc.odbiorc1)
+                : "Korekta " + trimRight(c.doc.rd).substr(0, 2) + " Nr " + uwagi);
   else if (c.layout == "FK" && beginsEq(uwagi, "KOREKTA"))
     emit(c, uwagi);
   if (beginsEq(c.kind.opis, "#")) emit(c, trimRight(c.kind.opis.substr(1)));
@@ -66,7 +69,10 @@ void onePass(PrintContext& c) {
     return;
   }
   emit(c, "");
-  if (!c.kind.has("OFERTA")) {
+  // Offers pay nothing yet, nor do advance invoices of orders, whose
+  // payment the order's advances state.
+  const bool offer = c.kind.has("OFERTA") || c.doc.odbiorca.find("OFERTA") != std::string::npos;
+  if (!offer && !c.orderAdvance()) {
     PLATNOSC_NA_FV(c);
     emit(c, "");
   }
@@ -75,7 +81,11 @@ void onePass(PrintContext& c) {
   if (textCorrection(c)) return;
   printSaleDate(c);
   const std::string body = bodyFor(c);
-  if (body == "FV_N_FAK")
+  if (body == "FV_MARZA_FAK")
+    FV_MARZA_FAK(c);
+  else if (body == "FV_PROWIZJA_FAK")
+    FV_PROWIZJA_FAK(c);
+  else if (body == "FV_N_FAK")
     FV_N_FAK(c);
   else if (body == "FV_BS_FAK")
     FV_BS_FAK(c);

@@ -51,6 +51,13 @@ std::vector<std::string> fileLines(Session& s, std::string_view name) {
 
 }  // namespace
 
+bool statementNoted(const PrintContext& c) {
+  for (const std::string* t : {&c.party.notes, &c.doc.odbiorca, &c.doc.odbiorc1})
+    if (t->find("WIADCZENIE") != std::string::npos || t->find("UPOWA") != std::string::npos)
+      return true;
+  return false;
+}
+
 std::string stopaFile(std::string_view stopa) {
   const std::string t = trimAll(stopa);
   if (t.empty()) return "";
@@ -121,11 +128,15 @@ void printFoot(PrintContext& c, double list_value, double discount) {
       !foreignCurrency(c)) {
     std::string t = "Udzielono  " + amount(discount) + " zl\x08/." +
                     (c.gross ? " rabatu brutto  " : " rabatu netto  ");
-    if (discount < list_value && !s.paths().exists("RABAT.GR"))
-      t += "( " +
-           rt::transform(rt::Value(NEWROUND(discount * 100 / (list_value + 0.0000000001), 0)),
-                         "9999") +
-           " % )";
+    if (discount < list_value && !shell::marker(s, shell::Marker::kRabatGr)) {
+      const double share = discount * 100 / (list_value + 0.0000000001);
+      if (!shell::marker(s, shell::Marker::kRabatD1))
+        t += "( " + rt::transform(rt::Value(NEWROUND(share, 0)), "9999") + " % )";
+      else if (symbolicDiscount(c))
+        t += "( " + rt::transform(rt::Value(double(v[shell::M_SRAB])), "999.9") + " % )";
+      else
+        t += "( " + rt::transform(rt::Value(NEWROUND(share, 1)), "9999.9") + " % )";
+    }
     print::out(s).write(print::sequence(s, print::Role::kBold));
     emit(c, t);
     print::out(s).write(print::sequence(s, print::Role::kBody));
@@ -142,11 +153,19 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     }
   }
   // 3. The PLN value of a currency invoice.
-  if (!s.paths().exists("WAL.DBF") && c.total_vat != 0 && foreignCurrency(c) && c.doc.kurs != 0 &&
-      c.sale() && c.kind.has("EUR/PLN")) {
+  const bool eur_pln = shell::marker(s, shell::Marker::kEurPln);
+  if (!shell::marker(s, shell::Marker::kWalDbf) && c.total_vat != 0 && foreignCurrency(c) &&
+      c.doc.kurs != 0 && c.sale() && (c.kind.has("EUR/PLN") || eur_pln)) {
+    const double pln = NEWROUND(c.total_gross * c.doc.kurs, 2);
+    const double vat = NEWROUND(c.total_vat * c.doc.kurs, 2);
     emit(c, "");
-    emit(c, "Przy kursie : " + str(c.doc.kurs, 12, 6) +
-                "   wartosc: " + str(NEWROUND(c.total_gross * c.doc.kurs, 2), 12, 2) + " PLN");
+    if (eur_pln)
+      emit(c, "Przy kursie : " + str(c.doc.kurs, 12, 6) + " wartosc brutto: " + str(pln, 12, 2) +
+                  " PLN" + ", netto: " + str(pln - vat, 12, 2) + " PLN" +
+                  ", podatek VAT: " + str(vat, 12, 2) + " PLN");
+    else
+      emit(c,
+           "Przy kursie : " + str(c.doc.kurs, 12, 6) + "   wartosc: " + str(pln, 12, 2) + " PLN");
   }
   // 4. Excise.
   if (c.sale() && c.kind.has("AKCYZA") && shell::marker(s, shell::Marker::kAkcyza) &&
@@ -175,13 +194,20 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     }
   }
   // 6. Reverse charge.
-  if ((beginsEq(c.kind.r_p, "R") || beginsEq(c.kind.r_p, "K")) &&
+  if (c.sale() && (beginsEq(c.kind.r_p, "R") || beginsEq(c.kind.r_p, "K")) &&
       (c.kind.has("HURT") || c.exportKind()) && (c.reverse_lines || c.np_lines)) {
     print::out(s).write(print::sequence(s, print::Role::kTitle));
     emit(c, kReverseCharge);
     print::out(s).write(print::sequence(s, print::Role::kBody));
     emit(c, c.exportKind() ? std::string("Podatek rozlicza nabywca dla towaru ze stawka\x08, NP")
                            : std::string(kReverseChargeArt));
+    if (shell::marker(s, shell::Marker::kOswiadcz)) {
+      emit(c, "");
+      emit(c, kBuyersStatement);
+    }
+    if (shell::marker(s, shell::Marker::kOswiadczXxx))
+      for (const std::string& l : fileLines(s, shell::markerName(shell::Marker::kOswiadczXxx)))
+        emit(c, l);
   }
   // 7. Fixed texts.
   if (!advance) {
@@ -220,6 +246,9 @@ void printFoot(PrintContext& c, double list_value, double discount) {
   if (!c.recipient.empty()) {
     if (c.recipient.find("DATA") != std::string::npos) emit(c, "");
     emit(c, c.recipient + std::string(62, ' ') + name);
+  } else if (c.invoiceKind() && statementNoted(c) &&
+             !(trimAll(c.doc.odbiorca).empty() && trimAll(c.doc.odbiorc1).empty())) {
+    emit(c, "    OSWIADCZENIE" + std::string(76, ' ') + name);
   } else {
     emit(c, std::string(92, ' ') + name);
   }
@@ -252,13 +281,17 @@ void printFoot(PrintContext& c, double list_value, double discount) {
     emit(c, "L\x08/aczna waga : " + rt::transform(rt::Value(waga), "999 999.999") + " KG");
   }
   // 12. Advertising lines.
-  if (!advance && !c.kind.has("OFERTA") &&
+  if (!advance && !c.kind.has("OFERTA") && (c.layout == "FV" || c.layout == "FK") &&
       (!trimAll(v[shell::J_REKLAMA1]).empty() || !trimAll(v[shell::J_REKLAMA2]).empty())) {
     emit(c, "");
     print::out(s).write(print::sequence(s, print::Role::kTitle));
     if (!trimAll(v[shell::J_REKLAMA1]).empty()) emit(c, trimRight(v[shell::J_REKLAMA1]));
     if (!trimAll(v[shell::J_REKLAMA2]).empty()) emit(c, trimRight(v[shell::J_REKLAMA2]));
     print::out(s).write(print::sequence(s, print::Role::kBody));
+  }
+  if (shell::marker(s, shell::Marker::kKodOdb)) {
+    const std::string komu = trimAll(v[shell::M_KOMU]);
+    emit(c, "KOD: " + trimAll(c.doc.odb) + (komu.empty() ? "" : ", " + komu));
   }
   // 13. Returnable packaging.
   printPackaging(c);
@@ -269,6 +302,9 @@ void printEnd(PrintContext& c) {
   Session& s = *c.s;
   printKsefCodes(c);
   auto& v = s.vars();
+  if (shell::marker(s, shell::Marker::kRCzas) ||
+      c.kind.has(shell::markerName(shell::Marker::kRCzas)))
+    print::out(s).line(s.today().dtoc() + " godz." + s.clock().time());
   if (beginsEq(v[shell::J_NEC1], "T")) print::out(s).write("\f");
   if (beginsEq(v[shell::J_NEC2], "T")) print::out(s).write("\r");
   if (print::isPagePrinter(c.printer)) {

@@ -1,6 +1,7 @@
 // The head and the blocks of a document's print-out: page head, title and
 // number, copy marks, seller, bank, payment, buyer and remarks, the
 // sale-date line and the cancellation page.
+#include <algorithm>
 #include <cctype>
 
 #include "documents/invoice_print.h"
@@ -57,6 +58,13 @@ std::string placeAndDate(const PrintContext& c) {
   return t;
 }
 
+// The page head file as it stands; its lines count towards the page.
+void printHeadFile(PrintContext& c) {
+  const std::string text = readDataFile(*c.s, c.head_file);
+  print::out(*c.s).write(text);
+  c.counter += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 bool serviceMainWarehouse(const PrintContext& c) {
   const std::string& glow = c.s->vars()[shell::J_MAG_GLOW];
   return !glow.empty() && has(c.s->vars()[shell::J_MAG_U], glow.substr(0, 1));
@@ -91,7 +99,7 @@ void pageBreak(PrintContext& c, std::string_view rule) {
     for (int i = 0; i < 7; ++i) emit(c, "");
     emit(c, col(114, placeAndDate(c)));
   } else if (!c.head_file.empty()) {
-    print::out(*c.s).write(readDataFile(*c.s, c.head_file));
+    printHeadFile(c);
     emit(c, col(114, placeAndDate(c)));
   }
   emit(c, rule);
@@ -119,7 +127,7 @@ void printHead(PrintContext& c) {
     return;
   }
   if (!c.head_file.empty()) {
-    print::out(s).write(readDataFile(s, c.head_file));
+    printHeadFile(c);
     emit(c, col(96, placeAndDate(c)));
     return;
   }
@@ -217,7 +225,7 @@ void printTitle(PrintContext& c) {
   print::out(*c.s).write(print::sequence(*c.s, print::Role::kBody));
   // The notes of margin and cash-method invoices under the title.
   const std::string box(40, '*');
-  if (c.gross && c.kind.has("FAKTURA VAT MARZA")) {
+  if (c.gross && c.kind.has("FAKTURA VAT MARZA") && c.items_cena3) {
     if (c.doc.data < k2013) {
       emit(c, std::string(12, ' ') + "    VAT marz\x08.a");
     } else {
@@ -337,6 +345,11 @@ std::string BANK_12345(const PrintContext& c, int what) {
 
 void PLATNOSC_NA_FV(PrintContext& c) {
   if (c.kind.has("ZAMOWIENIE")) return;
+  // A correction of the buyer's tax number or of the text pays nothing.
+  if (beginsEq(c.kind.r_p, "K") && c.sale() && !c.lines.empty() &&
+      (beginsEq(trimAll(c.lines.front().nazwa), "KOREKTA NIP") ||
+       has(c.lines.front().nazwa, ".TXT")))
+    return;
   Session& s = *c.s;
   std::string spz = trimAll(c.doc.spz);
   int term = c.doc.tez;
@@ -416,13 +429,24 @@ void printBuyer(PrintContext& c) {
   if (!trimAll(h.adres).empty()) emit(c, col(40, "Adres dostawy   : " + trimAll(h.adres)));
   if (!trimAll(h.nr_zam).empty()) emit(c, col(40, "Nr zamowienia   : " + trimAll(h.nr_zam)));
   FUN_UWAGI(c);
+  // A transfer's party code names the warehouse it goes to.
+  if (beginsEq(c.kind.r_p, "M") && !c.kind.has("%"))
+    emit(c, "Przesuniecie z magazynu " + trimAll(h.mag) + " na magazyn " +
+                trimAll(h.odb).substr(0, 1));
 }
 
 namespace {
 
-bool qualifiesAsRecipient(const PrintContext& c, std::string_view text) {
+bool mentionsStatement(std::string_view t) { return has(t, "WIADCZENIE") || has(t, "UPOWA"); }
+
+// Whether a remarks text names the person authorised to receive the
+// invoice; `after_hash` for the part before a "#", which the operator
+// marked as such.
+bool qualifiesAsRecipient(const PrintContext& c, std::string_view text, bool after_hash) {
   if (!beginsEq(c.doc.rd, "F")) return false;
   const std::string t = trimAll(text);
+  if (t.empty()) return false;
+  if (after_hash) return t.substr(0, 30).find_first_of("0123456789!%") == std::string::npos;
   for (const char* w : {"ROLNI", "BAR", "DOST", "SKL", "DOW", "NR"})
     if (has(t, w)) return false;
   if (t.size() < 7 || t.size() > 30) return false;
@@ -436,6 +460,15 @@ bool qualifiesAsRecipient(const PrintContext& c, std::string_view text) {
     if (!rt::isLetterCp852(ch)) return false;
   }
   return seps == 1 && !beginsEq(t, "SPRZEDA") && !beginsEq(t, "DATA") && !beginsEq(t, "ZAPL");
+}
+
+// The recipient a qualifying text gives: the customer's notes may say it
+// signs a statement or an authorisation the text itself does not name.
+std::string recipientOf(const PrintContext& c, std::string_view text, bool after_hash) {
+  std::string t = trimAll(text);
+  if (after_hash) t = trimAll(t.substr(0, 30));
+  if (mentionsStatement(c.party.notes) && !mentionsStatement(t)) return "OSWIADCZENIE " + t;
+  return t;
 }
 
 // A remarks line wrapped at 115 characters at the last blank or comma.
@@ -457,61 +490,104 @@ void printWrapped(PrintContext& c, std::string_view text, int at) {
 }  // namespace
 
 void FUN_UWAGI(PrintContext& c) {
+  Session& s = *c.s;
   const std::string l1 = trimAll(c.doc.odbiorca), l2 = trimAll(c.doc.odbiorc1);
   if (!c.sale()) {
-    for (const std::string& l : {l1, l2})
-      if (!l.empty() && !has(l, "!!!")) printWrapped(c, l, 40);
+    const size_t slashes = l1.find("//");
+    if (beginsEq(c.kind.r_p, "K") && beginsEq(c.kind.s_z, "Z") && slashes != std::string::npos) {
+      emit(c, col(40, "Nr faktury korygujacej: " + trimAll(l1.substr(0, slashes))));
+      if (const std::string after = trimAll(l1.substr(slashes + 2)); !after.empty())
+        emit(c, col(40, "Nr faktury korygowanej: " + after));
+    } else if (!(beginsEq(c.doc.rd, "WZ ") && (has(l1, "EXPORT") || has(l2, "EXPORT")))) {
+      for (const std::string& l : {l1, l2})
+        if (!l.empty() && !has(l, "!!!")) printWrapped(c, l, 40);
+    }
+    if (shell::marker(s, shell::Marker::kNotes) && !trimAll(c.party.notes).empty())
+      printWrapped(c, c.party.notes, 40);
     return;
   }
+  // The customer's notes may name the recipient themselves.
+  const std::string notes = trimAll(c.party.notes);
+  if (mentionsStatement(notes) && notes != l1 && notes != l2)
+    c.recipient = trimAll(notes.substr(0, 30));
   const bool correction = beginsEq(c.kind.r_p, "K");
+  // "#" parts the operator meant as the recipient: the part before the
+  // "#"; printed only when no recipient results.
+  auto before_hash = [&](const std::string& before, int at) {
+    if (c.recipient.empty() && qualifiesAsRecipient(c, before, true))
+      c.recipient = recipientOf(c, before, true);
+    else
+      printWrapped(c, before, at);
+  };
   auto rest = [&](const std::string& l) {
+    const size_t h = l.find('#');
     if (beginsEq(l, "DATA")) {
-      printWrapped(c, l, 0);
+      if (h == std::string::npos) {
+        printWrapped(c, l, 0);
+        return;
+      }
+      printWrapped(c, l.substr(0, h), 0);
+      const std::string after = l.substr(h + 1);
+      if (c.recipient.empty() && qualifiesAsRecipient(c, after, true))
+        c.recipient = recipientOf(c, after, true);
+      else
+        printWrapped(c, after, 40);
       return;
     }
-    if (const size_t h = l.find('#'); h != std::string::npos) {
-      const std::string before = l.substr(0, h);
-      if (c.recipient.empty() && before.find_first_of("0123456789!%") == std::string::npos &&
-          !trimAll(before).empty())
-        c.recipient = trimAll(before.substr(0, 30));
-      else
-        printWrapped(c, before, 40);
+    if (h != std::string::npos) {
+      before_hash(l.substr(0, h), 40);
       printWrapped(c, l.substr(h + 1), 40);
       return;
     }
-    if (c.recipient.empty() && qualifiesAsRecipient(c, l)) {
-      c.recipient = l;
+    if (c.recipient.empty() && qualifiesAsRecipient(c, l, false)) {
+      c.recipient = recipientOf(c, l, false);
       return;
     }
     printWrapped(c, l, 40);
   };
   // The first line.
-  if (l1.empty() || has(l1, "PROFORMA") || l1 == "SALDO" || beginsEq(l1, "A      ") ||
-      beginsEq(l1, "PL/") || beginsEq(l1, "-") || beginsEq(l1, "AUTO") || has(l1, "!!!") ||
-      has(l1, "R.SYM") || has(l1, "OFERTA") || correction) {
+  if (has(l1, "PROFORMA") || l1 == "SALDO" || beginsEq(c.doc.odbiorca, "A      ")) {
   } else if (beginsEq(l1, "SD ")) {
-    if (!c.kind.has("SD-")) printWrapped(c, l1, 40);
+    if (!c.kind.has("SD-") && !shell::marker(s, shell::Marker::kSdMinus)) printWrapped(c, l1, 40);
   } else if (beginsEq(l1, "WZ ") || beginsEq(l1, "WZU ") || has(l1, " SD ")) {
-    if (!c.kind.has("WZ-")) printWrapped(c, l1, 40);
+    if (!c.kind.has("WZ-") && !shell::marker(s, shell::Marker::kWzMinus)) printWrapped(c, l1, 40);
+  } else if (l1.empty() || beginsEq(l1, "PL/") || beginsEq(l1, "-") || beginsEq(l1, "AUTO") ||
+             has(l1, "!!!") || has(l1, "R.SYM") || has(l1, "OFERTA") || correction) {
   } else {
     rest(l1);
   }
   // The second line.
-  if (l2.empty() || l2 == "SALDO" || beginsEq(l2, "-") || has(l2, "!!!") || beginsEq(l2, "FZ ")) {
+  if (l2 == "SALDO" || beginsEq(l2, "-GROSZ") || beginsEq(l2, "FZ ")) {
   } else if (correction) {
-    if (!beginsEq(l1, "WZ")) printWrapped(c, l2, 40);
-  } else if (!has(l2, "R.SYM") && !c.kind.has("WZ=")) {
+    if (!beginsEq(l1, "WZ") && !l2.empty() && !has(l2, "!!!") && !beginsEq(l2, "-"))
+      printWrapped(c, l2, 40);
+  } else if (l2.empty() || has(l2, "!!!") || has(l2, "R.SYM") || beginsEq(l2, "-") ||
+             shell::marker(s, shell::Marker::kWzMinusMinus) || c.kind.has("WZ=")) {
+  } else {
     rest(l2);
   }
+  if (shell::marker(s, shell::Marker::kNotes) && !notes.empty()) printWrapped(c, c.party.notes, 40);
 }
 
 void printSaleDate(PrintContext& c) {
+  if (c.orderAdvance() && (c.layout == "FV" || c.layout == "FK")) {
+    emit(c, "");
+    emit(c, "Tresc zamowienia " + trimRight(c.doc.zam_rd) + "-" + trimAll(c.doc.zam_nrd) + " z " +
+                c.doc.zam_data.dtoc() + ":");
+    return;
+  }
+  if (c.layout == "FK") {
+    if (const size_t h = c.kind.opis.find('#'); h != std::string::npos)
+      emit(c, trimRight(c.kind.opis.substr(h + 1)));
+    return;
+  }
   if (c.layout != "FV") return;
+  Session& s = *c.s;
   const char k = c.doc.rd.empty() ? ' ' : c.doc.rd[0];
   if (k != 'F' && k != 'G' && k != 'R' && k != 'P') return;
   if (c.kind.has("ZAMOWIEN") || c.kind.has("OFERTA")) return;
   if (has(c.doc.odbiorca, "DATA") || has(c.doc.odbiorc1, "DATA") ||
-      c.kind.has("FAKTURA ZALICZKOWA") || shell::marker(*c.s, shell::Marker::kHandel))
+      c.kind.has("FAKTURA ZALICZKOWA") || shell::marker(s, shell::Marker::kHandel))
     return;
   if (beginsEq(c.party.notes, "DATA")) {
     emit(c, trimRight(c.party.notes));
@@ -520,10 +596,13 @@ void printSaleDate(PrintContext& c) {
   const bool issue = !c.doc.data_wyd.empty();
   std::string label;
   if (c.doc.data >= k2013) {
-    if (!issue) return;
-    label = c.doc.data_wyd > c.doc.data
-                ? rt::pl("Planowana data dostawy towarów / wykonania usługi: ")
-                : rt::pl("Data zakończenia dostawy towarów/wykonania usługi: ");
+    if (!issue && !shell::marker(s, shell::Marker::kDataSpDashes)) return;
+    if (issue && c.doc.data_wyd > c.doc.data)
+      label = rt::pl("Planowana data dostawy towarów / wykonania usługi: ");
+    else if (shell::marker(s, shell::Marker::kDataSp_Dashes))
+      label = rt::pl("Data dostawy towarów/wykonania usługi: ");
+    else
+      label = rt::pl("Data zakończenia dostawy towarów/wykonania usługi: ");
   } else {
     label = "Data sprzedaz\x08.y:  ";
   }
@@ -531,7 +610,12 @@ void printSaleDate(PrintContext& c) {
     emit(c, label);
     return;
   }
-  emit(c, label + (issue ? c.doc.data_wyd : c.doc.data).dtoc() + "r");
+  // An invoice of goods issue notes is dated by the document unless the
+  // firm dates the delivery itself.
+  const bool by_notes = beginsEq(c.doc.odbiorca, "WZ ") &&
+                        !shell::marker(s, shell::Marker::kDataWz) &&
+                        !shell::marker(s, shell::Marker::kDataWyd);
+  emit(c, label + (issue && !by_notes ? c.doc.data_wyd : c.doc.data).dtoc() + "r");
 }
 
 void printCancelled(PrintContext& c) {

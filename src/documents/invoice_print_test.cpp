@@ -336,6 +336,32 @@ TEST(InvoicePrint, PageHeadFilesAndPreprintedForms) {
   }
 }
 
+// The lines of a page head file count towards the page: a long head
+// leaves fewer lines for the table, and no page runs past its limit.
+TEST(InvoicePrint, AHeadFilesLinesCountTowardsThePage) {
+  Tree t;
+  std::string head;
+  for (int i = 1; i <= 10; ++i) head += "NAGLOWEK " + std::to_string(i) + "\r\n";
+  t.write("folder.txt", head);
+  t.s->vars().set(shell::J_FOLDER, "FOLDER.TXT");
+  t.s->vars().set(shell::J_WW1, 30);
+  t.s->vars().set(shell::J_WW2, 30);
+  t.kind("FV ", "FAKTURA VAT");
+  std::vector<Tree::Line> many;
+  for (int i = 1; i <= 40; ++i) many.push_back({"T" + std::to_string(i), "Towar", "SZT", 1, 1.0});
+  t.document("FV ", "       1", kToday, many);
+  const std::string got = t.print("FV ", "1");
+  size_t from = 0;
+  for (int page = 1; page <= 2; ++page) {
+    const size_t ff = got.find('\f', from);
+    ASSERT_NE(ff, std::string::npos) << page;
+    const auto n = std::count(got.begin() + from, got.begin() + ff, '\n');
+    EXPECT_LE(n, 31) << "page " << page << "\n" << testing::readable(got.substr(from, ff - from));
+    EXPECT_GE(n, 28) << "page " << page;
+    from = ff + 1;
+  }
+}
+
 TEST(InvoicePrint, ClassificationCodesForPrint) {
   Tree t;
   PrintContext c;
@@ -504,7 +530,9 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
                      {"OPA", "Skrzynka zwrotna", "SZT", 1, 10.00}});
        },
        {"Do zapl\x08/aty: 49.20 zl\x08/.", "OPAKOWANIE ZWROTNE KAUCJONOWANE :",
-        "Razem do zapl\x08/aty: 61.50 zl\x08/.", "  1 Skrzynka zwrotna"},
+        "Razem do zapl\x08/aty: 61.50 zl\x08/.", "  1 Skrzynka zwrotna",
+        "            podpis odbiorcy" + std::string(65, ' ') +
+            "piecze\x08,c\x08' i podpis wystawcy rachunku   "},
        {"  2 Skrzynka zwrotna"}},
       {"two words of the remarks sign at the foot",
        [](Tree& t) {
@@ -587,6 +615,7 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
          t.add("as_ex",
                {{"JEZYK", "E"}, {"MAG", "1"}, {"INDEKS", "TOW1"}, {"NAZWA_EX", "Steel hammer"}});
          t.add("as_ex", {{"JEZYK", "D"}, {"MAG", "1"}, {"INDEKS", "TOW2"}, {"NAZWA_EX", "Nagel"}});
+         t.index("as_ex");
          t.add("zo", {{"ODB", "JOHN"}, {"NODB", "John Smith Ltd"}, {"K_E", "E"}});
          t.kind("FV ", "FAKTURA VAT");
          t.document(

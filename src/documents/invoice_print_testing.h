@@ -72,6 +72,7 @@ struct Tree : shell::testing::TempSession {
     double cena_n = 0;
     std::string pkwiu = "";
     std::string t_w_o_k = "";
+    double op = 0;  // the item's package size
   };
 
   // A document and its lines as posting stores them; VAT per line from its
@@ -104,8 +105,18 @@ struct Tree : shell::testing::TempSession {
                  {"JM", l.jm},
                  {"PKWIU", l.pkwiu},
                  {"PODATEK0", l.rate},
-                 {"T_W_O_K", l.t_w_o_k}});
+                 {"T_W_O_K", l.t_w_o_k},
+                 {"OP", l.op}});
     }
+  }
+
+  // The catalogue's index files of a table, built from its records.
+  void index(const std::string& table) {
+    rt::table::WorkArea a;
+    ASSERT_TRUE(a.open(store::tableFile(*s, table)).ok()) << table;
+    for (const store::IndexEntry& e : store::catalogueIndexes(*s, table, a))
+      ASSERT_TRUE(a.orderCreate(s->path(e.file + ".ntx"), e.key).ok()) << e.file;
+    ASSERT_TRUE(a.close().ok());
   }
 
   // The document printed by FV_FAKTURA into a print file; its bytes.
@@ -143,6 +154,29 @@ inline std::string golden(const std::string& name, const std::string& got) {
   std::ostringstream o;
   o << in.rdbuf();
   return o.str();
+}
+
+// The lines of a print file, without their line ends.
+inline std::vector<std::string> printLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string l;
+  for (char ch : bytes) {
+    if (ch == '\n') {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      out.push_back(l);
+      l.clear();
+    } else {
+      l += ch;
+    }
+  }
+  out.push_back(l);
+  return out;
+}
+
+inline bool hasLine(const std::string& bytes, const std::string& line) {
+  for (const std::string& l : printLines(bytes))
+    if (l == line) return true;
+  return false;
 }
 
 // A print file made readable for a failing comparison: ESC as "<ESC>",

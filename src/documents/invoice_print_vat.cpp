@@ -51,7 +51,7 @@ double VatSummary::rateNet(const std::string& code, const Rate& r) const {
 }
 
 double VatSummary::net() const {
-  double n = 0;
+  double n = pennies_;
   for (const auto& [code, r] : rates_) n += rateNet(code, r);
   return n;
 }
@@ -81,7 +81,13 @@ void VatSummary::print(PrintContext& c) const {
   const bool specyfik = beginsEq(s.vars()[shell::J_SPECYFIK], "T");
   const double total_vat = vat();
   const double diff = NEWROUND(total_vat - line_vat_, 2);
-  if (diff != 0 && (c.layout != "FV" || specyfik)) {
+  if (pennies_ != 0) {
+    bodyLine(c, blanks(60) + "Roznice groszowe       | " + tr(pennies_, "99 999 999.99") +
+                    " |    | " + tr(0, "@Z 9999 999.99").substr(0, 11) + " | " +
+                    tr(pennies_, "99 999 999.99") + " |");
+    bodyLine(c, kRule);
+  }
+  if (diff != 0 && (c.layout != "FV" || specyfik) && pennies_ == 0 && c.doc.reszta == 0) {
     bodyLine(c, blanks(75) + "+ -     | " + blanks(13) + " |  x | " + tr(diff, "9999 999.99") +
                     " | " + tr(diff, "99 999 999.99") + " |");
     bodyLine(c, kRule);
@@ -102,7 +108,9 @@ void VatSummary::print(PrintContext& c) const {
   bodyLine(c, kRule);
   const bool retail =
       rt::trimRight(c.doc.rd) == rt::trimRight(s.vars()[shell::J_SD]) || beginsEq(c.doc.rd, "SD");
-  if (rates_.size() < 2 || retail || zero_vat) return;
+  const bool adjusted_export =
+      c.exportKind() && c.doc.reszta != 0 && !shell::marker(s, shell::Marker::kButy);
+  if (rates_.size() < 2 || retail || zero_vat || adjusted_export) return;
   std::string exempt = blanks(74) + "W tym    | ";
   const Rate* zw = nullptr;
   const Rate* np = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "documents/invoice_names.h"
 #include "documents/print/template.h"
 #include "documents/print/view.h"
 #include "documents/print/viewer.h"
@@ -11,6 +12,7 @@
 #include "rt/core/xtext.h"
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
+#include "shell/base/dialogs.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
@@ -176,8 +178,23 @@ bool WYDRUK(Session& s, PrintContext& ctx, const WydrukArgs& a) {
   ctx.request.viewing = a.viewing;
   ctx.request.cancelled = a.cancelled;
   ctx.last_key = a.last_key;
+  if (a.last_key == rt::term::K_F5 || a.last_key == rt::term::K_F7)
+    s.vars().set(shell::DRUK_F, true);
+  // A new document of a customer kind prints in the customer's language,
+  // and the items that language lacks are put down for translation.
+  if (!a.viewing && !a.cancelled) {
+    if (rt::beginsEq(ctx.kind.kto, "O") && trimAll(ctx.doc.jezyk).empty()) {
+      ctx.doc.jezyk = printLanguage(ctx);
+      if (!ctx.doc.jezyk.empty()) s.vars().set(shell::M_JEZYK, ctx.doc.jezyk);
+    }
+    REP_NAZWA_EX(s, &ctx, false);
+  }
   LayoutChoice l = chooseLayout(ctx, a);
   if (l.refused) return false;
+  // F5 on a farmer's purchase asks whether the buyer's own invoice is wanted.
+  if (l.routine == "FV_Gosc" && a.last_key == rt::term::K_F5 &&
+      !shell::OKNO(s, "Drukowac FV dla rolnika ?", "T"))
+    l = engine("PZ", "N");
   if (l.routine != "FV_Faktura") {
     const std::string name = rt::upperAscii(l.routine);
     if (s.routines().has(name)) {
@@ -318,6 +335,13 @@ void registerInvoicePrint(Session& s) {
       c.s = &s;
     }
     return rt::Value(WIERSZ(c, arg(a, 0).isText() ? arg(a, 0).text() : ""));
+  });
+  r.add("REP_NAZWA_EX", [](Session& s, shell::Args) {
+    PrintContext c;
+    auto& v = s.vars();
+    if (!loadWorking(s, v[shell::M_RD], v[shell::M_NRD], v[shell::M_DATA], &c).ok())
+      return rt::Value(0.0);
+    return rt::Value(static_cast<double>(REP_NAZWA_EX(s, &c, true)));
   });
   r.add("FAKTURA_ANULOWANA",
         [](Session& s, shell::Args) { return rt::Value(FAKTURA_ANULOWANA(s)); });

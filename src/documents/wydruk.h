@@ -55,8 +55,8 @@ bool WYDRUK(Session& s, const WydrukArgs& a);
 // "PDF\" + documentName + ".pdf"; the PDF's system name.
 rt::Result<std::string> documentPdf(Session& s, PrintContext& ctx, const WydrukArgs& a);
 
-// WYDRUK, FV_FAKTURA, SLOWNIE, _SLOWNIE, ORYGINAL_KOPIA, WIERSZ and
-// FAKTURA_ANULOWANA by their names; SLOWNIE and _SLOWNIE also for templates.
+// WYDRUK, FV_FAKTURA, SLOWNIE, _SLOWNIE, ORYGINAL_KOPIA, WIERSZ,
+// REP_NAZWA_EX and FAKTURA_ANULOWANA by their names; SLOWNIE and _SLOWNIE also for templates.
 void registerInvoicePrint(Session& s);
 
 }  // namespace documents

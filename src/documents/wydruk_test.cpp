@@ -311,6 +311,31 @@ TEST(Wydruk, TheCancellationScreenAsksForTheNumberAndPrintsItsPage) {
   EXPECT_FALSE(FAKTURA_ANULOWANA(*t.s));
 }
 
+TEST(Wydruk, F5OnAFarmersPurchaseAsksForTheFarmersInvoice) {
+  struct Case {
+    int answer;
+    bool farmer;
+  } cases[] = {{'T', true}, {'N', false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<char>(k.answer));
+    Tree t;
+    store::testing::Messages shown(*t.s);
+    t.kind("PR ", "ZAKUP ROLNIK", "Z", "N", "P");
+    t.document("PR ", "       1", kToday, {{"ZBOZE", "Pszenica", "T", 2, 800.00, " 7"}},
+               {{"R_P", "P"}, {"S_Z", "Z"}});
+    t.s->vars().set(shell::M_RD, "PR ");
+    t.s->vars().set(shell::M_NRD, "       1");
+    t.s->vars().set(shell::M_DATA, kToday);
+    t.term.pushKey(k.answer);
+    t.term.pushKey(rt::term::K_ESC);
+    EXPECT_TRUE(WYDRUK(*t.s, WydrukArgs{.mode = 111, .last_key = rt::term::K_F5}));
+    EXPECT_TRUE(t.s->vars()[shell::DRUK_F]);
+    const bool told = !shown.shown.empty() && shown.shown[0].find("FV_Gosc") != std::string::npos;
+    EXPECT_EQ(told, k.farmer);
+    EXPECT_NE(t.slurp("rob/st01/pr_1_03_14.prn").find("DOWOD PR NR PR-1"), std::string::npos);
+  }
+}
+
 TEST(Wydruk, RoutinesAreCallableByName) {
   Tree t;
   registerInvoicePrint(*t.s);
