@@ -12,6 +12,7 @@
 #include "documents/ile_wplaca.h"
 #include "documents/numbering.h"
 #include "documents/parking.h"
+#include "documents/post_after.h"
 #include "documents/post_journal.h"
 #include "documents/post_prepare.h"
 #include "documents/pricing.h"
@@ -770,6 +771,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   s_.vars().set(shell::M_WPLATA, Value(paid_));
   plan_.posted.header_recno = head.recno();
   if (out) *out = plan_.posted;
+  afterPosting(s_, d_, k_, plan_.posted);
   (void)dowod.goTo(head.recno());
   return true;
 }
