@@ -151,10 +151,11 @@ bool goesToKsef(shell::Session& s, const Document& d, const Kind& k) {
 }
 
 void afterPosting(shell::Session& s, Document& d, const Kind& k, const Posted& p) {
-  tell(s, linkCorrection(s, d, k, p), "KOREKTY");
+  const bool follow_up = postingFollowUp(s);
+  if (!follow_up) tell(s, linkCorrection(s, d, k, p), "KOREKTY");
   tell(s, updatePriceChecker(s, k, p), "WERYFIKA");
   postFollowUps(s, d, k, p);
-  if (goesToKsef(s, d, k)) {
+  if (!follow_up && goesToKsef(s, d, k)) {
     // The routine tells its own failure; the invoice is stored either way.
     const Value args[] = {Value(std::string(s.vars()[shell::HH])), Value(p.RD), Value(p.NRD)};
     auto r = s.routines().call(s, "KSEF_WYSTAW", args);

@@ -12,6 +12,18 @@
 
 namespace documents {
 
+// How deep this station is in follow-ups being posted (a follow-up's own
+// posting asks for none, is linked to no correction and goes to no KSeF).
+struct FollowUpDepth {
+  int n = 0;
+};
+inline bool postingFollowUp(shell::Session& s) { return s.services<FollowUpDepth>().n > 0; }
+
+// The warehouse an "M-+" kind moves its goods on to: the character after
+// the keyword, else the "M-+" kind's own warehouse; empty when neither
+// names one (the document is then not posted).
+std::string transferTarget(shell::Session& s, const Kind& k);
+
 // Posts the follow-ups of the document just stored as `p`; a follow-up
 // that cannot be posted is told, the original stays stored.
 void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p);

@@ -1,5 +1,6 @@
 #include "documents/post_prepare.h"
 
+#include "documents/post_followups.h"
 #include "documents/pricing.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -111,6 +112,11 @@ rt::Result<Prepared> preparePosting(shell::Session& s, Document& d, const Kind& 
     return out;
   }
 
+  if (fresh && k.has(store::Keyword::kMMinusPlus) && transferTarget(s, k).empty()) {
+    store::showMessage(s, "Nie wiem gdzie przesunac", 3);
+    out.refused = true;
+    return out;
+  }
   if (k.sale() && h.M_SPZ == "C") {
     if (!shell::marker(s, shell::Marker::kPolkardDashes)) {
       const std::string odb = rt::trimAll(h.M_ODB);
