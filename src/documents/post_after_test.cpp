@@ -90,7 +90,10 @@ TEST(PostingAfter, SideTableIsMadeOnceByStationsAtOnce) {
       if (ch.receive() != 'g') return 11;
       for (int n = 0; n < kEach; ++n) {
         rt::table::WorkArea a;
-        if (!openSideTable(s, a, t).ok()) return 12;
+        if (rt::Status st = openSideTable(s, a, t); !st.ok()) {
+          ADD_FAILURE() << st.message();
+          return 12;
+        }
         store::Edit e(s, 30);
         e.append(a)
             .set("RD", Value("S" + std::to_string(c) + " "))

@@ -13,12 +13,13 @@ namespace documents {
 
 namespace {
 
-// Held while a table of the folder is looked for and made.
+// Held while a table of the folder is opened (shared) or made (alone): a
+// station never opens a table or index another is still writing.
 class FolderLock {
  public:
-  explicit FolderLock(const std::filesystem::path& dir) {
+  FolderLock(const std::filesystem::path& dir, bool alone) {
     fd_ = ::open((dir / "tworz.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    if (fd_ >= 0 && ::flock(fd_, alone ? LOCK_EX : LOCK_SH) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -39,26 +40,31 @@ class FolderLock {
 rt::Status openSideTable(shell::Session& s, rt::table::WorkArea& a, const SideTable& t) {
   const std::string dbf = s.path(t.name + ".dbf");
   const std::string ntx = s.path(t.name + ".ntx");
-  if (!s.fs().exists(dbf) || !s.fs().exists(ntx)) {
-    const std::filesystem::path dir = std::filesystem::path(dbf).parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return rt::Status::Io("Problem z " + t.name + ": " + ec.message());
-    FolderLock lock(dir);
+  const std::filesystem::path dir = std::filesystem::path(dbf).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return rt::Status::Io("Problem z " + t.name + ": " + ec.message());
+  for (const bool alone : {false, true}) {
+    FolderLock lock(dir, alone);
     if (!lock.held()) return rt::Status::Io("Problem z " + t.name);
-    if (!s.fs().exists(dbf) && !store::TWORZ(s, t.name + "," + t.fields))
-      return rt::Status::Io("Problem z " + t.name);
-    if (!s.fs().exists(ntx)) {
-      RT_TRY(a.open(dbf));
-      rt::Status made = a.orderCreate(ntx, t.key);
-      rt::Status closed = a.close();
-      RT_TRY(made);
-      RT_TRY(closed);
+    const bool whole = s.fs().exists(dbf) && s.fs().exists(ntx);
+    if (!whole && !alone) continue;
+    if (!whole) {
+      if (!s.fs().exists(dbf) && !store::TWORZ(s, t.name + "," + t.fields))
+        return rt::Status::Io("Problem z " + t.name);
+      if (!s.fs().exists(ntx)) {
+        RT_TRY(a.open(dbf));
+        rt::Status made = a.orderCreate(ntx, t.key);
+        rt::Status closed = a.close();
+        RT_TRY(made);
+        RT_TRY(closed);
+      }
     }
+    RT_TRY(a.open(dbf));
+    RT_TRY(a.orderAdd(ntx));
+    return a.setOrder(1);
   }
-  RT_TRY(a.open(dbf));
-  RT_TRY(a.orderAdd(ntx));
-  return a.setOrder(1);
+  return rt::Status::Io("Problem z " + t.name);
 }
 
 rt::Status rebuildSideTable(shell::Session& s, const SideTable& t) {
