@@ -526,7 +526,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   // Before the first write anywhere (the totals below write the lines,
   // the appends take blank records while locking): the lines are kept, so
   // a crash gives them back.
-  if (rt::Status kept = journal.keepLines(dd); !kept.ok()) {
+  if (rt::Status kept = o_.keep_lines ? journal.keepLines(dd) : rt::Status::Ok(); !kept.ok()) {
     store::showEditFailure(s_, kept);
     return false;
   }

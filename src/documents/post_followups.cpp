@@ -131,6 +131,7 @@ rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
   d.h.M_RD = kind->RD;
   PostOptions o;
   o.settle = f.settle;
+  o.keep_lines = false;
   auto r = REP_DOW_WITH_D(s, d, o, out);
   if (!r.ok()) return r.status();
   if (!*r)
