@@ -77,6 +77,7 @@ struct Document {
   std::vector<Reservation> reservations;
   bool number_taken = false;  // M_NRD came from the counter (printed or posted)
   bool printed = false;       // printed from the line screen before posting (DRUK_F)
+  bool converted = false;     // the lines are priced in the sale's currency (M_WALUTA_X "X")
   double M0_WARTOSC = 0;      // the value at the last print or finishing check
   double M2_WARTOSC = 0;      // the value when entry began; a correction's stored value
   std::string parking_name;   // the parked table it was recalled from or parked as

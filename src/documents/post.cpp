@@ -12,7 +12,9 @@
 #include "documents/ile_wplaca.h"
 #include "documents/numbering.h"
 #include "documents/parking.h"
+#include "documents/post_after.h"
 #include "documents/post_journal.h"
+#include "documents/post_prepare.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
 #include "documents/stock_effect.h"
@@ -143,6 +145,7 @@ class Posting {
   Plan plan_;
   StockParams sp_;
   uint32_t party_recno_ = 0;
+  double loyalty_ = 0;  // the customer's ILOSC grows with the document
   std::string walutaX_ = " ";
   rt::Status plan_status_;
   // The goods issue notes the document loaded, invoiced by it.
@@ -490,6 +493,16 @@ rt::Result<bool> Posting::run(Posted* out) {
   k_ = *kind;
   d_.kind = k_;
   normalizeCurrency();
+  {
+    auto prepared = preparePosting(s_, d_, k_, o_.wait);
+    if (!prepared.ok()) {
+      store::showEditFailure(s_, prepared.status(), "dokument nie zapisany");
+      if (out) out->refused = prepared.status().message();
+      return false;
+    }
+    if (prepared->refused) return false;
+    loyalty_ = prepared->loyalty;
+  }
   publish(s_, d_);
 
   WorkArea& dd = s_.areas().area(store::kDdArea);
@@ -507,8 +520,13 @@ rt::Result<bool> Posting::run(Posted* out) {
   // Before the first write anywhere (the totals below write the lines,
   // the appends take blank records while locking): the lines are kept, so
   // a crash gives them back.
-  if (rt::Status kept = journal.keepLines(dd); !kept.ok()) {
+  if (rt::Status kept = o_.keep_lines ? journal.keepLines(dd) : rt::Status::Ok(); !kept.ok()) {
     store::showEditFailure(s_, kept);
+    return false;
+  }
+  if (rt::Status conv = prepareLines(s_, d_, k_); !conv.ok()) {
+    journal.abandon();
+    store::showEditFailure(s_, conv, "dokument nie zapisany");
     return false;
   }
   // The VAT of each rate on its total, the penny difference on its first line.
@@ -605,7 +623,9 @@ rt::Result<bool> Posting::run(Posted* out) {
       roles.push_back({store::kAsArea, key, false, false});
     }
   if (party_recno_ != 0) {
-    e.record(party, party_recno_).derive([this](store::EditFields& f) {
+    e.record(party, party_recno_).derive([this, party_area](store::EditFields& f) {
+      if (loyalty_ > 0 && party_area == store::kZoArea && f.has("ILOSC"))
+        f.set("ILOSC", Value(loyaltyAfter(f.num("ILOSC"), loyalty_)));
       if (!plan_.settle) return;
       f.set("OBWN", Value(stored(f.num("OBWN") + plan_.party_OBWN, 2)));
       f.set("OBMA", Value(stored(f.num("OBMA") + plan_.party_OBMA, 2)));
@@ -745,6 +765,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   s_.vars().set(shell::M_WPLATA, Value(paid_));
   plan_.posted.header_recno = head.recno();
   if (out) *out = plan_.posted;
+  afterPosting(s_, d_, k_, plan_.posted);
   (void)dowod.goTo(head.recno());
   return true;
 }

@@ -28,6 +28,10 @@ struct PostOptions {
   bool settle = true;
   // Seconds a record held by another station is waited for.
   double wait = 30;
+  // Keep the lines for a start after a crash to give back. A document the
+  // system built itself (a follow-up) has none an operator typed: cut
+  // short before it wrote, it is simply not there.
+  bool keep_lines = true;
 };
 
 // What a posting stored.

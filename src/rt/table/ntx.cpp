@@ -142,10 +142,21 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   x->spec_.descend = h[kOffDescend] != 0;
   x->spec_.for_expr = cString(h + kOffFor, kExprBytes);
   x->spec_.tag = cString(h + kOffTag, kTagBytes);
-  RT_TRY(x->refreshSize());
-  Page* root;
-  RT_TRY(x->fetch(x->hdr_.root, &root));
-  return x;
+  // Another station may be writing the index while it is opened: a root
+  // that points past the size read before it is read again, with the header
+  // and the size taken afresh, before it counts as damage.
+  Status st;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (tries > 0) {
+      x->dropCache();
+      RT_TRY(x->readHeader(&x->hdr_));
+    }
+    RT_TRY(x->refreshSize());
+    Page* root;
+    st = x->fetch(x->hdr_.root, &root);
+    if (st.ok()) return x;
+  }
+  return st;
 }
 
 Status NtxFile::refreshSize() {

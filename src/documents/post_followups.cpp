@@ -1,0 +1,319 @@
+#include "documents/post_followups.h"
+
+#include <map>
+
+#include "documents/numbering.h"
+#include "documents/pricing.h"
+#include "rt/core/xtext.h"
+#include "shell/base/globals.h"
+#include "shell/base/markers.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/names.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
+#include "store/views.h"
+
+namespace documents {
+
+using rt::Value;
+using rt::table::WorkArea;
+
+namespace {
+
+using Fields = std::map<std::string, Value, std::less<>>;
+
+double num(const Fields& f, std::string_view n) {
+  auto it = f.find(n);
+  return it == f.end() ? 0 : it->second.num();
+}
+std::string text(const Fields& f, std::string_view n) {
+  auto it = f.find(n);
+  return it == f.end() || !it->second.isText() ? std::string() : it->second.text();
+}
+
+rt::Result<Fields> readRecord(const WorkArea& a) {
+  Fields f;
+  for (int i = 0; i < a.fieldCount(); ++i) {
+    auto v = a.get(i);
+    if (!v.ok()) return v.status();
+    f[a.field(i).name] = *v;
+  }
+  return f;
+}
+
+// The stored lines of the document, in line order.
+rt::Result<std::vector<Fields>> storedLines(shell::Session& s, const Posted& p) {
+  WorkArea& dow = s.areas().area(store::kDowArea);
+  const std::string key = p.RD + p.NRD;
+  std::vector<Fields> out;
+  RT_TRY(dow.setOrder(1));
+  RT_TRY(dow.seek(Value(key)));
+  while (!dow.eof() && store::get(dow, store::dow::RD) + store::get(dow, store::dow::NRD) == key) {
+    auto f = readRecord(dow);
+    if (!f.ok()) return f.status();
+    out.push_back(std::move(*f));
+    RT_TRY(dow.skip(1));
+  }
+  return out;
+}
+
+int partyAreaOf(std::string_view kto) {
+  if (kto == "D") return store::areaOf("zd");
+  if (kto == "P") return store::areaOf("zp");
+  if (kto == "F") return store::areaOf("zf");
+  return store::kZoArea;
+}
+
+// A follow-up as it is built: its kind, header and lines.
+struct FollowUp {
+  std::string rd, opis, r_p, s_z, cuv, kto, mag, nb, uzgodnic;
+  Header h;
+  std::vector<Fields> lines;
+  std::string message;  // shown with the number it was stored under
+  bool settle = true;
+};
+
+// The party register record of the follow-up, made with code and name
+// when missing; the header takes its fields.
+rt::Status loadParty(shell::Session& s, FollowUp& f) {
+  WorkArea& a = s.areas().area(partyAreaOf(f.kto));
+  const std::string odb = rt::padRight(f.h.M_ODB, 8).substr(0, 8);
+  RT_TRY(a.setOrder(1));
+  RT_TRY(a.seek(Value(odb)));
+  if (!a.found()) {
+    store::Edit e(s, 10);
+    e.append(a).set("ODB", Value(odb)).set("NODB", Value(rt::trimRight(odb)));
+    RT_TRY(e.write());
+    RT_TRY(a.seek(Value(odb)));
+    if (!a.found()) return rt::Status::NotFound("brak kontrahenta " + rt::trimAll(odb));
+  }
+  Header& h = f.h;
+  h.M_ODB = odb;
+  h.M_NODB1 = store::get(a, store::zo::NODB1);
+  h.M_NODB2 = store::get(a, store::zo::NODB2);
+  h.M_KODB = store::get(a, store::zo::KODB);
+  h.M_MODB = store::get(a, store::zo::MODB);
+  h.M_UODB = store::get(a, store::zo::UODB);
+  h.M_REGON = store::get(a, store::zo::REGON);
+  h.M_NIP_KRAJ = store::get(a, store::zo::NIP_KRAJ);
+  // The name of a document the system made itself.
+  h.M_NODB = "()";
+  return rt::Status::Ok();
+}
+
+rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
+  const KindDef def{f.rd, f.opis, f.r_p, f.s_z, f.cuv, f.kto, f.mag, f.nb};
+  auto kind = ensureKind(s, def);
+  if (!kind.ok()) return kind.status();
+  if (!f.uzgodnic.empty() && kind->UZGODNIC != f.uzgodnic) {
+    store::Edit e(s, 10);
+    e.record(s.areas().area(store::kSlowArea), kind->recno)
+        .set(store::slow::UZGODNIC, Value(f.uzgodnic));
+    RT_TRY(e.write());
+  }
+  RT_TRY(loadParty(s, f));
+  WorkArea& dd = s.areas().area(store::kDdArea);
+  RT_TRY(dd.zap());
+  size_t n = 0;
+  for (const Fields& l : f.lines) {
+    RT_TRY(dd.appendBlank());
+    for (const auto& [name, v] : l)
+      if (dd.fieldIndex(name) >= 0) RT_TRY(dd.put(name, v));
+    // A follow-up holds no reservation of its own.
+    if (dd.fieldIndex("REZ_ILOSC") >= 0) RT_TRY(dd.put("REZ_ILOSC", Value(0.0)));
+    RT_TRY(dd.put("LP", Value(rt::padLeft(std::to_string(++n), 3))));
+  }
+  RT_TRY(dd.commit());
+  Document d;
+  d.kind = *kind;
+  d.h = f.h;
+  d.h.M_RD = kind->RD;
+  PostOptions o;
+  o.settle = f.settle;
+  o.keep_lines = false;
+  auto r = REP_DOW_WITH_D(s, d, o, out);
+  if (!r.ok()) return r.status();
+  if (!*r)
+    return rt::Status::Locked(out && !out->refused.empty() ? out->refused : "nie zapisano " + f.rd);
+  store::showMessage(s, f.message + rt::trimAll(out->NRD), 1);
+  return rt::Status::Ok();
+}
+
+Header headerOf(const Document& d) {
+  Header h;
+  h.M_DATA = d.h.M_DATA;
+  h.M_MAG = d.h.M_MAG;
+  h.M_ODB = d.h.M_ODB;
+  h.M_SPZ = d.h.M_SPZ;
+  h.M_TEZ = d.h.M_TEZ;
+  return h;
+}
+
+// "SD-": the retail sale an invoice was made for, taken back.
+rt::Status retailCancel(shell::Session& s, const Document& d, const Posted& p) {
+  auto lines = storedLines(s, p);
+  if (!lines.ok()) return lines.status();
+  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U", "O", "1", "B", "", headerOf(d), {}, {}, false};
+  if (!shell::marker(s, shell::Marker::kKelnerUnderscores)) f.h.M_ODB = "DETAL-FD";
+  // The receipt was paid at the till.
+  f.h.M_SPZ = "G";
+  f.h.M_TEZ = 0;
+  f.h.M_ODBIORCA = p.RD + rt::trimAll(p.NRD);
+  f.message = "Robie: SD- ";
+  for (Fields l : *lines) {
+    const double wartosc = num(l, "WARTOSC"), podatek = num(l, "PODATEK");
+    const double brutto = text(l, "NB") == "B" ? wartosc : wartosc + podatek;
+    l["ILOSC"] = Value(-num(l, "ILOSC"));
+    l["WARTOSC"] = Value(-wartosc);
+    l["PODATEK"] = Value(-podatek);
+    l["BRUTTO"] = Value(-brutto);
+    l["NB"] = Value("B");
+    f.lines.push_back(std::move(l));
+  }
+  Posted out;
+  return post(s, f, &out);
+}
+
+std::string stationFile(shell::Session& s, std::string_view stem) {
+  std::string n = std::to_string(static_cast<int>(s.vars()[shell::STACJA]) % 100);
+  if (n.size() < 2) n = "0" + n;
+  return std::string(stem) + n;
+}
+
+// "WO ": the returnable packaging of a delivery, from the station's pallet
+// table, which is emptied once the issue is stored.
+rt::Status packagingIssue(shell::Session& s, const Document& d, const Posted& p) {
+  const std::string pal = s.path(stationFile(s, "pal\\pal") + ".dbf");
+  if (!s.fs().exists(pal)) return rt::Status::Ok();
+  WorkArea a;
+  RT_TRY(a.open(pal, {}, rt::table::Share::kExclusive));
+  FollowUp f{"WO ", "WO [ZW]%WYDANIE OPAKOWAN ZWROTNYCH%",
+             "R",   "S",
+             "U",   "O",
+             "O",   "N",
+             "",    headerOf(d),
+             {},    {},
+             true};
+  f.h.M_ODBIORCA = "PALETY DO " + p.RD + "-" + rt::trimAll(p.NRD);
+  f.h.M_SPZ = "T";
+  f.h.M_TEZ = 0;
+  f.message = "PALETA - robie: WO ";
+  rt::Status st;
+  for (uint32_t r = 1; st.ok() && r <= a.lastRec(); ++r) {
+    st = a.goTo(r);
+    if (!st.ok() || a.deleted()) continue;
+    auto l = readRecord(a);
+    if (!l.ok()) {
+      st = l.status();
+      break;
+    }
+    const double q = num(*l, "ILOSC"), cena = num(*l, "CENA");
+    if (q == 0) continue;
+    const double value = shell::NEWROUND(q * cena, 2);
+    (*l)["PODATEK0"] = Value("ZW");
+    (*l)["PODATEK"] = Value(0.0);
+    (*l)["WARTOSC"] = Value(value);
+    (*l)["BRUTTO"] = Value(value);
+    (*l)["NB"] = Value("N");
+    f.lines.push_back(std::move(*l));
+  }
+  if (st.ok() && !f.lines.empty()) {
+    Posted out;
+    st = post(s, f, &out);
+    if (st.ok()) st = a.zap();
+  }
+  rt::Status closed = a.close();
+  return st.ok() ? closed : st;
+}
+
+// "M-+": the goods moved on into the target warehouse.
+rt::Status transferOn(shell::Session& s, const Document& d, const Kind& k, const Posted& p,
+                      const std::string& target) {
+  auto lines = storedLines(s, p);
+  if (!lines.ok()) return lines.status();
+  std::string source = rt::padRight(d.h.M_MAG, 1).substr(0, 1);
+  if (rt::trimAll(source).empty() || source == "0")
+    source = rt::padRight(std::string(s.vars()[shell::J_MAG_GLOW]), 1).substr(0, 1);
+  FollowUp f{"M-+",  "PRZESUNIECIE Z MAG. " + source + " -> " + target,
+             "P",    "D",
+             "C",    k.KTO,
+             target, "",
+             "N",    headerOf(d),
+             {},     {},
+             false};
+  f.h.M_MAG = target;
+  f.h.M_SPZ = "G";
+  f.h.M_TEZ = 0;
+  f.h.M_ODBIORCA = p.RD + "-" + rt::trimAll(p.NRD);
+  f.message = "Robie: M-+ ";
+  WorkArea& as = s.areas().area(store::kAsArea);
+  for (const Fields& l : *lines) {
+    const double q = num(l, "ILOSC");
+    const double cost = num(l, "CENA0");
+    Fields out = l;
+    out["MAG"] = Value(source);
+    out["ILOSC"] = Value(-q);
+    out["CENA"] = Value(cost);
+    out["CENA0"] = Value(cost);
+    out["PODATEK"] = Value(0.0);
+    out["WARTOSC"] = Value(rt::roundHalfAway(-q * cost, 2));
+    out["NB"] = Value("N");
+    f.lines.push_back(out);
+    double price = cost;
+    RT_TRY(as.setOrder(1));
+    RT_TRY(as.seek(Value(target + rt::padRight(text(l, "INDEKS"), 8).substr(0, 8))));
+    if (as.found()) price = store::get(as, store::as::CENA0);
+    out["MAG"] = Value(target);
+    out["ILOSC"] = Value(q);
+    out["CENA"] = Value(price);
+    out["CENA0"] = Value(price);
+    out["WARTOSC"] = Value(rt::roundHalfAway(q * price, 2));
+    f.lines.push_back(std::move(out));
+  }
+  Posted out;
+  return post(s, f, &out);
+}
+
+int& depth(shell::Session& s) { return s.services<FollowUpDepth>().n; }
+
+void tell(shell::Session& s, const rt::Status& st, std::string_view what) {
+  if (st.ok()) return;
+  store::logFailure(s, st, what);
+  store::showMessage(s, std::string(what) + ": " + st.message(), 3);
+}
+
+}  // namespace
+
+std::string transferTarget(shell::Session& s, const Kind& k) {
+  if (!k.has(store::Keyword::kMMinusPlus)) return {};
+  const std::string after = k.kw.after(store::Keyword::kMMinusPlus);
+  if (!after.empty() && after[0] != ' ') return after.substr(0, 1);
+  if (auto mk = findKind(s, "M-+"); mk && !rt::trimAll(mk->MAG).empty())
+    return mk->MAG.substr(0, 1);
+  return {};
+}
+
+void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p) {
+  if (d.mode != Mode::kNew || depth(s) > 0) return;
+  WorkArea& dd = s.areas().area(store::kDdArea);
+  for (uint32_t r = 1; r <= dd.lastRec(); ++r)
+    if (dd.goTo(r).ok() && !dd.deleted()) {
+      // The document's lines were not cleared: its journal waits for the
+      // next start, and no other posting may take the station's journal.
+      store::showMessage(s, "Dokumenty dodatkowe nie zrobione", 3);
+      return;
+    }
+  ++depth(s);
+  if (k.is("F") && k.has(store::Keyword::kSdMinus) && !pricedNet(s, k))
+    tell(s, retailCancel(s, d, p), "SD-");
+  if (k.is("WZ ") && !rt::trimAll(d.h.M_ODB).empty() && shell::marker(s, shell::Marker::kPaleta))
+    tell(s, packagingIssue(s, d, p), "WO ");
+  if (k.has(store::Keyword::kMMinusPlus)) {
+    const std::string target = transferTarget(s, k);
+    if (!target.empty()) tell(s, transferOn(s, d, k, p, target), "M-+");
+  }
+  --depth(s);
+}
+
+}  // namespace documents

@@ -1,0 +1,31 @@
+// The follow-up documents a posted document asks for by its kind and the
+// markers: "SD-" cancelling the retail sale an invoice was made for, "WO "
+// issuing the returnable packaging of a delivery, "M-+" moving the goods
+// to another warehouse, "ZB " closing the stock an opening balance
+// replaces. Each is a Document of its own, built in the working table and
+// posted as one locked, journalled step; the original is never touched.
+#pragma once
+
+#include "documents/document.h"
+#include "documents/post.h"
+#include "shell/base/session.h"
+
+namespace documents {
+
+// How deep this station is in follow-ups being posted (a follow-up's own
+// posting asks for none, is linked to no correction and goes to no KSeF).
+struct FollowUpDepth {
+  int n = 0;
+};
+inline bool postingFollowUp(shell::Session& s) { return s.services<FollowUpDepth>().n > 0; }
+
+// The warehouse an "M-+" kind moves its goods on to: the character after
+// the keyword, else the "M-+" kind's own warehouse; empty when neither
+// names one (the document is then not posted).
+std::string transferTarget(shell::Session& s, const Kind& k);
+
+// Posts the follow-ups of the document just stored as `p`; a follow-up
+// that cannot be posted is told, the original stays stored.
+void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p);
+
+}  // namespace documents

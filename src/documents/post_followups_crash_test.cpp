@@ -1,0 +1,89 @@
+// An invoice for a retail sale killed at every write in turn, its "SD-"
+// follow-up included, then the station started again: each document is
+// posted once or not at all, the follow-up never without its invoice, the
+// stock agrees with what is stored, and no made-up line is left in the
+// working table.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "documents/numbering.h"
+#include "documents/post.h"
+#include "documents/post_testing.h"
+#include "documents/reserve.h"
+#include "store/init_dbf.h"
+#include "store/store_testing.h"
+#include "store/write_repair.h"
+
+namespace documents {
+namespace {
+
+using rt::Value;
+using store::testing::Child;
+using testing::PostStation;
+
+int live(rt::table::WorkArea& a, const std::string& rd) {
+  int n = 0;
+  for (uint32_t r = 1; r <= a.lastRec(); ++r) {
+    if (!a.goTo(r).ok() || a.deleted()) continue;
+    auto k = a.get("RD");
+    if (k.ok() && k->text() == rd) ++n;
+  }
+  return n;
+}
+
+TEST(PostingFollowUpsCrash, KilledAtAnyWriteEachDocumentIsWholeOrAbsent) {
+  int both = 0, invoice_only = 0, none = 0;
+  for (int k = 1; k < 600; ++k) {
+    PostStation st;
+    shell::Session& s0 = *st.s;
+    ASSERT_TRUE(
+        ensureKind(s0, {"FD ", "FAKTURA DO PARAGONU SD-", "R", "S", "U", "O", "1", "B"}).ok());
+    st.item("A", 50, 10.00);
+    st.item("B", 40, 10.00);
+    st.party(store::kZoArea, "ODB1");
+    st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
+    st.line("B", 1, 12.30, "23", 10.00, 2.30, "B");
+    Document d = st.document("FD ", "ODB1", "P", 14);
+    Child child([&](Child&) {
+      store::startWriteJournal(*st.s);
+      const int base = st.fault.writes();
+      st.fault.on_write = [base, k](const std::string&, int n) {
+        if (n == base + k) ::_exit(9);
+        return rt::Status::Ok();
+      };
+      auto r = REP_DOW_WITH_D(*st.s, d);
+      return r.ok() && *r ? 0 : 1;
+    });
+    const int rc = child.wait();
+    ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
+    st.reset();
+    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
+    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
+    st.s->vars().set(shell::STACJA, Value(1.0));
+    store::startWriteJournal(*st.s);
+    st.s->areas().setShowDeleted(false);
+    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    const int fd = live(st.area(store::kDowodArea), "FD ");
+    const int sd = live(st.area(store::kDowodArea), "SD-");
+    ASSERT_LE(fd, 1) << k;
+    ASSERT_LE(sd, fd) << k;
+    (sd ? both : fd ? invoice_only : none)++;
+    EXPECT_EQ(live(st.area(store::kDowArea), "FD "), 2 * fd) << k;
+    EXPECT_EQ(live(st.area(store::kDowArea), "SD-"), 2 * sd) << k;
+    EXPECT_EQ(st.stock("A"), 50 - 2 * fd + 2 * sd) << k;
+    EXPECT_EQ(st.stock("B"), 40 - fd + sd) << k;
+    // Only the invoice's own lines, typed by the operator, come back.
+    EXPECT_EQ(st.ddLines(), fd ? 0 : 2) << k;
+    EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), fd ? 36.90 : 0) << k;
+    for (int area : {store::kAsArea, store::kZoArea, store::kDowArea, store::kDowodArea,
+                     store::kFaNArea, store::kSlowArea})
+      EXPECT_TRUE(st.area(area).checkOrders().ok()) << k << " area " << area;
+    if (rc == 0) break;
+  }
+  EXPECT_GT(both, 0);
+  EXPECT_GT(invoice_only, 1);
+  EXPECT_GT(none, 1);
+}
+
+}  // namespace
+}  // namespace documents
