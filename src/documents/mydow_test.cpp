@@ -305,6 +305,21 @@ TEST(LineScreen, WhatWasEnteredMayNotBeReducedWithoutTheRight) {
   EXPECT_EQ(st.stock("A", as::ILOSC), 95);
 }
 
+TEST(LineScreen, ARestrictedOperatorLeavesADocumentOfValueZeroWithoutAQuestion) {
+  LineStation st("SD ");
+  st.s->vars().set(shell::J_SD_POPRA, Value("N"));
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7; };
+  putLine(st, "A", 2, 0, 0);
+  ASSERT_TRUE(holdOnLine(*st.s, 2).ok());
+  bool asked = false;
+  st.term.pushKey(K_ESC);
+  // Had a question been asked, this key would have answered it.
+  st.term.pushAction([&] { asked = true; });
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(st.stock("A", as::REZERWA0), 0) << "what the line held is given back";
+}
+
 TEST(LineScreen, AReceiptPastItsLineLimitIsToldToEnd) {
   LineStation st("SD ");
   for (int i = 0; i < kReceiptLines; ++i) putLine(st, "A", 1, 12.3, 0);
