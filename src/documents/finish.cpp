@@ -181,10 +181,13 @@ bool post(shell::Session& s, Document& d, double value) {
   PostOptions o;
   o.paid = paid;
   const std::string spz = rt::padRight(d.h.M_SPZ, 1);
-  // Paid at once, no payment, a customer's order, or a card paid to the
-  // card operator (not settled against the party).
-  o.settle = !(spz == "G" || spz == "B" || customerOrder(s, d) ||
-               (spz == "C" && shell::marker(s, shell::Marker::kPolkardDashes)));
+  // Paid at once, no payment and a customer's order settle nothing; a card
+  // payment is owed by the card operator, not the customer.
+  o.settle = !(spz == "G" || spz == "B" || customerOrder(s, d));
+  if (spz == "C" && shell::marker(s, shell::Marker::kPolkardDashes)) {
+    o.settle_kto = "F";
+    o.settle_odb = "POLKARD ";
+  }
   rt::Result<bool> posted = REP_DOW_WITH_D(s, d, o);
   if (!posted.ok() || !*posted) {
     if (!posted.ok()) store::showEditFailure(s, posted.status());

@@ -213,7 +213,7 @@ TEST(AuditLog, APrintedSaleReducedBeforePostingIsRecorded) {
 
 struct CheckStation : PostStation {
   Document d;
-  CheckStation() {
+  explicit CheckStation(std::initializer_list<const char*> markers = {}) : PostStation(markers) {
     item("A", 100, 5.00);
     party(store::kZoArea, "K1");
   }
@@ -313,10 +313,11 @@ TEST(FinishingChecks, SuspiciousVatRates) {
 TEST(Finishing, PostingThroughTheDialogueSettlesOnlyATermSale) {
   const struct {
     const char* spz;
-    bool item;
-  } cases[] = {{"P", true}, {"G", false}};
+    std::initializer_list<const char*> markers;
+    const char* owed_by;  // the settlement item's party, null: none
+  } cases[] = {{"P", {}, "K1      "}, {"G", {}, nullptr}, {"C", {"POLKARD.---"}, "POLKARD "}};
   for (const auto& c : cases) {
-    CheckStation st;
+    CheckStation st(c.markers);
     st.line("A", 3, 10.00, "23", 30.00, 6.90);
     st.sale(c.spz);
     ASSERT_TRUE(holdOnLine(*st.s, 3).ok());
@@ -326,8 +327,14 @@ TEST(Finishing, PostingThroughTheDialogueSettlesOnlyATermSale) {
     const std::string key = "FV " + formatNumber(before + 1);
     EXPECT_EQ(st.stock("A"), 97) << c.spz;
     EXPECT_EQ(st.stock("A", "REZERWA0"), 0) << c.spz;
-    EXPECT_EQ(st.num(store::kFaNArea, key, "OBWN") == 36.90, c.item) << c.spz;
     EXPECT_DOUBLE_EQ(st.num(store::kDowodArea, key, "NETTO"), 30.00);
+    const bool item = st.num(store::kFaNArea, key, "OBWN") == 36.90;
+    EXPECT_EQ(item, c.owed_by != nullptr) << c.spz;
+    if (item) {
+      EXPECT_EQ(store::get(st.area(store::kFaNArea), store::fa_n::ODB), c.owed_by) << c.spz;
+    }
+    EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "K1      ", "OBWN"), c.spz[0] == 'P' ? 36.90 : 0)
+        << c.spz;
     EXPECT_EQ(st.ddLines(), 0);
   }
 }
