@@ -308,7 +308,76 @@ TEST(FinishingChecks, SuspiciousVatRates) {
   }
 }
 
+TEST(FinishingChecks, TheDeliveryAddressIsAskedOnceOnItsRows) {
+  CheckStation st({"ADRES.TXT"});
+  st.line("A", 1, 10.00, "23", 10.00, 2.30);
+  st.sale("G");
+  std::string row7;
+  st.term.pushAction([&] { row7 = rt::trimRight(st.term.rowText(7)); });
+  st.term.pushText("UL. POLNA 1");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("ZAM 7");
+  st.term.pushKey(K_ENTER);
+  EXPECT_TRUE(finishingChecks(*st.s, st.d));
+  EXPECT_EQ(row7.substr(0, 29), "Adres dostawy               :");
+  EXPECT_EQ(rt::trimRight(st.s->vars()[shell::E_ADRES]), "UL. POLNA 1");
+  EXPECT_EQ(rt::trimRight(st.s->vars()[shell::E_NR_ZAM]), "ZAM 7");
+  // Given once, it is not asked again (no key is left to answer it).
+  EXPECT_TRUE(finishingChecks(*st.s, st.d));
+}
+
+TEST(FinishingChecks, ASaleBelowTheMinimumPriceShowsItsLoss) {
+  for (const bool accepted : {false, true}) {
+    CheckStation st({"STRATA.DD"});
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    ASSERT_TRUE(as.setOrder(1).ok());
+    ASSERT_TRUE(as.seek(Value("1A       ")).ok());
+    store::Edit e(*st.s);
+    e.record(as, as.recno()).set(store::as::CENAM, Value(12.0));
+    ASSERT_TRUE(e.write().ok());
+    st.line("A", 3, 10.00, "23", 30.00, 6.90);
+    st.sale("G");
+    EXPECT_DOUBLE_EQ(DD_STRATA(*st.s, st.d, 1), 6.00);
+    std::string report;
+    st.term.pushAction([&] {
+      for (int r = 0; r < 25; ++r) report += rt::trimRight(st.term.rowText(r)) + "\n";
+    });
+    st.term.pushKey(K_ESC);  // the viewer
+    st.term.pushKey(accepted ? 'T' : 'N');
+    EXPECT_EQ(finishingChecks(*st.s, st.d), accepted);
+    EXPECT_TRUE(st.told("Sprawdz CENY"));
+    EXPECT_NE(report.find("SPRZEDAZ PONIZEJ CENY MINIMALNEJ"), std::string::npos) << report;
+    EXPECT_NE(
+        report.find("TOWAR A                             3       12.00    10.00       6.00\n"),
+        std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n" + std::string(72, ' ') + "6.00\n"), std::string::npos)
+        << "the total";
+  }
+}
+
 // ---- posting and giving up ----
+
+TEST(Finishing, ACorrectionIsPostedOnceEditingEndsAndItsChangeIsLogged) {
+  CheckStation st;
+  st.s->vars().set(shell::J_KANTY, Value("T"));
+  st.s->vars().set(shell::M_NAZWISKO, Value("KOWALSKI"));
+  st.line("A", 3, 10.00, "23", 30.00, 6.90);
+  st.sale("P");
+  st.d.mode = Mode::kCorrect;
+  st.d.h.M_NRD = "       5";
+  st.d.M2_WARTOSC = 49.20;
+  // Only the end of editing is asked: a correction is never given up.
+  st.term.pushKey('T');
+  EXPECT_TRUE(WYJSCIE(*st.s, st.d));
+  EXPECT_DOUBLE_EQ(st.num(store::kDowodArea, "FV        5", "NETTO"), 30.00);
+  EXPECT_EQ(st.stock("A"), 97);
+  const std::string log = slurp(st.dir / "operator.txt");
+  EXPECT_NE(log.find("| FV -       5 |               49.20 | FIRMA K1\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" zmieniono na       36.90   KOWALSKI\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(st.told("ZAPAMIETAM TWOJE KANTY !!"));
+}
 
 TEST(Finishing, PostingThroughTheDialogueSettlesOnlyATermSale) {
   const struct {
