@@ -474,9 +474,12 @@ TEST(Finishing, APrintedNumberGivenUpIsGivenBackOnlyWhileItIsTheLast) {
   for (const auto& c : cases) {
     PostStation st;
     st.party(store::kZoArea, "K1");
+    st.item("A", 10, 5.00);
     setCounter(st, "FV ", 16);
     Document d = st.document("FV ", "K1", "P", 14);
     publish(*st.s, d);
+    st.line("A", 2, 10.00, "23", 20.00, 4.60, "N", 0);
+    ASSERT_TRUE(holdOnLine(*st.s, 2).ok());
     const std::string root = st.dir.string();
     const rt::Date date = st.s->today();
     Child two([&](Child& ch) { return secondStation(root, date, ch); });
@@ -494,9 +497,10 @@ TEST(Finishing, APrintedNumberGivenUpIsGivenBackOnlyWhileItIsTheLast) {
     if (c.first_gives_up) {
       two.send('k');
       EXPECT_EQ(two.wait(), 0);
-      // Line entry on the empty document: the new line dropped, then Esc.
-      st.term.pushKeys({K_ESC, K_ESC});
+      // Its line deleted in the line screen, then Esc.
+      st.term.pushKeys({K_F8, K_ESC});
       EXPECT_TRUE(MYDOW(*st.s, d));
+      EXPECT_EQ(st.stock("A", "REZERWA0"), 0);
       EXPECT_TRUE(st.told("1 StraciŁes FV -      17"));
     } else {
       two.send('q');
