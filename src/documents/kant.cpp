@@ -93,9 +93,13 @@ bool TWORZ_KANT(shell::Session& s, const Document& d, int entry, std::string_vie
     return false;
   }
   stampLog(s);
-  store::logFailure(
-      s, shell::saveParameterValues(s, shell::kParamFile, {"J_DAT_OPE", "J_TIM_OPE"}, kLogWait),
-      "parametr.mem");
+  // Only the log's own stamp: the other parameters may be newer on disk.
+  // An installation without the file yet gets it whole.
+  const rt::Status saved =
+      s.paths().exists(shell::kParamFile)
+          ? shell::saveParameterValues(s, shell::kParamFile, {"J_DAT_OPE", "J_TIM_OPE"}, kLogWait)
+          : shell::saveParameters(s, shell::kParamFile, kLogWait);
+  store::logFailure(s, saved, "parametr.mem");
   return true;
 }
 
