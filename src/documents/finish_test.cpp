@@ -356,6 +356,81 @@ TEST(FinishingChecks, ASaleBelowTheMinimumPriceShowsItsLoss) {
   }
 }
 
+// A kind of its own for the checks that a keyword of the description switches on.
+void addKind(PostStation& st, const char* rd, const char* opis, const char* r_p, const char* s_z,
+             const char* kto) {
+  store::Edit e(*st.s);
+  e.append(st.area(store::kSlowArea))
+      .set(store::slow::RD, Value(rd))
+      .set(store::slow::OPIS, Value(opis))
+      .set(store::slow::R_P, Value(r_p))
+      .set(store::slow::S_Z, Value(s_z))
+      .set(store::slow::KTO, Value(kto))
+      .set(store::slow::NB, Value("N"));
+  ASSERT_TRUE(e.write().ok());
+}
+
+TEST(FinishingChecks, CommissionAndSerialNumbersOfTheLines) {
+  const struct {
+    const char* what;
+    const char* opis;
+    std::vector<std::pair<const char*, Value>> line;
+    std::vector<const char*> told;
+    bool passes;
+  } cases[] = {
+      {"commission differs",
+       "PRZYJECIE PROWIZJA",
+       {{"PROWIZJA", Value(3.0)}},
+       {"Zla prowizja", "Problem z PROWIZJA"},
+       false},
+      {"commission agrees",
+       "PRZYJECIE PROWIZJA",
+       {{"PROWIZJA", Value(5.0)}},
+       {"Dobra prowizja"},
+       true},
+      {"no serial number", "PRZYJECIE NR_SERII", {}, {"Brak NR SERII"}, false},
+      {"serial number given", "PRZYJECIE NR_SERII", {{"NR_SERII", Value("SN-1")}}, {}, true},
+  };
+  for (const auto& c : cases) {
+    CheckStation st({"PROWIZJA.TXT", "NR_SERII.TXT"});
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    ASSERT_TRUE(as.setOrder(1).ok());
+    ASSERT_TRUE(as.seek(Value("1A       ")).ok());
+    store::Edit e(*st.s);
+    e.record(as, as.recno()).set("PROWIZJA", Value(5.0));
+    ASSERT_TRUE(e.write().ok());
+    addKind(st, "PK ", c.opis, "P", "Z", "D");
+    st.party(store::areaOf("zd"), "D1");
+    st.line("A", 2, 10.00, "23", 20.00, 4.60, "N", 0);
+    for (const auto& [f, v] : c.line)
+      ASSERT_TRUE(store::putFields(st.area(store::kDdArea), {{f, v}}).ok()) << f;
+    st.d = st.document("PK ", "D1", "P", 14);
+    publish(*st.s, st.d);
+    EXPECT_EQ(finishingChecks(*st.s, st.d), c.passes) << c.what;
+    for (const char* t : c.told) EXPECT_TRUE(st.told(t)) << c.what << ": " << t;
+    if (std::string(c.what) == "commission differs") {
+      rt::table::WorkArea& dd = st.area(store::kDdArea);
+      ASSERT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::table::text(dd, "NAZWA"), "TOWAR A             \xB1    5.00\xB1");
+      // The marked name keeps the purchase from being finished.
+      EXPECT_FALSE(WYJSCIE(*st.s, st.d));
+      EXPECT_TRUE(st.told("Popraw nazwy, zapoznaj sie z cenami"));
+    }
+  }
+}
+
+TEST(Finishing, AProvisionalItemCodeKeepsAPurchaseOpen) {
+  CheckStation st;
+  st.item("12:30:00", 0, 5.00);
+  st.party(store::areaOf("zd"), "D1");
+  st.line("12:30:00", 2, 10.00, "23", 20.00, 4.60, "N", 0);
+  st.d = st.document("PZ ", "D1", "P", 14);
+  publish(*st.s, st.d);
+  EXPECT_FALSE(WYJSCIE(*st.s, st.d));
+  EXPECT_TRUE(st.told("Wcisnac ALT_F4 i zmienic 12:30:00"));
+  EXPECT_EQ(st.ddLines(), 1);
+}
+
 // ---- posting and giving up ----
 
 TEST(Finishing, ACorrectionIsPostedOnceEditingEndsAndItsChangeIsLogged) {
