@@ -173,8 +173,10 @@ bool post(shell::Session& s, Document& d, double value) {
   }
   say(s, "TRWA ZAPIS...", -1);
   // Parked before the posting empties the working table.
-  const bool again = !d.parking_name.empty() && !shell::marker(s, shell::Marker::kKelner);
-  if (rob0(d) || again) {
+  const bool recalled = !d.parking_name.empty();
+  const bool again = recalled && !shell::marker(s, shell::Marker::kKelner);
+  const bool parks = rob0(d) || again;
+  if (parks) {
     auto parked = ZAP_STOLARSKI(s, d);
     if (!parked.ok()) return false;
   }
@@ -193,7 +195,8 @@ bool post(shell::Session& s, Document& d, double value) {
     if (!posted.ok()) store::showEditFailure(s, posted.status());
     return false;
   }
-  if (!again) store::logFailure(s, forgetParked(s, d), "ROB0");
+  // A waiter's recalled bill is done once stored.
+  if (recalled && !parks) store::logFailure(s, forgetParked(s, d), "ROB0");
   return true;
 }
 

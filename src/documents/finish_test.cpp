@@ -13,6 +13,7 @@
 
 #include "documents/mydow.h"
 #include "documents/numbering.h"
+#include "documents/parking.h"
 #include "documents/post.h"
 #include "documents/post_testing.h"
 #include "documents/reserve.h"
@@ -481,6 +482,21 @@ TEST(Finishing, PostingThroughTheDialogueSettlesOnlyATermSale) {
         << c.spz;
     EXPECT_EQ(st.ddLines(), 0);
   }
+}
+
+TEST(Finishing, AKindThatParksIsParkedAsWellWhenPosted) {
+  CheckStation st;
+  addKind(st, "FR ", "FAKTURA ROB0", "R", "S", "O");
+  st.line("A", 3, 10.00, "23", 30.00, 6.90);
+  st.d = st.document("FR ", "K1", "G", 0);
+  publish(*st.s, st.d);
+  st.term.pushKeys({'T', 'T'});
+  EXPECT_TRUE(WYJSCIE(*st.s, st.d));
+  EXPECT_EQ(st.stock("A"), 97) << "posted";
+  auto parked = parkedNames(*st.s);
+  ASSERT_TRUE(parked.ok());
+  ASSERT_EQ(parked->size(), 1u);
+  EXPECT_EQ(parked->front(), st.d.parking_name);
 }
 
 TEST(Finishing, GivingUpKeepsNothingAndASettlementNeedsItsParty) {
