@@ -210,6 +210,30 @@ TEST(AuditLog, APrintedSaleReducedBeforePostingIsRecorded) {
   EXPECT_EQ(st.stock("A"), 9) << "posted";
 }
 
+TEST(AuditLog, APrintedSaleGivenUpReturnsItsNumberAndIsRecorded) {
+  LogStation st;
+  st.s->vars().set(shell::J_NAZWA, Value("SKLEP (K)"));
+  st.item("A", 10, 5.00);
+  st.d = st.document("SD ", "", "G", 0);
+  st.line("A", 1, 80.00, "23", 80.00, 0, "B");
+  publish(*st.s, st.d);
+  const double before = counter(*st.s, "SD ");
+  ASSERT_TRUE(fixNumber(*st.s, st.d).ok());
+  st.d.printed = true;
+  st.d.M0_WARTOSC = 80;
+  st.term.pushKeys({'T', 'N'});  // editing ended, not posted
+  EXPECT_TRUE(WYJSCIE(*st.s, st.d));
+  EXPECT_EQ(counter(*st.s, "SD "), before) << "the number given back";
+  EXPECT_EQ(st.ddLines(), 0);
+  EXPECT_EQ(st.stock("A"), 10);
+  EXPECT_NE(st.log().find("      80.00 | FIRMA\r\n05.03.2014 godz. 12:00 zlikwidowano "),
+            std::string::npos)
+      << st.log();
+  EXPECT_EQ(slurp(st.dir / "kant" / "r2014_03.3"),
+            "05.03.2014 12:00SD " + st.d.h.M_NRD + " 80.00 wydrukowano, nie zaksiegowano 3\r\n");
+  EXPECT_TRUE(st.told("ZAPAMIETAM TWOJE KANTY !!!!"));
+}
+
 // ---- the checks ----
 
 struct CheckStation : PostStation {
