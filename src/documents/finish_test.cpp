@@ -305,15 +305,21 @@ TEST(FinishingChecks, DeletingADocumentOverItsLimitReleasesItsLines) {
 TEST(FinishingChecks, SuspiciousVatRates) {
   const struct {
     std::vector<const char*> rates;
+    std::initializer_list<const char*> markers;
     const char* told;
-    bool report;  // the report and the question
+    bool report;              // the report and the question
+    std::vector<int> answer;  // to the question (and the password)
+    bool passes;
   } cases[] = {
-      {{"22", "23"}, "ZLE stawki VAT", false},
-      {{"22"}, "Sprawdz stawki VAT", true},
-      {{"23", " 8"}, nullptr, false},
+      {{"22", "23"}, {}, "ZLE stawki VAT", false, {}, false},
+      {{"22"}, {}, "Sprawdz stawki VAT", true, {'N'}, false},
+      {{"22"}, {}, "Sprawdz stawki VAT", true, {'T'}, true},
+      // Allowed by the marker: accepted, then the correction password.
+      {{"22", "23"}, {"GET_VAT.TXT"}, nullptr, true, {'T', 'K', 'L', 'O', 'N', K_ENTER}, true},
+      {{"23", " 8"}, {}, nullptr, false, {}, true},
   };
   for (const auto& c : cases) {
-    CheckStation st;
+    CheckStation st(c.markers);
     for (const char* r : c.rates) st.line("A", 1, 10.00, r, 10.00, 2.20);
     st.sale("G");
     std::string viewer, question;
@@ -322,9 +328,9 @@ TEST(FinishingChecks, SuspiciousVatRates) {
       st.term.pushKey(K_ESC);  // the viewer
       st.term.pushAction(
           [&] { question = st.term.contains("Akceptujesz stawki VAT ?") ? "y" : ""; });
-      st.term.pushKey('N');
+      st.term.pushKeys(c.answer);
     }
-    EXPECT_EQ(finishingChecks(*st.s, st.d), c.told == nullptr) << c.rates.size();
+    EXPECT_EQ(finishingChecks(*st.s, st.d), c.passes) << c.rates.size();
     if (c.told) {
       EXPECT_TRUE(st.told(c.told)) << c.told;
     }
