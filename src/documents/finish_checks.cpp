@@ -159,30 +159,30 @@ void ADR_DOSTAWY(shell::Session& s, const Document& d) {
   k::Terminal& t = s.term();
   k::Screen& sc = t.screen();
   WorkArea& dowod = s.areas().area(store::kDowodArea);
-  const bool spec = d.kind.has(store::Keyword::kWykazTxt) && shell::marker(s, shell::Marker::kSpec);
-  const k::Region back = sc.save(7, 0, spec ? 10 : 9, 79);
+  const bool carrier = d.kind.has(store::Keyword::kWykazTxt) && shell::marker(s, shell::Marker::kSpec);
+  const k::Region back = sc.save(7, 0, carrier ? 10 : 9, 79);
   Value adres(rt::padRight(std::string(s.vars()[shell::E_ADRES]), 50));
   Value nr_zam(rt::padRight(std::string(s.vars()[shell::E_NR_ZAM]), 30));
   Value transport(rt::padRight(std::string(s.vars()[shell::M_TRANSPORT]), 1));
   Value waga(s.vars().has("M_WAGA") && s.vars().get("M_WAGA").isNum() ? s.vars().get("M_WAGA")
                                                                       : Value(0.0));
   for (int round = 1;; ++round) {
-    sc.clear(7, 0, spec ? 10 : 9, 79, t.colors().standard);
+    sc.clear(7, 0, carrier ? 10 : 9, 79, t.colors().standard);
     rt::ui::Form f(t);
     if (rt::table::has(dowod, "ADRES"))
       f.sayGet(7, 0,
-               spec ? "Srodek transportu, nr rej.  :" : "Adres dostawy               :", adres,
+               carrier ? "Srodek transportu, nr rej.  :" : "Adres dostawy               :", adres,
                "@!");
     if (rt::table::has(dowod, "NR_ZAM"))
       f.sayGet(8, 0,
-               spec ? "Warunki dostawy             :" : "Nr zamowienia               :", nr_zam,
+               carrier ? "Warunki dostawy             :" : "Nr zamowienia               :", nr_zam,
                std::string(30, 'X'));
     if (rt::table::has(dowod, "TRANSPORT"))
       f.sayGet(9, 0, "TRANSPORT [S-sprz,N-nabywcy]:", transport, "!").valid([](Value& v) {
         const std::string c = rt::padRight(v.isText() ? v.text() : "", 1);
         return c == " " || std::string_view("NWSM").find(c[0]) != std::string_view::npos;
       });
-    if (spec)
+    if (carrier)
       f.sayGet(10, 0, "Waga........................:", waga, "999999.99").valid([](Value& v) {
         return !v.isNum() || v.num() >= 0;
       });
@@ -197,7 +197,7 @@ void ADR_DOSTAWY(shell::Session& s, const Document& d) {
   s.vars().set(shell::E_ADRES, Value(rt::padRight(adres.text(), 50)));
   s.vars().set(shell::E_NR_ZAM, Value(rt::padRight(nr_zam.text(), 30)));
   s.vars().set(shell::M_TRANSPORT, Value(rt::padRight(transport.text(), 1)));
-  if (spec && s.vars().has("M_WAGA")) s.vars().assign("M_WAGA", waga);
+  if (carrier && s.vars().has("M_WAGA")) s.vars().assign("M_WAGA", waga);
   sc.restore(back);
 }
 
