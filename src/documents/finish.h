@@ -21,6 +21,36 @@ inline constexpr int kCheckCommission = 1, kCheckSerials = 2, kCheckAddress = 3,
                      kCheckVat = 5, kCheckCredit = 6;
 bool finishingChecks(shell::Session& s, Document& d, int first = kCheckCommission,
                      int last = kCheckCredit);
+// The same, telling a failure from the document dropped: a new document
+// over its credit limit the operator chose to delete ("Skasowac dowod ?")
+// has its reservations released and its working table emptied, and the
+// line screen is left.
+enum class Checked { kPassed, kFailed, kDropped };
+Checked runChecks(shell::Session& s, Document& d, int first = kCheckCommission,
+                  int last = kCheckCredit);
+
+// The checks one by one. DD_STRATA and DD_VAT: mode 0 also shows the
+// report in the viewer, 1 only computes (the loss; the suspicious lines).
+bool DOBRA_PROWIZJA(shell::Session& s);
+bool SA_NR_SERII(shell::Session& s);
+bool addressAsked(shell::Session& s, const Document& d);
+void ADR_DOSTAWY(shell::Session& s, const Document& d);
+double DD_STRATA(shell::Session& s, const Document& d, int mode);
+double DD_VAT(shell::Session& s, const Document& d, int mode);
+// JEST_LIMIT: false when the document may not be stored (the credit limit
+// exceeded and no password given).
+bool JEST_LIMIT(shell::Session& s, const Document& d);
+// The boss password was given in this run (L_BOSS0).
+bool bossGiven(shell::Session& s);
+// The work area of the kind's party register (zo, zd, zp, zf).
+int partyAreaOf(const Kind& k);
+// The document value (JAKA_WARTOSC(999)) of the working table.
+double documentValue(shell::Session& s);
+
+// Esc and F9 of the line screen: the checks, then the finishing dialogue
+// or, for an operator who may not reduce what was entered, posting or
+// nothing. True when the line screen is left.
+bool leaveLineScreen(shell::Session& s, Document& d);
 
 // WYJSCIE([auto]): the finishing dialogue. `automatic` answers its two
 // questions "T". True when the document was finished (posted, given up or
@@ -36,6 +66,10 @@ bool DOW_POPRAWNY(shell::Session& s, Document& d);
 bool TWORZ_KANT(shell::Session& s, const Document& d, int entry, std::string_view text = {});
 // KANT_NR: the per-operator monthly line, for firms marked "(K)".
 bool KANT_NR(shell::Session& s, const Document& d, std::string_view text);
+// The three lines an entry appends (CR LF each), and the per-operator file
+// of this month as a system name ("kant\\r2014_03.1").
+std::string kantEntry(shell::Session& s, const Document& d, int entry, std::string_view text = {});
+std::string kantFile(shell::Session& s);
 
 // WYJSCIE and DOW_POPRAWNY by name, on the current document.
 void registerFinishing(shell::Routines& r);

@@ -157,6 +157,12 @@ bool MYDOW(shell::Session& s, Document& d) {
   }
   store::logFailure(s, dd.setOrder(0), "dd");
   publish(s, d);
+  // What the audit log compares a new document's end with; a correction
+  // comes with the value of the stored document.
+  if (d.mode == Mode::kNew) {
+    rt::Result<Totals> at_start = JAKA_WARTOSC(s);
+    d.M2_WARTOSC = at_start.ok() ? at_start->total : 0;
+  }
   const std::string qmask = quantityMask(s, d), pmask = priceMask(s, d);
   // The column keeps its width; the sign's place is only in the entry field.
   const std::string qshow = salesCorrection(d) ? qmask.substr(1) : qmask;
@@ -300,7 +306,7 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.when([&] { return editing; });
   keys.on({k::K_F9, k::K_ESC}, [&] {
-    if (WYJSCIE(s, d)) {
+    if (leaveLineScreen(s, d)) {
       finished = true;
       loop.leave();
     }
@@ -412,7 +418,10 @@ void registerLineEntry(shell::Routines& r) {
   });
   r.add("REZ_ZW", [](shell::Session& s, shell::Args) { return Value(REZ_ZW(s).ok()); });
   r.add("REZ_ZW0", [](shell::Session& s, shell::Args) { return Value(REZ_ZW0(s).ok()); });
-  r.add("ZW_REZ_WYJSCIE", [](shell::Session& s, shell::Args) { return Value(REZ_ZW0(s).ok()); });
+  r.add("ZW_REZ_WYJSCIE", [](shell::Session& s, shell::Args) {
+    CurrentDocument& c = s.services<CurrentDocument>();
+    return Value((c.doc ? ZW_REZ_WYJSCIE(s, *c.doc) : REZ_ZW0(s)).ok());
+  });
 }
 
 void fillLineEntry(shell::Session& s) {

@@ -81,8 +81,9 @@ struct LineStation : testing::DocStation {
       for (int r = 0; r <= 24; ++r) seen.push_back(rt::trimRight(term.rowText(r)));
     });
   }
-  // Leaves the screen giving the document up.
-  void leave() { term.pushKeys({K_ESC, 'T', K_ENTER}); }
+  // Leaves the screen giving the document up: the end of editing
+  // confirmed, posting refused.
+  void leave() { term.pushKeys({K_ESC, 'T', 'N'}); }
   std::string row(int r) const { return r < int(seen.size()) ? seen[r] : ""; }
   double stock(const char* indeks, std::string_view field) {
     rt::table::WorkArea& a = area(store::kAsArea);
@@ -290,10 +291,33 @@ TEST(LineScreen, WhatWasEnteredMayNotBeReducedWithoutTheRight) {
   });
   st.term.pushKey(K_F8);
   st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 1) << "F8 refused too"; });
-  st.leave();
+  // Nor may the document be given up: only posted.
+  st.d.h.M_SPZ = "G";
+  st.term.pushKeys({K_ESC, 'N'});
+  st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 1) << "given up"; });
+  st.term.pushKeys({K_ESC, 'T'});
   EXPECT_TRUE(MYDOW(*st.s, st.d));
   EXPECT_TRUE(st.messages.has("1. Blokada kombinacji przy SD"));
   EXPECT_TRUE(st.messages.has("9. Blokada kombinacji przy SD"));
+  EXPECT_TRUE(st.messages.has("8. Blokada kombinacji przy SD"));
+  EXPECT_TRUE(st.d.number_taken) << "posted";
+  EXPECT_EQ(st.stock("A", as::REZERWA0), 0);
+  EXPECT_EQ(st.stock("A", as::ILOSC), 95);
+}
+
+TEST(LineScreen, ARestrictedOperatorLeavesADocumentOfValueZeroWithoutAQuestion) {
+  LineStation st("SD ");
+  st.s->vars().set(shell::J_SD_POPRA, Value("N"));
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7; };
+  putLine(st, "A", 2, 0, 0);
+  ASSERT_TRUE(holdOnLine(*st.s, 2).ok());
+  bool asked = false;
+  st.term.pushKey(K_ESC);
+  // Had a question been asked, this key would have answered it.
+  st.term.pushAction([&] { asked = true; });
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(st.stock("A", as::REZERWA0), 0) << "what the line held is given back";
 }
 
 TEST(LineScreen, AReceiptPastItsLineLimitIsToldToEnd) {
@@ -303,12 +327,12 @@ TEST(LineScreen, AReceiptPastItsLineLimitIsToldToEnd) {
   st.term.pushKey(K_DOWN);
   st.type("B", "1");
   st.keepPrice();
+  st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), kReceiptLines + 1); });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
   int told = 0;
   for (const std::string& m : st.messages.shown) told += m == "KONCZ PARAGON i pisz nastepny !";
   EXPECT_EQ(told, 2);
-  EXPECT_EQ(lineCount(*st.s), kReceiptLines + 1);
 }
 
 TEST(LineScreen, TheDocumentLoopEntersTheLineScreenByName) {
@@ -336,9 +360,9 @@ TEST(LineScreen, AltBMergesTheLinesOfOneItemOnAReceipt) {
   putLine(st, "B", 3, 5, 0);
   st.term.pushKey(rt::term::altKey('B'));
   st.capture();
+  st.term.pushAction([&] { EXPECT_EQ(lineCount(*st.s), 2); });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
-  EXPECT_EQ(lineCount(*st.s), 2);
   EXPECT_NE(st.row(11).find("  1\xE2\x94\x82"
                             "A"),
             std::string::npos)
@@ -358,11 +382,13 @@ TEST(LineScreen, AltRSetsTheListPricesOfASymbolicDiscount) {
   st.term.pushKey(rt::term::altKey('R'));
   st.term.pushText("10");
   st.term.pushKey(K_ENTER);
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "CENA_N"), 100);
+  });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
-  rt::table::WorkArea& dd = lines(*st.s);
-  ASSERT_TRUE(dd.goTop().ok());
-  EXPECT_EQ(rt::table::number(dd, "CENA_N"), 100);
   EXPECT_EQ(double(st.s->vars()[shell::M_SRAB]), 10);
 }
 
@@ -695,12 +721,14 @@ TEST(LineScreen, ASaleCorrectionTakesANegativeQuantity) {
   st.type("A", "-2");
   st.keepPrice();
   st.capture();
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    ASSERT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), -2);
+    EXPECT_EQ(held(dd), 0) << "a return reserves nothing";
+  });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
-  rt::table::WorkArea& dd = lines(*st.s);
-  ASSERT_TRUE(dd.goTop().ok());
-  EXPECT_EQ(rt::table::number(dd, "ILOSC"), -2);
-  EXPECT_EQ(held(dd), 0) << "a return reserves nothing";
   EXPECT_NE(st.row(11).find("    -2.00\xE2\x94\x82"), std::string::npos) << st.row(11);
 }
 

@@ -132,6 +132,10 @@ class Posting {
   void planLines();
   void planHeader();
   void planSettlement();
+  // The code the settlement is made with.
+  const std::string& settledParty() const {
+    return o_.settle_odb.empty() ? d_.h.M_ODB : o_.settle_odb;
+  }
 
   shell::Session& s_;
   Document& d_;
@@ -433,12 +437,12 @@ void Posting::planSettlement() {
   plan_.posted.levy = se.levy;
   plan_.settle = o.settle && !paidAtOnce(d_.h.M_SPZ) &&
                  s_.areas().area(store::kFaNArea).fieldIndex("MAG") >= 0 &&
-                 !rt::trimAll(d_.h.M_ODB).empty();
+                 !rt::trimAll(settledParty()).empty();
   if (!plan_.settle) return;
   const Settlement& st = se.st;
   Fields& e = plan_.settlement;
   e["R_P"] = Value(k_.R_P);
-  e["ODB"] = Value(d_.h.M_ODB);
+  e["ODB"] = Value(rt::padRight(settledParty(), 8));
   e["DATA"] = Value(d_.h.M_DATA);
   e["MAG"] = plan_.header["MAG"];
   e["RD"] = Value(k_.RD);
@@ -447,7 +451,7 @@ void Posting::planSettlement() {
   e["SPZ"] = Value(d_.h.M_SPZ);
   e["TEZ"] = Value(d_.h.M_TEZ);
   e["TERMIN"] = Value(d_.h.M_DATA + static_cast<int>(d_.h.M_TEZ));
-  e["KTO"] = Value(k_.KTO);
+  e["KTO"] = Value(o_.settle_kto.empty() ? k_.KTO : o_.settle_kto);
   e["OBWN"] = Value(st.OBWN);
   e["OBMA"] = Value(st.OBMA);
   if (se.rated) {
@@ -590,10 +594,12 @@ rt::Result<bool> Posting::run(Posted* out) {
               const uint32_t rb = item_recno_[b] ? item_recno_[b] : UINT32_MAX;
               return ra != rb ? ra < rb : a < b;
             });
-  const int party_area = partyArea(k_);
+  Kind settled_kind = k_;
+  if (!o_.settle_kto.empty()) settled_kind.KTO = o_.settle_kto;
+  const int party_area = partyArea(settled_kind);
   WorkArea& party = s_.areas().area(party_area);
-  if (party.used() && !rt::trimAll(d_.h.M_ODB).empty()) {
-    auto rec = seekRecno(party, 1, rt::padRight(d_.h.M_ODB, 8));
+  if (party.used() && !rt::trimAll(settledParty()).empty()) {
+    auto rec = seekRecno(party, 1, rt::padRight(settledParty(), 8));
     if (!rec.ok()) return rec.status();
     party_recno_ = *rec;
   }
@@ -682,7 +688,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   // append left empty would be withdrawn as a deleted blank.
   WorkArea& fa = s_.areas().area(store::kFaNArea);
   const bool may_settle = o_.settle && !paidAtOnce(d_.h.M_SPZ) && fa.used() &&
-                          fa.fieldIndex("MAG") >= 0 && !rt::trimAll(d_.h.M_ODB).empty();
+                          fa.fieldIndex("MAG") >= 0 && !rt::trimAll(settledParty()).empty();
   if (may_settle) {
     e.append(fa).derive([this](store::EditFields& f) { setAll(f, plan_.settlement); });
     roles.push_back({store::kFaNArea, {}});

@@ -26,6 +26,10 @@ struct PostOptions {
   // same step, as the finishing dialogue asks for every document not paid
   // "G" or "B".
   bool settle = true;
+  // The party the settlement item and the turnover go to instead of the
+  // document's (a card payment settled with the card operator): its
+  // register KTO ("F") and code.
+  std::string settle_kto, settle_odb;
   // Seconds a record held by another station is waited for.
   double wait = 30;
   // Keep the lines for a start after a crash to give back. A document the

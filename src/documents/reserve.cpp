@@ -120,6 +120,36 @@ rt::Status REZ_RE(shell::Session& s, const Document& d, double wait) {
 
 rt::Status REZ_ZW0(shell::Session& s, double wait) { return releaseEvery(s, wait); }
 
+rt::Status ZW_REZ_WYJSCIE(shell::Session& s, const Document& d, double wait) {
+  RT_TRY(releaseEvery(s, wait));
+  const Kind& k = d.kind;
+  if (d.mode == Mode::kView || !(k.issue() || k.transfer()) || k.is("ZAM")) return rt::Status::Ok();
+  if (k.sale() && rt::beginsEq(s.vars()[shell::J_FVZMIENI], "N")) return rt::Status::Ok();
+  WorkArea& dd = lines(s);
+  const uint32_t keep = dd.recno();
+  rt::Status first = rt::Status::Ok();
+  for (uint32_t r = 1; r <= dd.lastRec(); ++r) {
+    RT_TRY(dd.goTo(r));
+    if (dd.deleted() || num(dd, kQty) <= 0) continue;
+    if (!seekItem(s, text(dd, kMag), text(dd, kIndeks)).ok()) continue;
+    WorkArea& a = s.areas().area(store::kAsArea);
+    const std::string sub = rt::padRight(text(a, as::PODGRUPA), 4).substr(0, 4);
+    if (sub == "W   " || sub == "U   ") continue;
+    if (!(num(a, as::CENAM) > num(a, as::CENA))) continue;
+    store::Edit e(s, wait);
+    e.record(a, a.recno()).derive([](store::EditFields& f) {
+      if (f.has(as::CENAM) && f.num(as::CENAM) > f.num(as::CENA)) {
+        f.set(as::CENAM, Value(0.0));
+        if (f.has(as::CENA2M)) f.set(as::CENA2M, Value(0.0));
+      }
+    });
+    rt::Status st = e.write();
+    if (!st.ok() && first.ok()) first = st;
+  }
+  if (keep >= 1 && keep <= dd.lastRec()) RT_TRY(dd.goTo(keep));
+  return first;
+}
+
 rt::Status settledByPosting(shell::Session& s, double wait) { return releaseEvery(s, wait); }
 
 rt::Status releaseLeftOver(shell::Session& s) {

@@ -52,6 +52,15 @@ bool documentReserves(shell::Session& s, const Document& d);
 // returned after the others were released.
 [[nodiscard]] rt::Status REZ_ZW0(shell::Session& s, double wait = kReservationWait);
 
+// ZW_REZ_WYJSCIE: a document left without posting gives back what every
+// line holds (exactly that: another station's reservations of the same
+// items are never touched, also for a recalled parked document), and on
+// issue and transfer kinds outside viewing mode a minimum price above the
+// sale price of an item it sold (not of subgroups "W   ", "U   ") is
+// cleared.
+[[nodiscard]] rt::Status ZW_REZ_WYJSCIE(shell::Session& s, const Document& d,
+                                        double wait = kReservationWait);
+
 // The posting's one call once the document's stock is written: every line
 // gives back what it still holds (the posted quantity leaves the stock
 // itself). The same as REZ_ZW0, named for the caller.

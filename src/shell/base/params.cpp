@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -155,6 +156,51 @@ rt::Status restoreParameters(Session& s, std::string_view name) {
     else
       v.assign(n, std::move(value));
   }
+  return rt::Status::Ok();
+}
+
+rt::Status saveParameterValues(Session& s, std::string_view name,
+                               const std::vector<std::string_view>& params, double lock_wait) {
+  auto lock = lockFile(s, kLockFile, lock_wait);
+  if (!lock.ok()) return lock.status();
+  const std::string path = s.path(name);
+  rt::table::MemVars vars;
+  if (s.fs().exists(path)) {
+    auto stored = rt::table::loadMem(s.fs(), path);
+    if (!stored.ok()) return stored.status().context(path);
+    vars = std::move(*stored);
+  }
+  for (std::string_view p : params) {
+    rt::Value value = s.vars().get(p);
+    auto at = std::find_if(vars.begin(), vars.end(), [&](const auto& e) { return e.first == p; });
+    if (at != vars.end())
+      at->second = std::move(value);
+    else
+      vars.emplace_back(std::string(p), std::move(value));
+  }
+  auto bytes = rt::table::encodeMem(vars);
+  if (!bytes.ok()) return bytes.status();
+  const std::string tmp = tempName(path);
+  rt::Status st = [&]() -> rt::Status {
+    auto f = s.fs().open(tmp, rt::io::Open::kCreate);
+    if (!f.ok()) return f.status();
+    RT_TRY((*f)->write(0, bytes->data(), bytes->size()));
+    RT_TRY((*f)->sync());
+    f->reset();
+    return s.fs().rename(tmp, path);
+  }();
+  if (!st.ok() && s.fs().exists(tmp))
+    if (rt::Status gone = s.fs().remove(tmp); !gone.ok()) st = st.context("zostal " + tmp);
+  (*lock).reset();
+  return st.context(path);
+}
+
+rt::Status restoreParameterValues(Session& s, std::string_view name,
+                                  const std::vector<std::string_view>& params) {
+  auto vars = rt::table::loadMem(s.fs(), s.path(name));
+  if (!vars.ok()) return vars.status();
+  for (auto& [n, value] : *vars)
+    if (std::find(params.begin(), params.end(), n) != params.end()) s.vars().assign(n, value);
   return rt::Status::Ok();
 }
 

@@ -49,6 +49,17 @@ ParamsRead CZYTAJ_PARAMETRY(Session& s, bool text_when_missing = false);
 rt::Status saveParameters(Session& s, std::string_view name, double lock_wait = 10);
 rt::Status restoreParameters(Session& s, std::string_view name);
 
+// Saves only the named parameters into the file `name`: under the save
+// lock the file is read as it is now, those values replaced (or added) and
+// the rest kept as stored, so a step that owns a few parameters never
+// writes back another station's newer values with this copy's stale ones.
+rt::Status saveParameterValues(Session& s, std::string_view name,
+                               const std::vector<std::string_view>& params, double lock_wait = 10);
+// Restores only the named parameters from the file `name` (kept as they are
+// when the file lacks them).
+rt::Status restoreParameterValues(Session& s, std::string_view name,
+                                  const std::vector<std::string_view>& params);
+
 // An exclusive lock on the file `name` of the working directory (created
 // when missing), tried for `wait` seconds; held until the result is
 // closed. Files that stations rewrite by renaming are guarded by a lock
