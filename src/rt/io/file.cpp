@@ -319,7 +319,8 @@ class FaultFile : public File {
       : File(base->path()), fs_(fs), base_(std::move(base)) {}
 
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
-    ++fs_.reads_;
+    const int no = ++fs_.reads_;
+    if (fs_.on_read) fs_.on_read(path(), no);
     return base_->read(off, buf, n, got);
   }
   Status write(uint64_t off, const void* buf, size_t n) override {

@@ -93,6 +93,9 @@ class FaultFs : public Fs {
   // Called before every write with the file's path and the running count
   // of writes through this Fs; a non-ok Status is returned instead of writing.
   std::function<Status(const std::string& path, int write_no)> on_write;
+  // Called before every read with the file's path and the running count of
+  // reads: what another process does between two reads of one caller.
+  std::function<void(const std::string& path, int read_no)> on_read;
   // A short write: only this many bytes of the failing write reach the file.
   size_t short_write_bytes = 0;
   // When set, every lock() answers kLocked.

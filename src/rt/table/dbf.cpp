@@ -194,6 +194,9 @@ Status DbfFile::init(bool read_only) {
   std::string head(static_cast<size_t>(std::min(want, *size)), '\0');
   RT_TRY(file_->read(0, head.data(), head.size(), &got));
   if (got < head.size()) return Status::Corrupt(path_ + ": header cut short");
+  // The count is the one read before the size: the header read again may
+  // already count a record another station appended after the size was taken.
+  std::memcpy(head.data() + 4, head32 + 4, 4);
   RT_TRY(parseHeader(head, *size));
   if (hasMemoField(fields_)) {
     auto dbt = DbtFile::open(*fs_, siblingPath(path_, ".dbt"), !exclusive_, read_only);

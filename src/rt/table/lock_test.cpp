@@ -203,6 +203,31 @@ TEST(LockProcesses, ChangesOfAnotherProcessAreSeen) {
   ASSERT_OK(wa.checkOrders());
 }
 
+// A record appended by another station between the reads of an open: the
+// count the open trusts is the one read before the file's size, never one
+// the size it took does not hold yet.
+TEST(SharedOpen, ARecordAppendedWhileATableOpensIsNotCountedAhead) {
+  TempDir dir;
+  std::string path = makeTable(dir, 1);
+  io::FaultFs fs(io::Fs::real());
+  bool appended = false;
+  fs.on_read = [&](const std::string&, int no) {
+    // The header is read twice; the other station appends between them.
+    if (no != 2 || appended) return;
+    appended = true;
+    WorkArea other;
+    EXPECT_TRUE(other.open(path).ok());
+    EXPECT_TRUE(other.appendBlank().ok());
+    EXPECT_TRUE(other.put("ILE", Value(2)).ok());
+    EXPECT_TRUE(other.close().ok());
+  };
+  WorkArea wa(fs);
+  const Status st = wa.open(path);
+  ASSERT_TRUE(appended);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(wa.lastRec(), 2u) << "the record is seen once the count is read again";
+}
+
 // A process killed at any moment while appending with three orders open
 // leaves files that open; the check tells whether the orders need a
 // rebuild, and a rebuild makes them whole.
