@@ -109,12 +109,17 @@ TEST(BatchBackup, ErrorsEndWithACodeAndAReason) {
     ASSERT_TRUE(w->addFile("../x", (t.dir / "prawa.dbf").string(), 6).ok());
     ASSERT_TRUE(w->close().ok());
     const auto before = t.hashes("14");
+    const fs::path outside = t.dir.parent_path() / "x";
+    const auto outside_was =
+        fs::exists(outside) ? fs::last_write_time(outside) : fs::file_time_type{};
     std::string err;
     EXPECT_EQ(run(t.dir, c.args, &err), 1) << c.said;
     EXPECT_NE(err.find(c.said), std::string::npos) << err;
     EXPECT_EQ(t.hashes("14"), before);
     EXPECT_FALSE(t.exists("out/VAT0314.ZIP"));
-    EXPECT_FALSE(fs::exists(t.dir.parent_path() / "x"));
+    // Nothing written beside the data directory (another program's "x" there stays as it was).
+    EXPECT_EQ(fs::exists(outside) ? fs::last_write_time(outside) : fs::file_time_type{},
+              outside_was);
   }
 }
 

@@ -122,10 +122,15 @@ TEST(Restore, HostileArchivesAreRefusedWithNothingWritten) {
     }
     t.write("14/03/dow.dbf", "zniszczone");
     const auto before = t.hashes("");
+    const fs::path outside = t.dir.parent_path() / "x";
+    const auto outside_was =
+        fs::exists(outside) ? fs::last_write_time(outside) : fs::file_time_type{};
     const rt::Status st = restoreArchive(*t.s, bad);
     EXPECT_EQ(st.code(), rt::Code::kInvalid) << c.member << ": " << st.message();
     EXPECT_EQ(t.hashes(""), before) << c.member;
-    EXPECT_FALSE(fs::exists(t.dir.parent_path() / "x")) << c.member;
+    EXPECT_EQ(fs::exists(outside) ? fs::last_write_time(outside) : fs::file_time_type{},
+              outside_was)
+        << c.member;
     EXPECT_FALSE(fs::exists("/x")) << c.member;
   }
 }
