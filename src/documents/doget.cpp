@@ -229,6 +229,56 @@ bool quickReceipt(const Document& d) {
          remarksCount(d).has_value() || d.h.M_ODBIORCA.find("[Z]") != std::string::npos;
 }
 
+// "[n]" within a scanned code: the count n.
+std::optional<std::string> bracketCount(const std::string& code) {
+  const size_t open = code.find('['), close = code.find(']');
+  if (open == std::string::npos || close == std::string::npos || close <= open + 1)
+    return std::nullopt;
+  const std::string inside = code.substr(open + 1, close - open - 1);
+  if (inside.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return inside;
+}
+
+// The remarks take the count "[n]" in place of any count they held.
+void setRemarksCount(Document& d, const std::string& count) {
+  std::string& r = d.h.M_ODBIORCA;
+  for (size_t open = r.find('['); open != std::string::npos; open = r.find('[', open + 1)) {
+    const size_t close = r.find(']', open);
+    if (close == std::string::npos) break;
+    const std::string inside = r.substr(open + 1, close - open - 1);
+    if (!inside.empty() && inside.find_first_not_of("0123456789") == std::string::npos) {
+      r.erase(open, close - open + 1);
+      break;
+    }
+  }
+  r = rt::trimRight(r);
+  r = (r.empty() ? std::string() : r + " ") + "[" + count + "]";
+}
+
+// A scale's label carries the weight after the item's part: with J_KOD13W
+// "28" codes beginning "27" are known by 6 characters, "28" by 7.
+std::string scaleKey(shell::Session& s, const std::string& code) {
+  if (rt::trimAll(std::string(s.vars()[shell::J_KOD13W])) != "28") return code;
+  if (rt::beginsEq(code, "27")) return code.substr(0, 6);
+  if (rt::beginsEq(code, "28")) return code.substr(0, 7);
+  return code;
+}
+
+// The stock record of the item a pack code of "as_zb" holds; 0 when none.
+uint32_t packItem(shell::Session& s, const std::string& code) {
+  if (!s.paths().exists("as_zb.dbf")) return 0;
+  WorkArea packs(s.fs());
+  if (!packs.open(s.path("as_zb.dbf"), "AS_ZB_L").ok()) return 0;
+  std::string item;
+  for (rt::Status st = packs.goTop(); st.ok() && !packs.eof(); st = packs.skip(1))
+    if (!packs.deleted() && rt::trimAll(dtext(packs, "KOD13DISP")) == rt::trimAll(code)) {
+      item = rt::trimAll(dtext(packs, "KOD13"));
+      break;
+    }
+  (void)packs.close();
+  return item.empty() ? 0 : master::items::barcodeOwner(s, item, 0);
+}
+
 }  // namespace
 
 bool warehouseColumn(shell::Session& s, const Document& d) {
@@ -425,7 +475,9 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
 
   std::string typed;
   bool scanned = false;
-  if (offersBarcode(s, d, fresh)) {
+  // A count scanned in brackets goes to the remarks and the code is asked
+  // again for the next lines.
+  while (offersBarcode(s, d, fresh)) {
     const int w = std::max(1, static_cast<int>(double(s.vars()[shell::LEN_KOD13])));
     const bool any = rt::beginsEq(s.vars()[shell::J_KOD13ZN], "T");
     s.term().say(row, kCodeCol, "KOD ");
@@ -435,11 +487,31 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     // Esc or Up skips the code as well: a new line goes, an old one stays.
     if (key == k::K_ESC || key == k::K_UP) return giveUp(Removal::kNoCode);
     const std::string b = rt::trimAll(bar.text());
+    if (const std::optional<std::string> count = bracketCount(b)) {
+      setRemarksCount(d, *count);
+      publish(s, d);
+      store::showMessage(s, "[" + *count + "]", 1);
+      continue;
+    }
+    // The finishing code ends the entry as F5 would, once there is a total.
+    const std::string finish = rt::trimAll(std::string(s.vars()[shell::J_KOD13_F5]));
+    if (!finish.empty() && b == finish) {
+      const rt::Result<Totals> total = JAKA_WARTOSC(s);
+      if (total.ok() && total->total != 0) {
+        (void)giveUp(Removal::kNoCode);
+        s.term().stuffKeys({k::K_F5});
+        return k::K_ESC;
+      }
+      continue;
+    }
     if (!b.empty() && (b[0] == '?' || b[0] == '~' || b[0] == '`')) {
       typed = b;
     } else if (b.size() >= 4) {
-      const std::string stored_code = master::items::normaliseScan(s, b);
-      if (const uint32_t rec = master::items::barcodeOwner(s, stored_code, 0)) {
+      const std::string stored_code = master::items::normaliseScan(s, scaleKey(s, b));
+      uint32_t rec = master::items::barcodeOwner(s, stored_code, 0);
+      // A pack's own code leads to the item it holds.
+      if (!rec) rec = packItem(s, stored_code);
+      if (rec) {
         WorkArea& a = s.areas().area(store::kAsArea);
         if (a.goTo(rec).ok()) {
           mag = rt::padRight(store::get(a, as::MAG), 1);
@@ -452,6 +524,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
         for (int i = 0; i < 9; ++i) s.term().bell();
       }
     }
+    break;
   }
   // The item code, or the picker for a code beginning "?", "~" or "`".
   if (!scanned && typed.empty()) {

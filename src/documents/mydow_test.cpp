@@ -11,6 +11,7 @@
 #include "documents/loop.h"
 #include "documents/numbering.h"
 #include "documents/reserve.h"
+#include "rt/table/dbf.h"
 #include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "shell/base/hooks.h"
@@ -476,11 +477,30 @@ TEST(LineScreen, ABarCodeScannedFindsTheItemAndSkipsItsCode) {
   } cases[] = {{"scanned", "5901234123457", "", "A", 0},
                {"with leading zeros", "0004006381", "", "B", 0},
                {"unknown: nine beeps, then the code", "1111", "B", "B", 9},
+               {"a scale's label: the weight after the item's part", "2701230012345", "", "C", 0},
+               {"a pack's own code", "5900000000017", "", "A", 0},
                {"given up", nullptr, "", "", 0}};
   for (const Case& c : cases) {
     LineStation st("WZ ", {"KOD13.TXT"});
     ASSERT_TRUE(bool(st.s->vars()[shell::JEST_KOD13]));
-    for (auto [indeks, code] : {std::pair{"A", "5901234123457"}, {"B", "4006381"}}) {
+    ASSERT_TRUE(rt::table::DbfFile::create(st.s->fs(), (st.dir / "as_zb.dbf").string(),
+                                           {{"KOD13DISP", rt::Type::kChar, 13, 0},
+                                            {"KOD13", rt::Type::kChar, 13, 0},
+                                            {"ILOSC", rt::Type::kNum, 6, 0}})
+                    .ok());
+    {
+      rt::table::WorkArea packs;
+      ASSERT_TRUE(
+          packs.open((st.dir / "as_zb.dbf").string(), "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(packs.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(packs, {{"KOD13DISP", Value("5900000000017")},
+                                           {"KOD13", Value("5901234123457")},
+                                           {"ILOSC", Value(12.0)}})
+                      .ok());
+      ASSERT_TRUE(packs.close().ok());
+    }
+    for (auto [indeks, code] :
+         {std::pair{"A", "5901234123457"}, {"B", "4006381"}, {"C", "270123"}}) {
       rt::table::WorkArea& a = st.area(store::kAsArea);
       ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight(indeks, 8))).ok() && a.found());
       store::Edit e(*st.s);
@@ -755,6 +775,39 @@ TEST(LineScreen, AltF1ShowsTheKeyListInTheViewer) {
                             "A"),
             std::string::npos)
       << "the lines again";
+}
+
+// A count scanned in brackets becomes the remarks' count for the next
+// lines; the finishing code ends the entry as F5 once there is a total.
+TEST(LineScreen, AScannedCountAndTheFinishingCode) {
+  LineStation st("WZ ", {"KOD13.TXT"});
+  shell::Session& s = *st.s;
+  s.vars().set(shell::J_KOD13ZN, Value("T"));  // codes of any characters, brackets too
+  rt::table::WorkArea& a = st.area(store::kAsArea);
+  ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+  {
+    store::Edit e(s);
+    e.record(a, a.recno()).set(as::KOD13, Value("5901234123457"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.term.pushText("[6]");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("131313131313");  // nothing to finish yet: asked again
+  st.term.pushKey(K_ENTER);
+  st.term.pushKey(K_ESC);
+  EXPECT_EQ(DOGET(s, st.d, kFirstLineRow, true), K_ESC);
+  EXPECT_NE(st.d.h.M_ODBIORCA.find("[6]"), std::string::npos) << st.d.h.M_ODBIORCA;
+  EXPECT_EQ(lineCount(s), 0);
+  st.term.pushText("5901234123457");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("2");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  ASSERT_EQ(DOGET(s, st.d, kFirstLineRow, true), K_ENTER);
+  st.term.pushText("131313131313");
+  st.term.pushKey(K_ENTER);
+  EXPECT_EQ(DOGET(s, st.d, kFirstLineRow + 1, true), K_ESC);
+  EXPECT_EQ(lineCount(s), 1) << "the line the code was scanned on goes";
+  EXPECT_EQ(st.term.nextKey(), K_F5);
 }
 
 }  // namespace
