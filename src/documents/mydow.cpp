@@ -82,6 +82,11 @@ void itemRow(shell::Session& s, const Document& d, const std::string& qmask) {
     t.say(kInfoRow - 1, 0, "UWAGI: " + rt::trimRight(dtext(dd, "UWAGI")));
   else if (rt::table::has(dd, "NR_SERII"))
     t.say(kInfoRow - 1, 0, "NR SERII: " + rt::trimRight(dtext(dd, "NR_SERII")));
+  // A document in a currency keeps its currency and rate in sight.
+  if (!rt::trimAll(d.h.M_WALUTA).empty() && rt::trimAll(d.h.M_WALUTA) != "PLN" && d.h.M_KURS > 0) {
+    t.say(kInfoRow - 1, 41, rt::padRight(d.h.M_WALUTA, 3) + ",");
+    t.say(kInfoRow - 1, 45, "Kurs: " + rt::strNum(d.h.M_KURS, 12, 6));
+  }
   if (rt::trimAll(dtext(dd, "INDEKS")).empty()) return;
   t.say(kInfoRow, 5, "JM : " + rt::padRight(dtext(dd, "JM"), 3));
   t.say(kInfoRow, 13, "VAT " + dtext(dd, "PODATEK0") + " %");

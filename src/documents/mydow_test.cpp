@@ -810,5 +810,17 @@ TEST(LineScreen, AScannedCountAndTheFinishingCode) {
   EXPECT_EQ(st.term.nextKey(), K_F5);
 }
 
+TEST(LineScreen, ADocumentInACurrencyShowsItsRateAboveTheLines) {
+  LineStation st;
+  st.d.h.M_WALUTA = "EUR";
+  st.d.h.M_KURS = 4.3125;
+  st.type("A", "2");
+  st.keepPrice();
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(st.row(6).substr(41, 22), "EUR,Kurs:     4.312500") << st.row(6);
+}
+
 }  // namespace
 }  // namespace documents
