@@ -432,40 +432,47 @@ void grossBody(PrintContext& c, bool discounts) {
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
   const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
-  const std::string rule(discounts ? 148 : 149, '-');
+  const ExtraColumn extra(c);
+  const std::string rule((discounts ? 148 : 149) + extra.width(), '-');
   const std::string second = pkwiu ? "   PKWiU      " : "    SWW       ";
   if (discounts)
     tableHead(c, rule,
               {std::string("                                   |              |     |            | "
                            "Cena jedn. | ") +
                    (pasze ? "BONIF." : "RABAT ") +
-                   "| Cena jedn. |  Wartosc   |   Podatek VAT   |  Wartosc   |",
+                   "| Cena jedn. |  Wartosc   |   Podatek VAT   |  Wartosc   |" + extra.empty(),
                " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |   brutto   "
-               "|       |   brutto   | sprzedazy  |-----------------| sprzedazy  |",
+               "|       |   brutto   | sprzedazy  |-----------------| sprzedazy  |" +
+                   extra.head(),
                "                                   |" + second +
                    "|     |            |   CENNIK   |  "
                    "     |" +
                    (pasze ? "z bonifikata" : " z rabatem  ") +
-                   "|   brutto   |  % |    kwota   |   netto    |"});
+                   "|   brutto   |  % |    kwota   |   netto    |" + extra.empty()});
   else
     tableHead(
         c, rule,
         {"                                   |              |     |            |    Cena     "
-         "|    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |",
+         "|    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |" +
+             extra.empty(),
          " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
-         "|   sprzedazy   |------------------|   sprzedazy   | jednostkowa |",
+         "|   sprzedazy   |------------------|   sprzedazy   | jednostkowa |" +
+             extra.head(),
          "                                   |" + second +
              "|     |            |   brutto    |     brutto    |  % |    kwota    |     netto "
-             "    |     netto   |"});
+             "    |     netto   |" +
+             extra.empty()});
   Sums sums(true);
   int n = 0;
   for (const InvoiceLine& l : c.lines) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
-                 discounts ? "|              |     |            |            |       |       "
-                             "     |            |    |            |            |"
-                           : "|              |     |            |             |               "
-                             "|    |             |               |             |"))
+                 std::string(
+                     discounts ? "|              |     |            |            |       |       "
+                                 "     |            |    |            |            |"
+                               : "|              |     |            |             |               "
+                                 "|    |             |               |             |") +
+                     extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -501,7 +508,9 @@ void grossBody(PrintContext& c, bool discounts) {
              tr(NEWROUND(net / l.ilosc, 2), c.kind.has("CENA_N4") ? "9999.9999" : "999999.99") +
              "   |";
     }
-    bodyLine(c, t);
+    // The discount layout ends its last cell with a blank the column takes.
+    if (extra.width() > 0 && !t.empty() && t.back() == ' ') t.pop_back();
+    bodyLine(c, t + extra.cell(l));
   }
   finish(c, rule, sums, true);
 }

@@ -101,6 +101,31 @@ TEST(InvoicePrintSettings, TheWarehouseAndPackageColumns) {
        {},
        "FV",
        true},
+      {"the gross bodies carry it too",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_MAG_DRUK, "T");
+         t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+         t.document("FB ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 3, 12.30}}, {},
+                    true);
+       },
+       {std::string(155, '-'),
+        "  1 Mlotek stalowy                 |              | SZT |       3    |       12.30 |"
+        "         36.90 | 23 |             |               |             |  1  |"},
+       {}},
+      {"... with their discounts",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_RAB_POZ, "T");
+         t.s->vars().set(shell::J_MAG_DRUK, "T");
+         t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+         t.document("FB ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 3, 12.30, "23", 13.00}}, {}, true, true);
+       },
+       {std::string(154, '-'),
+        "  1 Mlotek stalowy                 |              | SZT |       3    |      13.00 |"
+        "   0.70|      12.30 |      36.90 | 23 |            |            |  1  |"},
+       {},
+       "FV",
+       true},
   };
   for (const Case& k : cases) run(k);
 }
