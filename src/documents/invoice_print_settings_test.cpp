@@ -300,6 +300,27 @@ TEST(InvoicePrintSettings, ThePennyDifferencesOfAPurchase) {
         "Wartosc towaru       : 12.33 zl\x08/."},
        {"+ -", "Do zapl"},
        "PZ"},
+      {"an adjusted export document has no breakdown",
+       [](Tree& t) {
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.document("FE ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 10, 1.00, " 0"},
+                     {"TOW2", "Gwozdzie", "KG", 1, 5.00}},
+                    {{"RESZTA", 0.01}});
+       },
+       {},
+       {"W tym"}},
+      {"... unless BUTY.TXT keeps it",
+       [](Tree& t) {
+         t.write("BUTY.TXT", "");
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.document("FE ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 10, 1.00, " 0"},
+                     {"TOW2", "Gwozdzie", "KG", 1, 5.00}},
+                    {{"RESZTA", 0.01}});
+       },
+       {kRazem.substr(0, 74) + "W tym    |       ---     | zw.|     ---     |       ---     |"},
+       {}},
       {"a sale's difference field is not a purchase's pennies",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT");
