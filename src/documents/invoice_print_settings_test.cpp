@@ -229,6 +229,23 @@ TEST(InvoicePrintSettings, TheRemarksBlockAndTheAuthorisedRecipient) {
        [&](Tree& t) { invoice(t, "SD 17 18", "", "Towar odbiera kierowca"); },
        {at(40, "SD 17 18")},
        {"Towar odbiera kierowca"}},
+      {"remarks too long for their field print on from its continuation",
+       [&](Tree& t) {
+         t.write("WZ_LONG.TXT", "");
+         ASSERT_TRUE(store::createTable(*t.s, "dowod"));
+         std::string wz = "WZ";
+         for (int n = 1001; n <= 1080; ++n) wz += " " + std::to_string(n);
+         t.add("zo", {{"ODB", "NOWAK"}, {"NODB", "Nowak Budowa"}});
+         t.kind("FV ", "FAKTURA VAT");
+         t.document(
+             "FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+             {{"ODB", "NOWAK"}, {"ODBIORCA", wz.substr(0, 254)}, {"ODBIORC_", wz.substr(254)}});
+       },
+       {at(40,
+           "WZ 1001 1002 1003 1004 1005 1006 1007 1008 1009 1010 1011 1012 1013 1014 1015 1016 "
+           "1017 1018 1019 1020 1021 1022"),
+        at(40, "1069 1070 1071 1072 1073 1074 1075 1076 1077 1078 1079 1080")},
+       {}},
       {"WZ--.TXT keeps the second line out",
        [&](Tree& t) {
          t.write("WZ--.TXT", "");
