@@ -222,6 +222,10 @@ double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
+// The zloty value and VAT of a document in a currency at its rate, under
+// the amount due; nothing in zloty, without a rate, or when the foot
+// states them in its own words.
+void PRZELICZWAL(PrintContext& c, double total);
 // The goods-received, transfer, warehouse and other documents end with
 // the value of the goods and the receipt signatures instead of the amount
 // due and the invoice's foot.

@@ -168,11 +168,12 @@ TEST(InvoicePrintSettings, TheFootsStatementsAndMarkers) {
       {"EUR/PLN in the description: the gross in zloty",
        [&](Tree& t) { currency(t, "FAKTURA VAT EUR/PLN"); },
        {"Przy kursie : 4.200000   wartosc: 516.60 PLN"},
-       {"netto: "}},
-      {"no zloty value without either",
+       {"netto: ", "podatek VAT"}},
+      {"otherwise the zloty value and VAT under the amount due",
        [&](Tree& t) { currency(t, "FAKTURA VAT"); },
-       {},
-       {"Przy kursie"}},
+       {"Do zapl\x08/aty: 123.00 EUR",
+        "Przy kursie : 4.200000 wartosc: 516.60 PLN, podatek VAT: 96.60 PLN"},
+       {"wartosc brutto"}},
       {"KOD_ODB.TXT: the party's code and the assignee; R_CZAS.TXT: date and time",
        [](Tree& t) {
          t.write("KOD_ODB.TXT", "");
