@@ -294,6 +294,11 @@ void readRest(Session& s, PrintContext* c) {
                        return a.mag + a.indeks < b.mag + b.indeks;
                      });
   c->s = &s;
+  c->markers.alfabet = shell::marker(s, shell::Marker::kAlfabet);
+  c->markers.ilosc_big = shell::marker(s, shell::Marker::kIloscBig);
+  c->markers.cena_big = shell::marker(s, shell::Marker::kCenaBig);
+  c->markers.rabat_gr = shell::marker(s, shell::Marker::kRabatGr);
+  c->markers.rabat_pp = shell::marker(s, shell::Marker::kRabatPp);
   c->printer = print::printerKind(s);
   c->copy_param = s.vars()[shell::J_ORYGINAL];
   c->gross = rt::beginsEq(c->kind.nb, "B");
