@@ -115,6 +115,7 @@ TEST(ForeignNames, ThePrintLanguage) {
       {"a digit is none", "", "O", "1", "", "", ""},
       {"a Slovak tax number without dashes", "", "O", " ", "SK", "2020123456", "S"},
       {"... with dashes is none", "", "O", " ", "SK", "20-20-123456", ""},
+      {"... and the customer's own letter wins", "", "O", "E", "SK", "2020123456", "E"},
       {"the document's own language first", "D", "O", "E", "", "", "D"},
       {"a supplier's document takes none from the party", "", "D", "E", "", "", ""},
   };

@@ -86,7 +86,13 @@ rt::Status readHeader(Session& s, std::string_view rd, std::string_view nrd, rt:
     h->uodb = store::get(a, UODB);
     h->kodb = store::get(a, KODB);
     h->modb = store::get(a, MODB);
+    // Remarks too long for their field continue in the continuation fields.
     h->odbiorca = store::get(a, ODBIORCA);
+    if (rt::table::has(a, "ODBIORC_"))
+      h->odbiorca = trimRight(rt::padRight(h->odbiorca, rt::table::width(a, "ODBIORCA")) +
+                              rt::padRight(t(a, "ODBIORC_"), rt::table::width(a, "ODBIORC_")) +
+                              rt::padRight(t(a, "ODBIOR__"), rt::table::width(a, "ODBIOR__")) +
+                              t(a, "ODBIO___"));
     h->odbiorc1 = store::get(a, ODBIORC1);
     h->data = store::get(a, DATA);
     h->data_wyd = store::get(a, DATA_WYD);
@@ -288,6 +294,11 @@ void readRest(Session& s, PrintContext* c) {
                        return a.mag + a.indeks < b.mag + b.indeks;
                      });
   c->s = &s;
+  c->markers.alfabet = shell::marker(s, shell::Marker::kAlfabet);
+  c->markers.ilosc_big = shell::marker(s, shell::Marker::kIloscBig);
+  c->markers.cena_big = shell::marker(s, shell::Marker::kCenaBig);
+  c->markers.rabat_gr = shell::marker(s, shell::Marker::kRabatGr);
+  c->markers.rabat_pp = shell::marker(s, shell::Marker::kRabatPp);
   c->printer = print::printerKind(s);
   c->copy_param = s.vars()[shell::J_ORYGINAL];
   c->gross = rt::beginsEq(c->kind.nb, "B");

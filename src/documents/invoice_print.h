@@ -84,6 +84,12 @@ struct PrintRequest {
   bool direct = false;     // straight to the printer (the copy pass may follow)
 };
 
+// The markers the line cells test, looked up once per print rather than
+// once per line.
+struct LineMarkers {
+  bool alfabet = false, ilosc_big = false, cena_big = false, rabat_gr = false, rabat_pp = false;
+};
+
 // Everything a body needs, read once per print.
 struct PrintContext {
   Session* s = nullptr;
@@ -106,6 +112,7 @@ struct PrintContext {
   bool batch_numbers = false;                    // the working table carries NRPARTII
   bool commission_lines = false;                 // the lines' table carries PROWIZJA
   bool items_cena3 = false;                      // the item table has CENA3 (margin VAT)
+  LineMarkers markers;
 
   // Page state of the bodies.
   int counter = 0;  // lines printed on this page
@@ -222,6 +229,10 @@ double WAL_SEEK(Session& s, std::string_view currency, rt::Date date);
 
 // The amount due and its words.
 void printAmountDue(PrintContext& c, double total);
+// The zloty value and VAT of a document in a currency at its rate, under
+// the amount due; nothing in zloty, without a rate, or when the foot
+// states them in its own words.
+void PRZELICZWAL(PrintContext& c, double total);
 // The goods-received, transfer, warehouse and other documents end with
 // the value of the goods and the receipt signatures instead of the amount
 // due and the invoice's foot.

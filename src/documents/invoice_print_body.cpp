@@ -55,8 +55,7 @@ bool reverseCharge(const PrintContext& c) {
 std::string nameCell(const PrintContext& c, const InvoiceLine& l, int n) {
   std::string out = tr(n, c.lines.size() > 999 ? "9999" : "999") + " ";
   const std::string name = trimAll(l.nazwa_ex).empty() ? l.nazwa : l.nazwa_ex;
-  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty() &&
-      !shell::marker(*c.s, shell::Marker::kAlfabet))
+  if (c.kind.has("KOD13") && !trimAll(l.kod13).empty() && !c.markers.alfabet)
     return out + rt::padRight(l.nazwa.substr(0, std::min<size_t>(17, l.nazwa.size())), 17) + " " +
            rt::padRight(l.kod13, 13);
   if (beginsEq(c.s->vars()[shell::J_DRUK_IND], "N") || inMagU(c, l.mag))
@@ -90,7 +89,7 @@ std::string quantityCell(const PrintContext& c, const InvoiceLine& l) {
   for (const char* u : kWhole) whole_unit = whole_unit || jm == u;
   const bool whole = whole_unit && l.ilosc == static_cast<double>(static_cast<long long>(l.ilosc));
   const bool i3 = beginsEq(c.s->vars()[shell::J_I3], "3");
-  if (c.kind.kw.has(store::Keyword::kBigI) || shell::marker(*c.s, shell::Marker::kIloscBig))
+  if (c.kind.kw.has(store::Keyword::kBigI) || c.markers.ilosc_big)
     return tr(l.ilosc, whole ? "99999999999" : "99999999.99") + " ";
   if (whole) return tr(l.ilosc, i3 ? "999999    " : "9999999   ") + " ";
   return tr(l.ilosc, i3 ? "999999.999" : "9999999.99") + " ";
@@ -128,8 +127,7 @@ bool vatFree(const PrintContext& c, const InvoiceLine& l) {
 
 std::string bigPriceMask(const PrintContext& c, bool shorter) {
   const bool big = c.kind.kw.has(store::Keyword::kBigC) ||
-                   c.kind.kw.has(store::Keyword::kBigCena) ||
-                   shell::marker(*c.s, shell::Marker::kCenaBig);
+                   c.kind.kw.has(store::Keyword::kBigCena) || c.markers.cena_big;
   if (big) return shorter ? "99999999.99" : "999999999.99";
   return shorter ? "99999.99" : "999999.99";
 }
@@ -220,9 +218,8 @@ void finish(PrintContext& c, const std::string& rule, Sums& sums, bool gross_bod
 std::string discountCell(const PrintContext& c, const InvoiceLine& l) {
   if (!(l.cena > 0 && l.cena < l.cena_n)) return tr(0, "@Z 999   ") + "|";
   const double off = l.cena_n - l.cena;
-  if (shell::marker(*c.s, shell::Marker::kRabatGr))
-    return (off >= 100 ? std::string(5, ' ') : tr(off, "@Z 99.99")) + " |";
-  if (shell::marker(*c.s, shell::Marker::kRabatPp)) {
+  if (c.markers.rabat_gr) return (off >= 100 ? std::string(5, ' ') : tr(off, "@Z 99.99")) + " |";
+  if (c.markers.rabat_pp) {
     const double pct = NEWROUND(off / l.cena_n * 100, 1);
     return tr(pct > 999.9 ? 0 : pct, "@Z 999.9") + "%|";
   }
@@ -432,40 +429,47 @@ void grossBody(PrintContext& c, bool discounts) {
   const bool pkwiu =
       has("TX-", c.s->vars()[shell::J_PKWIU].substr(0, 1)) && !c.s->vars()[shell::J_PKWIU].empty();
   const bool pasze = has(c.s->vars()[shell::J_NAZWA], "PASZE");
-  const std::string rule(discounts ? 148 : 149, '-');
+  const ExtraColumn extra(c);
+  const std::string rule((discounts ? 148 : 149) + extra.width(), '-');
   const std::string second = pkwiu ? "   PKWiU      " : "    SWW       ";
   if (discounts)
     tableHead(c, rule,
               {std::string("                                   |              |     |            | "
                            "Cena jedn. | ") +
                    (pasze ? "BONIF." : "RABAT ") +
-                   "| Cena jedn. |  Wartosc   |   Podatek VAT   |  Wartosc   |",
+                   "| Cena jedn. |  Wartosc   |   Podatek VAT   |  Wartosc   |" + extra.empty(),
                " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    |   brutto   "
-               "|       |   brutto   | sprzedazy  |-----------------| sprzedazy  |",
+               "|       |   brutto   | sprzedazy  |-----------------| sprzedazy  |" +
+                   extra.head(),
                "                                   |" + second +
                    "|     |            |   CENNIK   |  "
                    "     |" +
                    (pasze ? "z bonifikata" : " z rabatem  ") +
-                   "|   brutto   |  % |    kwota   |   netto    |"});
+                   "|   brutto   |  % |    kwota   |   netto    |" + extra.empty()});
   else
     tableHead(
         c, rule,
         {"                                   |              |     |            |    Cena     "
-         "|    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |",
+         "|    Wartosc    |    Podatek VAT   |    Wartosc    |     Cena    |" +
+             extra.empty(),
          " Lp Nazwa przedmiotu sprzedazy     |   Symbol     | J.m.|   Ilosc    | jednostkowa "
-         "|   sprzedazy   |------------------|   sprzedazy   | jednostkowa |",
+         "|   sprzedazy   |------------------|   sprzedazy   | jednostkowa |" +
+             extra.head(),
          "                                   |" + second +
              "|     |            |   brutto    |     brutto    |  % |    kwota    |     netto "
-             "    |     netto   |"});
+             "    |     netto   |" +
+             extra.empty()});
   Sums sums(true);
   int n = 0;
   for (const InvoiceLine& l : c.lines) {
     if (packaging(c, l)) continue;
     if (textLine(c, l,
-                 discounts ? "|              |     |            |            |       |       "
-                             "     |            |    |            |            |"
-                           : "|              |     |            |             |               "
-                             "|    |             |               |             |"))
+                 std::string(
+                     discounts ? "|              |     |            |            |       |       "
+                                 "     |            |    |            |            |"
+                               : "|              |     |            |             |               "
+                                 "|    |             |               |             |") +
+                     extra.empty()))
       continue;
     const double value = NEWROUND(l.ilosc * l.cena, 2);
     const double vat = NEWROUND(l.podatek, 2);
@@ -501,7 +505,9 @@ void grossBody(PrintContext& c, bool discounts) {
              tr(NEWROUND(net / l.ilosc, 2), c.kind.has("CENA_N4") ? "9999.9999" : "999999.99") +
              "   |";
     }
-    bodyLine(c, t);
+    // The discount layout ends its last cell with a blank the column takes.
+    if (extra.width() > 0 && !t.empty() && t.back() == ' ') t.pop_back();
+    bodyLine(c, t + extra.cell(l));
   }
   finish(c, rule, sums, true);
 }

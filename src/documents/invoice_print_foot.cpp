@@ -102,6 +102,7 @@ void printAmountDue(PrintContext& c, double total) {
     emit(c, "Wartosc: " + amount(total) + unit);
   else
     emit(c, "Do zapl\x08/aty: " + amount(total) + unit);
+  PRZELICZWAL(c, total);
   const bool retail = trimRight(c.doc.rd) == trimRight(c.s->vars()[shell::J_SD]);
   if ((retail && (spz == "G" || spz.empty())) || spz == "B") return;
   if (foreignCurrency(c))
@@ -113,6 +114,28 @@ void printAmountDue(PrintContext& c, double total) {
       beginsEq(c.s->vars()[shell::J_FV_SALDO], "T") || trimAll(c.doc.odbiorca) == "SALDO";
   if (saldo && !c.request.viewing && NEWROUND(c.party.debt, 2) > 0)
     emit(c, "Aktualne zadl\x08/uz\x08.enie : " + amount(c.party.debt) + " zl\x08/.");
+}
+
+namespace {
+
+// Whether foot item 3 states the zloty values itself.
+bool footStatesZloty(const PrintContext& c) {
+  Session& s = *c.s;
+  return !shell::marker(s, shell::Marker::kWalDbf) && c.total_vat != 0 && foreignCurrency(c) &&
+         c.doc.kurs != 0 && c.sale() &&
+         (c.kind.has("EUR/PLN") || shell::marker(s, shell::Marker::kEurPln));
+}
+
+}  // namespace
+
+void PRZELICZWAL(PrintContext& c, double total) {
+  // An invoice in a currency states its VAT in zloty as well; the foot
+  // says it once when the kind asks for its own wording.
+  if (!foreignCurrency(c) || c.doc.kurs <= 0 || footStatesZloty(c)) return;
+  auto str = [](double v, int len, int dec) { return rt::trimLeft(rt::strNum(v, len, dec)); };
+  emit(c, "Przy kursie : " + str(c.doc.kurs, 12, 6) +
+              " wartosc: " + str(NEWROUND(total * c.doc.kurs, 2), 12, 2) +
+              " PLN, podatek VAT: " + str(NEWROUND(c.total_vat * c.doc.kurs, 2), 12, 2) + " PLN");
 }
 
 void printFoot(PrintContext& c, double list_value, double discount) {
@@ -154,8 +177,7 @@ void printFoot(PrintContext& c, double list_value, double discount) {
   }
   // 3. The PLN value of a currency invoice.
   const bool eur_pln = shell::marker(s, shell::Marker::kEurPln);
-  if (!shell::marker(s, shell::Marker::kWalDbf) && c.total_vat != 0 && foreignCurrency(c) &&
-      c.doc.kurs != 0 && c.sale() && (c.kind.has("EUR/PLN") || eur_pln)) {
+  if (footStatesZloty(c)) {
     const double pln = NEWROUND(c.total_gross * c.doc.kurs, 2);
     const double vat = NEWROUND(c.total_vat * c.doc.kurs, 2);
     emit(c, "");

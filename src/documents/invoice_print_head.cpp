@@ -73,6 +73,8 @@ bool serviceMainWarehouse(const PrintContext& c) {
 }  // namespace
 
 int pageLimit(const PrintContext& c) {
+  // Goods received, transfers and other documents run on without pages.
+  if (c.layout != "FV" && c.layout != "FK" && c.layout != "DU") return 0;
   const int w1 = static_cast<int>(c.s->vars()[shell::J_WW1]);
   const int w2 = static_cast<int>(c.s->vars()[shell::J_WW2]);
   if (w1 <= 0 || w2 <= 0) return 0;

@@ -101,6 +101,31 @@ TEST(InvoicePrintSettings, TheWarehouseAndPackageColumns) {
        {},
        "FV",
        true},
+      {"the gross bodies carry it too",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_MAG_DRUK, "T");
+         t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+         t.document("FB ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 3, 12.30}}, {},
+                    true);
+       },
+       {std::string(155, '-'),
+        "  1 Mlotek stalowy                 |              | SZT |       3    |       12.30 |"
+        "         36.90 | 23 |             |               |             |  1  |"},
+       {}},
+      {"... with their discounts",
+       [](Tree& t) {
+         t.s->vars().set(shell::J_RAB_POZ, "T");
+         t.s->vars().set(shell::J_MAG_DRUK, "T");
+         t.kind("FB ", "FAKTURA BRUTTO", "S", "B");
+         t.document("FB ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 3, 12.30, "23", 13.00}}, {}, true, true);
+       },
+       {std::string(154, '-'),
+        "  1 Mlotek stalowy                 |              | SZT |       3    |      13.00 |"
+        "   0.70|      12.30 |      36.90 | 23 |            |            |  1  |"},
+       {},
+       "FV",
+       true},
   };
   for (const Case& k : cases) run(k);
 }
@@ -143,11 +168,12 @@ TEST(InvoicePrintSettings, TheFootsStatementsAndMarkers) {
       {"EUR/PLN in the description: the gross in zloty",
        [&](Tree& t) { currency(t, "FAKTURA VAT EUR/PLN"); },
        {"Przy kursie : 4.200000   wartosc: 516.60 PLN"},
-       {"netto: "}},
-      {"no zloty value without either",
+       {"netto: ", "podatek VAT"}},
+      {"otherwise the zloty value and VAT under the amount due",
        [&](Tree& t) { currency(t, "FAKTURA VAT"); },
-       {},
-       {"Przy kursie"}},
+       {"Do zapl\x08/aty: 123.00 EUR",
+        "Przy kursie : 4.200000 wartosc: 516.60 PLN, podatek VAT: 96.60 PLN"},
+       {"wartosc brutto"}},
       {"KOD_ODB.TXT: the party's code and the assignee; R_CZAS.TXT: date and time",
        [](Tree& t) {
          t.write("KOD_ODB.TXT", "");
@@ -204,6 +230,23 @@ TEST(InvoicePrintSettings, TheRemarksBlockAndTheAuthorisedRecipient) {
        [&](Tree& t) { invoice(t, "SD 17 18", "", "Towar odbiera kierowca"); },
        {at(40, "SD 17 18")},
        {"Towar odbiera kierowca"}},
+      {"remarks too long for their field print on from its continuation",
+       [&](Tree& t) {
+         t.write("WZ_LONG.TXT", "");
+         ASSERT_TRUE(store::createTable(*t.s, "dowod"));
+         std::string wz = "WZ";
+         for (int n = 1001; n <= 1080; ++n) wz += " " + std::to_string(n);
+         t.add("zo", {{"ODB", "NOWAK"}, {"NODB", "Nowak Budowa"}});
+         t.kind("FV ", "FAKTURA VAT");
+         t.document(
+             "FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+             {{"ODB", "NOWAK"}, {"ODBIORCA", wz.substr(0, 254)}, {"ODBIORC_", wz.substr(254)}});
+       },
+       {at(40,
+           "WZ 1001 1002 1003 1004 1005 1006 1007 1008 1009 1010 1011 1012 1013 1014 1015 1016 "
+           "1017 1018 1019 1020 1021 1022"),
+        at(40, "1069 1070 1071 1072 1073 1074 1075 1076 1077 1078 1079 1080")},
+       {}},
       {"WZ--.TXT keeps the second line out",
        [&](Tree& t) {
          t.write("WZ--.TXT", "");
@@ -275,6 +318,27 @@ TEST(InvoicePrintSettings, ThePennyDifferencesOfAPurchase) {
         "Wartosc towaru       : 12.33 zl\x08/."},
        {"+ -", "Do zapl"},
        "PZ"},
+      {"an adjusted export document has no breakdown",
+       [](Tree& t) {
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.document("FE ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 10, 1.00, " 0"},
+                     {"TOW2", "Gwozdzie", "KG", 1, 5.00}},
+                    {{"RESZTA", 0.01}});
+       },
+       {},
+       {"W tym"}},
+      {"... unless BUTY.TXT keeps it",
+       [](Tree& t) {
+         t.write("BUTY.TXT", "");
+         t.kind("FE ", "FAKTURA EXPORT");
+         t.document("FE ", "       1", kToday,
+                    {{"TOW1", "Mlotek stalowy", "SZT", 10, 1.00, " 0"},
+                     {"TOW2", "Gwozdzie", "KG", 1, 5.00}},
+                    {{"RESZTA", 0.01}});
+       },
+       {kRazem.substr(0, 74) + "W tym    |       ---     | zw.|     ---     |       ---     |"},
+       {}},
       {"a sale's difference field is not a purchase's pennies",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT");

@@ -362,6 +362,23 @@ TEST(InvoicePrint, AHeadFilesLinesCountTowardsThePage) {
   }
 }
 
+// Pages break on invoices, corrections and warehouse documents only.
+TEST(InvoicePrint, PagesBreakOnInvoicesCorrectionsAndWarehouseDocuments) {
+  for (const char* layout : {"FV", "FK", "DU", "PZ", "MM", "XX"}) {
+    SCOPED_TRACE(layout);
+    Tree t;
+    t.s->vars().set(shell::J_WW1, 30);
+    t.s->vars().set(shell::J_WW2, 30);
+    t.kind("FV ", "FAKTURA VAT");
+    std::vector<Tree::Line> many;
+    for (int i = 1; i <= 40; ++i) many.push_back({"T" + std::to_string(i), "Towar", "SZT", 1, 1.0});
+    t.document("FV ", "       1", kToday, many);
+    const std::string got = t.print("FV ", "1", {}, layout);
+    const std::string l = layout;
+    EXPECT_EQ(contains(got, "Strona 2"), l == "FV" || l == "FK" || l == "DU");
+  }
+}
+
 TEST(InvoicePrint, ClassificationCodesForPrint) {
   Tree t;
   PrintContext c;
