@@ -147,16 +147,33 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   // and the size taken afresh, before it counts as damage.
   Status st;
   for (int tries = 0; tries < 3; ++tries) {
+    // Read again under the index's lock, taken for a moment: a writer holds
+    // it until its pages and header are all written, so what is read then
+    // is one whole state of the tree.
+    const bool locked = tries > 0 && x->waitForWriter();
     if (tries > 0) {
       x->dropCache();
-      RT_TRY(x->readHeader(&x->hdr_));
+      st = x->readHeader(&x->hdr_);
     }
-    RT_TRY(x->refreshSize());
-    Page* root;
-    st = x->fetch(x->hdr_.root, &root);
+    if (st.ok()) st = x->refreshSize();
+    Page* root = nullptr;
+    if (st.ok()) st = x->fetch(x->hdr_.root, &root);
+    if (locked) (void)x->file_->unlock(kLockOffset, 1);
     if (st.ok()) return x;
+    if (st.code() != Code::kCorrupt) return st;
   }
   return st;
+}
+
+bool NtxFile::waitForWriter() {
+  for (int tries = 0; tries < 2000; ++tries) {
+    const Status s = file_->lock(kLockOffset, 1, true);
+    if (s.ok()) return true;
+    if (s.code() != Code::kLocked) return false;
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
 }
 
 Status NtxFile::refreshSize() {

@@ -176,6 +176,9 @@ class NtxFile {
   void rebalance(std::vector<Frame>& path, size_t level);
   Status requireUpdate() const;
   Status refreshSize();
+  // Takes the update lock once no other station holds it (about two seconds
+  // at most); false when it could not be had. The caller unlocks.
+  bool waitForWriter();
 
   io::Fs* fs_ = nullptr;
   std::unique_ptr<io::File> file_;

@@ -631,6 +631,59 @@ TEST_F(NtxTest, CursorOnAnEntryRemovedElsewhereMovesToTheNextOne) {
 
 // The index lock across real processes: a child holds it while the parent
 // tries, then releases it; the parent then sees the child's entry.
+// An index opened while another station is in the middle of changing it:
+// what looks damaged is read again once the writer lets go of the index.
+TEST_F(NtxTest, AnIndexOpenedDuringAnotherStationsUpdateWaitsForIt) {
+  std::string path = file("w.ntx");
+  ASSERT_TRUE(build(path, {"K", "", 4}, {"AAAA", "BBBB"}).ok());
+  int up[2], down[2];
+  ASSERT_EQ(::pipe(up), 0);
+  ASSERT_EQ(::pipe(down), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 1;
+    auto f = NtxFile::open(io::Fs::real(), path, false);
+    FILE* raw = std::fopen(path.c_str(), "r+b");
+    unsigned char head[8], page[1024];
+    if (f.ok() && raw && (*f)->beginUpdate().ok() && std::fread(head, 1, 8, raw) == 8) {
+      const long root = head[4] | head[5] << 8 | head[6] << 16 | long(head[7]) << 24;
+      char c = 'L';
+      if (std::fseek(raw, root, SEEK_SET) == 0 && std::fread(page, 1, 1024, raw) == 1024 &&
+          ::write(up[1], &c, 1) == 1 && ::read(down[0], &c, 1) == 1) {
+        // The page is half changed for a while, then whole again.
+        ::usleep(300'000);
+        if (std::fseek(raw, root, SEEK_SET) == 0 && std::fwrite(page, 1, 1024, raw) == 1024 &&
+            std::fflush(raw) == 0 && (*f)->endUpdate().ok())
+          rc = 0;
+      }
+    }
+    ::_exit(rc);
+  }
+  char c;
+  ASSERT_EQ(::read(up[0], &c, 1), 1);
+  {
+    // The root page as a writer leaves it between two writes: too many keys.
+    FILE* raw = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(raw, nullptr);
+    unsigned char head[8];
+    ASSERT_EQ(std::fread(head, 1, 8, raw), 8u);
+    const long root = head[4] | head[5] << 8 | head[6] << 16 | long(head[7]) << 24;
+    const unsigned char many[2] = {0xFF, 0xFF};
+    ASSERT_EQ(std::fseek(raw, root, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(many, 1, 2, raw), 2u);
+    ASSERT_EQ(std::fclose(raw), 0);
+  }
+  ASSERT_EQ(::write(down[1], "g", 1), 1);
+  auto f = NtxFile::open(io::Fs::real(), path, false);
+  ASSERT_TRUE(f.ok()) << f.status().message();
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(walkAll(**f), (std::vector<Entry>{{"AAAA", 1}, {"BBBB", 2}}));
+  for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
+}
+
 TEST_F(NtxTest, IndexLockHoldsAcrossProcesses) {
   std::string path = file("p.ntx");
   ASSERT_TRUE(build(path, {"K", "", 4}, {"AAAA"}).ok());
