@@ -11,6 +11,9 @@
 #include "rt/text/picture.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
+#include "store/names.h"
+#include "store/views.h"
 
 namespace documents {
 
@@ -489,6 +492,22 @@ void printWrapped(PrintContext& c, std::string_view text, int at) {
   }
 }
 
+// "WZ" and the numbers of the goods issue notes an invoice replaced: the
+// stored notes the posting marked with it (and deleted), in record order.
+std::string replacedNotes(Session& s, const std::string& rd, const std::string& nrd) {
+  std::string out = "WZ";
+  rt::table::WorkArea dowod(s.fs());
+  if (!dowod.open(store::tableFile(s, "dowod")).ok()) return out;
+  for (uint32_t r = 1; r <= dowod.lastRec(); ++r) {
+    if (!dowod.goTo(r).ok()) break;
+    if (rt::exactEq(store::get(dowod, store::dowod::R_RD), rt::padRight(rd, 3)) &&
+        rt::exactEq(store::get(dowod, store::dowod::R_NRD), nrd))
+      out += " " + trimAll(store::get(dowod, store::dowod::NRD));
+  }
+  (void)dowod.close();
+  return out;
+}
+
 }  // namespace
 
 void FUN_UWAGI(PrintContext& c) {
@@ -552,7 +571,14 @@ void FUN_UWAGI(PrintContext& c) {
   } else if (beginsEq(l1, "SD ")) {
     if (!c.kind.has("SD-") && !shell::marker(s, shell::Marker::kSdMinus)) printWrapped(c, l1, 40);
   } else if (beginsEq(l1, "WZ ") || beginsEq(l1, "WZU ") || has(l1, " SD ")) {
-    if (!c.kind.has("WZ-") && !shell::marker(s, shell::Marker::kWzMinus)) printWrapped(c, l1, 40);
+    // Remarks grown past their field name the notes again from what was
+    // stored (when the notes are found).
+    std::string line = l1;
+    if (l1.size() > 250) {
+      const std::string notes = replacedNotes(s, c.doc.rd, c.doc.nrd);
+      if (notes.size() > 2) line = notes;
+    }
+    if (!c.kind.has("WZ-") && !shell::marker(s, shell::Marker::kWzMinus)) printWrapped(c, line, 40);
   } else if (l1.empty() || beginsEq(l1, "PL/") || beginsEq(l1, "-") || beginsEq(l1, "AUTO") ||
              has(l1, "!!!") || has(l1, "R.SYM") || has(l1, "OFERTA") || correction) {
   } else {

@@ -559,6 +559,18 @@ TEST(InvoicePrint, WhatTheDocumentAndItsSettingsAdd) {
        },
        {"Jan Nowak" + std::string(62, ' ') + "Anna Nowak"},
        {std::string(40, ' ') + "Jan Nowak"}},
+      {"remarks past their field name the notes the invoice replaced",
+       [](Tree& t) {
+         t.kind("FV ", "FAKTURA VAT");
+         std::string many = "WZ";
+         for (int n = 100; n < 170; ++n) many += " " + std::to_string(n);
+         t.document("FV ", "       1", kToday, {{"TOW1", "Mlotek stalowy", "SZT", 1, 10.00}},
+                    {{"ODBIORCA", many}});
+         for (const char* nrd : {"      12", "      15"})
+           t.add("dowod", {{"RD", "WZ "}, {"NRD", nrd}, {"R_RD", "FV "}, {"R_NRD", "       1"}});
+       },
+       {std::string(40, ' ') + "WZ 12 15"},
+       {"WZ 100 101"}},
       {"other remarks print at column 40",
        [](Tree& t) {
          t.kind("FV ", "FAKTURA VAT");
