@@ -503,7 +503,19 @@ void Screen::review(bool withdrawal) {
         for (const std::string& l : KOMPENS_8_DRUK(x, ko, batch)) print::out(x).line(l);
       },
       print::NAZWA_PLIK(s_, "KOMPENS"));
-  if (!withdrawal || !shell::OKNO(s_, "Wycofac kompensate ?", "N")) return;
+  if (!withdrawal) {
+    auto set = USTAL_KO(s_, ko, batch);
+    if (!set.ok()) return told(set.status(), "kompensata nie uzgodniona");
+    const size_t at = src_.current()->id - 1;
+    const bool was_marked = m_.marked(at);
+    if (was_marked) m_.toggle(at);
+    m_.items()[at] = *set;
+    if (was_marked) m_.toggle(at);
+    (void)br_.refreshCurrent();
+    totals();
+    return;
+  }
+  if (!shell::OKNO(s_, "Wycofac kompensate ?", "N")) return;
   Status st = withdraw(s_, ko);
   if (!st.ok()) return told(st, "kompensata nie wycofana");
   refill();

@@ -344,3 +344,43 @@ TEST(SettleStations, TheSecondOfTwoOverlappingSettlementsMovesNothing) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The review of a netting brings the remainder to the saldo its batch
+// prints when they differ (a journal entry changed since), and the
+// account moves with it; when they agree nothing is written.
+TEST(Settle, TheReviewSetsTheRemainderToItsBatchsSaldo) {
+  SettleStation st;
+  st.party('O', "K4");
+  st.post('O', "K4", "FV", "2", 100.00, 0);
+  st.post('O', "K4", "KP", "7", 0, 60.00, "0");
+  Marking m(st.items('O', "K4"));
+  m.markAll();
+  ASSERT_TRUE(net(*st.s, m, stampNow(*st.s)).ok());
+  const Item ko = st.items('O', "K4").front();
+  auto b = nettingBatch(*st.s, ko);
+  ASSERT_TRUE(b.ok());
+  auto same = USTAL_KO(*st.s, ko, *b);
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(same->wn, 4000);
+
+  rt::table::WorkArea& j = st.area(testing::kJournal);
+  ASSERT_TRUE(j.goTop().ok());
+  store::Edit e(*st.s);
+  e.record(j, j.recno()).set(store::fa_n::OBWN, rt::Value(110.0));  // the FV entry
+  ASSERT_TRUE(e.write().ok());
+  b = nettingBatch(*st.s, ko);
+  ASSERT_TRUE(b.ok());
+  auto set = USTAL_KO(*st.s, ko, *b);
+  ASSERT_TRUE(set.ok()) << set.status().message();
+  EXPECT_EQ(set->wn, 5000);
+  EXPECT_EQ(st.items('O', "K4").front().wn, 5000);
+  EXPECT_EQ(st.account('O', "K4"), (Turnover{5000, 0}));
+  auto agrees = accountAgrees(*st.s, 'O', "K4");
+  EXPECT_TRUE(agrees.ok() && *agrees);
+}
+
+}  // namespace
+}  // namespace settlements
