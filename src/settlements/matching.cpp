@@ -248,6 +248,13 @@ class Screen {
   void deleteItem();
   void editText();
   void itemRate();
+  void keyLine() {
+    k::Terminal& t = s_.term();
+    t.say(24, 0, "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
+          t.colors().standard);
+    for (auto [col, key] : {std::pair{0, "Spacja"}, {23, "F3"}, {49, "F10"}, {69, "Esc"}})
+      t.say(24, col, key, k::Attr{15, 0});
+  }
   void viewDocument();
   void printMarked();
   void told(const Status& st, std::string_view not_done) {
@@ -627,9 +634,7 @@ void Screen::viewDocument() {
   }
   (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
   s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
-  s_.term().say(24, 0,
-                "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
-                s_.term().colors().standard);
+  keyLine();
   (void)br_.refreshAll();
   markedSaldo();
 }
@@ -653,8 +658,7 @@ bool Screen::run() {
   const k::Region saved = t.screen().saveAll();
   const k::Attr c = t.colors().standard;
   t.screen().clear(0, 0, 24, 79, c);
-  t.say(24, 0, "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
-        c);
+  keyLine();
   br_.setFrame([this](k::Screen&) { totals(); });
   shell::KeyTable keys([this](int n) { return master::PRAWA(s_, n); });
   shell::RegisterLoop loop(s_, br_, keys);
