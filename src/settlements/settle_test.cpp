@@ -208,7 +208,7 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
   for (int step = 0; step < 160; ++step) {
     const std::string code = codes[pick(codes.size())];
     std::vector<Item> open = st.items('O', code);
-    switch (pick(7)) {
+    switch (pick(9)) {
       case 0:
         st.post('O', code, "FV", std::to_string(++nrd), amount(), 0);
         break;
@@ -283,6 +283,24 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
         d.za_nrd = inv.nrd;
         auto r = storeCash(*st.s, d);
         ASSERT_TRUE(r.ok()) << r.status().message();
+        break;
+      }
+      case 7: {  // a rate set on an item (Alt-F4)
+        if (open.empty()) break;
+        const Item i = open[pick(open.size())];
+        const double kurs = std::uniform_int_distribution<int>(10000, 60000)(rng) / 10000.0;
+        ASSERT_TRUE(setRate(*st.s, i, rng() % 4 ? "EUR" : "", kurs).ok());
+        break;
+      }
+      case 8: {  // the review of an open netting (USTAL_KO)
+        for (const Item& i : open)
+          if (i.rd == "KO ") {
+            auto b = nettingBatch(*st.s, i);
+            if (b.ok()) {
+              ASSERT_TRUE(USTAL_KO(*st.s, i, *b).ok());
+            }
+            break;
+          }
         break;
       }
     }
