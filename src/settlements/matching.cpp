@@ -13,6 +13,7 @@
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "settlements/cash_print.h"
+#include "settlements/document_view.h"
 #include "settlements/netting_note.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
@@ -616,20 +617,21 @@ void Screen::itemRate() {
   totals();
 }
 
-// Enter on an item other than a netting: its document as stored, when it
-// is one of the working period (an earlier month's tables are not opened
-// beside it).
+// Enter on an item other than a netting: its document as stored; one of
+// an earlier month is read from that month's tables.
 void Screen::viewDocument() {
   const Item* i = current();
   if (!i) return;
-  const std::string hh = s_.vars()[shell::HH];
-  const std::string d = i->data.dtos();
-  if (d.size() >= 6 && hh.size() >= 5 && d.substr(2, 2) + "\\" + d.substr(4, 2) != hh) {
-    const std::string dir = d.substr(2, 2) + "/" + d.substr(4, 2);
-    if (!s_.paths().exists(dir + "/dowod.dbf"))
-      say(s_, "Brak pliku " + dir + "/dowod.dbf");
-    else
-      say(s_, "Dowod z innego okresu - " + dir);
+  if (periodDirOf(i->data) != std::string(s_.vars()[shell::HH])) {
+    auto lines = earlierDocument(s_, *i);
+    if (!lines.ok()) return say(s_, lines.status().message());
+    const std::vector<std::string> l = *lines;
+    (void)print::VIEW_DRUK(
+        s_,
+        [l](Session& x) {
+          for (const std::string& line : l) print::out(x).line(line);
+        },
+        print::NAZWA_PLIK(s_, "PODGLAD"));
     return;
   }
   (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
