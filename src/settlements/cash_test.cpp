@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "settlements/cash_print.h"
 #include "settlements/settle.h"
 #include "settlements/settlements_testing.h"
 #include "store/init_dbf.h"
@@ -297,6 +298,41 @@ TEST(Cash, AKw1ToTheSecondDeskIsReceivedThereAsKp1) {
     EXPECT_EQ(st.account('P', "KASJERB"), (Turnover{0, 25000}));
     EXPECT_EQ(st.account('P', "JAN"), (Turnover{25000, 0}));
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A payment without a text lists the items it pays: a sale by its kind and
+// number, a purchase by the supplier's number in its text, and the total.
+TEST(Cash, APaymentForSeveralItemsListsThemInItsPrint) {
+  SettleStation st;
+  st.party('D', "S5");
+  Item pz = st.post('D', "S5", "PZ", "4", 0, 120.00);
+  pz.tresc = "FA 77/2014  ";
+  Item fz = st.post('D', "S5", "FZ", "9", 0, 30.00);
+  CashDocument d;
+  d.rd = "KW ";
+  d.data = st.s->today();
+  d.kto = 'D';
+  d.odb = "S5";
+  d.amount = grosze(150.00);
+  auto r = storeCash(*st.s, d);
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  auto lines = KW_KP_DRUK(*st.s, "KW ", r->nrd, {pz, fz});
+  ASSERT_TRUE(lines.ok());
+  auto line = [&](std::string_view start) {
+    for (const auto& l : *lines)
+      if (l.starts_with(start)) return l;
+    return std::string();
+  };
+  EXPECT_NE(line("| FA 77/2014"), "");
+  EXPECT_NE(line("| FZ-9"), "");
+  EXPECT_EQ(line("Razem  :"), "Razem  :        150.00");
+  EXPECT_NE(line("WP"), "");
 }
 
 }  // namespace
