@@ -203,7 +203,7 @@ rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
       .set(dw::MODB, Value(store::get(party, store::zo::MODB)))
       .set(dw::UODB, Value(store::get(party, store::zo::UODB)))
       .set(dw::REGON, Value(store::get(party, store::zo::REGON)))
-      .set(dw::ODBIORCA, Value(d.text))
+      .set(dw::ODBIORCA, Value(d.text + d.header_tail))
       .set(dw::SPZ, Value(item.spz))
       .set(dw::TEZ, Value(item.tez))
       .set(dw::KWOTA, Value(zl(d.amount)))

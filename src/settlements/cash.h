@@ -53,6 +53,9 @@ struct CashDocument {
   std::string bodb, nrbo;
   // The operator the header names; empty: the logged-in one.
   std::string operator_nr;
+  // Added to the header's text only (a receipt sent to the fiscal printer
+  // keeps its rate there: "/PTU 23").
+  std::string header_tail;
 };
 
 // A "Za co" number as typed: "123" or, at sites keeping rates, "123/05"

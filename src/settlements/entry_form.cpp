@@ -262,7 +262,7 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     d.amount = grosze(kwota.num());
     const std::string rate = rt::trimAll(s.vars()[shell::J_VAT]);
     const bool fiscal_kp = !correcting && fiscalReceipt(s, rd.text());
-    if (fiscal_kp) d.text += "/PTU " + rate;
+    if (fiscal_kp) d.header_tail = "/PTU " + rate;
     if (*ck == CashKind::kNOO) d.termin = termin.date();
     if (bank_fields && (rt::trimRight(bodb.text()) != rt::trimRight(bodb_was) ||
                         rt::trimRight(nrbo.text()) != rt::trimRight(nrbo_was))) {

@@ -219,6 +219,7 @@ TEST(EntryForm, AFiscalKpGoesToThePrinterWhenTheOperatorSaysSo) {
     auto h = storedHeader(*st.s, "KP_", items[0].nrd);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(h->text, "ZALICZKA/PTU 23");
+    EXPECT_EQ(rt::trimRight(items[0].tresc), "ZALICZKA") << "the item keeps the text";
     st.frames();
     const auto receipts = st.sim->receipts();
     if (!send) {
@@ -327,7 +328,9 @@ TEST(EntryForm, TheInvoicePaidProposesItsCurrencyAndRate) {
   EXPECT_EQ(kp.ma, 10000);
   EXPECT_EQ(kp.zap, "R");
   for (const Item& i : items)
-    if (i.rd == "FV ") EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+    if (i.rd == "FV ") {
+      EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+    }
   EXPECT_EQ(st.account('O', "W1"), (Turnover{43000 + 5500, 43000}));
 }
 
