@@ -517,3 +517,30 @@ TEST(Matching, EnterShowsADocumentOfAnEarlierMonth) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// Enter on an item of the working period opens the document loop on its
+// kind and number (here it finds no such document and says so); the
+// matching screen is drawn again afterwards.
+TEST(Matching, EnterOpensTheDocumentOfTheWorkingPeriod) {
+  SettleStation st;
+  st.party('O', "V3");
+  st.post('O', "V3", "FV", "77", 20.00, 0);
+  onParty(st, "V3");
+  std::string back;
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { back = st.term.screenText(); });
+  st.term.pushKeys({k::K_ESC, k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  bool said = false;
+  for (const auto& m : st.messages.shown)
+    said |= m.find("NIE MA TAKIEGO DOKUMENTU") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_NE(back.find("FV -      77"), std::string::npos) << back;
+  EXPECT_NE(back.find("F10-ROZLICZENIE"), std::string::npos) << back;
+}
+
+}  // namespace
+}  // namespace settlements
