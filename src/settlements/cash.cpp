@@ -64,9 +64,11 @@ documents::Counter cashCounter(Session& s, std::string_view rd) {
   };
   const std::string k = rt::padRight(rd, 3).substr(0, 3);
   if (k.starts_with("NO")) return counter(store::firma::NO);
-  if ((k == "KP_" || k == "KPE") && shell::marker(s, shell::Marker::kKp) &&
-      rt::table::has(firma, "KP_"))
-    return counter("KP_");
+  // A KPE paying an invoice counts on with the KP_ receipts there.
+  const bool kp_ = (k == "KP_" && shell::marker(s, shell::Marker::kKp)) ||
+                   (k == "KPE" && (shell::marker(s, shell::Marker::kKp) ||
+                                   shell::marker(s, shell::Marker::kKpDoFv)));
+  if (kp_ && rt::table::has(firma, "KP_")) return counter("KP_");
   if (k == "KP ") return counter(store::firma::KP);
   if (k == "KW ") return counter(store::firma::KW);
   return counter(store::firma::KP_KW);

@@ -29,7 +29,7 @@ std::string SPZ(CashKind k);
 bool numbered(CashKind k);
 
 // The company record's counter of the kind: KP, KW, NO, KP_KW, or KP_ for
-// "KP_"/"KPE" with the marker "KP_.TXT".
+// "KP_"/"KPE" with the marker "KP_.TXT" (and "KPE" with "KP_DO_FV.TXT").
 documents::Counter cashCounter(Session& s, std::string_view rd);
 // The next number of the kind's counter (counter + 1), not taken.
 rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd);

@@ -337,3 +337,27 @@ TEST(Cash, APaymentForSeveralItemsListsThemInItsPrint) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// "KPE" counts on the common counter, or with "KP_DO_FV.TXT" on the KP_
+// receipts' own.
+TEST(Cash, AKpeCountsWithTheKpReceiptsWhenTheSiteSaysSo) {
+  for (bool marker : {false, true}) {
+    SettleStation st(marker ? std::initializer_list<const char*>{"KP_DO_FV.TXT"}
+                            : std::initializer_list<const char*>{});
+    st.party('O', "E5");
+    const char* field = marker ? "KP_" : "KP_KW";
+    const double before = counter(st, field);
+    CashDocument d = kp(st, "E5", 12.00);
+    d.rd = "KPE";
+    auto r = storeCash(*st.s, d);
+    ASSERT_TRUE(r.ok()) << r.status().message();
+    EXPECT_EQ(counter(st, field), before + 1) << field;
+    EXPECT_EQ(r->nrd, documents::formatNumber(before + 1));
+  }
+}
+
+}  // namespace
+}  // namespace settlements
