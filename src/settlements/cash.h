@@ -79,10 +79,9 @@ struct StoredCash {
   Item item;  // its settlement item, as stored
   bool paid_marked = false;
   // A KW1 paid to an employee whose NOTES name "KW1" is received at once
-  // by the second cash desk as a KP1 of the party "KASJERB": its number,
-  // or what kept it from being stored (the KW1 stays stored).
+  // by the second cash desk as a KP1 of the party "KASJERB", stored in the
+  // same edit: its number.
   std::string kp1_nrd;
-  rt::Status kp1 = rt::Status::Ok();
 };
 
 // Makes a party of the register of `kto` with the code as its name when

@@ -298,7 +298,6 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
         store::showEditFailure(s, r.status(), "dowod nie zapisany");
       return restore(), false;
     }
-    if (!r->kp1.ok()) store::showEditFailure(s, r->kp1, "KP1 drugiej kasy nie zapisany");
     // The bank line and the queue record follow the stored document only.
     if (transfer && (print || queue))
       (void)shell::callByName(s, "PP_DRUK", std::vector<Value>{Value(!print)});
