@@ -72,13 +72,33 @@ std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c) {
 Grosze DBU_BILON(Session& s, std::string_view description, std::optional<Grosze> expected) {
   BanknoteCount c;
   c.description = std::string(description);
-  c.expected = expected;
   k::Terminal& t = s.term();
   const k::Region saved = t.screen().saveAll();
   const k::Attr std_ = t.colors().standard;
   t.screen().clear(0, 0, 24, 79, std_);
-  t.say(1, 20, expected ? "ROZLICZENIE KASJERA   KWOTA:" + money(*expected) : "PRZEKAZANIE KASY",
-        std_);
+  if (expected) {
+    // The cashier settlement: the amount due (asked when not given) less
+    // the float the cashier keeps.
+    Value due(zl(*expected)), zaliczka(0.0);
+    rt::ui::Form f(t);
+    if (*expected == 0) f.sayGet(1, 20, "ROZLICZENIE KASJERA   KWOTA:", due, "999999999.99");
+    f.sayGet(2, 20, "ZALICZKA:", zaliczka, "999999999.99");
+    f.read();
+    if (f.abandoned()) {
+      t.screen().restore(saved);
+      return 0;
+    }
+    c.expected = grosze(due.num()) - grosze(zaliczka.num());
+    expected = c.expected;
+    t.screen().clear(1, 0, 2, 79, std_);
+    auto amount = [](Grosze g) { return rt::trimAll(money(g)); };
+    t.say(1, 10,
+          "ROZLICZENIE KASJERA   KWOTA:" + amount(grosze(due.num())) +
+              "  ZALICZKA:" + amount(grosze(zaliczka.num())) + "   RAZEM:" + amount(*expected),
+          std_);
+  } else {
+    t.say(1, 20, "PRZEKAZANIE KASY", std_);
+  }
   if (!c.description.empty()) t.say(2, 20, c.description, std_);
 
   std::vector<rt::ui::MemorySource::Row> rows;

@@ -30,7 +30,9 @@ struct BanknoteCount {
 std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c);
 
 // The count screen; the counted total once printed (F5, or at Esc when not
-// printed yet), 0 when nothing was counted.
+// printed yet), 0 when nothing was counted. With `expected` it is the
+// cashier settlement: the amount due (asked when 0) less the float typed
+// as "ZALICZKA:", and the SALDO of the count against it.
 Grosze DBU_BILON(Session& s, std::string_view description = {},
                  std::optional<Grosze> expected = std::nullopt);
 

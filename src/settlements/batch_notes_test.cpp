@@ -76,7 +76,8 @@ TEST(BatchNotes, TheEntryFormRunsTheBatchForAStarredKind) {
   st.s->vars().set(shell::M_ODB, rt::Value("G1      "));
   namespace k = rt::term;
   st.term.pushText("N*U");
-  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
+  // Kind, date, the party's bank and account, "Za co".
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER, k::K_ENTER});
   st.term.pushText("RABAT");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("50");

@@ -6,6 +6,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
+#include "store/station.h"
 #include "store/views.h"
 
 namespace settlements {
@@ -64,9 +65,11 @@ documents::Counter cashCounter(Session& s, std::string_view rd) {
   };
   const std::string k = rt::padRight(rd, 3).substr(0, 3);
   if (k.starts_with("NO")) return counter(store::firma::NO);
-  if ((k == "KP_" || k == "KPE") && shell::marker(s, shell::Marker::kKp) &&
-      rt::table::has(firma, "KP_"))
-    return counter("KP_");
+  // A KPE paying an invoice counts on with the KP_ receipts there.
+  const bool kp_ = (k == "KP_" && shell::marker(s, shell::Marker::kKp)) ||
+                   (k == "KPE" && (shell::marker(s, shell::Marker::kKp) ||
+                                   shell::marker(s, shell::Marker::kKpDoFv)));
+  if (kp_ && rt::table::has(firma, "KP_")) return counter("KP_");
   if (k == "KP ") return counter(store::firma::KP);
   if (k == "KW ") return counter(store::firma::KW);
   return counter(store::firma::KP_KW);
@@ -203,7 +206,7 @@ rt::Result<CashParts> putCash(Session& s, store::Edit& e, const CashDocument& d,
       .set(dw::MODB, Value(store::get(party, store::zo::MODB)))
       .set(dw::UODB, Value(store::get(party, store::zo::UODB)))
       .set(dw::REGON, Value(store::get(party, store::zo::REGON)))
-      .set(dw::ODBIORCA, Value(d.text))
+      .set(dw::ODBIORCA, Value(d.text + d.header_tail))
       .set(dw::SPZ, Value(item.spz))
       .set(dw::TEZ, Value(item.tez))
       .set(dw::KWOTA, Value(zl(d.amount)))
@@ -270,6 +273,36 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   const std::optional<Item> paid = paidItem(s, d, credit);
 
+  // The second desk's receipt goes with the payment in the same edit, so
+  // that cash never leaves one desk without reaching the other.
+  std::optional<CashDocument> kp1;
+  std::string kp1_nrd;
+  const documents::Counter kp1_counter = cashCounter(s, "KP1");
+  if (second_desk) {
+    Status st = ensureParty(s, 'P', "KASJERB", "KASJERB");
+    rt::Result<std::string> t = st;
+    if (st.ok()) t = documents::take(s, kp1_counter);
+    std::string taken = t.ok() ? *t : "";
+    if (t.ok()) t = documents::firstFree(s, kp1_counter, book(s, "KP1"), *t);
+    if (!t.ok()) {
+      // Given back the last first.
+      if (!taken.empty())
+        store::logFailure(s, documents::giveBack(s, kp1_counter, taken).status(), "firma");
+      if (taken_here) store::logFailure(s, documents::giveBack(s, counter, nrd).status(), "firma");
+      return t.status();
+    }
+    kp1_nrd = *t;
+    kp1 = CashDocument{};
+    kp1->rd = "KP1";
+    kp1->data = d.data;
+    kp1->kto = 'P';
+    kp1->odb = "KASJERB";
+    kp1->amount = d.amount;
+    kp1->operator_nr = "B";
+    kp1->text = "KW1-" + rt::trimLeft(nrd) + ",B," + rt::trimAll(d.odb) + "," + d.text;
+  }
+  StoredCash out;
+
   store::Edit e(s, 20);
   auto parts = putCash(s, e, d, nrd);
   if (!parts.ok()) return parts.status();
@@ -283,38 +316,30 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
   }
   if (!rt::trimAll(d.bodb).empty()) parts->account->set(store::zo::BODB, Value(d.bodb));
   if (!rt::trimAll(d.nrbo).empty()) parts->account->set(store::zo::NRBO, Value(d.nrbo));
-  Status st = e.write();
+  Status st = Status::Ok();
+  if (kp1) {
+    auto second = putCash(s, e, *kp1, kp1_nrd);
+    if (!second.ok()) st = second.status();
+  }
+  if (st.ok()) st = e.write();
   if (!st.ok()) {
+    // Given back in the order taken, the last first.
+    if (kp1) {
+      auto back = documents::giveBack(s, kp1_counter, kp1_nrd);
+      if (!back.ok()) store::logFailure(s, back.status(), "firma KP_KW");
+    }
     if (taken_here) {
       auto back = documents::giveBack(s, counter, nrd);
       if (!back.ok()) return back.status();
     }
     return st;
   }
-  StoredCash out;
   out.nrd = nrd;
   out.header = parts->header->recno();
   item.rec = parts->item->recno();
   out.item = item;
   out.paid_marked = paid.has_value();
-  if (second_desk) {
-    CashDocument kp;
-    kp.rd = "KP1";
-    kp.data = d.data;
-    kp.kto = 'P';
-    kp.odb = "KASJERB";
-    kp.amount = d.amount;
-    kp.operator_nr = "B";
-    kp.text = "KW1-" + rt::trimLeft(nrd) + ",B," + rt::trimAll(d.odb) + "," + d.text;
-    out.kp1 = ensureParty(s, 'P', kp.odb, kp.odb);
-    if (out.kp1.ok()) {
-      auto r = storeCash(s, kp);
-      if (r.ok())
-        out.kp1_nrd = r->nrd;
-      else
-        out.kp1 = r.status();
-    }
-  }
+  out.kp1_nrd = kp1_nrd;
   return out;
 }
 

@@ -29,7 +29,7 @@ std::string SPZ(CashKind k);
 bool numbered(CashKind k);
 
 // The company record's counter of the kind: KP, KW, NO, KP_KW, or KP_ for
-// "KP_"/"KPE" with the marker "KP_.TXT".
+// "KP_"/"KPE" with the marker "KP_.TXT" (and "KPE" with "KP_DO_FV.TXT").
 documents::Counter cashCounter(Session& s, std::string_view rd);
 // The next number of the kind's counter (counter + 1), not taken.
 rt::Result<std::string> proposeCashNumber(Session& s, std::string_view rd);
@@ -53,6 +53,9 @@ struct CashDocument {
   std::string bodb, nrbo;
   // The operator the header names; empty: the logged-in one.
   std::string operator_nr;
+  // Added to the header's text only (a receipt sent to the fiscal printer
+  // keeps its rate there: "/PTU 23").
+  std::string header_tail;
 };
 
 // A "Za co" number as typed: "123" or, at sites keeping rates, "123/05"
@@ -76,10 +79,9 @@ struct StoredCash {
   Item item;  // its settlement item, as stored
   bool paid_marked = false;
   // A KW1 paid to an employee whose NOTES name "KW1" is received at once
-  // by the second cash desk as a KP1 of the party "KASJERB": its number,
-  // or what kept it from being stored (the KW1 stays stored).
+  // by the second cash desk as a KP1 of the party "KASJERB", stored in the
+  // same edit: its number.
   std::string kp1_nrd;
-  rt::Status kp1 = rt::Status::Ok();
 };
 
 // Makes a party of the register of `kto` with the code as its name when

@@ -160,3 +160,37 @@ TEST(CashHandover, TheCountsPrintWithTheirTotal) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The cashier settlement: the amount due asked, the float taken off it,
+// and the count's SALDO against what remains; the counted total returned.
+TEST(CashHandover, TheCashierSettlementCountsAgainstTheAmountDue) {
+  SettleStation st;
+  std::string screen;
+  st.term.pushText("500");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("100");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("1");  // one of 200
+  st.term.pushKey(k::K_ENTER);
+  std::string totals;
+  st.term.pushAction([&] {
+    screen = st.term.screenText();
+    totals = st.term.rowText(23);
+  });
+  st.term.pushKeys({k::K_ESC, k::K_ENTER, k::K_ENTER});  // printed at Esc
+  EXPECT_EQ(DBU_BILON(*st.s, "", Grosze{0}), 20000);
+  // Counted at column 35, still to count at 48.
+  ASSERT_GE(totals.size(), 61u) << totals;
+  EXPECT_EQ(rt::trimAll(totals.substr(35, 13)), "200.00") << totals;
+  EXPECT_EQ(rt::trimAll(totals.substr(48, 13)), "200.00") << totals;
+  EXPECT_NE(screen.find("ROZLICZENIE KASJERA   KWOTA:500.00  ZALICZKA:100.00   RAZEM:400.00"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("SALDO"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace settlements

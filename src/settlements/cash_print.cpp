@@ -104,8 +104,10 @@ rt::Result<std::vector<std::string>> KW_KP_DRUK(Session& s, std::string_view rd,
     for (const Item& i : paid) {
       const Grosze open = i.wn != 0 ? i.wn : i.ma;
       total += open;
-      out.push_back("| " + rt::padRight(i.reference(), 20) + "| " +
-                    rt::padRight(i.data.dtoc(), 17) + "| " +
+      // A purchase is named by the supplier's own number, kept in its text.
+      const bool purchase = i.r_p == "P" && i.mag != "0" && !rt::trimAll(i.tresc).empty();
+      out.push_back("| " + rt::padRight(purchase ? rt::trimAll(i.tresc) : i.reference(), 20) +
+                    "| " + rt::padRight(i.data.dtoc(), 17) + "| " +
                     rt::transform(Value(zl(open)), "999 999 999.99") + "        |");
     }
     out.push_back("Razem  :" + rt::transform(Value(zl(total)), "999 999 999.99"));

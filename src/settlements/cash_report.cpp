@@ -11,6 +11,7 @@
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
+#include "store/station.h"
 #include "store/store_hooks.h"
 #include "store/views.h"
 
@@ -114,6 +115,31 @@ bool retailReceipt(Session& s, const WorkArea& a) {
   return rt::beginsEq(key, "RSSD") || rt::beginsEq(key, "RS" + sd);
 }
 
+// "  " + the name of a single operator selected, from the operator table
+// (open in the operator window, read from its file otherwise).
+std::string operatorName(Session& s, const std::string& nr) {
+  if (nr.size() != 1) return "";
+  auto find = [&nr](WorkArea& p) -> std::string {
+    for (Status st = p.goTop(); st.ok() && !p.eof(); st = p.skip(1))
+      if (!p.deleted() && rt::trimAll(rt::table::text(p, "NR")) == nr)
+        return "  " + rt::trimRight(rt::table::text(p, "NAZWISKO"));
+    return "";
+  };
+  WorkArea& open = s.areas().area(store::kPrawaArea);
+  if (open.used()) {
+    const uint32_t at = open.recno();
+    const std::string name = find(open);
+    if (at > 0) store::logFailure(s, open.goTo(at), "prawa");
+    return name;
+  }
+  if (!s.paths().exists("prawa.dbf")) return "";
+  WorkArea p(s.fs());
+  if (!p.open(s.path("prawa.dbf")).ok()) return "";
+  const std::string name = find(p);
+  store::logFailure(s, p.close(), "prawa");
+  return name;
+}
+
 std::string money(Grosze g, std::string_view mask = "@Z 999 999 999.99") {
   return rt::transform(Value(zl(g)), mask);
 }
@@ -198,7 +224,8 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
   out.push_back("RAPORT KASOWY " +
                 (one_day ? "Z DNIA " + r.from.dtoc() + " r"
                          : " W OKRESIE " + r.from.dtoc().substr(0, 5) + "-" + r.to.dtoc() + " r"));
-  if (!r.operators.empty()) out.push_back("OPERATOR Nr " + r.operators);
+  if (!r.operators.empty())
+    out.push_back("OPERATOR Nr " + r.operators + operatorName(s, r.operators));
   const std::string rule(150, '-');
   out.push_back(rule);
   out.push_back(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "master/operators.h"
 #include "rt/term/keys.h"
 #include "settlements/cash_opening.h"
 #include "settlements/matching.h"
@@ -223,6 +224,20 @@ TEST(CashReport, ACashOnlyOperatorSeesHisOwnCashAndAnotherPeriodWhole) {
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->entries.size(), 1u);
   EXPECT_EQ(rt::trimAll(r->entries[0].nrd), "1");
+  if (!st.s->paths().exists("prawa.dbf")) {
+    ASSERT_TRUE(master::createPrawa(*st.s));
+  }
+  {
+    rt::table::WorkArea p;
+    ASSERT_TRUE(p.open(st.s->path("prawa.dbf")).ok());
+    ASSERT_TRUE(p.appendBlank().ok());
+    ASSERT_TRUE(p.put("NR", rt::Value("5")).ok());
+    ASSERT_TRUE(p.put("NAZWISKO", rt::Value("Kasjer Piaty")).ok());
+    ASSERT_TRUE(p.commit().ok());
+    ASSERT_TRUE(p.close().ok());
+  }
+  const auto lines = cashReportLines(*st.s, *r);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "OPERATOR Nr 5  Kasjer Piaty"), lines.end());
 
   st.s->vars().set(shell::HH, rt::Value("14\\02"));
   std::string dialog;

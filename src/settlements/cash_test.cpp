@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "settlements/cash_print.h"
 #include "settlements/settle.h"
 #include "settlements/settlements_testing.h"
 #include "store/init_dbf.h"
@@ -271,7 +272,6 @@ TEST(Cash, AKw1ToTheSecondDeskIsReceivedThereAsKp1) {
     d.amount = grosze(250.00);
     auto r = storeCash(*st.s, d);
     ASSERT_TRUE(r.ok()) << r.status().message();
-    EXPECT_TRUE(r->kp1.ok()) << r->kp1.message();
     const auto kasjer = openItems(*st.s, 'P', "KASJERB");
     if (!remark) {
       EXPECT_TRUE(r->kp1_nrd.empty());
@@ -297,6 +297,119 @@ TEST(Cash, AKw1ToTheSecondDeskIsReceivedThereAsKp1) {
     EXPECT_EQ(st.account('P', "KASJERB"), (Turnover{0, 25000}));
     EXPECT_EQ(st.account('P', "JAN"), (Turnover{25000, 0}));
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A payment without a text lists the items it pays: a sale by its kind and
+// number, a purchase by the supplier's number in its text, and the total.
+TEST(Cash, APaymentForSeveralItemsListsThemInItsPrint) {
+  SettleStation st;
+  st.party('D', "S5");
+  Item pz = st.post('D', "S5", "PZ", "4", 0, 120.00);
+  pz.tresc = "FA 77/2014  ";
+  Item fz = st.post('D', "S5", "FZ", "9", 0, 30.00);
+  CashDocument d;
+  d.rd = "KW ";
+  d.data = st.s->today();
+  d.kto = 'D';
+  d.odb = "S5";
+  d.amount = grosze(150.00);
+  auto r = storeCash(*st.s, d);
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  auto lines = KW_KP_DRUK(*st.s, "KW ", r->nrd, {pz, fz});
+  ASSERT_TRUE(lines.ok());
+  auto line = [&](std::string_view start) {
+    for (const auto& l : *lines)
+      if (l.starts_with(start)) return l;
+    return std::string();
+  };
+  EXPECT_NE(line("| FA 77/2014"), "");
+  EXPECT_NE(line("| FZ-9"), "");
+  EXPECT_EQ(line("Razem  :"), "Razem  :        150.00");
+  EXPECT_NE(line("WP"), "");
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// "KPE" counts on the common counter, or with "KP_DO_FV.TXT" on the KP_
+// receipts' own.
+TEST(Cash, AKpeCountsWithTheKpReceiptsWhenTheSiteSaysSo) {
+  for (bool marker : {false, true}) {
+    SettleStation st(marker ? std::initializer_list<const char*>{"KP_DO_FV.TXT"}
+                            : std::initializer_list<const char*>{});
+    st.party('O', "E5");
+    const char* field = marker ? "KP_" : "KP_KW";
+    const double before = counter(st, field);
+    CashDocument d = kp(st, "E5", 12.00);
+    d.rd = "KPE";
+    auto r = storeCash(*st.s, d);
+    ASSERT_TRUE(r.ok()) << r.status().message();
+    EXPECT_EQ(counter(st, field), before + 1) << field;
+    EXPECT_EQ(r->nrd, documents::formatNumber(before + 1));
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The KW1 and its KP1 are one edit: a write failing anywhere in it leaves
+// neither document, both accounts as they were and the common counter
+// where it stood; past the edit's last write both are stored.
+TEST(Cash, AKw1AndItsKp1AreStoredTogetherOrNotAtAll) {
+  bool whole = false;
+  for (int k = 1; k < 400 && !whole; ++k) {
+    SCOPED_TRACE(k);
+    SettleStation st;
+    st.party('P', "JAN");
+    auto acc = findAccount(*st.s, 'P', "JAN");
+    ASSERT_TRUE(acc.ok());
+    {
+      store::Edit e(*st.s);
+      e.record(*acc->area, acc->rec).set(store::zo::NOTES, rt::Value("KW1"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    ASSERT_TRUE(ensureParty(*st.s, 'P', "KASJERB", "KASJERB").ok());
+    const double common = counter(st, "KP_KW");
+    CashDocument d;
+    d.rd = "KW1";
+    d.data = st.s->today();
+    d.kto = 'P';
+    d.odb = "JAN";
+    d.text = "DO KASY B";
+    d.amount = grosze(80.00);
+    const int base = st.fault.writes();
+    // The k-th write from here fails: the numbers taken, then the edit.
+    st.fault.on_write = [base, k](const std::string&, int n) {
+      return n == base + k ? rt::Status::Io("dysk pelny") : rt::Status::Ok();
+    };
+    auto r = storeCash(*st.s, d);
+    st.fault.on_write = nullptr;
+    const size_t kw = st.items('P', "JAN").size(), kp = st.items('P', "KASJERB").size();
+    if (r.ok()) {
+      whole = true;
+      EXPECT_EQ(kw, 1u);
+      EXPECT_EQ(kp, 1u);
+    } else {
+      EXPECT_EQ(kw, 0u);
+      EXPECT_EQ(kp, 0u);
+      EXPECT_EQ(st.account('P', "JAN"), (Turnover{0, 0}));
+      EXPECT_EQ(st.account('P', "KASJERB"), (Turnover{0, 0}));
+      EXPECT_EQ(counter(st, "KP_KW"), common);
+    }
+  }
+  EXPECT_TRUE(whole);
 }
 
 }  // namespace

@@ -148,11 +148,10 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     t.say(18, 0, "Kod pocz, miejscowosc: " + rt::trimRight(store::get(party, store::zo::KODB)), c);
     t.say(18, 30, rt::trimRight(store::get(party, store::zo::MODB)), c);
     t.say(19, 0, "Ulica                : " + rt::trimRight(store::get(party, store::zo::UODB)), c);
-    if (*ck != CashKind::kKP && *ck != CashKind::kKW)
-      t.say(20, 0,
-            "Nazwa banku, nr r-ku : " + rt::trimRight(store::get(party, store::zo::BODB)) + " " +
-                rt::trimRight(store::get(party, store::zo::NRBO)),
-            c);
+    const bool bank_fields = *ck != CashKind::kKP && *ck != CashKind::kKW;
+    const std::string bodb_was = store::get(party, store::zo::BODB);
+    const std::string nrbo_was = store::get(party, store::zo::NRBO);
+    Value bodb(rt::padRight(bodb_was, 30)), nrbo(rt::padRight(nrbo_was, 40));
     const bool any_date = master::PRAWA(s, 14) || rt::trimAll(rd.text()).starts_with("NO");
     rt::ui::Form f(t);
     // Only an operator who may correct reaches the number: a stored one
@@ -190,6 +189,11 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
       store::showMessage(s, "Data spoza okresu " + hh, 3);
       return false;
     });
+    // The party's bank, kept on its record when changed here.
+    if (bank_fields) {
+      f.sayGet(20, 0, "Nazwa banku, nr r-ku :", bodb, "@S26" + std::string(30, 'X'));
+      f.get(20, 50, nrbo, "@S26" + std::string(40, 'X'));
+    }
     f.sayGet(22, 0, "Za co:", za_rd, "!!!");
     // At sites keeping rates the paid item proposes its currency and rate.
     f.get(22, 11, za_nrd, std::string(8, '!')).valid([&](Value& v) {
@@ -258,8 +262,13 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
     d.amount = grosze(kwota.num());
     const std::string rate = rt::trimAll(s.vars()[shell::J_VAT]);
     const bool fiscal_kp = !correcting && fiscalReceipt(s, rd.text());
-    if (fiscal_kp) d.text += "/PTU " + rate;
+    if (fiscal_kp) d.header_tail = "/PTU " + rate;
     if (*ck == CashKind::kNOO) d.termin = termin.date();
+    if (bank_fields && (rt::trimRight(bodb.text()) != rt::trimRight(bodb_was) ||
+                        rt::trimRight(nrbo.text()) != rt::trimRight(nrbo_was))) {
+      d.bodb = rt::trimRight(bodb.text());
+      d.nrbo = rt::trimRight(nrbo.text());
+    }
     d.za_rd = za_rd.text();
     const ZaCo z = rates ? parseZaCo(s, za_nrd.text(), d.data) : ZaCo{za_nrd.text(), {}};
     d.za_nrd = z.nrd;
@@ -289,7 +298,6 @@ bool EW_NAL_ZOB(Session& s, const EntryPreset& preset) {
         store::showEditFailure(s, r.status(), "dowod nie zapisany");
       return restore(), false;
     }
-    if (!r->kp1.ok()) store::showEditFailure(s, r->kp1, "KP1 drugiej kasy nie zapisany");
     // The bank line and the queue record follow the stored document only.
     if (transfer && (print || queue))
       (void)shell::callByName(s, "PP_DRUK", std::vector<Value>{Value(!print)});

@@ -80,7 +80,7 @@ TEST(EntryForm, NothingIsStoredOrQueuedUnlessTheOperatorSaysSo) {
   // Wyjscie on a transfer order asks "Wyslac do zbioru PP ?" first.
   st.term.pushText("PP");
   st.term.pushKey(k::K_ENTER);
-  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 7; ++i) st.term.pushKey(k::K_ENTER);  // to the amount
   st.term.pushText("75");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("TWT");  // correct, Wyjscie, send to PP
@@ -91,7 +91,7 @@ TEST(EntryForm, NothingIsStoredOrQueuedUnlessTheOperatorSaysSo) {
 
   st.term.pushText("PP");
   st.term.pushKey(k::K_ENTER);
-  for (int i = 0; i < 5; ++i) st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 7; ++i) st.term.pushKey(k::K_ENTER);  // to the amount
   st.term.pushText("75");
   st.term.pushKey(k::K_ENTER);
   st.term.pushText("TWTT");
@@ -219,6 +219,7 @@ TEST(EntryForm, AFiscalKpGoesToThePrinterWhenTheOperatorSaysSo) {
     auto h = storedHeader(*st.s, "KP_", items[0].nrd);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(h->text, "ZALICZKA/PTU 23");
+    EXPECT_EQ(rt::trimRight(items[0].tresc), "ZALICZKA") << "the item keeps the text";
     st.frames();
     const auto receipts = st.sim->receipts();
     if (!send) {
@@ -327,7 +328,9 @@ TEST(EntryForm, TheInvoicePaidProposesItsCurrencyAndRate) {
   EXPECT_EQ(kp.ma, 10000);
   EXPECT_EQ(kp.zap, "R");
   for (const Item& i : items)
-    if (i.rd == "FV ") EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+    if (i.rd == "FV ") {
+      EXPECT_EQ(i.zap, i.kurs > 0 ? "R" : " ") << i.data.dtoc();
+    }
   EXPECT_EQ(st.account('O', "W1"), (Turnover{43000 + 5500, 43000}));
 }
 
@@ -357,6 +360,43 @@ TEST(Routines, TheOpenItemsPrintSetsTheAccountToItsTotals) {
     ASSERT_TRUE(st.s->routines().call(*st.s, "ALT_D_DRUK", {}).ok());
     EXPECT_EQ(st.account('O', "A9").wn, foreign ? 99900 : 30000);
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A note's form shows the party's bank and account as fields; what the
+// operator types there is kept on the party's record with the note, whose
+// item is due 14 days on.
+TEST(EntryForm, TheBankTypedOnANoteIsKeptOnTheParty) {
+  SettleStation st;
+  st.party('O', "N1");
+  onParty(st, 'O', "N1");
+  st.term.pushText("NOO");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // kind, no number, date
+  st.term.pushText("PKO BP");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("11 2222 3333");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER, k::K_ENTER});  // account, "Za co"
+  st.term.pushText("KARA");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("20");
+  st.term.pushKeys({k::K_ENTER, k::K_ENTER});  // amount, due date kept
+  st.term.pushText("TWT");
+  EXPECT_TRUE(EW_NAL_ZOB(*st.s));
+  auto acc = findAccount(*st.s, 'O', "N1");
+  ASSERT_TRUE(acc.ok());
+  ASSERT_TRUE(acc->area->goTo(acc->rec).ok());
+  EXPECT_EQ(rt::trimRight(store::get(*acc->area, store::zo::BODB)), "PKO BP");
+  EXPECT_EQ(rt::trimRight(store::get(*acc->area, store::zo::NRBO)), "11 2222 3333");
+  const auto items = st.items('O', "N1");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].wn, 2000);
+  EXPECT_EQ(items[0].termin, st.s->today() + 14);
+  EXPECT_EQ(items[0].tez, 14);
 }
 
 }  // namespace

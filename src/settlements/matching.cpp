@@ -13,6 +13,7 @@
 #include "rt/ui/form.h"
 #include "rt/ui/menu.h"
 #include "settlements/cash_print.h"
+#include "settlements/document_view.h"
 #include "settlements/netting_note.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
@@ -248,6 +249,13 @@ class Screen {
   void deleteItem();
   void editText();
   void itemRate();
+  void keyLine() {
+    k::Terminal& t = s_.term();
+    t.say(24, 0, "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
+          t.colors().standard);
+    for (auto [col, key] : {std::pair{0, "Spacja"}, {23, "F3"}, {49, "F10"}, {69, "Esc"}})
+      t.say(24, col, key, k::Attr{15, 0});
+  }
   void viewDocument();
   void printMarked();
   void told(const Status& st, std::string_view not_done) {
@@ -503,7 +511,19 @@ void Screen::review(bool withdrawal) {
         for (const std::string& l : KOMPENS_8_DRUK(x, ko, batch)) print::out(x).line(l);
       },
       print::NAZWA_PLIK(s_, "KOMPENS"));
-  if (!withdrawal || !shell::OKNO(s_, "Wycofac kompensate ?", "N")) return;
+  if (!withdrawal) {
+    auto set = USTAL_KO(s_, ko, batch);
+    if (!set.ok()) return told(set.status(), "kompensata nie uzgodniona");
+    const size_t at = src_.current()->id - 1;
+    const bool was_marked = m_.marked(at);
+    if (was_marked) m_.toggle(at);
+    m_.items()[at] = *set;
+    if (was_marked) m_.toggle(at);
+    (void)br_.refreshCurrent();
+    totals();
+    return;
+  }
+  if (!shell::OKNO(s_, "Wycofac kompensate ?", "N")) return;
   Status st = withdraw(s_, ko);
   if (!st.ok()) return told(st, "kompensata nie wycofana");
   refill();
@@ -597,27 +617,26 @@ void Screen::itemRate() {
   totals();
 }
 
-// Enter on an item other than a netting: its document as stored, when it
-// is one of the working period (an earlier month's tables are not opened
-// beside it).
+// Enter on an item other than a netting: its document as stored; one of
+// an earlier month is read from that month's tables.
 void Screen::viewDocument() {
   const Item* i = current();
   if (!i) return;
-  const std::string hh = s_.vars()[shell::HH];
-  const std::string d = i->data.dtos();
-  if (d.size() >= 6 && hh.size() >= 5 && d.substr(2, 2) + "\\" + d.substr(4, 2) != hh) {
-    const std::string dir = d.substr(2, 2) + "/" + d.substr(4, 2);
-    if (!s_.paths().exists(dir + "/dowod.dbf"))
-      say(s_, "Brak pliku " + dir + "/dowod.dbf");
-    else
-      say(s_, "Dowod z innego okresu - " + dir);
+  if (periodDirOf(i->data) != std::string(s_.vars()[shell::HH])) {
+    auto lines = earlierDocument(s_, *i);
+    if (!lines.ok()) return say(s_, lines.status().message());
+    const std::vector<std::string> l = *lines;
+    (void)print::VIEW_DRUK(
+        s_,
+        [l](Session& x) {
+          for (const std::string& line : l) print::out(x).line(line);
+        },
+        print::NAZWA_PLIK(s_, "PODGLAD"));
     return;
   }
   (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
   s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
-  s_.term().say(24, 0,
-                "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
-                s_.term().colors().standard);
+  keyLine();
   (void)br_.refreshAll();
   markedSaldo();
 }
@@ -641,8 +660,7 @@ bool Screen::run() {
   const k::Region saved = t.screen().saveAll();
   const k::Attr c = t.colors().standard;
   t.screen().clear(0, 0, 24, 79, c);
-  t.say(24, 0, "Spacja-Zaznaczenie     F3-KP/KW/PP/Wezwanie      F10-ROZLICZENIE     Esc-Wyjscie",
-        c);
+  keyLine();
   br_.setFrame([this](k::Screen&) { totals(); });
   shell::KeyTable keys([this](int n) { return master::PRAWA(s_, n); });
   shell::RegisterLoop loop(s_, br_, keys);

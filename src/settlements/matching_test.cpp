@@ -8,6 +8,7 @@
 #include "settlements/settlements_testing.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
+#include "store/catalogue.h"
 
 namespace settlements {
 namespace {
@@ -361,7 +362,7 @@ TEST(Matching, EnterViewsTheDocumentAndF9WantsANetting) {
   onParty(st, "V1");
   st.term.pushKeys({k::K_ENTER, k::K_F9, k::K_ESC});
   EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
-  EXPECT_TRUE(st.messages.has("Brak pliku 14/01/dowod.dbf"));
+  EXPECT_TRUE(st.messages.has("Brak pliku 14\\01\\dowod.dbf"));
   EXPECT_TRUE(st.messages.has("To nie wyglada na kompensate"));
 }
 
@@ -456,6 +457,89 @@ TEST(Matching, APaymentInAnotherPeriodIsDatedItsLastDay) {
               std::string(hh) == "14\\03" ? st.s->today() : rt::Date::fromYmd(2014, 2, 28))
         << hh;
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// Enter on an item of an earlier month shows its document from that
+// month's own tables: the header and its lines.
+TEST(Matching, EnterShowsADocumentOfAnEarlierMonth) {
+  SettleStation st;
+  st.s->vars().set(shell::HH, rt::Value("14\\01"));
+  ASSERT_TRUE(store::createTable(*st.s, "dowod"));
+  ASSERT_TRUE(store::createTable(*st.s, "dow"));
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  const rt::Date jan = rt::Date::fromYmd(2014, 1, 20);
+  {
+    rt::table::WorkArea h, l;
+    ASSERT_TRUE(h.open(st.s->path("14\\01\\dowod.dbf")).ok());
+    ASSERT_TRUE(h.appendBlank().ok());
+    for (const auto& [f, v] : std::initializer_list<std::pair<const char*, rt::Value>>{
+             {"RD", rt::Value("FV ")},
+             {"NRD", rt::Value("       3")},
+             {"DATA", rt::Value(jan)},
+             {"ODB", rt::Value("V2")},
+             {"NODB", rt::Value("STARY ODBIORCA")},
+             {"KWOTA", rt::Value(50.0)},
+             {"MAG", rt::Value("1")}})
+      ASSERT_TRUE(h.put(f, v).ok());
+    ASSERT_TRUE(h.commit().ok());
+    ASSERT_TRUE(h.close().ok());
+    ASSERT_TRUE(l.open(st.s->path("14\\01\\dow.dbf")).ok());
+    ASSERT_TRUE(l.appendBlank().ok());
+    for (const auto& [f, v] :
+         std::initializer_list<std::pair<const char*, rt::Value>>{{"RD", rt::Value("FV ")},
+                                                                  {"NRD", rt::Value("       3")},
+                                                                  {"INDEKS", rt::Value("MLEKO")},
+                                                                  {"NAZWA", rt::Value("MLEKO 2%")},
+                                                                  {"ILOSC", rt::Value(10.0)},
+                                                                  {"CENA", rt::Value(5.0)}})
+      ASSERT_TRUE(l.put(f, v).ok());
+    ASSERT_TRUE(l.commit().ok());
+    ASSERT_TRUE(l.close().ok());
+  }
+  st.party('O', "V2");
+  st.post('O', "V2", "FV", "3", 50.00, 0, "1", "", 0, jan);
+  onParty(st, "V2");
+  std::string view;
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { view = st.term.screenText(); });
+  st.term.pushKeys({k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_NE(view.find("Dowod FV-3 z dnia 20.01.2014"), std::string::npos) << view;
+  EXPECT_NE(view.find("STARY ODBIORCA"), std::string::npos) << view;
+  EXPECT_NE(view.find("MLEKO 2%"), std::string::npos) << view;
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// Enter on an item of the working period opens the document loop on its
+// kind and number (here it finds no such document and says so); the
+// matching screen is drawn again afterwards.
+TEST(Matching, EnterOpensTheDocumentOfTheWorkingPeriod) {
+  SettleStation st;
+  st.party('O', "V3");
+  st.post('O', "V3", "FV", "77", 20.00, 0);
+  onParty(st, "V3");
+  std::string back;
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushAction([&] { back = st.term.screenText(); });
+  st.term.pushKeys({k::K_ESC, k::K_ESC, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  bool said = false;
+  for (const auto& m : st.messages.shown)
+    said |= m.find("NIE MA TAKIEGO DOKUMENTU") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_NE(back.find("FV -      77"), std::string::npos) << back;
+  EXPECT_NE(back.find("F10-ROZLICZENIE"), std::string::npos) << back;
 }
 
 }  // namespace

@@ -58,9 +58,11 @@ void footer(Session& s, const Item& party_of, const rt::Date& date, std::vector<
     out.push_back("KOD: " + code + (komu.empty() ? "" : ", " + komu));
   }
   out.push_back("");
+  out.push_back("");
   out.push_back(std::string(42, ' ') + "podpis" + std::string(13, ' '));
   for (int i = 0; i < 5; ++i) out.push_back("");
   out.push_back("DATA : " + date.dtoc() + " r.             ................................. ");
+  for (int i = 0; i < 6; ++i) out.push_back("");
 }
 
 std::string saldo(Grosze wn, Grosze ma, int blanks) {

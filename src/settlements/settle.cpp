@@ -292,6 +292,30 @@ rt::Status withdraw(Session& s, const Item& ko) {
   return e.write();
 }
 
+rt::Result<Item> USTAL_KO(Session& s, const Item& ko, const Batch& b) {
+  Grosze saldo = 0;
+  for (const Item& i : b.entries) {
+    if (i.currency() != ko.currency()) return ko;
+    saldo += i.wn - i.ma;
+  }
+  if (b.entries.empty() || saldo == ko.wn - ko.ma) return ko;
+  Item after = ko;
+  after.wn = saldo > 0 ? saldo : 0;
+  after.ma = saldo < 0 ? -saldo : 0;
+  auto acc = findAccount(s, ko.kto.empty() ? ' ' : ko.kto[0], ko.odb);
+  if (!acc.ok()) return acc.status();
+  KeepPositions keep(s);
+  store::Edit e(s);
+  e.record(s.areas().area(store::kFaNArea), ko.rec)
+      .check([ko](store::EditFields& x) { return sameItem(x, ko); })
+      .set(fa::OBWN, Value(zl(after.wn)))
+      .set(fa::OBMA, Value(zl(after.ma)));
+  addTurnover(e.record(*acc->area, acc->rec),
+              {after.plnWn() - ko.plnWn(), after.plnMa() - ko.plnMa()});
+  RT_TRY(e.write());
+  return after;
+}
+
 rt::Status setRate(Session& s, const Item& i, std::string_view waluta, double kurs) {
   auto acc = findAccount(s, i.kto.empty() ? ' ' : i.kto[0], i.odb);
   if (!acc.ok()) return acc.status();

@@ -99,6 +99,12 @@ struct Batch {
 };
 rt::Result<Batch> nettingBatch(Session& s, const Item& ko);
 
+// USTAL_KO: the open remainder `ko` takes the saldo its batch prints
+// (the entries' debit less credit) when they differ, the account moving by
+// the change of its PLN value; the item as it now stands. Left alone when
+// the entries are not all in the remainder's currency.
+rt::Result<Item> USTAL_KO(Session& s, const Item& ko, const Batch& b);
+
 // Sets the item's currency and rate (Alt-F4); the account takes the
 // change of the item's PLN value in the same edit.
 rt::Status setRate(Session& s, const Item& i, std::string_view waluta, double kurs);

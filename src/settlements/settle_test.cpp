@@ -208,7 +208,7 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
   for (int step = 0; step < 160; ++step) {
     const std::string code = codes[pick(codes.size())];
     std::vector<Item> open = st.items('O', code);
-    switch (pick(7)) {
+    switch (pick(9)) {
       case 0:
         st.post('O', code, "FV", std::to_string(++nrd), amount(), 0);
         break;
@@ -285,6 +285,24 @@ TEST(SettleProperty, AccountsAlwaysEqualTheirOpenItems) {
         ASSERT_TRUE(r.ok()) << r.status().message();
         break;
       }
+      case 7: {  // a rate set on an item (Alt-F4)
+        if (open.empty()) break;
+        const Item i = open[pick(open.size())];
+        const double kurs = std::uniform_int_distribution<int>(10000, 60000)(rng) / 10000.0;
+        ASSERT_TRUE(setRate(*st.s, i, rng() % 4 ? "EUR" : "", kurs).ok());
+        break;
+      }
+      case 8: {  // the review of an open netting (USTAL_KO)
+        for (const Item& i : open)
+          if (i.rd == "KO ") {
+            auto b = nettingBatch(*st.s, i);
+            if (b.ok()) {
+              ASSERT_TRUE(USTAL_KO(*st.s, i, *b).ok());
+            }
+            break;
+          }
+        break;
+      }
     }
     for (const auto& c : codes) {
       auto agrees = accountAgrees(*st.s, 'O', c);
@@ -340,6 +358,46 @@ TEST(SettleStations, TheSecondOfTwoOverlappingSettlementsMovesNothing) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].reference(), mine.ok() ? "KP-2" : "KP-1");
   EXPECT_TRUE(*accountAgrees(*st.s, 'O', "K9"));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The review of a netting brings the remainder to the saldo its batch
+// prints when they differ (a journal entry changed since), and the
+// account moves with it; when they agree nothing is written.
+TEST(Settle, TheReviewSetsTheRemainderToItsBatchsSaldo) {
+  SettleStation st;
+  st.party('O', "K4");
+  st.post('O', "K4", "FV", "2", 100.00, 0);
+  st.post('O', "K4", "KP", "7", 0, 60.00, "0");
+  Marking m(st.items('O', "K4"));
+  m.markAll();
+  ASSERT_TRUE(net(*st.s, m, stampNow(*st.s)).ok());
+  const Item ko = st.items('O', "K4").front();
+  auto b = nettingBatch(*st.s, ko);
+  ASSERT_TRUE(b.ok());
+  auto same = USTAL_KO(*st.s, ko, *b);
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(same->wn, 4000);
+
+  rt::table::WorkArea& j = st.area(testing::kJournal);
+  ASSERT_TRUE(j.goTop().ok());
+  store::Edit e(*st.s);
+  e.record(j, j.recno()).set(store::fa_n::OBWN, rt::Value(110.0));  // the FV entry
+  ASSERT_TRUE(e.write().ok());
+  b = nettingBatch(*st.s, ko);
+  ASSERT_TRUE(b.ok());
+  auto set = USTAL_KO(*st.s, ko, *b);
+  ASSERT_TRUE(set.ok()) << set.status().message();
+  EXPECT_EQ(set->wn, 5000);
+  EXPECT_EQ(st.items('O', "K4").front().wn, 5000);
+  EXPECT_EQ(st.account('O', "K4"), (Turnover{5000, 0}));
+  auto agrees = accountAgrees(*st.s, 'O', "K4");
+  EXPECT_TRUE(agrees.ok() && *agrees);
 }
 
 }  // namespace

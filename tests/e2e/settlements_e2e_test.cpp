@@ -43,4 +43,48 @@ TEST(SettlementsE2e, TheSecondF2OfTheCustomerRegisterOpensTheMatchingScreen) {
   fs::remove_all(dir);
 }
 
+// The special functions' " Ustawienie BO kasy ": the opening cash balance
+// typed and confirmed is what the dialog shows when opened again.
+TEST(SettlementsE2e, TheOpeningCashBalanceIsSetFromTheSpecialFunctions) {
+  char tmpl[] = "/tmp/sklad-settle-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl, demo = dir / "demo";
+  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  e2e::PtyProgram p;
+  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
+  ASSERT_TRUE(
+      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
+  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
+  p.send("\r");
+  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  auto open = [&p] {
+    // Right twice: the special functions; its sixth entry.
+    p.send("\x1b[C");
+    p.pump(0.5);
+    p.send("\x1b[C");
+    ASSERT_TRUE(p.waitFor("FUNKCJE SPECJALNE")) << p.screenText();
+    for (int i = 0; i < 5; ++i) {
+      p.send("\x1b[B");
+      p.pump(0.2);
+    }
+    p.send("\r");
+    ASSERT_TRUE(p.waitFor("Enter - Zatwierdza zmiane")) << p.screenText();
+  };
+  open();
+  EXPECT_TRUE(p.contains("STAN KASY NA POCZATKU MIESIACA")) << p.screenText();
+  EXPECT_TRUE(p.contains("Aktualna data :")) << p.screenText();
+  p.send("1234.56\r");
+  ASSERT_TRUE(p.waitFor("CZY DANE SA POPRAWNE ?")) << p.screenText();
+  p.send("T");
+  p.pump(1);
+  // The special functions stay open on the same entry.
+  ASSERT_FALSE(p.contains("Enter - Zatwierdza zmiane")) << p.screenText();
+  p.send("\r");
+  ASSERT_TRUE(p.waitFor("Enter - Zatwierdza zmiane")) << p.screenText();
+  EXPECT_TRUE(p.waitFor("1234.56")) << p.screenText();
+  p.send("\x1b");
+  fs::remove_all(dir);
+}
+
 }  // namespace
