@@ -24,8 +24,8 @@ namespace {
 
 using rt::Value;
 
-// The program's own area (149) stays open across a change of period.
-constexpr int kProgramArea = 149;
+// The one-copy guard's table stays open across a change of period.
+constexpr int kProgramArea = store::areaOf("program");
 
 void call(shell::Session& s, std::string_view name, std::vector<Value> args = {}) {
   (void)shell::callByName(s, name, args);

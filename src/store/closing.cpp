@@ -846,8 +846,9 @@ bool WYBR_MIES(shell::Session& s, bool previous) {
   const std::string old = shell::STR2(yy) + "\\" + shell::STR2(mm);
   v.set(shell::HH_OLD, old);
   if (!s.paths().exists(old + "\\as.dbf")) return false;
+  // The one-copy guard's table stays open: it holds this copy's place.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
+    if (n != areaOf("program") && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
   (void)s.areas().select(kFirmaArea);
   return INIT_DBF(s, old);
 }
