@@ -102,6 +102,32 @@ void BM_MonthClosing(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthClosing)->Unit(benchmark::kSecond)->Iterations(2);
 
+// Closing the month again once the next month exists (its period taken
+// back with ZM_BMR): the next month, without documents of its own yet,
+// rebuilt from its backups, re-indexed, reconciled and its settlements
+// replayed.
+void BM_MonthClosingAgain(benchmark::State& state) {
+  Dir work;
+  const std::string root = work.path + "/tree";
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset(root, true);
+    {
+      Run r(root);
+      if (!store::M_CLOSE(r.session, true))
+        bench_period::check(rt::Status::Invalid("M_CLOSE"), "close");
+      r.term.pushKey('T');  // Chcesz miec ... ?
+      if (!store::ZM_BMR(r.session)) bench_period::check(rt::Status::Invalid("ZM_BMR"), "back");
+      state.ResumeTiming();
+      if (!store::M_CLOSE(r.session, true))
+        bench_period::check(rt::Status::Invalid("M_CLOSE"), "close again");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MonthClosingAgain)->Unit(benchmark::kSecond)->Iterations(2);
+
 // The reconciliation alone on the re-indexed month (the month reset done).
 // `range(0)` 1: every line on a stock record of its warehouse; 0: two in
 // three on records the reconciliation appends (200,000 of them).
