@@ -1,12 +1,15 @@
 // Closing a period of realistic size (100,000 stock items, 1,000,000
 // document lines, 200,000 settlement items) and reconciling its stock,
-// against the floor of copying the period's bytes and of re-indexing it:
-// what the closing and the reconciliation add to the work they cannot avoid.
+// against the floor of copying the period's bytes and of re-indexing it,
+// and of reading and writing the reconciled tables' bytes once: what the
+// closing and the reconciliation add to the work they cannot avoid.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "period_gen.h"
 #include "rt/term/headless.h"
@@ -31,12 +34,14 @@ struct Dir {
 
 // The generated period, kept as a pristine copy that every run starts from.
 struct Period {
-  Period() {
+  explicit Period(bool lines_on_stock) {
     rt::term::HeadlessTerminal term;
     rt::io::FixedClock clock(rt::io::FixedClock::at(2014, 3, 31, 9, 0, 0));
     shell::Session s({.root = pristine.path, .term = &term, .clock = &clock});
     store::storeHooks(s).message = [](shell::Session&, std::string_view, double) {};
-    bench_period::generate(s);
+    bench_period::Size z;
+    z.lines_on_stock = lines_on_stock;
+    bench_period::generate(s, z);
     // Lines of the customers' register, so that none is dropped as broken.
     rt::table::WorkArea a;
     bench_period::check(a.open(s.path("14\\03\\dow.dbf"), {}, rt::table::Share::kExclusive), "dow");
@@ -47,15 +52,19 @@ struct Period {
   Dir pristine;
 };
 
-Period& period() {
-  static Period p;
+Period& period(bool lines_on_stock = false) {
+  if (lines_on_stock) {
+    static Period p(true);
+    return p;
+  }
+  static Period p(false);
   return p;
 }
 
 // A fresh copy of the pristine tree.
-void reset(const std::string& to) {
+void reset(const std::string& to, bool lines_on_stock = false) {
   fs::remove_all(to);
-  fs::copy(period().pristine.path, to, fs::copy_options::recursive);
+  fs::copy(period(lines_on_stock).pristine.path, to, fs::copy_options::recursive);
 }
 
 struct Run {
@@ -93,13 +102,42 @@ void BM_MonthClosing(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthClosing)->Unit(benchmark::kSecond)->Iterations(2);
 
-// The reconciliation alone on the re-indexed month (the month reset done).
-void BM_Reconciliation(benchmark::State& state) {
+// Closing the month again once the next month exists (its period taken
+// back with ZM_BMR): the next month, without documents of its own yet,
+// rebuilt from its backups, re-indexed, reconciled and its settlements
+// replayed.
+void BM_MonthClosingAgain(benchmark::State& state) {
   Dir work;
   const std::string root = work.path + "/tree";
   for (auto _ : state) {
     state.PauseTiming();
-    reset(root);
+    reset(root, true);
+    {
+      Run r(root);
+      if (!store::M_CLOSE(r.session, true))
+        bench_period::check(rt::Status::Invalid("M_CLOSE"), "close");
+      r.term.pushKey('T');  // Chcesz miec ... ?
+      if (!store::ZM_BMR(r.session)) bench_period::check(rt::Status::Invalid("ZM_BMR"), "back");
+      state.ResumeTiming();
+      if (!store::M_CLOSE(r.session, true))
+        bench_period::check(rt::Status::Invalid("M_CLOSE"), "close again");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MonthClosingAgain)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The reconciliation alone on the re-indexed month (the month reset done).
+// `range(0)` 1: every line on a stock record of its warehouse; 0: two in
+// three on records the reconciliation appends (200,000 of them).
+void BM_Reconciliation(benchmark::State& state) {
+  const bool on_stock = state.range(0) == 1;
+  Dir work;
+  const std::string root = work.path + "/tree";
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset(root, on_stock);
     {
       Run r(root);
       r.session.vars().set(shell::KOREKTA__AS, true);
@@ -114,7 +152,7 @@ void BM_Reconciliation(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Reconciliation)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Reconciliation)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(2);
 
 // Floor of the closing: the period's bytes copied once and re-indexed once.
 void BM_FloorCopyAndReindex(benchmark::State& state) {
@@ -153,5 +191,27 @@ void BM_FloorReadLinesAndStock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloorReadLinesAndStock)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The physical floor of the reconciliation: the bytes of the lines and the
+// stock read once and written once (a whole copy of each file).
+void BM_FloorRawBytes(benchmark::State& state) {
+  const std::string root = period(true).pristine.path;
+  Dir work;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (const char* t : {"dow.dbf", "as.dbf", "dowod.dbf"}) {
+      std::FILE* in = std::fopen((root + "/14/03/" + t).c_str(), "rb");
+      std::FILE* out = std::fopen((work.path + "/" + t).c_str(), "wb");
+      if (!in || !out) bench_period::check(rt::Status::Io(t), "raw");
+      std::vector<char> buf(1 << 20);
+      for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0; bytes += n)
+        if (std::fwrite(buf.data(), 1, n, out) != n) bench_period::check(rt::Status::Io(t), "raw");
+      std::fclose(in);
+      if (std::fclose(out) != 0) bench_period::check(rt::Status::Io(t), "raw");
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_FloorRawBytes)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace

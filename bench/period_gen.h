@@ -23,6 +23,10 @@ struct Size {
   int lines_per_header = 5;
   int settlements = 200'000;
   int parties = 10'000;
+  // Every line on a stock record of its warehouse; otherwise two lines in
+  // three name a warehouse the item has no record in, which the
+  // reconciliation appends.
+  bool lines_on_stock = false;
 };
 
 inline void check(const rt::Status& s, const char* what) {
@@ -110,8 +114,9 @@ inline void generate(shell::Session& s, const Size& z = {}) {
     put(a, "DATA", rt::Value(first + h % 31));
     put(a, "R_P", rt::Value(h % 5 == 1 ? "P" : "R"));
     put(a, "S_Z", rt::Value(h % 5 == 1 ? "Z" : "S"));
-    put(a, "MAG", rt::Value(std::string(1, char('1' + i % 3))));
-    put(a, "INDEKS", rt::Value(code(i * 7919 % z.stock * 7919 % 10'000'000)));
+    const int item = i * 7919 % z.stock;
+    put(a, "MAG", rt::Value(std::string(1, char('1' + (z.lines_on_stock ? item : i) % 3))));
+    put(a, "INDEKS", rt::Value(code(item * 7919 % 10'000'000)));
     put(a, "ILOSC", rt::Value(1 + i % 10));
   });
   fill(s, "fa_n", z.settlements, [&](rt::table::WorkArea& a, int i) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "documents/numbering.h"
 #include "documents/print/print_command.h"
 #include "fiscal/sim_command.h"
 #include "ksef/ksef_command.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "close") == 0)
     return store::closeCommand(argc - 2, argv + 2, [](shell::Session& s) {
       store::closingHooks(s).ZO_FN_KOR = settlements::ZO_FN_KOR;
+      documents::fillClosing(s);
     });
   if (argc >= 2 && std::strcmp(argv[1], "print") == 0)
     return print::printCommand(argc - 2, argv + 2);

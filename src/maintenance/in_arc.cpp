@@ -24,9 +24,6 @@ namespace {
 
 using rt::Value;
 
-// The program's own area (149) stays open across a change of period.
-constexpr int kProgramArea = 149;
-
 void call(shell::Session& s, std::string_view name, std::vector<Value> args = {}) {
   (void)shell::callByName(s, name, args);
 }
@@ -51,7 +48,8 @@ int choice(shell::Session& s, int top, int left, const std::vector<std::string>&
 void openCurrent(shell::Session& s) {
   shell::Vars& v = s.vars();
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (n != kProgramArea && s.areas().area(n).used()) store::closeLogged(s, s.areas().area(n));
+    if (n != store::kProgramArea && s.areas().area(n).used())
+      store::closeLogged(s, s.areas().area(n));
   v.set(shell::HH_ARC, std::string());
   (void)s.areas().select(store::kFirmaArea);
   if (!store::INIT_DBF(s)) return;

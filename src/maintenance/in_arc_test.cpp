@@ -9,6 +9,7 @@
 
 #include "documents/documents_testing.h"
 #include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
 #include "shell/base/vars.h"
 #include "store/names.h"
 
@@ -37,6 +38,13 @@ TEST(ArchiveReports, TheChosenMonthIsOpenForTheReportsAndTheCurrentOneAfter) {
     s.areas().closeAll();
     fs::copy(st.dir / "14" / "03", st.dir / "14" / "02", fs::copy_options::recursive);
     st.open();
+    // The one-copy guard's table, which a change of period leaves open.
+    const std::string guard = (st.dir / "guard.dbf").string();
+    ASSERT_TRUE(
+        rt::table::DbfFile::create(rt::io::Fs::real(), guard, {{"DATA", rt::Type::kDate, 8, 0}})
+            .ok());
+    rt::table::WorkArea& program = s.areas().area(store::areaOf("program"));
+    ASSERT_TRUE(program.open(guard).ok());
     std::string report_hh, report_as, report_arc;
     s.routines().add("_ROTACJA", [&](shell::Session& s, shell::Args) {
       report_hh = std::string(s.vars()[shell::HH]);
@@ -63,6 +71,7 @@ TEST(ArchiveReports, TheChosenMonthIsOpenForTheReportsAndTheCurrentOneAfter) {
     ASSERT_TRUE(s.areas().area(store::kAsArea).used());
     EXPECT_NE(s.areas().area(store::kAsArea).path().find("14/03"), std::string::npos);
     EXPECT_TRUE(s.areas().area(store::kDowodArea).used());
+    EXPECT_TRUE(program.used()) << "the guard stays open";
   }
 }
 

@@ -287,6 +287,12 @@ TEST(SettlementReplay, PostsAgainExactlyWhatPostingPosted) {
   EXPECT_NE(all.find("|123.0000|50.0000|"), std::string::npos) << all;   // value, paid at once
   EXPECT_NE(all.find("|100.0000|100.0000|"), std::string::npos) << all;  // net only
 
+  // The party's turnover in PLN: the euro sale at its rate (17.98 x 4.3125).
+  EXPECT_NE(
+      std::find(posted_accounts.begin(), posted_accounts.end(),
+                "ODB2     " + show(rt::Value(123 + 21.6 + 77.54)) + " " + show(rt::Value(50.0))),
+      posted_accounts.end())
+      << ::testing::PrintToString(posted_accounts);
   removeAll(st.area(store::kFaNArea));
   zeroAccounts();
   // As the closing runs it: every table held by this copy alone.

@@ -116,6 +116,9 @@ std::map<std::string, std::string> filesOf(const std::string& dir) {
 TEST(CloseCommand, ClosesTheNamedMonthAndRefusesAnother) {
   Tree t;
   march(t);
+  // The numbering's own rule restarts the kinds that name the marker.
+  t.put("slow", {{{"RD", C("WZ ")}, {"OPIS", C("WYDANIE ZERUJ1.NRD")}, {"NRD", N(9)}}});
+  testing::spit(t.dir.file("ZERUJ1.NRD"), "");
   EXPECT_EQ(finish(start(t, "02.14")), 1) << "not the current period";
   EXPECT_EQ(bmr(t), "03.14");
   {
@@ -131,6 +134,10 @@ TEST(CloseCommand, ClosesTheNamedMonthAndRefusesAnother) {
   }();
   ASSERT_EQ(as.size(), 1u);
   EXPECT_DOUBLE_EQ(as[0].at("B_BO_W").num(), 125);
+  std::map<std::string, double> counters;
+  for (const auto& k : t.rows("slow", {"RD", "NRD"}))
+    counters[k.at("RD").text()] = k.at("NRD").num();
+  EXPECT_EQ(counters, (std::map<std::string, double>{{"FV ", 57}, {"WZ ", 0}}));
   EXPECT_TRUE(fs::is_empty(t.dir.file("zamknij")));
 }
 

@@ -582,7 +582,7 @@ bool Closing::run() {
   carry_ = carry_ || wz_all_;
   // Nothing has changed yet; from here the journal says how to go back.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
+    if (n != kProgramArea && s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
   areas_closed_ = true;
   Journal j;
   j.bmr = bmr_;
@@ -685,7 +685,7 @@ bool Closing::run() {
   journaled_ = false;
   if (!recoverClosing(s_)) return false;
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
+    if (n != kProgramArea && s_.areas().area(n).used()) closeLogged(s_, s_.areas().area(n));
   return INIT_DBF(s_);
 }
 
@@ -816,7 +816,7 @@ bool ZM_BMR(shell::Session& s) {
     return false;
   }
   for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
+    if (n != kProgramArea && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
   return INIT_DBF(s, old);
 }
 
@@ -846,8 +846,9 @@ bool WYBR_MIES(shell::Session& s, bool previous) {
   const std::string old = shell::STR2(yy) + "\\" + shell::STR2(mm);
   v.set(shell::HH_OLD, old);
   if (!s.paths().exists(old + "\\as.dbf")) return false;
+  // The one-copy guard's table stays open: it holds this copy's place.
   for (int n = 2; n <= rt::table::WorkAreas::kCount; ++n)
-    if (s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
+    if (n != kProgramArea && s.areas().area(n).used()) closeLogged(s, s.areas().area(n));
   (void)s.areas().select(kFirmaArea);
   return INIT_DBF(s, old);
 }

@@ -542,5 +542,25 @@ TEST(MonthClosing, ReindexingAfterAStoppedClosingRestoresTodaysBackups) {
   }
 }
 
+// The one-copy guard's table holds this copy's place on the machine for the
+// whole run: neither the closing nor the change of period closes it.
+TEST(MonthClosing, TheClosingAndTheChangeOfPeriodKeepTheGuardOpen) {
+  Tree t;
+  Messages messages{t.session};
+  march(t);
+  const std::string guard = t.dir.file("guard.dbf");
+  ASSERT_TRUE(
+      rt::table::DbfFile::create(rt::io::Fs::real(), guard, {{"DATA", rt::Type::kDate, 8, 0}})
+          .ok());
+  rt::table::WorkArea& program = t.session.areas().area(kProgramArea);
+  ASSERT_TRUE(program.open(guard).ok());
+  t.holdCompany();
+  ASSERT_TRUE(M_CLOSE(t.session, true)) << ::testing::PrintToString(messages.shown);
+  EXPECT_TRUE(program.used()) << "after the closing";
+  t.term.pushKey('T');  // Chcesz miec ... ?
+  ASSERT_TRUE(ZM_BMR(t.session)) << ::testing::PrintToString(messages.shown);
+  EXPECT_TRUE(program.used()) << "after the change of period";
+}
+
 }  // namespace
 }  // namespace store

@@ -150,6 +150,7 @@ class Korekta {
   bool positionStock(const std::string& mag, const std::string& indeks, bool* found);
   Status loadStock(Stock& st);
   Status storeStock(const Stock& st);
+  Status putStock(const Stock& st);
   Status appendStock(Stock& st, const Line& l);
   // The stock record of a warehouse and item as the pass holds it, read
   // once and appended from the line when missing; written back by
@@ -159,7 +160,8 @@ class Korekta {
   Status flushStock();
   Header* header(const Line& l);
   Status headers();
-  Status averages();
+  bool averagesWanted();
+  Status writeStock();
   Status clearUpust();
   void trace(int step, const Line& l, const Stock& st);
   void removed(uint32_t recno, const Line& l, std::string_view why);
@@ -409,6 +411,11 @@ Status Korekta::loadStock(Stock& st) {
 Status Korekta::storeStock(const Stock& st) {
   WorkArea& a = *as_.a;
   if (a.recno() != st.recno) RT_TRY(a.goTo(st.recno));
+  RT_TRY(putStock(st));
+  return a.commit();
+}
+
+Status Korekta::putStock(const Stock& st) {
   RT_TRY(as_.txt(as::ODB, st.odb));
   RT_TRY(as_.txt(as::PODATEK0, st.podatek0));
   RT_TRY(as_.num(as::ILOSC, st.ilosc));
@@ -420,7 +427,7 @@ Status Korekta::storeStock(const Stock& st) {
   RT_TRY(as_.num(as::B_R_I, st.b_r_i));
   RT_TRY(as_.num(as::B_R_W, st.b_r_w));
   RT_TRY(as_.num(as::B_R_I_SD, st.b_r_i_sd));
-  return a.commit();
+  return Status::Ok();
 }
 
 Status Korekta::appendStock(Stock& st, const Line& l) {
@@ -881,42 +888,68 @@ Status Korekta::headers() {
   return Status::Ok();
 }
 
-Status Korekta::averages() {
+bool Korekta::averagesWanted() {
   const bool forced = shell::marker(s_, shell::Marker::kUzgodnij);
-  if ((rt::beginsEq(zle_uzgo_, "R") || book_) && !forced) return Status::Ok();
-  if (!as_.has(as::B_P_W) || !as_.has(as::B_R_W) || !as_.has(as::OFERTA)) return Status::Ok();
+  if ((rt::beginsEq(zle_uzgo_, "R") || book_) && !forced) return false;
+  if (!as_.has(as::B_P_W) || !as_.has(as::B_R_W) || !as_.has(as::OFERTA)) return false;
   for (shell::Marker m : {shell::Marker::kKelner, shell::Marker::kUzgodnijDashes,
                           shell::Marker::kPoprawZb, shell::Marker::kJaja})
-    if (shell::marker(s_, m)) return Status::Ok();
+    if (shell::marker(s_, m)) return false;
+  return true;
+}
+
+// The stock records the pass holds written back, and with the phase-4
+// averages each record's average from its values in the same write: one
+// write per record.
+Status Korekta::writeStock() {
+  if (!averagesWanted()) return flushStock();
+  WorkArea& a = *as_.a;
+  // A held record is read as it will be stored: rounded to its field.
+  auto stored = [&](std::string_view f, double x) {
+    const int i = as_(f);
+    return i < 0 ? 0.0 : rt::roundHalfAway(x, a.field(i).dec);
+  };
   // Duplicated records of one item share its stock: their quantities and
   // values are summed before the average is taken.
   struct Sum {
     double value = 0, qty = 0;
   };
-  std::unordered_map<std::string, Sum> sums;
-  WorkArea& a = *as_.a;
+  std::unordered_map<std::string, uint32_t> group_of;
+  std::vector<Sum> sums;
+  std::vector<uint32_t> group(static_cast<size_t>(a.lastRec()) + 1, 0);
   RT_TRY(a.setOrder(0));
   RT_TRY(each(a, [&]() -> Status {
     if (a.deleted()) return Status::Ok();
-    Sum& s = sums[as_.t(as::MAG) + as_.t(as::INDEKS)];
-    s.value += as_.n(as::B_BO_W) + as_.n(as::B_P_W) - as_.n(as::B_R_W);
-    s.qty += as_.n(as::ILOSC);
+    auto [it, fresh] = group_of.try_emplace(as_.t(as::MAG) + as_.t(as::INDEKS),
+                                            static_cast<uint32_t>(sums.size()));
+    if (fresh) sums.emplace_back();
+    group[a.recno()] = it->second;
+    Sum& sum = sums[it->second];
+    const auto held = cache_.find(a.recno());
+    const bool h = held != cache_.end();
+    sum.value += as_.n(as::B_BO_W) +
+                 (h ? stored(as::B_P_W, held->second.b_p_w) : as_.n(as::B_P_W)) -
+                 (h ? stored(as::B_R_W, held->second.b_r_w) : as_.n(as::B_R_W));
+    sum.qty += h ? stored(as::ILOSC, held->second.ilosc) : as_.n(as::ILOSC);
     return Status::Ok();
   }));
   RT_TRY(each(a, [&]() -> Status {
     if (a.deleted()) return Status::Ok();
-    const Sum& s = sums[as_.t(as::MAG) + as_.t(as::INDEKS)];
-    RT_TRY(as_.txt(as::OFERTA, " "));
-    if (s.qty > 0) {
-      const double avg = NEWROUND(s.value / s.qty, 4);
+    const auto held = cache_.find(a.recno());
+    if (held != cache_.end()) RT_TRY(putStock(held->second));
+    const Sum& sum = sums[group[a.recno()]];
+    std::string oferta = " ";
+    if (sum.qty > 0) {
+      const double avg = NEWROUND(sum.value / sum.qty, 4);
       if (avg >= 0) {
-        RT_TRY(as_.num(as::CENA0, avg));
-        RT_TRY(as_.txt(as::OFERTA, "."));
+        if (as_.n(as::CENA0) != stored(as::CENA0, avg)) RT_TRY(as_.num(as::CENA0, avg));
+        oferta = ".";
       }
     }
-    RT_TRY(a.commit());
-    return Status::Ok();
+    if (as_.t(as::OFERTA) != oferta) RT_TRY(as_.txt(as::OFERTA, oferta));
+    return a.commit();
   }));
+  cache_.clear();
   return a.setOrder(1);
 }
 
@@ -996,9 +1029,8 @@ bool Korekta::run() {
   int step = 0;
   for (uint32_t r : order)
     if (Status st = line(r, ++step); !st.ok()) return fail(st);
-  if (Status st = flushStock(); !st.ok()) return fail(st);
+  if (Status st = writeStock(); !st.ok()) return fail(st);
   if (Status st = headers(); !st.ok()) return fail(st);
-  if (Status st = averages(); !st.ok()) return fail(st);
   if (Status st = clearUpust(); !st.ok()) return fail(st);
   v.set(shell::KOREKTA__AS, false);
   return true;
