@@ -101,8 +101,9 @@ int ksefCommand(int argc, char** argv) {
     }
     auto list = fetchPurchases(s, from, to);
     if (!list.ok()) return fail(list.status().message());
+    PurchaseBook book(s);
     for (const ReceivedInvoice& i : *list) {
-      auto booked = findPurchase(s, i);
+      auto booked = book.find(i);
       if (!booked.ok()) return fail(booked.status().message());
       std::string doc;
       if (*booked)
