@@ -14,6 +14,8 @@ namespace {
 constexpr char kEsc = 0x1B;
 // A symbol wider than the page is no picture anyone meant.
 constexpr double kMaxMm = 1000;
+// What a printer is sent of one: no larger than a sheet's width.
+constexpr double kPaperMm = 200;
 
 bool endsSequence(char c) { return c == '\r' || c == '\n' || c == kEsc; }
 
@@ -128,7 +130,7 @@ std::string pclRaster(const ImageRef& r) {
   auto sym = qrSymbol(r.qrText());
   if (!sym.ok()) return "";
   const int n = sym->width + 8;  // with the quiet zone of four modules
-  const long dots = std::lround(std::min(r.w, r.h) / 25.4 * 300);
+  const long dots = std::lround(std::min({r.w, r.h, kPaperMm}) / 25.4 * 300);
   const int per = static_cast<int>(std::max(1L, dots / n));
   const int width = n * per;
   const size_t row_bytes = static_cast<size_t>(width + 7) / 8;
@@ -164,7 +166,7 @@ std::string escpBands(const ImageRef& r, int spacing) {
   auto sym = qrSymbol(r.qrText());
   if (!sym.ok()) return "";
   const int n = sym->width + 8;
-  const long dots = std::lround(std::min(r.w, r.h) / 25.4 * 180);
+  const long dots = std::lround(std::min({r.w, r.h, kPaperMm}) / 25.4 * 180);
   const int per = static_cast<int>(std::max(1L, dots / n));
   const int width = n * per;
   auto dark = [&](int y, int x) {
