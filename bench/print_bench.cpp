@@ -2,7 +2,8 @@
 // rendered into a PDF (target under 200 ms), and the report viewer's first
 // screen on a 10 MB print file (target under 50 ms). Each beside its
 // floor: cairo drawing the same lines already as UTF-8 in one font without
-// any parsing, and reading the file's bytes.
+// any parsing, and reading the file's bytes. And an invoice page with and
+// without its KSeF QR picture.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/print/image.h"
 #include "documents/print/render.h"
 #include "documents/print/viewer.h"
 #include "rt/io/file.h"
@@ -51,6 +53,25 @@ void BM_RenderReport50Pages(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * r.size()));
 }
 BENCHMARK(BM_RenderReport50Pages)->Unit(benchmark::kMillisecond);
+
+// An invoice page with its KOD I picture, beside the same page without it:
+// the picture's own cost is the difference.
+void BM_RenderInvoicePage(benchmark::State& state) {
+  std::string page = report(1, 50);
+  if (state.range(0) == 1) {
+    auto qr = print::qrSequence(
+        "https://qr.ksef.mf.gov.pl/invoice/5260001246/02-01-2027/"
+        "UtQp9Gpc51y-u3xApZjIjgkpZ01js-J8KflSPW8WzIE",
+        0, 0, 30);
+    page.insert(page.size() - 1, *qr + "\r\n5260001246-20270102-0A1B2C3D4E5F-6A\r\n");
+  }
+  for (auto _ : state) {
+    auto pdf = print::renderPdf(page);
+    if (!pdf.ok()) state.SkipWithError(pdf.status().message().c_str());
+    benchmark::DoNotOptimize(pdf);
+  }
+}
+BENCHMARK(BM_RenderInvoicePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 cairo_status_t toString(void* c, const unsigned char* d, unsigned int n) {
   static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);

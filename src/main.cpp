@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "       sklad restore ARCHIVE     bring an archive back (the data held alone)\n"
     "       sklad jpk --period MM.RR [--out FILE] [--surplus N] [--correction]\n"
     "                                 the month's JPK tax file, checked against its schema\n"
-    "       sklad ksef send|list|add|token\n"
+    "       sklad ksef send|list|add|token|fetch\n"
     "                                 the KSeF invoice queue (see sklad ksef --help)\n"
     "       sklad demo                the terminal check screen\n"
     "       sklad fiscal-sim [...]    a fiscal printer simulator (ESC P and POSNET) on a\n"

@@ -32,5 +32,7 @@ inline InvoiceKsefHooks& invoiceKsefHooks(Session& s) { return s.services<Invoic
 
 // The codes of the document in the context, at the end of its print.
 void printKsefCodes(PrintContext& c);
+// The lines of the codes given, into the current print output.
+void printCodes(PrintContext& c, const KsefCodes& codes);
 
 }  // namespace documents

@@ -7,6 +7,7 @@
 #include "ksef/config.h"
 #include "ksef/purchases.h"
 #include "ksef/queue.h"
+#include "rt/core/xtext.h"
 #include "rt/term/headless.h"
 #include "rt/text/codepage.h"
 #include "shell/base/globals.h"
@@ -22,9 +23,11 @@ constexpr const char* kUsage =
     "       sklad ksef add MM.RR [KIND NUMBER]  check an invoice's FA(3) file and queue it\n"
     "                                       (no KIND: every sale invoice of the month)\n"
     "       sklad ksef token                store the KSeF token read from stdin (owner-only)\n"
-    "       sklad ksef fetch DD.MM.YYYY DD.MM.YYYY\n"
+    "       sklad ksef fetch DD.MM.YYYY DD.MM.YYYY [--przypisz]\n"
     "                                       purchase invoices received in KSeF, kept in "
-    "ksef/zakupy\n"
+    "ksef/zakupy,\n"
+    "                                       each with its purchase document (\"PZ 1\", \"PZ 1 ?\"\n"
+    "                                       proposed); --przypisz takes the proposals into them\n"
     "  Settings in ksef/ksef.cfg of the data tree: srodowisko=test|demo|prod, api=, qr=,\n"
     "  nip=, zwolnienie=, ca=, offline=T. Exit code 0 only when the work fully succeeded.\n";
 
@@ -89,7 +92,8 @@ int ksefCommand(int argc, char** argv) {
     if (rt::Status st = enqueue(s, hh, rd, nrd); !st.ok()) return fail(st.message());
     return 0;
   }
-  if (verb == "fetch" && argc == 3) {
+  const bool assign = verb == "fetch" && argc == 4 && std::string(argv[3]) == "--przypisz";
+  if (verb == "fetch" && (argc == 3 || assign)) {
     const rt::Date from = rt::Date::fromDtoc(argv[1]), to = rt::Date::fromDtoc(argv[2]);
     if (from.empty() || to.empty() || to < from) {
       std::fputs(kUsage, stderr);
@@ -97,10 +101,23 @@ int ksefCommand(int argc, char** argv) {
     }
     auto list = fetchPurchases(s, from, to);
     if (!list.ok()) return fail(list.status().message());
-    for (const ReceivedInvoice& i : *list)
-      std::printf("%s %s %s %s %.2f %s %s\n", i.ksef_number.c_str(), i.issue_date.c_str(),
+    PurchaseBook book(s);
+    for (const ReceivedInvoice& i : *list) {
+      auto booked = book.find(i);
+      if (!booked.ok()) return fail(booked.status().message());
+      std::string doc;
+      if (*booked)
+        doc = "  -> " + rt::trimAll((*booked)->rd) + " " + rt::trimAll((*booked)->nrd) +
+              ((*booked)->ksef == i.ksef_number ? "" : " ?");
+      std::printf("%s %s %s %s %.2f %s %s%s\n", i.ksef_number.c_str(), i.issue_date.c_str(),
                   i.seller_nip.c_str(), i.number.c_str(), i.gross, i.currency.c_str(),
-                  i.seller_name.c_str());
+                  i.seller_name.c_str(), doc.c_str());
+    }
+    if (assign) {
+      auto taken = assignPurchases(s, *list);
+      if (!taken.ok()) return fail(taken.status().message());
+      std::printf("przypisane: %d\n", *taken);
+    }
     return 0;
   }
   if (verb == "token" && argc == 1) {

@@ -79,6 +79,22 @@ TEST(KsefCommand, SendExitsZeroOnlyWhenTheQueueReachedKsef) {
   EXPECT_EQ(r.out,
             "5250000007-20270104-0A1B2C3D4E01-6A 2027-01-04 5250000007 FZ/1 123.00 PLN "
             "Dostawca Łódź\n");
+  // Booked as PZ 1 with the supplier's number: proposed, then taken.
+  t.kind("PZ ", "P", "Z", "PRZYJECIE ZEWNETRZNE", "D");
+  t.docs({{.r_p = "P",
+           .s_z = "Z",
+           .rd = "PZ ",
+           .nrd = "       1",
+           .date = day(2027, 1, 5),
+           .kto = "D",
+           .regon = "525-000-00-07",
+           .odbiorca = "FZ/1",
+           .lines = {{"23", 100, 23}}}});
+  r = sklad(t, "fetch 01.01.2027 31.01.2027 --przypisz");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Dostawca Łódź  -> PZ 1 ?\nprzypisane: 1\n"), std::string::npos) << r.out;
+  r = sklad(t, "fetch 01.01.2027 31.01.2027");
+  EXPECT_NE(r.out.find("Dostawca Łódź  -> PZ 1\n"), std::string::npos) << r.out;
   EXPECT_EQ(sklad(t, "fetch 31.01.2027 01.01.2027").code, 2);
   EXPECT_EQ(sklad(t, "bogus").code, 2);
   EXPECT_EQ(server.log().find(kToken), std::string::npos);

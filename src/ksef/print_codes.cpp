@@ -1,7 +1,10 @@
 #include "ksef/print_codes.h"
 
+#include "documents/print/channel.h"
+#include "documents/print/view.h"
 #include "ksef/queue.h"
 #include "rt/core/xtext.h"
+#include "shell/base/globals.h"
 #include "store/store_hooks.h"
 
 namespace ksef {
@@ -30,5 +33,26 @@ std::optional<documents::KsefCodes> invoiceCodes(shell::Session& s, const std::s
 }
 
 void fillKsefServices(shell::Session& s) { documents::invoiceKsefHooks(s).codes = invoiceCodes; }
+
+bool KSEF_KODY(shell::Session& s, const std::string& hh, const std::string& rd,
+               const std::string& nrd) {
+  const auto codes = invoiceCodes(s, hh, rd, nrd);
+  if (!codes) {
+    store::showMessage(s, "Brak kodu KSeF dla " + rt::trimAll(rd) + " " + rt::trimAll(nrd), 3);
+    return false;
+  }
+  return print::VIEW_DRUK(
+      s,
+      [&](shell::Session& s) {
+        documents::PrintContext c;
+        c.s = &s;
+        c.doc.rd = rd;
+        c.doc.nrd = nrd;
+        print::out(s).line(rt::trimAll(rd) + " " + rt::trimAll(nrd));
+        documents::printCodes(c, *codes);
+        print::out(s).write(print::kPageEject);
+      },
+      shell::printFile(s));
+}
 
 }  // namespace ksef

@@ -18,4 +18,11 @@ std::optional<documents::KsefCodes> invoiceCodes(shell::Session& s, const std::s
 
 void fillKsefServices(shell::Session& s);
 
+// KSEF_KODY(hh, rd, nrd): the invoice's codes on a page of their own
+// through the print channel into the station's print file and the viewer
+// (printed or made a PDF from there), for an invoice printed before it
+// reached KSeF. False with a message when it has no codes yet.
+bool KSEF_KODY(shell::Session& s, const std::string& hh, const std::string& rd,
+               const std::string& nrd);
+
 }  // namespace ksef

@@ -8,6 +8,8 @@
 #include "ksef/config.h"
 #include "ksef/ksef_testing.h"
 #include "ksef/queue.h"
+#include "ksef/queue_screen.h"
+#include "rt/term/headless.h"
 #include "tax/tax_testing.h"
 
 namespace ksef {
@@ -83,6 +85,18 @@ TEST(PrintCodes, TheInvoicePrintCarriesKodIWithItsNumberOrOffline) {
 
   EXPECT_NE(printed(t, "2").find("\r\nOFFLINE\r\n"), std::string::npos);
   EXPECT_EQ(printed(t, "3"), "");
+
+  // By name, on a page of their own in the viewer; none for FV 3.
+  registerKsef(t.s->routines());
+  std::string viewer;
+  auto& term = static_cast<rt::term::HeadlessTerminal&>(t.s->term());
+  term.pushAction([&] { viewer = term.screenText(); });
+  const std::vector<rt::Value> args = {rt::Value("27\\01"), rt::Value("FV "), rt::Value("1")};
+  auto r = t.s->routines().call(*t.s, "KSEF_KODY", args);
+  ASSERT_TRUE(r.ok() && r->logic());
+  EXPECT_NE(viewer.find((*q)[0].ksef), std::string::npos) << viewer;
+  EXPECT_NE(t.read("rob/wydruk01.prn").find("KSeF KOD I: " + *link), std::string::npos);
+  EXPECT_FALSE(KSEF_KODY(*t.s, "27\\01", "FV ", "3"));
 }
 
 }  // namespace

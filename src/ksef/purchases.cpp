@@ -58,19 +58,12 @@ std::string bookedNumber(std::string_view odbiorca) {
 
 }  // namespace
 
-rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const ReceivedInvoice& i) {
-  const rt::Date issued = rt::Date::fromDtos(i.issue_date.substr(0, 4) + i.issue_date.substr(5, 2) +
-                                             i.issue_date.substr(8, 2));
-  if (issued.empty()) return rt::Status::Invalid("Zla data faktury " + i.issue_date);
-  const rt::Date next =
-      rt::Date::fromYmd(issued.year() + (issued.month() == 12), issued.month() % 12 + 1, 1);
-  const std::string number = bookedNumber(i.number);
-  std::optional<Booked> by_number;
-  for (const rt::Date month : {issued, next}) {
-    const std::string hh = tax::periodDir(month);
-    if (!s.fs().exists(s.path(hh + "\\dowod.dbf"))) continue;
+rt::Result<PurchaseBook::Period*> PurchaseBook::period(const std::string& hh) {
+  if (auto it = periods_.find(hh); it != periods_.end()) return &it->second;
+  Period p;
+  if (s_.fs().exists(s_.path(hh + "\\dowod.dbf"))) {
     tax::Rows h;
-    if (rt::Status st = h.open(s, hh + "\\dowod"); !st.ok()) return st;
+    if (rt::Status st = h.open(s_, hh + "\\dowod"); !st.ok()) return st;
     namespace d = store::dowod;
     const int rp = h.index(d::R_P), sz = h.index(d::S_Z), rd = h.index(d::RD),
               nrd = h.index(d::NRD), regon = h.index(d::REGON), kraj = h.index(d::NIP_KRAJ),
@@ -78,15 +71,55 @@ rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const Received
     for (uint32_t n = 1; n <= h.count(); ++n) {
       if (rt::Status st = h.read(n); !st.ok()) return st;
       if (h.deleted() || h.text(sz) != "Z" || (h.text(rp) != "P" && h.text(rp) != "K")) continue;
-      Booked b{hh, h.text(rd), h.text(nrd), rt::trimAll(h.text(ksef))};
-      if (b.ksef == i.ksef_number) return std::optional<Booked>(b);
-      if (!by_number && !number.empty() &&
-          nipDigits(h.text(regon), h.text(kraj)) == nipDigits(i.seller_nip, "") &&
-          bookedNumber(h.text(odb)) == number)
-        by_number = b;
+      p.docs.push_back({hh, h.text(rd), h.text(nrd), rt::trimAll(h.text(ksef))});
+      if (!p.docs.back().ksef.empty()) p.by_ksef.emplace(p.docs.back().ksef, p.docs.size() - 1);
+      const std::string number = bookedNumber(h.text(odb));
+      if (!number.empty())
+        p.by_invoice.emplace(nipDigits(h.text(regon), h.text(kraj)) + "|" + number,
+                             p.docs.size() - 1);
     }
   }
-  return by_number;
+  return &periods_.emplace(hh, std::move(p)).first->second;
+}
+
+rt::Result<std::optional<Booked>> PurchaseBook::find(const ReceivedInvoice& i) {
+  const rt::Date issued = rt::Date::fromDtos(i.issue_date.substr(0, 4) + i.issue_date.substr(5, 2) +
+                                             i.issue_date.substr(8, 2));
+  if (issued.empty()) return rt::Status::Invalid("Zla data faktury " + i.issue_date);
+  const rt::Date next =
+      rt::Date::fromYmd(issued.year() + (issued.month() == 12), issued.month() % 12 + 1, 1);
+  std::vector<Period*> months;
+  for (const rt::Date month : {issued, next}) {
+    auto p = period(tax::periodDir(month));
+    if (!p.ok()) return p.status();
+    months.push_back(*p);
+  }
+  // The document holding the number first, in either month.
+  for (Period* p : months)
+    if (auto it = p->by_ksef.find(i.ksef_number); it != p->by_ksef.end())
+      return std::optional<Booked>(p->docs[it->second]);
+  const std::string number = bookedNumber(i.number);
+  if (number.empty()) return std::optional<Booked>();
+  const std::string key = nipDigits(i.seller_nip, "") + "|" + number;
+  for (Period* p : months)
+    if (auto it = p->by_invoice.find(key); it != p->by_invoice.end())
+      return std::optional<Booked>(p->docs[it->second]);
+  return std::optional<Booked>();
+}
+
+void PurchaseBook::took(const Booked& b, const std::string& ksef) {
+  auto it = periods_.find(b.hh);
+  if (it == periods_.end()) return;
+  for (size_t n = 0; n < it->second.docs.size(); ++n) {
+    Booked& d = it->second.docs[n];
+    if (d.rd != b.rd || d.nrd != b.nrd) continue;
+    d.ksef = ksef;
+    it->second.by_ksef[ksef] = n;
+  }
+}
+
+rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const ReceivedInvoice& i) {
+  return PurchaseBook(s).find(i);
 }
 
 rt::Status takeInto(shell::Session& s, const ReceivedInvoice& i, const std::string& hh,
@@ -134,11 +167,13 @@ rt::Status takeInto(shell::Session& s, const ReceivedInvoice& i, const std::stri
 
 rt::Result<int> assignPurchases(shell::Session& s, const std::vector<ReceivedInvoice>& list) {
   int taken = 0;
+  PurchaseBook book(s);
   for (const ReceivedInvoice& i : list) {
-    auto b = findPurchase(s, i);
+    auto b = book.find(i);
     if (!b.ok()) return b.status();
     if (!*b || !(*b)->ksef.empty()) continue;
     if (rt::Status st = takeInto(s, i, (*b)->hh, (*b)->rd, (*b)->nrd); !st.ok()) return st;
+    book.took(**b, i.ksef_number);
     ++taken;
   }
   return taken;

@@ -4,6 +4,7 @@
 // purchase document with that number.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,25 @@ struct Booked {
 // of the seller's tax number (REGON) whose supplier's invoice number (the
 // header text's first 12 characters) is the invoice's.
 rt::Result<std::optional<Booked>> findPurchase(shell::Session& s, const ReceivedInvoice& i);
+
+// The same for a whole list: the purchase headers of each period are read
+// once and kept, so a month of received invoices costs one pass.
+class PurchaseBook {
+ public:
+  explicit PurchaseBook(shell::Session& s) : s_(s) {}
+  rt::Result<std::optional<Booked>> find(const ReceivedInvoice& i);
+  // The document took the number (takeInto succeeded).
+  void took(const Booked& b, const std::string& ksef);
+
+ private:
+  struct Period {
+    std::vector<Booked> docs;
+    std::map<std::string, size_t> by_ksef, by_invoice;  // by_invoice: NIP + "|" + number
+  };
+  rt::Result<Period*> period(const std::string& hh);
+  shell::Session& s_;
+  std::map<std::string, Period> periods_;
+};
 
 // Takes the received invoice into purchase document rd + nrd of period hh:
 // its KSeF number in the header's NR_KSEF, where JPK_V7M(3) reads it. A

@@ -63,8 +63,9 @@ void KSEF_ZAKUPY(Session& s) {
     return;
   }
   std::vector<Item> items;
+  PurchaseBook book(s);
   auto find = [&](Item& i) {
-    auto b = findPurchase(s, i.invoice);
+    auto b = book.find(i.invoice);
     if (!b.ok()) {
       store::showMessage(s, b.status().message(), 3);
       return false;
@@ -119,6 +120,7 @@ void KSEF_ZAKUPY(Session& s) {
       store::showMessage(s, st.message(), 3);
       return false;
     }
+    book.took(Booked{hh, rd, nrd, ""}, i.invoice.ksef_number);
     return find(i);
   };
   shell::KeyTable keys;

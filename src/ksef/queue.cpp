@@ -236,6 +236,15 @@ rt::Status enqueue(shell::Session& s, const std::string& hh, const std::string& 
       .set(kPLIK, rt::Value(name));
   Status st = e.write();
   store::closeLogged(s, a);
+  // Issued offline by the firm's choice: OFF in the header until its
+  // number comes, as JPK_V7M(3) must show it meanwhile.
+  if (st.ok() && cfg->offline) {
+    QueueEntry q;
+    q.hh = hh;
+    q.rd = rd;
+    q.nrd = nrd;
+    st = markHeader(s, q, "OFF");
+  }
   return st;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ksef/print_codes.h"
 #include "ksef/purchases_screen.h"
 #include "ksef/queue.h"
 #include "rt/core/xtext.h"
@@ -136,6 +137,11 @@ void registerKsef(shell::Routines& r) {
         issue(s, shell::arg(a, 0).text(), shell::arg(a, 1).text(), shell::arg(a, 2).text());
     if (!st.ok()) store::showMessage(s, st.message(), 5);
     return Value(st.ok());
+  });
+  // The codes of an invoice on a page of their own: KSEF_KODY(hh, rd, nrd).
+  r.add("KSEF_KODY", [](Session& s, shell::Args a) {
+    return Value(
+        KSEF_KODY(s, shell::arg(a, 0).text(), shell::arg(a, 1).text(), shell::arg(a, 2).text()));
   });
   r.add("KSEF_ZAKUPY", [](Session& s, shell::Args) {
     KSEF_ZAKUPY(s);

@@ -227,6 +227,23 @@ TEST(Queue, PeriodAndPostingHook) {
   EXPECT_EQ(q->size(), 4u);
 }
 
+// A firm that issues offline by choice: the invoice reads OFF until sent.
+TEST(Queue, AnInvoiceIssuedOfflineByChoiceReadsOffUntilItIsSent) {
+  testing::Server server(kToken);
+  Tree t;
+  month(t, server);
+  t.write("ksef/ksef.cfg", "offline=T\napi=" + server.url() + "\nczekaj=0\n");
+  registerKsef(t.s->routines());
+  const std::vector<rt::Value> args = {rt::Value("27\\01"), rt::Value("FV "), rt::Value("1")};
+  auto ok = t.s->routines().call(*t.s, "KSEF_WYSTAW", args);
+  ASSERT_TRUE(ok.ok() && ok->logic());
+  EXPECT_EQ(headerKsef(t, "1"), "OFF");
+  auto sent = sendQueue(*t.s);
+  ASSERT_TRUE(sent.ok()) << sent.status().message();
+  EXPECT_EQ(sent->sent, 1);
+  EXPECT_TRUE(headerKsef(t, "1").starts_with("5260001246-20270101-")) << headerKsef(t, "1");
+}
+
 // A firm without KSeF settings: posting's call queues nothing.
 TEST(Queue, PostingOutsideKsefQueuesNothing) {
   Tree t;

@@ -14,6 +14,8 @@ namespace {
 constexpr char kEsc = 0x1B;
 // A symbol wider than the page is no picture anyone meant.
 constexpr double kMaxMm = 1000;
+// What a printer is sent of one: no larger than a sheet's width.
+constexpr double kPaperMm = 200;
 
 bool endsSequence(char c) { return c == '\r' || c == '\n' || c == kEsc; }
 
@@ -128,7 +130,7 @@ std::string pclRaster(const ImageRef& r) {
   auto sym = qrSymbol(r.qrText());
   if (!sym.ok()) return "";
   const int n = sym->width + 8;  // with the quiet zone of four modules
-  const long dots = std::lround(std::min(r.w, r.h) / 25.4 * 300);
+  const long dots = std::lround(std::min({r.w, r.h, kPaperMm}) / 25.4 * 300);
   const int per = static_cast<int>(std::max(1L, dots / n));
   const int width = n * per;
   const size_t row_bytes = static_cast<size_t>(width + 7) / 8;
@@ -155,6 +157,84 @@ std::string pclRaster(const ImageRef& r) {
 }
 
 std::string withPclPictures(std::string_view b) { return replacePictures(b, pclRaster, false); }
+
+namespace {
+
+// The bands of one QR picture; `spacing` the line spacing to put back.
+std::string escpBands(const ImageRef& r, int spacing) {
+  if (!r.qr()) return "";
+  auto sym = qrSymbol(r.qrText());
+  if (!sym.ok()) return "";
+  const int n = sym->width + 8;
+  const long dots = std::lround(std::min({r.w, r.h, kPaperMm}) / 25.4 * 180);
+  const int per = static_cast<int>(std::max(1L, dots / n));
+  const int width = n * per;
+  auto dark = [&](int y, int x) {
+    const int row = y / per - 4, col = x / per - 4;
+    return row >= 0 && col >= 0 && row < sym->width && col < sym->width && sym->dark(row, col);
+  };
+  // Across from the left margin in 1/60 inch.
+  const long across = std::max(0L, std::lround(r.x / 25.4 * 60));
+  const std::string position =
+      std::string("\x1B$") + static_cast<char>(across % 256) + static_cast<char>(across / 256);
+  std::string out =
+      "\r\x1B"
+      "3" +
+      std::string(1, static_cast<char>(24));
+  if (r.y > 0)
+    out +=
+        "\x1BJ" + std::string(1, static_cast<char>(std::min(255L, std::lround(r.y / 25.4 * 180))));
+  for (int band = 0; band < width; band += 24) {
+    out += position;
+    out += "\x1B*";
+    out += static_cast<char>(39);
+    out += static_cast<char>(width % 256);
+    out += static_cast<char>(width / 256);
+    for (int x = 0; x < width; ++x)
+      for (int byte = 0; byte < 3; ++byte) {
+        unsigned char v = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int y = band + byte * 8 + bit;
+          if (y < width && dark(y, x)) v |= static_cast<unsigned char>(0x80 >> bit);
+        }
+        out += static_cast<char>(v);
+      }
+    out += "\r\n";
+  }
+  return out +
+         "\x1B"
+         "3" +
+         std::string(1, static_cast<char>(spacing));
+}
+
+}  // namespace
+
+std::string withEscpPictures(std::string_view b) {
+  if (b.find("\x1BI") == std::string_view::npos) return std::string(b);
+  // The spacing in force where each line's pictures stand: the printer's
+  // 1/6 inch until an ESC 3 sets another.
+  int spacing = 30;
+  size_t seen = 0;
+  auto follow = [&](size_t upto) {
+    for (; seen < upto; ++seen)
+      if (b[seen] == 0x1B && seen + 2 < b.size() && b[seen + 1] == '3')
+        spacing = static_cast<unsigned char>(b[seen + 2]);
+  };
+  auto as = [&](const ImageRef& r) { return escpBands(r, spacing); };
+  std::string out;
+  size_t i = 0;
+  while (i < b.size()) {
+    size_t next = b.find('\n', i);
+    next = next == std::string_view::npos ? b.size() : next + 1;
+    const std::string_view line = b.substr(i, next - i);
+    const size_t first = line.find("\x1BI");
+    follow(first == std::string_view::npos ? next : i + first);
+    out += replacePictures(line, as, false);
+    follow(next);
+    i = next;
+  }
+  return out;
+}
 
 rt::Result<QrSymbol> qrSymbol(std::string_view text) {
   const std::string t(text);

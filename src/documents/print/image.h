@@ -4,9 +4,10 @@
 // end or the next ESC. A name "QR:" + text stands for that text's QR
 // symbol; any other name is a bitmap file, which is not drawn. The PDF
 // renderer draws a QR symbol and starts the next line below it, a page
-// printer fed raw PCL gets it as raster graphics, and a needle printer
-// gets the print without the pictures, so the lines around a picture say
-// in words what it shows. Owns the QR encoding (libqrencode).
+// printer fed raw PCL gets it as raster graphics, a needle printer as
+// bit-image bands, and the other printers (receipt, fiscal) get the print
+// without the pictures, so the lines around a picture say in words what it
+// shows. Owns the QR encoding (libqrencode).
 #pragma once
 
 #include <optional>
@@ -47,6 +48,11 @@ std::string withoutImages(std::string_view bytes);
 std::string withPclPictures(std::string_view bytes);
 // The raster graphics of one QR picture, as withPclPictures writes it.
 std::string pclRaster(const ImageRef& picture);
+// The print for a needle printer (ESC/P, 24 pins, line spacing in 1/180
+// inch as DRUK sets it): a QR picture becomes 24-dot bit-image bands at
+// 180 dots an inch, the line spacing in force put back after it; other
+// pictures are left out.
+std::string withEscpPictures(std::string_view bytes);
 
 // The QR symbol's modules row by row ('1' dark, '0' light) and its width
 // in modules (without the quiet zone); error correction level M.

@@ -96,5 +96,58 @@ TEST(Image, APagePrinterGetsTheSymbolAsRasterGraphics) {
     }
 }
 
+// A needle printer gets the symbol as 24-dot bands at 180 dots an inch
+// that, read back, are its modules; the line spacing in force comes back.
+TEST(Image, ANeedlePrinterGetsTheSymbolAsBitImageBands) {
+  const std::string link = "https://qr.ksef.mf.gov.pl/invoice/5260001246/02-01-2027/abc";
+  auto seq = qrSequence(link, 10, 0, 30);
+  ASSERT_TRUE(seq.ok());
+  const std::string before =
+      "\x1B"
+      "3 \x1B!\x05";  // the body's 32/180 inch
+  const std::string out = withEscpPictures(before + "A\r\n" + *seq + "\r\nB\r\n");
+  auto sym = qrSymbol(link);
+  ASSERT_TRUE(sym.ok());
+  const int modules = sym->width + 8;
+  const int per = 213 / modules;  // 30 mm at 180 dots an inch
+  const int width = modules * per;
+  const size_t start = out.find(
+      "\r\x1B"
+      "3\x18");
+  ASSERT_NE(start, std::string::npos);
+  std::vector<std::vector<bool>> dots(static_cast<size_t>(width), std::vector<bool>(width));
+  size_t i = start + 4;
+  int band = 0;
+  // 10 mm across: 24/60 inch.
+  const std::string position = std::string("\x1B$") + static_cast<char>(24) + '\0';
+  while (out.compare(i, 4, position) == 0) {
+    i += 4;
+    ASSERT_EQ(out.compare(i, 3, "\x1B*\x27"), 0) << i;
+    const int cols =
+        static_cast<unsigned char>(out[i + 3]) + 256 * static_cast<unsigned char>(out[i + 4]);
+    ASSERT_EQ(cols, width);
+    i += 5;
+    for (int x = 0; x < cols; ++x)
+      for (int k = 0; k < 3; ++k, ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+          const int y = band * 24 + k * 8 + bit;
+          if (y < width) dots[y][x] = (static_cast<unsigned char>(out[i]) & (0x80 >> bit)) != 0;
+        }
+    ASSERT_EQ(out.compare(i, 2, "\r\n"), 0);
+    i += 2;
+    ++band;
+  }
+  EXPECT_EQ(band, (width + 23) / 24);
+  EXPECT_EQ(out.substr(i),
+            "\x1B"
+            "3 \r\nB\r\n");
+  for (int r = 0; r < modules; ++r)
+    for (int c = 0; c < modules; ++c) {
+      const bool want =
+          r >= 4 && c >= 4 && r < sym->width + 4 && c < sym->width + 4 && sym->dark(r - 4, c - 4);
+      ASSERT_EQ(dots[r * per + per / 2][c * per + per / 2], want) << r << "," << c;
+    }
+}
+
 }  // namespace
 }  // namespace print

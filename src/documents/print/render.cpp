@@ -227,8 +227,10 @@ class Layout {
   size_t picture(size_t i) {
     const auto img = parseImage(bytes_, i);
     if (!img) return i + 2;
-    if (!img->qr() || !inRange() || stopped() || img->w <= 0) return i + img->length;
-    const double size = std::min(img->w, img->h) * kPointsPerMm;
+    if (!img->qr() || !inRange() || stopped() || img->w <= 0 || img->h <= 0) return i + img->length;
+    // A symbol larger than the paper is drawn as large as the paper takes.
+    const double size =
+        std::min(std::min(img->w, img->h) * kPointsPerMm, pageHeight() - kTop - kBottom);
     const double top = img->y * kPointsPerMm;
     if (y_ + top + size > pageHeight() - kBottom &&
         !(pages_.back().runs.empty() && pages_.back().pictures.empty())) {

@@ -146,9 +146,13 @@ rt::Status deliver(Session& s, const Destination& d, const std::string& data, bo
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The pictures of a print sent as it is: raster graphics for a page
-// printer, nothing for the others (the lines around them say it in words).
+// printer, bit images for a needle printer, nothing for the others (the
+// lines around them say it in words).
 std::string rawPictures(Session& s, std::string_view bytes) {
-  return isPagePrinter(printerKind(s)) ? withPclPictures(bytes) : withoutImages(bytes);
+  const PrinterKind k = printerKind(s);
+  if (isPagePrinter(k)) return withPclPictures(bytes);
+  if (k == PrinterKind::kNeedle) return withEscpPictures(bytes);
+  return withoutImages(bytes);
 }
 
 }  // namespace

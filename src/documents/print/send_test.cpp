@@ -72,7 +72,7 @@ TEST(FileToPrinter, DeviceFilesGetTheBytesOrThePdf) {
 }
 
 // A QR picture reaches a raw page printer as raster graphics, a needle
-// printer not at all; the rendered PDF draws it.
+// printer as bit images, a receipt printer not at all; the PDF draws it.
 TEST(FileToPrinter, PicturesGoAsEachPrinterCanTakeThem) {
   shell::testing::TempSession t;
   const std::string dev = (t.dir / "lp0").string();
@@ -84,7 +84,10 @@ TEST(FileToPrinter, PicturesGoAsEachPrinterCanTakeThem) {
     std::string drukarka, type;
     std::string want_start;
   } cases[] = {
-      {"needle", "EPSON", "", "A\r\nKOD\r\n"},
+      {"needle", "EPSON", "",
+       "A\r\n\r\x1B"
+       "3\x18\x1B$\0\0\x1B*\x27"},
+      {"receipt printer", "CITIZEN", "", "A\r\nKOD\r\n"},
       {"page printer, raw PCL", "PACKARD", "", "A\r\n\r\x1B*t300R\x1B*r1A\x1B*b"},
       {"rendered", "PACKARD", "WIN32", "%PDF"},
   };
