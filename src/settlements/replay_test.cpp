@@ -287,11 +287,15 @@ TEST(SettlementReplay, PostsAgainExactlyWhatPostingPosted) {
   EXPECT_NE(all.find("|123.0000|50.0000|"), std::string::npos) << all;   // value, paid at once
   EXPECT_NE(all.find("|100.0000|100.0000|"), std::string::npos) << all;  // net only
 
-  // The party's turnover in PLN: the euro sale at its rate (17.98 x 4.3125).
-  EXPECT_NE(
-      std::find(posted_accounts.begin(), posted_accounts.end(),
-                "ODB2     " + show(rt::Value(123 + 21.6 + 77.54)) + " " + show(rt::Value(50.0))),
-      posted_accounts.end())
+  // The party's turnover in PLN: the euro sale at its rate (17.98 x 4.3125);
+  // the card sale is the card operator's to pay.
+  EXPECT_NE(std::find(posted_accounts.begin(), posted_accounts.end(),
+                      "ODB2     " + show(rt::Value(123 + 77.54)) + " " + show(rt::Value(50.0))),
+            posted_accounts.end())
+      << ::testing::PrintToString(posted_accounts);
+  EXPECT_NE(std::find(posted_accounts.begin(), posted_accounts.end(),
+                      "POLKARD  " + show(rt::Value(21.6)) + " " + show(rt::Value(0.0))),
+            posted_accounts.end())
       << ::testing::PrintToString(posted_accounts);
   removeAll(st.area(store::kFaNArea));
   zeroAccounts();
