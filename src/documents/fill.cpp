@@ -476,6 +476,31 @@ bool giveBonus(shell::Session& s, const Document& d, const std::vector<uint32_t>
   return totals.ok();
 }
 
+// The corrections stored of document `rd` + `nrd` (its links in the year's
+// table of the correction links): "kind + number z dnia date" each.
+std::vector<std::string> earlierCorrections(shell::Session& s, const std::string& rd,
+                                            const std::string& nrd, rt::Date date) {
+  std::vector<std::string> out;
+  if (date.empty()) return out;
+  std::string yy = std::to_string(date.year() % 100);
+  if (yy.size() < 2) yy = "0" + yy;
+  const std::string name = "KOREKTY\\KOREK_" + yy + ".dbf";
+  if (!s.paths().exists(name)) return out;
+  WorkArea links(s.fs());
+  if (!links.open(s.path(name), "KOREK_L").ok()) return out;
+  for (rt::Status st = links.goTop(); st.ok() && !links.eof(); st = links.skip(1)) {
+    if (links.deleted()) continue;
+    if (!rt::exactEq(rt::table::text(links, "RD"), rt::padRight(rd, 3)) ||
+        !rt::exactEq(rt::table::text(links, "NRD"), nrd))
+      continue;
+    const rt::Value when = *links.get("DATA_");
+    out.push_back(rt::table::text(links, "RD_") + rt::table::text(links, "NRD_") + " z dnia " +
+                  when.date().dtoc());
+  }
+  (void)links.close();
+  return out;
+}
+
 bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   say(s, "PROSZE CZEKAC ...", -1);
   Header& h = d.h;
@@ -516,6 +541,17 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
   WorkArea& headers = other.headers();
   WorkArea& stored = other.lines();
   if (!other.findHeader(rd + nrd)) return false;
+  // A document corrected before is corrected again only when the operator
+  // says so, having seen the corrections it has.
+  if (const std::vector<std::string> before =
+          earlierCorrections(s, rd, nrd, store::get(headers, dowod::DATA));
+      !before.empty()) {
+    std::string list;
+    for (const std::string& b : before) list += (list.empty() ? "" : ", ") + b;
+    say(s, rt::pl("BYŁA już KOREKTA !"), 2);
+    say(s, "Sprawdz: " + list, 15);
+    if (!shell::OKNO(s, "Chcesz dalej korygowac ?", "N")) return false;
+  }
   // The remarks name the corrected document and its date.
   const size_t keep = remarks.size() >= 9 && digits.find(remarks[8]) != std::string::npos ? 9 : 8;
   std::string tail;

@@ -645,5 +645,53 @@ TEST(FillCorrection, TheCorrectedDocumentIsMarkedAndAFarmersRemarksCarriedOn) {
             "05.03.2014\x07KR " + formatNumber(3));
 }
 
+// A document corrected before: its corrections named, and a new one made
+// only when the operator says so.
+TEST(FillCorrection, ADocumentCorrectedBeforeIsCorrectedAgainOnlyWhenAsked) {
+  for (bool go_on : {false, true}) {
+    FillStation st;
+    shell::Session& s = *st.s;
+    st.item("TESTA", 10);
+    st.document("FV ", 7, Date::fromYmd(2014, 3, 3), {{"TESTA", 2, 10}});
+    std::filesystem::create_directories(st.dir / "korekty");
+    const std::string links = s.path("KOREKTY\\KOREK_14.dbf");
+    ASSERT_TRUE(rt::table::DbfFile::create(s.fs(), links,
+                                           {{"RD", rt::Type::kChar, 3, 0},
+                                            {"NRD", rt::Type::kChar, 8, 0},
+                                            {"DATA", rt::Type::kDate, 8, 0},
+                                            {"RD_", rt::Type::kChar, 3, 0},
+                                            {"NRD_", rt::Type::kChar, 8, 0},
+                                            {"DATA_", rt::Type::kDate, 8, 0}})
+                    .ok());
+    {
+      rt::table::WorkArea a;
+      ASSERT_TRUE(a.open(links, "", rt::table::Share::kExclusive).ok());
+      ASSERT_TRUE(a.appendBlank().ok());
+      ASSERT_TRUE(store::putFields(a, {{"RD", Value("FV ")},
+                                       {"NRD", Value(formatNumber(7))},
+                                       {"DATA", Value(Date::fromYmd(2014, 3, 3))},
+                                       {"RD_", Value("KF ")},
+                                       {"NRD_", Value(formatNumber(3))},
+                                       {"DATA_", Value(Date::fromYmd(2014, 3, 4))}})
+                      .ok());
+      ASSERT_TRUE(a.close().ok());
+    }
+    Document d;
+    d.kind = *findKind(s, "KF");
+    d.h.M_RD = "KF ";
+    d.h.M_NRD = formatNumber(4);
+    d.h.M_DATA = s.today();
+    d.h.M_ODBIORCA = "FV 7";
+    s.term().settings().confirm = true;
+    st.term.pushText(go_on ? "T" : "N");
+    st.term.pushKey(k::K_ENTER);
+    EXPECT_EQ(REP_FV_RU_WITH_DOW(s, d), go_on);
+    EXPECT_TRUE(st.told("BYŁA już KOREKTA !"));
+    EXPECT_TRUE(st.told("Sprawdz: KF        3 z dnia 04.03.2014"))
+        << ::testing::PrintToString(st.messages.shown);
+    EXPECT_EQ(st.rows().size(), go_on ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace documents
