@@ -1,0 +1,253 @@
+// Loading a stored document for viewing and correction: the undoing of a
+// posted invoice and its posting again, the refusals, the average purchase
+// price of a receipt corrected without change, and viewing, which writes
+// nothing.
+#include "documents/correction.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "documents/correction_journal.h"
+#include "documents/correction_lock.h"
+#include "documents/correction_testing.h"
+#include "documents/purchase_price.h"
+#include "shell/base/vars.h"
+
+namespace documents {
+namespace {
+
+using rt::Value;
+using testing::CorrectionStation;
+
+constexpr int kZd = store::areaOf("zd");
+
+// The invoice A x3 + B x7 corrected to A x2: undone, the stored document
+// is gone with its settlement item and turnover, its stock back and held
+// by the lines again; posted once more it stands as if issued so at first.
+TEST(Correction, InvoiceCorrectedFromThreeToTwoIsExactOnceStoredAgain) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  ASSERT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 311.56);
+  Document d = st.stored(Mode::kCorrect);
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok()) << r.status().message();
+  ASSERT_TRUE(*r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+
+  EXPECT_EQ(st.live(store::kDowodArea), 0);
+  EXPECT_EQ(st.live(store::kDowArea), 0);
+  EXPECT_EQ(st.live(store::kFaNArea), 0);
+  EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 0);
+  struct Stock {
+    const char* indeks;
+    double ilosc, b_r_i, rezerwa0;
+  };
+  for (const Stock& i : {Stock{"A", 50, 0, 3}, Stock{"B", 100, 0, 7}}) {
+    EXPECT_EQ(st.stock(i.indeks), i.ilosc) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "B_R_I"), i.b_r_i) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "B_R_I_SD"), i.b_r_i) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "REZERWA0"), i.rezerwa0) << i.indeks;
+  }
+  // The deleted header says who undid it.
+  rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+  s.areas().setShowDeleted(true);
+  ASSERT_TRUE(dowod.setOrder(1).ok());
+  ASSERT_TRUE(dowod.seek(Value("FV " + st.nrd)).ok());
+  ASSERT_TRUE(dowod.found());
+  EXPECT_TRUE(dowod.deleted());
+  EXPECT_EQ(rt::table::text(dowod, "ZAP"), "2");
+  EXPECT_EQ(rt::table::date(dowod, "R_DATA"), s.today());
+  s.areas().setShowDeleted(false);
+  // The lines are back in entry, numbered afresh, holding their quantities.
+  ASSERT_EQ(st.ddLines(), 2);
+  rt::table::WorkArea& dd = st.area(store::kDdArea);
+  ASSERT_TRUE(dd.goTo(1).ok());
+  EXPECT_EQ(rt::table::text(dd, "LP"), "  1");
+  EXPECT_EQ(rt::table::text(dd, "ODB"), "ODB1    ");
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "REZ_ILOSC"), 3);
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "BRUTTO"), 46.13);
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "CENA_N"), 12.50);
+  EXPECT_DOUBLE_EQ(d.M2_WARTOSC, 311.56);
+  EXPECT_TRUE(holdsCorrectionLock(s, "FV ", st.nrd));
+  EXPECT_TRUE(s.fs().exists(correctionMarkerPath(s)));
+
+  st.changeQuantity("A", 2, 25.00, 5.75);
+  auto p = REP_DOW_WITH_D(s, d);
+  ASSERT_TRUE(p.ok() && *p) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  // Stored again under its own number, the settlement item and turnover
+  // of the new value; the audit lines of the finishing dialogue are its own.
+  EXPECT_EQ(d.h.M_NRD, st.nrd);
+  EXPECT_EQ(st.live(store::kDowodArea), 1);
+  EXPECT_EQ(st.live(store::kDowArea), 2);
+  EXPECT_EQ(st.live(store::kFaNArea), 1);
+  EXPECT_DOUBLE_EQ(st.num(store::kFaNArea, "FV " + st.nrd, "OBWN"), 296.18);
+  EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 296.18);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowodArea, "FV " + st.nrd, "NETTO"), 270.77);
+  EXPECT_EQ(rt::table::text(st.area(store::kDowodArea), "ZAP"), "2");
+  for (const Stock& i : {Stock{"A", 48, 2, 0}, Stock{"B", 93, 7, 0}}) {
+    EXPECT_EQ(st.stock(i.indeks), i.ilosc) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "B_R_I"), i.b_r_i) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "B_R_I_SD"), i.b_r_i) << i.indeks;
+    EXPECT_EQ(st.stock(i.indeks, "REZERWA0"), i.rezerwa0) << i.indeks;
+  }
+  EXPECT_EQ(st.ddLines(), 0);
+  EXPECT_FALSE(correctionPending(s));
+  EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd));
+}
+
+// Each refusal says why and leaves the stored document, its stock, its
+// settlement and the working table as they were, the lock let go.
+TEST(Correction, RefusalsLeaveTheStoredDocumentWhole) {
+  struct Case {
+    const char* name;
+    const char* remarks;  // the stored remarks, when set
+    bool settled;         // the settlement item was settled (gone)
+    const char* prawa;    // M_PRAWA
+    const char* prawa1;   // M_PRAWA1
+    const char* told;     // UTF-8
+  };
+  const Case cases[] = {
+      {"marked", "\x05zablokowany", false, "", "NNNNNNNNNNNNNNNNNNNN",
+       "\x05 - poprawe wybij sobie z glowy"},
+      {"settled, no right 1", nullptr, true, "NTTTTTTTTTTTTTTTTTTT", "NNNNNNNNNNNNNNNNNNNN",
+       "Musisz miec większe prawa"},
+      {"restricted 7, a sale", nullptr, false, "", "NNNNNNTNNNNNNNNNNNNN",
+       "NIE MASZ PRAWA POPRAWIAC"},
+      {"restricted 4, not a purchase", nullptr, false, "", "NNNTNNNNNNNNNNNNNNNN",
+       "NIE MASZ PRAWA POPRAWIAC"},
+  };
+  for (const Case& c : cases) {
+    CorrectionStation st;
+    shell::Session& s = *st.s;
+    if (c.remarks) {
+      rt::table::WorkArea& a = st.area(store::kDowodArea);
+      ASSERT_TRUE(a.setOrder(1).ok());
+      ASSERT_TRUE(a.seek(Value("FV " + st.nrd)).ok());
+      store::Edit e(s);
+      e.record(a, a.recno()).set("ODBIORCA", Value(c.remarks));
+      ASSERT_TRUE(e.write().ok());
+    }
+    if (c.settled) {
+      rt::table::WorkArea& fa = st.area(store::kFaNArea);
+      ASSERT_TRUE(fa.setOrder(1).ok());
+      ASSERT_TRUE(fa.seek(Value("FV " + st.nrd)).ok());
+      store::Edit e(s);
+      e.record(fa, fa.recno()).remove();
+      ASSERT_TRUE(e.write().ok());
+    }
+    s.vars().set(shell::M_NR, Value("5"));
+    s.vars().set(shell::M_PRAWA, Value(std::string(c.prawa)));
+    s.vars().set(shell::M_PRAWA1, Value(std::string(c.prawa1)));
+    Document d = st.stored(Mode::kCorrect);
+    auto r = REP_D_WITH_DOW(s, d);
+    ASSERT_TRUE(r.ok()) << c.name;
+    EXPECT_FALSE(*r) << c.name;
+    EXPECT_TRUE(st.told(c.told)) << c.name;
+    EXPECT_EQ(st.live(store::kDowodArea), 1) << c.name;
+    EXPECT_EQ(st.live(store::kDowArea), 2) << c.name;
+    EXPECT_EQ(st.live(store::kFaNArea), c.settled ? 0 : 1) << c.name;
+    EXPECT_EQ(st.stock("A"), 47) << c.name;
+    EXPECT_EQ(st.stock("A", "REZERWA0"), 0) << c.name;
+    EXPECT_EQ(st.ddLines(), 0) << c.name;
+    EXPECT_FALSE(correctionPending(s)) << c.name;
+    EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd)) << c.name;
+  }
+}
+
+// The mended average: undoing a receipt backs its quantity and price out,
+// so a correction without change leaves the price where it was.
+TEST(Correction, AnUnchangedReceiptKeepsTheAveragePurchasePrice) {
+  struct Case {
+    double s, c0, q, p, expect;
+  };
+  const Case rule[] = {
+      {15, 11.00, 10, 12.00, 9.00},   // what remains is priced as before
+      {10, 11.00, 10, 12.00, 11.00},  // nothing remains: unchanged
+      {4, 11.00, 10, 12.00, 11.00},   // less than received: unchanged
+  };
+  for (const Case& c : rule) {
+    AverageInput in;
+    in.s = c.s;
+    in.c0 = c.c0;
+    in.q = c.q;
+    in.p = c.p;
+    EXPECT_DOUBLE_EQ(purchasePriceWithout(in), c.expect) << c.s;
+  }
+
+  testing::PostStation st;
+  shell::Session& s = *st.s;
+  st.item("X", 5, 9.00);
+  st.party(kZd, "DOST1");
+  st.line("X", 10, 12.00, "23", 120.00, 27.60, "N", 0);
+  Document pz = st.document("PZ ", "DOST1", "P", 14);
+  auto posted = REP_DOW_WITH_D(s, pz);
+  ASSERT_TRUE(posted.ok() && *posted);
+  ASSERT_DOUBLE_EQ(st.stock("X", "CENA0"), 11.00);
+  Document d;
+  d.mode = Mode::kCorrect;
+  d.kind = pz.kind;
+  d.h.M_RD = pz.h.M_RD;
+  d.h.M_NRD = pz.h.M_NRD;
+  rt::table::WorkArea& a = st.area(store::kDowodArea);
+  ASSERT_TRUE(a.setOrder(1).ok());
+  ASSERT_TRUE(a.seek(Value(d.h.M_RD + d.h.M_NRD)).ok());
+  ASSERT_TRUE(PELNY_NAG(s, d));
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok() && *r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  EXPECT_EQ(st.stock("X"), 5);
+  EXPECT_DOUBLE_EQ(st.stock("X", "CENA0"), 9.00);
+  EXPECT_DOUBLE_EQ(st.num(kZd, "DOST1   ", "OBMA"), 0);
+  auto again = REP_DOW_WITH_D(s, d);
+  ASSERT_TRUE(again.ok() && *again);
+  EXPECT_EQ(st.stock("X"), 15);
+  EXPECT_DOUBLE_EQ(st.stock("X", "CENA0"), 11.00);
+  EXPECT_DOUBLE_EQ(st.num(kZd, "DOST1   ", "OBMA"), 147.60);
+}
+
+std::string bytesOf(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream b;
+  b << f.rdbuf();
+  return b.str();
+}
+
+// Viewing loads the lines and leaves every stored file byte for byte.
+TEST(Correction, ViewingWritesNothingStored) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  // A party whose register lost its address: viewing does not fill it.
+  {
+    rt::table::WorkArea& zo = st.area(store::kZoArea);
+    ASSERT_TRUE(zo.setOrder(1).ok());
+    ASSERT_TRUE(zo.seek(Value("ODB1    ")).ok());
+    store::Edit e(s);
+    e.record(zo, zo.recno()).set("NODB", Value(""));
+    ASSERT_TRUE(e.write().ok());
+  }
+  for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n) {
+    if (st.area(n).used()) {
+      ASSERT_TRUE(st.area(n).commit().ok());
+    }
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(st.dir))
+    if (e.is_regular_file() && e.path().string().find("rob") == std::string::npos)
+      before[e.path().string()] = bytesOf(e.path());
+  Document d = st.stored(Mode::kView);
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok() && *r);
+  EXPECT_EQ(st.ddLines(), 2);
+  EXPECT_FALSE(correctionPending(s));
+  EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd));
+  for (int n = 1; n <= rt::table::WorkAreas::kCount; ++n) {
+    if (st.area(n).used()) {
+      ASSERT_TRUE(st.area(n).commit().ok());
+    }
+  }
+  for (const auto& [path, bytes] : before) EXPECT_EQ(bytesOf(path), bytes) << path;
+}
+
+}  // namespace
+}  // namespace documents
