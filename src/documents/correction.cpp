@@ -607,7 +607,7 @@ rt::Result<bool> Loading::run() {
   if (correct_) {
     if (rt::Status st = takeCorrectionLock(s_, d_.h.M_RD, d_.h.M_NRD); !st.ok()) {
       if (st.code() == rt::Code::kLocked)
-        say(s_, "Ten dowod poprawia inne stanowisko !", 3);
+        say(s_, kCorrectionBusy, 3);
       else
         store::showEditFailure(s_, st, "poprawa nie rozpoczeta");
       return false;

@@ -73,6 +73,16 @@ void releaseCorrectionLock(shell::Session& s) {
   held.key.clear();
 }
 
+bool correctionHeldElsewhere(shell::Session& s, std::string_view rd, std::string_view nrd) {
+  if (holdsCorrectionLock(s, rd, nrd)) return false;
+  auto f = s.fs().open(lockPath(s), rt::io::Open::kKeep);
+  if (!f.ok()) return false;
+  const uint64_t off = correctionLockOffset(rd, nrd);
+  if (!(*f)->lock(off, 1, true).ok()) return true;
+  store::logFailure(s, (*f)->unlock(off, 1), "poprawa.lck");
+  return false;
+}
+
 bool holdsCorrectionLock(shell::Session& s, std::string_view rd, std::string_view nrd) {
   HeldCorrection& held = s.services<HeldCorrection>();
   return held.file && held.key == keyOf(rd, nrd);

@@ -16,6 +16,9 @@
 
 namespace documents {
 
+// What a station is told when another corrects the document.
+inline constexpr const char* kCorrectionBusy = "Ten dowod poprawia inne stanowisko !";
+
 // The byte of a kind and number in the lock file.
 uint64_t correctionLockOffset(std::string_view rd, std::string_view nrd);
 
@@ -26,6 +29,8 @@ uint64_t correctionLockOffset(std::string_view rd, std::string_view nrd);
                                             std::string_view nrd);
 // Lets the held lock go (nothing when none is held).
 void releaseCorrectionLock(shell::Session& s);
+// Whether another station holds the lock of RD + NRD now.
+bool correctionHeldElsewhere(shell::Session& s, std::string_view rd, std::string_view nrd);
 // Whether this station holds the lock of RD + NRD.
 bool holdsCorrectionLock(shell::Session& s, std::string_view rd, std::string_view nrd);
 
