@@ -130,9 +130,10 @@ rt::Result<CorrectionMarker> parseCorrectionMarker(std::string_view text) {
   CorrectionMarker m;
   m.doc.mode = Mode::kCorrect;
   const size_t j = text.find("\nJ\n");
-  if (text.substr(0, kHead.size()) != kHead) return bad();
-  // Cut short before its list: nothing was written.
+  // Cut short before its list (even before its first line): nothing was
+  // written.
   if (j == std::string_view::npos) return m;
+  if (text.substr(0, kHead.size()) != kHead) return bad();
   size_t at = kHead.size() + 1;
   while (at < j + 1) {
     const size_t nl = text.find('\n', at);
