@@ -13,7 +13,10 @@
 #include "documents/correction_journal.h"
 #include "documents/correction_lock.h"
 #include "documents/correction_testing.h"
+#include "documents/documents.h"
+#include "documents/loop.h"
 #include "documents/purchase_price.h"
+#include "rt/term/keys.h"
 #include "shell/base/vars.h"
 
 namespace documents {
@@ -247,6 +250,46 @@ TEST(Correction, ViewingWritesNothingStored) {
     }
   }
   for (const auto& [path, bytes] : before) EXPECT_EQ(bytesOf(path), bytes) << path;
+}
+
+// The document loop opens a stored document in view and correction mode
+// through the loading service; a correction whose screen ends with its
+// lines still in the working table is stored again, not left undone.
+TEST(Correction, TheLoopLoadsAndNeverLeavesACorrectionUndone) {
+  struct Case {
+    Mode mode;
+    bool change;     // line entry corrects A to 2 and posts
+    double a_stock;  // A afterwards
+    double obwn;     // the customer's turnover afterwards
+  };
+  const Case cases[] = {{Mode::kView, false, 47, 311.56},
+                        {Mode::kCorrect, true, 48, 296.18},
+                        {Mode::kCorrect, false, 47, 311.56}};
+  for (const Case& c : cases) {
+    CorrectionStation st;
+    shell::Session& s = *st.s;
+    registerDocuments(s.routines());
+    fillCorrection(s);
+    int loaded = -1;
+    loopServices(s).lines = [&](shell::Session& s, Document& d) {
+      loaded = st.ddLines();
+      if (!c.change) return true;
+      st.changeQuantity("A", 2, 25.00, 5.75);
+      auto p = REP_DOW_WITH_D(s, d);
+      return p.ok() && *p;
+    };
+    // No boss password to give; the header as it stands.
+    s.vars().set(shell::J_BOSS, Value(""));
+    st.term.pushKeys({rt::term::K_PGDN, rt::term::K_ENTER, rt::term::K_ENTER});
+    EXPECT_TRUE(DBU_DOW(s, c.mode, "FV ", st.nrd));
+    EXPECT_EQ(loaded, 2) << static_cast<int>(c.mode);
+    EXPECT_EQ(st.live(store::kDowodArea), 1);
+    EXPECT_EQ(st.stock("A"), c.a_stock);
+    EXPECT_EQ(st.stock("A", "REZERWA0"), 0);
+    EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), c.obwn);
+    EXPECT_FALSE(correctionPending(s));
+    EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd));
+  }
 }
 
 }  // namespace
