@@ -17,6 +17,7 @@
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
 #include "documents/purchase_price.h"
+#include "documents/stock_effect.h"
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
@@ -372,7 +373,7 @@ rt::Status Loading::planStock() {
     e.sale = k.sale();
     if (e.reserve) l.held = q;
     (*u)->effects.push_back(e);
-    if (k.transfer()) {
+    if (k.transfer() && kTransferReceivesInTarget) {
       const std::string odb = txt(l.f, "ODB");
       const std::string target = itemKey(odb.empty() ? " " : odb.substr(0, 1), txt(l.f, "INDEKS"));
       RT_TRY(as.setOrder(1));
