@@ -209,6 +209,64 @@ TEST(Correction, AnUnchangedReceiptKeepsTheAveragePurchasePrice) {
   EXPECT_DOUBLE_EQ(st.num(kZd, "DOST1   ", "OBMA"), 147.60);
 }
 
+// Each kind family undone and stored again without change: the stock
+// comes back for the corrected lines (issues held again by their lines,
+// receipts backed out of the price), and the second posting leaves the
+// item exactly as the first did.
+TEST(Correction, EveryKindFamilyUndoesWhatItsPostingDid) {
+  struct Case {
+    const char* rd;
+    const char* odb;
+    bool issue;
+    const char* fvzmieni;
+    double posted, undone, held;  // stock after posting and after the undoing, REZERWA0 undone
+  };
+  const Case cases[] = {
+      {"WZ ", "", true, "T", 16, 20, 4},
+      {"RW ", "", true, "T", 16, 20, 4},
+      {"MM ", "2", true, "T", 16, 20, 4},
+      {"FV ", "", true, "N", 20, 20, 0},  // sales leave stock to the issue notes
+      {"PW ", "", false, "T", 24, 20, 0},
+      {"PZ ", "", false, "T", 24, 20, 0},
+  };
+  for (const Case& c : cases) {
+    testing::PostStation st;
+    shell::Session& s = *st.s;
+    s.vars().set(shell::J_FVZMIENI, Value(c.fvzmieni));
+    const bool held = c.issue && c.fvzmieni[0] == 'T';
+    st.item("X", 20, 5.00, held ? 4 : 0);
+    st.line("X", 4, 6.00, "23", 24.00, 5.52, "N", held ? 4 : 0);
+    Document d = st.document(c.rd, c.odb, "G", 0);
+    auto posted = REP_DOW_WITH_D(s, d);
+    ASSERT_TRUE(posted.ok() && *posted) << c.rd;
+    ASSERT_EQ(st.stock("X"), c.posted) << c.rd;
+    const double cena0 = st.stock("X", "CENA0");
+    Document k;
+    k.mode = Mode::kCorrect;
+    k.kind = d.kind;
+    k.h.M_RD = d.h.M_RD;
+    k.h.M_NRD = d.h.M_NRD;
+    rt::table::WorkArea& a = st.area(store::kDowodArea);
+    ASSERT_TRUE(a.setOrder(1).ok());
+    ASSERT_TRUE(a.seek(Value(k.h.M_RD + k.h.M_NRD)).ok());
+    ASSERT_TRUE(PELNY_NAG(s, k));
+    auto r = REP_D_WITH_DOW(s, k);
+    ASSERT_TRUE(r.ok() && *r) << c.rd
+                              << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+    EXPECT_EQ(st.stock("X"), c.undone) << c.rd;
+    EXPECT_EQ(st.stock("X", "REZERWA0"), c.held) << c.rd;
+    EXPECT_EQ(st.stock("X", c.issue ? "B_R_I" : "B_P_I"), 0) << c.rd;
+    if (!c.issue) {
+      EXPECT_NEAR(st.stock("X", "CENA0"), 5.00, 1e-5) << c.rd;
+    }
+    auto again = REP_DOW_WITH_D(s, k);
+    ASSERT_TRUE(again.ok() && *again) << c.rd;
+    EXPECT_EQ(st.stock("X"), c.posted) << c.rd;
+    EXPECT_EQ(st.stock("X", "REZERWA0"), 0) << c.rd;
+    EXPECT_NEAR(st.stock("X", "CENA0"), cena0, 1e-5) << c.rd;
+  }
+}
+
 std::string bytesOf(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream b;
