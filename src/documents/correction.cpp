@@ -715,13 +715,6 @@ void endCorrection(shell::Session& s, Document& d) {
   releaseCorrectionLock(s);
 }
 
-void keepCorrectionLines(shell::Session& s) {
-  if (!s.fs().exists(correctionMarkerPath(s))) return;
-  WorkArea& dd = lines(s);
-  const std::string file = dd.used() ? dd.path() : s.path(store::tablePath(s, "dd") + ".dbf");
-  if (s.fs().exists(file)) store::logFailure(s, relinkCorrectionLines(s, file), "rob\\popr");
-}
-
 bool REPAIR_CORRECTION(shell::Session& s, bool reposted) {
   if (!s.fs().exists(correctionMarkerPath(s))) {
     store::logFailure(s, dropCorrectionMarker(s), "rob\\popr");
@@ -764,9 +757,18 @@ bool REPAIR_CORRECTION(shell::Session& s, bool reposted) {
     store::showEditFailure(s, st, "poprawa dowodu nie dokonczona");
     return false;
   }
-  // From here the working table holds the document; its second name
-  // follows the table the start made.
-  store::logFailure(s, relinkCorrectionLines(s, dd.path()), "rob\\popr");
+  // Its lines stay under their second name, apart from the working table
+  // the main loop empties, until the document is stored again or parked.
+  bool has_lines = false;
+  for (uint32_t r = 1; r <= dd.lastRec() && !has_lines; ++r)
+    has_lines = dd.goTo(r).ok() && !dd.deleted();
+  if (!has_lines) {
+    // Every line was taken out: the document was being given up.
+    say(s, "Poprawiany dowod " + name + " bez pozycji - skasowany", 3);
+    store::logError(s, "Poprawiany dowod " + name + " bez pozycji - skasowany");
+    releaseCorrectionLock(s);
+    return drop();
+  }
   store::logError(s, "Poprawa dowodu " + name + " wrocila do tabeli roboczej");
   d.number_taken = true;
   if (shell::OKNO(s, "Zapisac poprawiany dowod " + name + " ? (N - odloz)", "T")) {

@@ -39,10 +39,6 @@ void endCorrection(shell::Session& s, Document& d);
 bool REPAIR_CORRECTION(shell::Session& s, bool reposted);
 // The posting repair and then the correction's, as the start runs them.
 bool repairAtStart(shell::Session& s);
-// Before the start recreates the working table: a correction's lines keep
-// their newest file, and what they hold reserved stays for the document.
-void keepCorrectionLines(shell::Session& s);
-
 // Fills the document loop's load service.
 void fillCorrection(shell::Session& s);
 // REP_D_WITH_DOW() by name, on the current document.

@@ -173,16 +173,14 @@ rt::Result<CorrectionMarker> readCorrectionMarker(shell::Session& s) {
 rt::Status CorrectionJournal::keepLines(rt::table::WorkArea& dd) {
   RT_TRY(s_.fs().makeDirs(s_.path("rob")));
   RT_TRY(dd.commit());
-  return relinkCorrectionLines(s_, dd.path());
-}
-
-rt::Status relinkCorrectionLines(shell::Session& s, const std::string& dd_file) {
+  shell::Session& s = s_;
+  const std::string dd_file = dd.path();
   const std::string copy = correctionLinesPath(s);
   const std::string fresh = copy + ".new";
   if (s.fs().exists(fresh)) RT_TRY(s.fs().remove(fresh));
   if (::link(dd_file.c_str(), fresh.c_str()) != 0)
     return rt::Status::Io(fresh + ": " + std::strerror(errno));
-  // One step from the old name to the new: the lines always have a name.
+  // One step from an old name left by a correction given up to the new.
   return s.fs().rename(fresh, copy);
 }
 

@@ -58,11 +58,6 @@ class CorrectionJournal {
   size_t parts_ = 0;
 };
 
-// The second name of the working table made again from the table as it
-// is on disk now (the start's step before recreating it: a table packed
-// into a new file has left the old name behind).
-rt::Status relinkCorrectionLines(shell::Session& s, const std::string& dd_file);
-
 // Removes the marker, the list first: a second name of the lines alone
 // means nothing is left to mend.
 rt::Status dropCorrectionMarker(shell::Session& s);

@@ -34,6 +34,15 @@ TEST(Correction, InvoiceCorrectedFromThreeToTwoIsExactOnceStoredAgain) {
   CorrectionStation st;
   shell::Session& s = *st.s;
   ASSERT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 311.56);
+  // The register lost the party's name; the document still knows it.
+  rt::table::WorkArea& zo = st.area(store::kZoArea);
+  {
+    ASSERT_TRUE(zo.setOrder(1).ok());
+    ASSERT_TRUE(zo.seek(Value("ODB1    ")).ok());
+    store::Edit e(s);
+    e.record(zo, zo.recno()).set("NODB", Value(""));
+    ASSERT_TRUE(e.write().ok());
+  }
   Document d = st.stored(Mode::kCorrect);
   auto r = REP_D_WITH_DOW(s, d);
   ASSERT_TRUE(r.ok()) << r.status().message();
@@ -43,6 +52,7 @@ TEST(Correction, InvoiceCorrectedFromThreeToTwoIsExactOnceStoredAgain) {
   EXPECT_EQ(st.live(store::kDowArea), 0);
   EXPECT_EQ(st.live(store::kFaNArea), 0);
   EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 0);
+  EXPECT_EQ(rt::trimAll(rt::table::text(zo, "NODB")), "FIRMA ODB1");
   struct Stock {
     const char* indeks;
     double ilosc, b_r_i, rezerwa0;

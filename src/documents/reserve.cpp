@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "documents/correction.h"
 #include "documents/correction_journal.h"
 #include "documents/post_journal.h"
 #include "rt/table/fields.h"
@@ -147,9 +146,8 @@ rt::Status releaseLeftOver(shell::Session& s) {
 }
 
 void releaseBeforeNewDd(shell::Session& s) {
-  // A correction left open keeps its lines and what they hold for the
-  // document its repair stores again.
-  keepCorrectionLines(s);
+  // A correction left open keeps what its lines hold for the document its
+  // repair stores again.
   if (correctionPending(s)) return;
   if (s.fs().exists(postingCopyPath(s))) return;
   store::logFailure(s, releaseLeftOver(s), "rezerwacje");
