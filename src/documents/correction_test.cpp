@@ -169,6 +169,81 @@ TEST(Correction, RefusalsLeaveTheStoredDocumentWhole) {
   }
 }
 
+// A settled document: operator "0" corrects it with the emergency
+// password and is warned that it was settled; a wrong one refuses it.
+TEST(Correction, ASettledDocumentNeedsTheEmergencyPassword) {
+  struct Case {
+    const char* typed;
+    bool loads;
+  };
+  for (const Case& c : {Case{"TOPIEL", true}, Case{"ZLE", false}}) {
+    CorrectionStation st;
+    shell::Session& s = *st.s;
+    rt::table::WorkArea& fa = st.area(store::kFaNArea);
+    ASSERT_TRUE(fa.setOrder(1).ok());
+    ASSERT_TRUE(fa.seek(Value("FV " + st.nrd)).ok());
+    {
+      store::Edit e(s);
+      e.record(fa, fa.recno()).remove();
+      ASSERT_TRUE(e.write().ok());
+    }
+    s.vars().set(shell::M_NR, Value("0"));
+    for (int i = 0; i < 2; ++i) {
+      st.term.pushText(c.typed);
+      st.term.pushKey(rt::term::K_ENTER);
+    }
+    Document d = st.stored(Mode::kCorrect);
+    auto r = REP_D_WITH_DOW(s, d);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, c.loads) << c.typed;
+    EXPECT_TRUE(st.told("Poprawiasz dowod rozliczony !!")) << c.typed;
+    int warned = 0;
+    for (const std::string& m : st.messages.shown)
+      warned += m == "Poprawiasz dowod rozliczony. Beda jaja";
+    EXPECT_EQ(warned, c.loads ? 3 : 0) << c.typed;
+    EXPECT_EQ(st.live(store::kDowodArea), c.loads ? 0 : 1) << c.typed;
+    EXPECT_EQ(st.stock("A"), c.loads ? 50 : 47) << c.typed;
+    // Nothing to take off the turnover: the item was settled.
+    EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 311.56) << c.typed;
+  }
+}
+
+// A sale line priced below its list price comes back with its discount.
+TEST(Correction, ALoadedSaleLineGetsItsDiscountBack) {
+  struct Case {
+    const char* rabat_as;
+    const char* marker;
+    double upust0;
+  };
+  const Case cases[] = {{"T", nullptr, 17}, {"N", nullptr, 16.7}, {"T", "RABAT.GR", 0}};
+  for (const Case& c : cases) {
+    testing::PostStation st;
+    shell::Session& s = *st.s;
+    if (c.marker) st.write(c.marker, "");
+    s.vars().set(shell::J_RABAT_AS, Value(c.rabat_as));
+    st.item("A", 50, 10.00);
+    {
+      rt::table::WorkArea& as = st.area(store::kAsArea);
+      ASSERT_TRUE(as.setOrder(1).ok());
+      ASSERT_TRUE(as.seek(Value("1A       ")).ok());
+      store::Edit e(s);
+      e.record(as, as.recno()).set("CENA", Value(15.00));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.line("A", 3, 12.50, "23", 37.50, 8.63, "N", 0);
+    Document d = st.document("FV ", "", "G", 0);
+    auto posted = REP_DOW_WITH_D(s, d);
+    ASSERT_TRUE(posted.ok() && *posted);
+    d.mode = Mode::kView;
+    auto r = REP_D_WITH_DOW(s, d);
+    ASSERT_TRUE(r.ok() && *r);
+    rt::table::WorkArea& dd = st.area(store::kDdArea);
+    ASSERT_TRUE(dd.goTo(1).ok());
+    EXPECT_DOUBLE_EQ(rt::table::number(dd, "CENA_N"), 15.00) << c.rabat_as;
+    EXPECT_DOUBLE_EQ(rt::table::number(dd, "UPUST0"), c.upust0) << c.rabat_as << c.marker;
+  }
+}
+
 // The mended average: undoing a receipt backs its quantity and price out,
 // so a correction without change leaves the price where it was.
 TEST(Correction, AnUnchangedReceiptKeepsTheAveragePurchasePrice) {
