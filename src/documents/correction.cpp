@@ -353,6 +353,14 @@ rt::Status Loading::planStock() {
   for (StoredLine& l : lines_) {
     const double q = num(l.f, "ILOSC");
     const std::string key = itemKey(txt(l.f, "MAG"), txt(l.f, "INDEKS"));
+    // An item gone from the register comes back from the line, so that
+    // the document can be edited and stored again.
+    RT_TRY(as.setOrder(1));
+    RT_TRY(as.seek(Value(key)));
+    if (!as.found()) {
+      auto u = itemFor(key, l.f);
+      if (!u.ok()) return u.status();
+    }
     if (receiptFamily(k)) {
       auto u = itemFor(key, l.f);
       if (!u.ok()) return u.status();

@@ -244,6 +244,33 @@ TEST(Correction, ALoadedSaleLineGetsItsDiscountBack) {
   }
 }
 
+// An item gone from the register comes back from the corrected line.
+TEST(Correction, AMissingItemIsCreatedFromItsLine) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  {
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    ASSERT_TRUE(as.setOrder(1).ok());
+    ASSERT_TRUE(as.seek(Value("1B       ")).ok());
+    store::Edit e(s);
+    e.record(as, as.recno()).remove();
+    ASSERT_TRUE(e.write().ok());
+  }
+  Document d = st.stored(Mode::kCorrect);
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok() && *r);
+  EXPECT_TRUE(st.told("BRAK ASORTYMENTU W KATALOGU !"));
+  EXPECT_TRUE(st.told("BEDA PROBLEMY !"));
+  EXPECT_EQ(st.stock("B"), 7);
+  EXPECT_EQ(rt::trimAll(rt::table::text(st.area(store::kAsArea), "NAZWA")), "TOWAR B");
+  EXPECT_EQ(st.stock("B", "REZERWA0"), 7);
+  auto p = REP_DOW_WITH_D(s, d);
+  ASSERT_TRUE(p.ok() && *p);
+  EXPECT_EQ(st.stock("B"), 0);
+  EXPECT_EQ(st.stock("B", "REZERWA0"), 0);
+  EXPECT_EQ(st.stock("A"), 47);
+}
+
 // The mended average: undoing a receipt backs its quantity and price out,
 // so a correction without change leaves the price where it was.
 TEST(Correction, AnUnchangedReceiptKeepsTheAveragePurchasePrice) {
