@@ -716,14 +716,21 @@ void endCorrection(shell::Session& s, Document& d) {
                                  : bytes.status();
       store::showEditFailure(s, st.ok() ? parked.status() : st,
                              "wiersze poprawy w " + correctionLinesPath(s));
+      // What they hold stays held for the start that offers them back.
+      if (st.ok()) store::logFailure(s, dd.zap(), dd.alias());
       return;
     }
+    // Parked: its lines hold their stock there, not in the working table.
+    store::logFailure(s, dd.zap(), dd.alias());
   }
   store::logFailure(s, dropCorrectionMarker(s), "rob\\popr");
   releaseCorrectionLock(s);
 }
 
 bool REPAIR_CORRECTION(shell::Session& s, bool reposted) {
+  // The tables opened again in the middle of this station's own correction
+  // (a period reopened): its marker is its own, not one left by a crash.
+  if (correcting(s)) return true;
   if (!s.fs().exists(correctionMarkerPath(s))) {
     store::logFailure(s, dropCorrectionMarker(s), "rob\\popr");
     return true;
@@ -787,8 +794,11 @@ bool REPAIR_CORRECTION(shell::Session& s, bool reposted) {
     }
   }
   auto parked = ZAP_STOLARSKI(s, d);
+  // The lines stay in the parked table or under their second name, holding
+  // their stock there; the working table the main loop empties has none.
+  store::logFailure(s, dd.zap(), dd.alias());
   if (!parked.ok()) {
-    store::showEditFailure(s, parked.status(), "dowod " + name + " w tabeli roboczej");
+    store::showEditFailure(s, parked.status(), "dowod " + name + " w " + correctionLinesPath(s));
     return false;
   }
   say(s, "Poprawiany dowod " + name + " odlozony", 3);

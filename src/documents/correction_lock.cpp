@@ -83,6 +83,8 @@ bool correctionHeldElsewhere(shell::Session& s, std::string_view rd, std::string
   return false;
 }
 
+bool correcting(shell::Session& s) { return s.services<HeldCorrection>().file != nullptr; }
+
 bool holdsCorrectionLock(shell::Session& s, std::string_view rd, std::string_view nrd) {
   HeldCorrection& held = s.services<HeldCorrection>();
   return held.file && held.key == keyOf(rd, nrd);

@@ -31,6 +31,8 @@ uint64_t correctionLockOffset(std::string_view rd, std::string_view nrd);
 void releaseCorrectionLock(shell::Session& s);
 // Whether another station holds the lock of RD + NRD now.
 bool correctionHeldElsewhere(shell::Session& s, std::string_view rd, std::string_view nrd);
+// Whether this station is correcting a document now (holds any lock).
+bool correcting(shell::Session& s);
 // Whether this station holds the lock of RD + NRD.
 bool holdsCorrectionLock(shell::Session& s, std::string_view rd, std::string_view nrd);
 

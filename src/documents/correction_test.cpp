@@ -15,9 +15,12 @@
 #include "documents/correction_testing.h"
 #include "documents/documents.h"
 #include "documents/loop.h"
+#include "documents/parking.h"
 #include "documents/purchase_price.h"
+#include "documents/reserve.h"
 #include "rt/term/keys.h"
 #include "shell/base/vars.h"
+#include "store/init_dbf.h"
 
 namespace documents {
 namespace {
@@ -269,6 +272,39 @@ TEST(Correction, AMissingItemIsCreatedFromItsLine) {
   EXPECT_EQ(st.stock("B"), 0);
   EXPECT_EQ(st.stock("B", "REZERWA0"), 0);
   EXPECT_EQ(st.stock("A"), 47);
+}
+
+// A station gone after the undoing: the start offers the document back,
+// "T" stores it again as it was, "N" parks it with its lines, which still
+// hold their stock.
+TEST(Correction, AStartOffersAnUndoneDocumentBack) {
+  for (const char answer : {'T', 'N'}) {
+    CorrectionStation st;
+    Document d = st.stored(Mode::kCorrect);
+    auto r = REP_D_WITH_DOW(*st.s, d);
+    ASSERT_TRUE(r.ok() && *r);
+    // The program ends without a word (its lock goes with it).
+    st.reset();
+    shell::Session& s = *st.s;
+    st.messages.watch(s);
+    store::initDbfHooks(s).beforeNewDd = releaseBeforeNewDd;
+    store::initDbfHooks(s).postingRepair = repairAtStart;
+    s.vars().set(shell::STACJA, Value(1.0));
+    s.areas().setShowDeleted(false);
+    st.term.pushKey(answer);
+    ASSERT_TRUE(store::INIT_DBF(s)) << answer;
+    EXPECT_FALSE(correctionPending(s)) << answer;
+    EXPECT_EQ(st.ddLines(), 0) << answer;
+    const bool stored = answer == 'T';
+    EXPECT_EQ(st.live(store::kDowodArea), stored ? 1 : 0) << answer;
+    EXPECT_EQ(st.live(store::kFaNArea), stored ? 1 : 0) << answer;
+    EXPECT_EQ(st.stock("A"), stored ? 47 : 50) << answer;
+    EXPECT_EQ(st.stock("A", "REZERWA0"), stored ? 0 : 3) << answer;
+    EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), stored ? 311.56 : 0) << answer;
+    auto parked = parkedNames(s);
+    ASSERT_TRUE(parked.ok());
+    EXPECT_EQ(parked->size(), stored ? 0u : 1u) << answer;
+  }
 }
 
 // The mended average: undoing a receipt backs its quantity and price out,
