@@ -22,6 +22,7 @@
 #include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
+#include "rt/term/screen.h"
 #include "rt/text/codepage.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
@@ -612,6 +613,13 @@ rt::Result<bool> Loading::undo() {
 rt::Result<bool> Loading::run() {
   WorkArea& dd = lines(s_);
   if (correct_ && d_.kind.has(store::Keyword::kZamowien)) return revalueOrder();
+  // The screen comes back once the lines are loaded: the line screen
+  // draws only the rows it fills.
+  struct Restore {
+    rt::term::Screen& sc;
+    rt::term::Region saved;
+    ~Restore() { sc.restore(saved); }
+  } restore{s_.term().screen(), s_.term().screen().saveAll()};
   say(s_, "PROSZE CZEKAC ...", -1);
   if (correct_) {
     if (rt::Status st = takeCorrectionLock(s_, d_.h.M_RD, d_.h.M_NRD); !st.ok()) {
