@@ -307,6 +307,36 @@ TEST(Correction, AStartOffersAnUndoneDocumentBack) {
   }
 }
 
+// An order is not reloaded in correction: its lines in entry are
+// revalued and nothing stored is touched.
+TEST(Correction, AnOrderIsRevaluedNotReloaded) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  {
+    auto k = findKind(s, "WZ ");
+    ASSERT_TRUE(k);
+    store::Edit e(s);
+    e.record(st.area(store::kSlowArea), k->recno).set("OPIS", Value("ZAMOWIENIE ODBIORCY"));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.line("A", 2, 10.00, "23", 0, 0, "N", 0);
+  Document d;
+  d.mode = Mode::kCorrect;
+  d.kind = *findKind(s, "WZ ");
+  d.h.M_RD = "WZ ";
+  d.h.M_NRD = st.nrd;
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok() && *r);
+  rt::table::WorkArea& dd = st.area(store::kDdArea);
+  ASSERT_TRUE(dd.goTo(1).ok());
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "WARTOSC"), 20.00);
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "PODATEK"), 4.60);
+  EXPECT_DOUBLE_EQ(rt::table::number(dd, "BRUTTO"), 24.60);
+  EXPECT_EQ(st.live(store::kDowodArea), 1);
+  EXPECT_EQ(st.stock("A"), 47);
+  EXPECT_FALSE(correctionPending(s));
+}
+
 // The mended average: undoing a receipt backs its quantity and price out,
 // so a correction without change leaves the price where it was.
 TEST(Correction, AnUnchangedReceiptKeepsTheAveragePurchasePrice) {
