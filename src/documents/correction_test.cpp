@@ -172,6 +172,35 @@ TEST(Correction, RefusalsLeaveTheStoredDocumentWhole) {
   }
 }
 
+// The undone header names who undid it, unless the installation keeps
+// the operator who stored it ("OPERATOR.CON").
+TEST(Correction, TheUndoneHeaderNamesItsOperator) {
+  for (const bool keep : {false, true}) {
+    CorrectionStation st;
+    shell::Session& s = *st.s;
+    if (keep) st.write("OPERATOR.CON", "");
+    rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+    ASSERT_TRUE(dowod.setOrder(1).ok());
+    ASSERT_TRUE(dowod.seek(Value("FV " + st.nrd)).ok());
+    const uint32_t recno = dowod.recno();
+    {
+      store::Edit e(s);
+      e.record(dowod, recno).set("OPERATOR", Value("1"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    s.vars().set(shell::M_NR, Value("7"));
+    Document d = st.stored(Mode::kCorrect);
+    auto r = REP_D_WITH_DOW(s, d);
+    ASSERT_TRUE(r.ok() && *r);
+    s.areas().setShowDeleted(true);
+    ASSERT_TRUE(dowod.goTo(recno).ok());
+    EXPECT_TRUE(dowod.deleted());
+    EXPECT_EQ(rt::trimAll(rt::table::text(dowod, "OPERATOR")), keep ? "1" : "7");
+    EXPECT_EQ(rt::table::text(dowod, "R_CZAS"), "12:00:00");
+    s.areas().setShowDeleted(false);
+  }
+}
+
 // A settled document: operator "0" corrects it with the emergency
 // password and is warned that it was settled; a wrong one refuses it.
 TEST(Correction, ASettledDocumentNeedsTheEmergencyPassword) {
