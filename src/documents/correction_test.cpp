@@ -19,6 +19,7 @@
 #include "documents/purchase_price.h"
 #include "documents/reserve.h"
 #include "rt/term/keys.h"
+#include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/init_dbf.h"
 
@@ -173,12 +174,12 @@ TEST(Correction, RefusalsLeaveTheStoredDocumentWhole) {
 }
 
 // The undone header names who undid it, unless the installation keeps
-// the operator who stored it ("OPERATOR.CON").
+// the operator who stored it (its marker).
 TEST(Correction, TheUndoneHeaderNamesItsOperator) {
   for (const bool keep : {false, true}) {
     CorrectionStation st;
     shell::Session& s = *st.s;
-    if (keep) st.write("OPERATOR.CON", "");
+    if (keep) st.write(shell::markerName(shell::Marker::kOperatorCon), "");
     rt::table::WorkArea& dowod = st.area(store::kDowodArea);
     ASSERT_TRUE(dowod.setOrder(1).ok());
     ASSERT_TRUE(dowod.seek(Value("FV " + st.nrd)).ok());
@@ -244,14 +245,14 @@ TEST(Correction, ASettledDocumentNeedsTheEmergencyPassword) {
 TEST(Correction, ALoadedSaleLineGetsItsDiscountBack) {
   struct Case {
     const char* rabat_as;
-    const char* marker;
+    bool marker;  // no discounts derived by the group marker
     double upust0;
   };
-  const Case cases[] = {{"T", nullptr, 17}, {"N", nullptr, 16.7}, {"T", "RABAT.GR", 0}};
+  const Case cases[] = {{"T", false, 17}, {"N", false, 16.7}, {"T", true, 0}};
   for (const Case& c : cases) {
     testing::PostStation st;
     shell::Session& s = *st.s;
-    if (c.marker) st.write(c.marker, "");
+    if (c.marker) st.write(shell::markerName(shell::Marker::kRabatGr), "");
     s.vars().set(shell::J_RABAT_AS, Value(c.rabat_as));
     st.item("A", 50, 10.00);
     {
