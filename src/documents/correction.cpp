@@ -160,7 +160,8 @@ bool mayCorrectStored(shell::Session& s, const Document& d, const Fields& head, 
 
 class Loading {
  public:
-  Loading(shell::Session& s, Document& d) : s_(s), d_(d), correct_(d.mode == Mode::kCorrect) {}
+  Loading(shell::Session& s, Document& d, double wait)
+      : s_(s), d_(d), correct_(d.mode == Mode::kCorrect), wait_(wait) {}
   rt::Result<bool> run();
 
  private:
@@ -174,6 +175,7 @@ class Loading {
   shell::Session& s_;
   Document& d_;
   bool correct_;
+  double wait_;
   uint32_t header_ = 0;
   Fields head_;
   std::vector<StoredLine> lines_;
@@ -454,7 +456,7 @@ rt::Result<bool> Loading::undo() {
     if (party.found()) party_recno = party.recno();
   }
 
-  store::Edit e(s_, kCorrectionWait);
+  store::Edit e(s_, wait_);
   // For the journal: which fields of a part count (added to what another
   // station left), with this step's delta.
   std::vector<std::map<std::string, double>> deltas;
@@ -688,8 +690,8 @@ rt::Result<bool> Loading::run() {
 
 }  // namespace
 
-rt::Result<bool> REP_D_WITH_DOW(shell::Session& s, Document& d) {
-  Loading l(s, d);
+rt::Result<bool> REP_D_WITH_DOW(shell::Session& s, Document& d, double wait) {
+  Loading l(s, d, wait);
   return l.run();
 }
 

@@ -21,8 +21,9 @@ inline constexpr double kCorrectionWait = 30;
 
 // REP_D_WITH_DOW in the document's mode (view or correction): true with
 // the lines in the working table on its first line; false when refused
-// (the operator is told, nothing written).
-rt::Result<bool> REP_D_WITH_DOW(shell::Session& s, Document& d);
+// (the operator is told, nothing written), a record of the undoing held
+// elsewhere beyond `wait` seconds among them.
+rt::Result<bool> REP_D_WITH_DOW(shell::Session& s, Document& d, double wait = kCorrectionWait);
 
 // The posting stored the corrected document: the marker and the lock go.
 void correctionStored(shell::Session& s, const Document& d);

@@ -1,10 +1,12 @@
 // Two stations, each a process of its own, correct the same stored
 // document: the second is refused while the first holds it, so the
 // document is undone once; once the first has stored it again, the second
-// may correct it in turn.
+// may correct it in turn. An item another station holds stops the undoing
+// before anything is written.
 #include <gtest/gtest.h>
 
 #include "documents/correction.h"
+#include "documents/correction_journal.h"
 #include "documents/correction_lock.h"
 #include "documents/correction_testing.h"
 #include "shell/base/vars.h"
@@ -93,6 +95,47 @@ TEST(CorrectionStations, ASecondStationIsRefusedWhileTheFirstCorrects) {
   EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 296.18);
   EXPECT_EQ(st.live(store::kDowodArea), 1);
   EXPECT_EQ(st.live(store::kFaNArea), 1);
+}
+
+// An item of the document held by another station: the undoing waits,
+// then writes nothing and says so; the document stays stored and whole.
+TEST(CorrectionStations, AnItemHeldElsewhereUndoesNothing) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  const std::string root = st.dir.string();
+  const std::string hh = s.vars()[shell::HH];
+  Child other([&](Child& ch) {
+    store::testing::SleepingTerminal term;
+    shell::Session s2({.root = root, .term = &term});
+    s2.vars().set(shell::STACJA, Value(2.0));
+    s2.vars().set(shell::HH, Value(hh));
+    s2.areas().setShowDeleted(false);
+    if (!store::INIT_DBF(s2)) return 10;
+    rt::table::WorkArea& as = s2.areas().area(store::kAsArea);
+    if (!as.setOrder(1).ok() || !as.seek(Value("1B       ")).ok() || !as.found()) return 11;
+    if (!as.lockRecord(as.recno(), true).ok()) return 12;
+    ch.send('r');
+    (void)ch.receive();  // held until the first station is done
+    return 0;
+  });
+  ASSERT_EQ(other.receive(), 'r');
+  Document d = st.stored(Mode::kCorrect);
+  auto r = REP_D_WITH_DOW(s, d, 0.5);
+  other.send('q');
+  EXPECT_EQ(other.wait(), 0);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(*r);
+  EXPECT_FALSE(st.messages.shown.empty());
+  EXPECT_EQ(st.live(store::kDowodArea), 1);
+  EXPECT_EQ(st.live(store::kDowArea), 2);
+  EXPECT_EQ(st.live(store::kFaNArea), 1);
+  EXPECT_EQ(st.stock("A"), 47);
+  EXPECT_EQ(st.stock("B"), 93);
+  EXPECT_EQ(st.stock("A", "REZERWA0"), 0);
+  EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 311.56);
+  EXPECT_EQ(st.ddLines(), 0);
+  EXPECT_FALSE(correctionPending(s));
+  EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd));
 }
 
 }  // namespace
