@@ -1,9 +1,10 @@
 // Posting on the 100,000-item demo tree: one invoice of 100 lines (the
 // counter, 100 items, the party, 100 lines, the settlement item and the
 // header, each with its indexes, locked and written), against the floor of
-// the same record bytes written raw with no lock and no index; and the
-// throughput of 1 and 4 stations posting 10-line invoices at once, each a
-// process of its own.
+// the same record bytes written raw with no lock and no index; the
+// correction of such an invoice (loaded, undone and posted again) against
+// its own floor; and the throughput of 1 and 4 stations posting 10-line
+// invoices at once, each a process of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "documents/correction.h"
 #include "documents/kinds.h"
 #include "documents/post.h"
 #include "documents/pricing.h"
@@ -200,6 +202,81 @@ void BM_PostInvoiceFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PostInvoiceFloor)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A correction of a posted 100-line invoice, unchanged: the stored
+// document loaded and undone in one journalled locked step (100 items,
+// the party, the settlement item, 100 lines and the header), then posted
+// again. The invoice is posted outside the timing.
+void BM_CorrectInvoice(benchmark::State& state) {
+  Station st(2);
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    documents::Document d = st.invoice(n);
+    st.post(d);
+    documents::Document c;
+    c.mode = documents::Mode::kCorrect;
+    c.kind = d.kind;
+    c.h = d.h;
+    state.ResumeTiming();
+    auto r = documents::REP_D_WITH_DOW(st.s, c);
+    check(r.ok() && *r, "correction");
+    st.post(c);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CorrectInvoice)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Its floor: the bytes the correction writes, raw into scratch files: the
+// deletion marks of the header, the lines and the settlement item, the
+// items and the party rewritten, then the posting's own records.
+void BM_CorrectInvoiceFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto length = [](const char* table) {
+    rt::table::WorkArea a;
+    check(a.open(tree() + "/14/03/" + table + ".dbf").ok(), table);
+    return static_cast<size_t>(a.recordLen());
+  };
+  const size_t as_len = length("as"), dow_len = length("dow"), dowod_len = length("dowod"),
+               fa_len = length("fa_n"), slow_len = length("slow"), zo_len = length("zo");
+  char tmpl[] = "/tmp/sklad-correct-floor-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  auto scratch = [&](const char* f) {
+    const int fd = ::open((dir + "/" + f).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    check(fd >= 0, f);
+    return fd;
+  };
+  const int as = scratch("as"), dow = scratch("dow"), dowod = scratch("dowod"), fa = scratch("fa"),
+            slow = scratch("slow"), zo = scratch("zo");
+  std::string rec(std::max({as_len, dow_len, dowod_len, fa_len, slow_len, zo_len}), ' ');
+  std::mt19937 rnd(3);
+  off_t appended = 0;
+  for (auto _ : state) {
+    const off_t was = appended > 0 ? appended - 1 : 0;
+    for (int i = 0; i < n; ++i) {
+      const off_t at = static_cast<off_t>(rnd() % kItems) * static_cast<off_t>(as_len);
+      check(::pwrite(as, rec.data(), as_len, at) > 0, "as");
+      check(::pwrite(dow, "*", 1, (was * n + i) * dow_len) > 0, "dow");
+    }
+    check(::pwrite(dowod, rec.data(), dowod_len, was * dowod_len) > 0, "dowod");
+    check(::pwrite(fa, "*", 1, was * fa_len) > 0, "fa");
+    check(::pwrite(zo, rec.data(), zo_len, 0) > 0, "zo");
+    for (int i = 0; i < n; ++i) {
+      const off_t at = static_cast<off_t>(rnd() % kItems) * static_cast<off_t>(as_len);
+      check(::pwrite(as, rec.data(), as_len, at) > 0, "as");
+      check(::pwrite(dow, rec.data(), dow_len, (appended * n + i) * dow_len) > 0, "dow");
+    }
+    check(::pwrite(dowod, rec.data(), dowod_len, appended * dowod_len) > 0, "dowod");
+    check(::pwrite(fa, rec.data(), fa_len, appended * fa_len) > 0, "fa");
+    check(::pwrite(zo, rec.data(), zo_len, 0) > 0, "zo");
+    check(::pwrite(slow, rec.data(), slow_len, 0) > 0, "slow");
+    ++appended;
+  }
+  for (int fd : {as, dow, dowod, fa, slow, zo}) ::close(fd);
+  std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CorrectInvoiceFloor)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Stations posting at once: each a process that readies its session, then
 // posts its invoices of 10 lines when told; the time is from the word go

@@ -1,5 +1,6 @@
 #include "documents/documents.h"
 
+#include "documents/correction.h"
 #include "documents/document_list.h"
 #include "documents/kind_editor.h"
 #include "documents/kinds.h"
@@ -21,6 +22,7 @@ std::string TYLKO_ZN_(std::string_view text, std::string_view allowed) {
 void registerDocuments(shell::Routines& r) {
   using shell::Args;
   r.add("DBU_RD", [](shell::Session& s, Args) { return rt::Value(DBU_RD(s)); });
+  registerCorrection(r);
   // DBU_DOW(mode [, RD, NRD]); a kind alone ("RR ") opens new documents of it.
   r.add("DBU_DOW", [](shell::Session& s, Args a) {
     Mode mode = Mode::kNew;

@@ -1,6 +1,7 @@
 // The header screen: the document frame, the header form and the checks
 // it runs, the stored header of a document read back, and the credit
 // check before line entry.
+#include "documents/correction_lock.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
 #include "documents/rates.h"
@@ -240,6 +241,12 @@ bool SPR_NRD(shell::Session& s, Document& d) {
   const std::string nrd = typedNumber(h.M_NRD);
   if (trim(nrd).empty() || (d.mode == Mode::kNew && numberValue(nrd) == 0)) return false;
   h.M_NRD = nrd;
+  // Corrected at another station: its stored header is gone meanwhile,
+  // and the operator is told why rather than that it does not exist.
+  if (d.mode == Mode::kCorrect && correctionHeldElsewhere(s, d.kind.RD, nrd)) {
+    say(s, kCorrectionBusy, 3);
+    return false;
+  }
   WorkArea& lines_table = s.areas().area(store::kDowArea);
   const bool free_number = d.kind.has(store::Keyword::kNrdBracket);
   if (lines_table.used() && lines_table.setOrder(1).ok() &&

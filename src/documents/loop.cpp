@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "documents/correction.h"
 #include "documents/fill.h"
 #include "documents/header.h"
 #include "documents/numbering.h"
@@ -68,8 +69,12 @@ bool oneDocument(shell::Session& s, Document& d, const std::string& rd, const st
     return true;
   }
   publish(s, d);
-  if (sv.lines) return sv.lines(s, d) || true;
-  shell::notAvailable(s, "MYDOW");
+  if (sv.lines)
+    (void)sv.lines(s, d);
+  else
+    shell::notAvailable(s, "MYDOW");
+  // A corrected document is never left undone when its screen ends.
+  endCorrection(s, d);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "documents/correction.h"
 #include "documents/ile_wplaca.h"
 #include "documents/numbering.h"
 #include "documents/parking.h"
@@ -754,6 +755,9 @@ rt::Result<bool> Posting::run(Posted* out) {
     if (out) out->refused = store::editMessage(st) + " (" + st.message() + ")";
     return false;
   }
+  // Stored: a correction is over before its lines leave the working table
+  // (a crash in between leaves the posting's journal, complete).
+  correctionStored(s_, d_);
   // Stored: the lines leave the working table.
   rt::Status z = dd.zap();
   if (z.ok()) z = dd.commit();

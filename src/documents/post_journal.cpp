@@ -109,6 +109,8 @@ std::string journalPath(shell::Session& s) { return s.path(stationStem(s) + ".tx
 }  // namespace
 
 std::string postingJournalPath(shell::Session& s) { return journalPath(s); }
+std::string journalValue(const Value& v) { return encode(v); }
+bool parseJournalValue(std::string_view text, Value& v) { return decode(text, v); }
 std::string postingCopyPath(shell::Session& s) { return s.path(stationStem(s) + ".dbf"); }
 
 std::string postingJournalText(const JournalDoc& doc) {
@@ -277,6 +279,12 @@ rt::Status applyPart(shell::Session& s, const JournalPart& p, bool maybe_written
 
 }  // namespace
 
+rt::Status completeJournal(shell::Session& s, const JournalDoc& doc) {
+  for (size_t i = doc.written; i < doc.parts.size(); ++i)
+    RT_TRY(applyPart(s, doc.parts[i], i == doc.written));
+  return rt::Status::Ok();
+}
+
 bool REPAIR_POSTING(shell::Session& s) {
   const std::string path = journalPath(s);
   const std::string copy = postingCopyPath(s);
@@ -298,17 +306,12 @@ bool REPAIR_POSTING(shell::Session& s) {
   }
   rt::table::WorkArea& dd = s.areas().area(store::kDdArea);
   if (doc.complete) {
-    // Every record the posting had not marked is written now; the first of
-    // them may have been written just before the crash, and is left alone
-    // when it already holds what the posting wrote.
-    for (size_t i = doc.written; i < doc.parts.size(); ++i) {
-      rt::Status st = applyPart(s, doc.parts[i], i == doc.written);
-      if (!st.ok()) {
-        store::logError(s,
-                        "Zapis dokumentu " + doc.rd + doc.nrd + " nie dokonczony: " + st.message());
-        store::showEditFailure(s, st, "zapis dokumentu nie dokonczony");
-        return false;
-      }
+    // Every record the posting had not marked is written now.
+    if (rt::Status st = completeJournal(s, doc); !st.ok()) {
+      store::logError(s,
+                      "Zapis dokumentu " + doc.rd + doc.nrd + " nie dokonczony: " + st.message());
+      store::showEditFailure(s, st, "zapis dokumentu nie dokonczony");
+      return false;
     }
     rt::Status z = dd.used() ? dd.zap() : rt::Status::NotFound("tabela robocza nie otwarta");
     if (z.ok()) z = dd.commit();

@@ -80,4 +80,13 @@ std::string postingCopyPath(shell::Session& s);
 std::string postingJournalText(const JournalDoc& doc);
 rt::Result<JournalDoc> parsePostingJournal(std::string_view text);
 
+// A value as the journal writes it (type letter and hex), and back.
+std::string journalValue(const rt::Value& v);
+bool parseJournalValue(std::string_view text, rt::Value& v);
+
+// Writes every part of a complete list not marked written; the first of
+// them may have been written just before a crash and is left alone when it
+// already holds what the list says.
+rt::Status completeJournal(shell::Session& s, const JournalDoc& doc);
+
 }  // namespace documents

@@ -4,9 +4,9 @@
 
 namespace documents {
 
-// One rule with the stock reconciliation, so that a reconciled month
-// prices its stock exactly as posting priced it.
-double averagePurchasePrice(const AverageInput& in) {
+namespace {
+
+store::ReceiptLine receiptLine(const AverageInput& in) {
   store::ReceiptLine l;
   l.stock = in.s;
   l.average = in.c0;
@@ -18,7 +18,19 @@ double averagePurchasePrice(const AverageInput& in) {
   l.foreign = in.foreign;
   l.bo_correction = in.bo_correction;
   l.zle_uzgo_t = in.zle_uzgo;
-  return store::receiptAverage(l);
+  return l;
+}
+
+}  // namespace
+
+// One rule with the stock reconciliation, so that a reconciled month
+// prices its stock exactly as posting priced it.
+double averagePurchasePrice(const AverageInput& in) {
+  return store::receiptAverage(receiptLine(in));
+}
+
+double purchasePriceWithout(const AverageInput& in) {
+  return store::receiptBackOut(receiptLine(in));
 }
 
 }  // namespace documents

@@ -21,5 +21,8 @@ struct AverageInput {
 
 // Unrounded, as the item's field then stores it.
 double averagePurchasePrice(const AverageInput& in);
+// The average before the line, `s` and `c0` taken with the line in them:
+// a receipt undone by a correction.
+double purchasePriceWithout(const AverageInput& in);
 
 }  // namespace documents

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "documents/correction_journal.h"
 #include "documents/post_journal.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
@@ -175,6 +176,9 @@ rt::Status releaseLeftOver(shell::Session& s) {
 }
 
 void releaseBeforeNewDd(shell::Session& s) {
+  // A correction left open keeps what its lines hold for the document its
+  // repair stores again.
+  if (correctionPending(s)) return;
   if (s.fs().exists(postingCopyPath(s))) return;
   store::logFailure(s, releaseLeftOver(s), "rezerwacje");
 }

@@ -32,6 +32,12 @@ struct ItemChange {
   ItemState before, after;
 };
 
+// Whether a posted transfer line receives its goods in the target
+// warehouse (the first character of the party code). A correction takes
+// them out of the target only then: undoing what was never received would
+// lower the target's stock by every corrected transfer.
+inline constexpr bool kTransferReceivesInTarget = false;
+
 // The fields that count up and down (stock and period totals): another
 // station's change to them between two writes of this item adds up.
 bool countingField(std::string_view field);

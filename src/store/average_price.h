@@ -44,4 +44,15 @@ inline double receiptAverage(const ReceiptLine& l) {
   return c0;
 }
 
+// The average before a receipt line, from the stock s and average c0 with
+// the line: what undoing the line leaves, (s·c0 − q·p)/(s − q) while stock
+// remains, else c0. Without it an unchanged correction of a receipt would
+// average the same line in twice.
+inline double receiptBackOut(const ReceiptLine& l) {
+  const double s = l.stock, c0 = l.average, q = l.qty;
+  if (q <= 0 || s - q <= 0) return c0;
+  const double p = l.x_kind ? l.cost : l.price * l.rate;
+  return (s * c0 - q * p) / (s - q);
+}
+
 }  // namespace store

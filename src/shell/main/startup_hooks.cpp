@@ -1,5 +1,6 @@
 #include "shell/main/startup_hooks.h"
 
+#include "documents/correction.h"
 #include "documents/mydow.h"
 #include "documents/numbering.h"
 #include "documents/post.h"
@@ -85,8 +86,10 @@ void fillServices(Session& s) {
   // Line entry where the document loop's header stops.
   documents::fillLineEntry(s);
   store::initDbfHooks(s).beforeNewDd = documents::releaseBeforeNewDd;
-  // A document posting cut short is completed at start.
-  store::initDbfHooks(s).postingRepair = documents::REPAIR_POSTING;
+  // Stored documents load for viewing and correction.
+  documents::fillCorrection(s);
+  // A document posting or correction cut short is completed at start.
+  store::initDbfHooks(s).postingRepair = documents::repairAtStart;
   // The KSeF codes on the printed invoices.
   ksef::fillKsefServices(s);
 }
