@@ -3,6 +3,7 @@
 #include "documents/doget.h"
 #include "documents/dow_rabat.h"
 #include "documents/finish.h"
+#include "documents/finish_print.h"
 #include "documents/header.h"
 #include "documents/line_keys.h"
 #include "documents/loop.h"
@@ -282,8 +283,23 @@ bool MYDOW(shell::Session& s, Document& d) {
     sc.clearAll(t.colors().standard);
     redraw();
   });
-  keys.routine(k::K_F5, "WYDRUK");
-  keys.routine(k::altKey('W'), "WYDRUK", {Value("W")});
+  for (int key : {k::K_F5, k::shiftF(5), k::ctrlF(5), k::altF(5)})
+    keys.on(key, [&, key] {
+      // The template path takes no number and posts nothing.
+      if (key == k::K_F5 && printsFromTemplate(s, d, key))
+        (void)printTemplate(s, d, key);
+      else if (printDocument(s, d, key)) {
+        finished = true;
+        loop.leave();
+      }
+      sc.clearAll(t.colors().standard);
+      redraw();
+    });
+  keys.on(k::altKey('W'), [&] {
+    (void)previewDocument(s, d);
+    sc.clearAll(t.colors().standard);
+    redraw();
+  });
   keys.on(k::K_F8, [&] {
     if (dd.eof()) return;
     if (!JEST_POPRAWIACZ(s, d)) {
@@ -360,7 +376,12 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.routine(k::K_F3, "F3_DOWOD");
   keys.routine(k::K_F6, "ROZNICE_GROSZOWE");
-  keys.routine(k::K_F7, "F7_DOWOD");
+  keys.on(k::K_F7, [&] {
+    if (!printsFromTemplate(s, d, k::K_F7)) return;
+    (void)printTemplate(s, d, k::K_F7);
+    sc.clearAll(t.colors().standard);
+    redraw();
+  });
   keys.routine(k::K_F10, "KOPIA_DOWODU");
   keys.on(k::altKey('R'), [&] {
     if (RABAT_SYMULOWANY(s)) redraw();
