@@ -134,7 +134,8 @@ double NOWE_STARE(shell::Session& s, Document& d, double due) {
   Value cash(0.0);
   if (!escaped) {
     rt::ui::Form g(t);
-    g.sayGet(15, kLeft + 3, rt::pl("Gotówka"), cash, "9999999.99");
+    g.say(15, kLeft + 3, rt::pl("Gotówka"));
+    g.get(15, 36, cash, "9999999.99");
     g.say(15, 47, unit);
     g.read();
     escaped = g.abandoned();

@@ -1,0 +1,371 @@
+// The print keys of the line screen on a headless terminal: the cash
+// tender and the number it gives back, a retail sale printed on the
+// project's fiscal printer simulator (posted once the printer confirmed,
+// not posted when it stays silent), an invoice printed with its copies and
+// posted by the installation's automatic posting, and the preview that
+// takes no number and posts nothing.
+#include "documents/finish_print.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "documents/documents_testing.h"
+#include "documents/doget.h"
+#include "documents/mydow.h"
+#include "documents/nowe_stare.h"
+#include "documents/numbering.h"
+#include "documents/post.h"
+#include "fiscal/simulator.h"
+#include "rt/table/fields.h"
+#include "rt/term/keys.h"
+#include "shell/base/vars.h"
+#include "store/edit.h"
+#include "store/views.h"
+
+namespace documents {
+namespace {
+
+using rt::Value;
+using namespace rt::term;
+namespace as = store::as;
+namespace zo = store::zo;
+
+struct PrintStation : testing::DocStation {
+  Document d;
+  std::vector<std::string> screens;  // the screen at each capture
+
+  explicit PrintStation(const char* rd, std::initializer_list<const char*> markers = {"AAA.TXT"})
+      : DocStation(markers) {
+    item("A", "TOWAR A", 10.0, 12.3, 100);
+    item("G", "TOWAR G", 39.33, 48.37, 100);
+    party("KLIENT", "G", 0);
+    s->vars().set(shell::J_UPUST, Value("N"));
+    auto k = findKind(*s, rd);
+    EXPECT_TRUE(k) << rd;
+    if (k) d.kind = *k;
+    d.h.M_RD = rd;
+    d.h.M_NRD = "       1";
+    d.h.M_DATA = s->today();
+    d.h.M_MAG = "1";
+    d.h.M_SPZ = "G";
+    publish(*s, d);
+    baseline();
+  }
+  void item(const char* indeks, const char* name, double net, double gross, double stock) {
+    store::Edit e(*s);
+    e.append(area(store::kAsArea))
+        .set(as::MAG, Value("1"))
+        .set(as::INDEKS, Value(indeks))
+        .set(as::NAZWA, Value(name))
+        .set(as::JM, Value("SZT"))
+        .set(as::PODATEK0, Value("23"))
+        .set(as::CENA, Value(net))
+        .set(as::CENA2, Value(gross))
+        .set(as::PKWIU, Value("10.11.11"))
+        .set(as::ILOSC, Value(stock));
+    ASSERT_TRUE(e.write().ok());
+  }
+  void party(const char* odb, const char* spz, double kopie) {
+    store::Edit e(*s);
+    e.append(area(store::kZoArea))
+        .set(zo::ODB, Value(odb))
+        .set(zo::NODB, Value("KLIENT SP. Z O.O."))
+        .set(zo::SPZ, Value(spz))
+        .set(zo::KOPIE, Value(kopie));
+    ASSERT_TRUE(e.write().ok());
+  }
+  void setKopie(double n) {
+    rt::table::WorkArea& a = area(store::kZoArea);
+    ASSERT_TRUE(a.setOrder(1).ok());
+    ASSERT_TRUE(a.seek(Value("KLIENT  ")).ok());
+    ASSERT_TRUE(a.found());
+    store::Edit e(*s);
+    e.record(a, a.recno()).set(zo::KOPIE, Value(n));
+    ASSERT_TRUE(e.write().ok());
+  }
+  // The first line typed: code, quantity, the price kept.
+  void line(const char* code, const char* qty) {
+    term.pushText(code);
+    term.pushKey(K_ENTER);
+    term.pushText(qty);
+    term.pushKeys({K_ENTER, K_ENTER});
+  }
+  void capture() {
+    term.pushAction([this] { screens.push_back(term.screenText()); });
+  }
+  // The tender: the payment form kept, the cash typed.
+  void tender(const char* cash) {
+    term.pushKey(K_ENTER);
+    term.pushText(cash);
+    term.pushKey(K_ENTER);
+  }
+  // Leaves the screen without posting, whichever questions the finishing asks.
+  void leave() { term.pushKeys({K_ESC, 'T', 'N', 'N'}); }
+  double counter() {
+    auto k = reread(*s, d.kind);
+    return k.ok() ? k->NRD : -1;
+  }
+  // The headers of the kind stored since the station was made (the demo
+  // data brings some of its own).
+  std::vector<std::string> stored() {
+    std::vector<std::string> all = storedAll(), out;
+    for (const std::string& n : all)
+      if (std::find(demo.begin(), demo.end(), n) == demo.end()) out.push_back(n);
+    return out;
+  }
+  void baseline() { demo = storedAll(); }
+  std::vector<std::string> demo;
+  std::vector<std::string> storedAll() {
+    std::vector<std::string> out;
+    rt::table::WorkArea& a = area(store::kDowodArea);
+    for (uint32_t r = 1; r <= a.lastRec(); ++r) {
+      EXPECT_TRUE(a.goTo(r).ok());
+      if (a.deleted()) continue;
+      if (rt::exactEq(store::get(a, store::dowod::RD), d.kind.RD))
+        out.push_back(rt::trimAll(store::get(a, store::dowod::NRD)));
+    }
+    return out;
+  }
+  double stock(const char* indeks) {
+    rt::table::WorkArea& a = area(store::kAsArea);
+    EXPECT_TRUE(a.setOrder(1).ok());
+    EXPECT_TRUE(a.seek(Value(std::string("1") + rt::padRight(indeks, 8))).ok());
+    return rt::table::number(a, as::ILOSC);
+  }
+  std::string file(const std::string& rel) {
+    std::ifstream in(dir / rel, std::ios::binary);
+    std::stringstream b;
+    b << in.rdbuf();
+    return b.str();
+  }
+};
+
+std::string num(double n) { return rt::trimAll(formatNumber(n)); }
+
+// The amount a row of the tender window shows after its label.
+std::string shown(const std::string& screen, const std::string& label) {
+  const size_t at = screen.find(label);
+  if (at == std::string::npos) return "";
+  const size_t unit = screen.find("Z\xC5\x81.", at);
+  if (unit == std::string::npos) return "";
+  return rt::trimAll(screen.substr(at + label.size(), unit - at - label.size()));
+}
+
+TEST(CashTender, TheAmountTenderedAndTheChange) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    double returned, change;
+    std::string odb;  // the party the lines go to
+  } cases[] = {
+      {"cash over the total", {K_ENTER, '5', '0', K_ENTER}, 50.00, 1.63, ""},
+      {"the total exactly", {K_ENTER, '4', '8', '.', '3', '7', K_ENTER}, 48.37, 0, ""},
+      {"too little cash", {K_ENTER, '4', '0', K_ENTER}, kTenderCancelled, -1, ""},
+      {"Esc at the payment form", {K_ESC}, kTenderCancelled, -1, ""},
+      {"Esc at the cash", {K_ENTER, K_ESC}, kTenderCancelled, -1, ""},
+      {"a card without cash typed pays the total", {'C', K_ENTER, K_ENTER}, 48.37, 0, "POLKARD"},
+  };
+  for (const Case& c : cases) {
+    PrintStation st("SD ");
+    st.d.h.M_ODB = std::string(8, ' ');
+    ASSERT_TRUE(appendLine(*st.s, st.d).ok());
+    st.term.pushKeys(c.keys);
+    if (c.change >= 0) st.capture();
+    st.term.pushWait(2);
+    EXPECT_DOUBLE_EQ(NOWE_STARE(*st.s, st.d, 48.37), c.returned) << c.what;
+    if (c.change < 0) {
+      EXPECT_TRUE(st.screens.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(st.screens.size(), 1u) << c.what;
+    const std::string& sc = st.screens[0];
+    EXPECT_EQ(shown(sc, "Suma"), "48.37") << sc;
+    EXPECT_EQ(shown(sc, "Reszta"), rt::trimAll(rt::strNum(c.change, 10, 2))) << c.what << sc;
+    EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_RESZTA], c.change) << c.what;
+    EXPECT_EQ(rt::trimAll(st.d.h.M_ODB), c.odb) << c.what;
+    if (!c.odb.empty()) {
+      rt::table::WorkArea& dd = lines(*st.s);
+      ASSERT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::trimAll(rt::table::text(dd, "ODB")), c.odb);
+      rt::table::WorkArea& a = st.area(store::kZoArea);
+      ASSERT_TRUE(a.seek(Value("POLKARD ")).ok());
+      EXPECT_TRUE(a.found()) << "the card operator added to the customers";
+    }
+  }
+}
+
+TEST(CashTender, ACancelledTenderGivesTheNumberBackAndTheNextPrintTakesItAgain) {
+  PrintStation st("SD ");
+  st.d.h.M_ODB = std::string(8, ' ');
+  st.s->vars().set(shell::J_NOWE_STA, Value("T"));
+  st.s->vars().set(shell::J_AUTOMAT, Value("T"));
+  const double before = st.counter();
+  st.line("G", "1");
+  st.term.pushKey(K_F5);
+  st.tender("40");
+  st.term.pushAction([&] {
+    // The number went back; the document is open with the next one proposed.
+    EXPECT_EQ(st.counter(), before);
+    EXPECT_EQ(rt::trimAll(st.d.h.M_NRD), num(before + 1));
+    EXPECT_FALSE(st.d.printed);
+    EXPECT_FALSE(st.s->vars()[shell::DRUK_F]);
+    EXPECT_TRUE(st.stored().empty());
+    EXPECT_EQ(lineCount(*st.s), 1);
+    EXPECT_NE(st.term.screenText().find("TOWAR G"), std::string::npos);
+  });
+  st.term.pushKey(K_F5);
+  st.tender("50");
+  st.capture();
+  st.term.pushWait(2);
+  st.term.pushKey(K_ESC);  // the viewer of the print
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  ASSERT_EQ(st.screens.size(), 1u);
+  EXPECT_EQ(shown(st.screens[0], "Reszta"), "1.63") << st.screens[0];
+  EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_WPLACA], 50.00);
+  EXPECT_EQ(st.counter(), before + 1);
+  EXPECT_EQ(st.stored(), std::vector<std::string>{num(before + 1)});
+}
+
+// A station whose fiscal printer on COM1 is the simulator on a pseudo-terminal.
+struct Shop : PrintStation {
+  Shop() : PrintStation("SD ", {}) {
+    sim = std::move(fiscal::sim::Simulator::onPty()).value();
+    write("vat.ini", "[System]\r\nCom1Device=" + sim->device() + "\r\n");
+    shell::Vars& v = s->vars();
+    v.set(shell::M_DRUKARKA, Value("COM1"));
+    v.set(shell::JEST_DF_300, Value(true));
+    v.set(shell::DF_COM, Value(1.0));
+    d.h.M_ODB = std::string(8, ' ');
+  }
+  std::unique_ptr<fiscal::sim::Simulator> sim;
+};
+
+TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndASilentPrinterPostsNothing) {
+  struct Case {
+    fiscal::sim::Mode mode;
+    bool posted;
+  } cases[] = {{fiscal::sim::Mode::kNormal, true}, {fiscal::sim::Mode::kSilent, false}};
+  for (const Case& c : cases) {
+    Shop st;
+    st.sim->setMode(c.mode);
+    const double before = st.counter();
+    st.line("G", "2");
+    st.term.pushKey(K_F5);
+    // The driver's pauses between lines pass; the question waits.
+    st.term.pushWait(30);
+    if (!c.posted) {
+      // The paper receipt, printed when the fiscal one failed, is not wanted here.
+      st.term.pushKey(K_ESC);
+      st.capture();
+      st.term.pushKey('N');
+      st.term.pushAction([&] {
+        EXPECT_TRUE(st.stored().empty()) << "not posted";
+        EXPECT_EQ(lineCount(*st.s), 1) << "the document stays in the line screen";
+        EXPECT_TRUE(st.d.printed);
+      });
+      st.leave();
+    }
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    if (c.posted) {
+      EXPECT_EQ(st.stored(), std::vector<std::string>{num(before + 1)});
+      EXPECT_EQ(st.stock("G"), 98);
+      auto receipts = st.sim->receipts();
+      ASSERT_EQ(receipts.size(), 1u);
+      EXPECT_DOUBLE_EQ(receipts[0].total, 96.74);
+      // Printed on the fiscal printer, not on paper.
+      EXPECT_FALSE(std::filesystem::exists(st.dir / "rob" / "st01"));
+    } else {
+      ASSERT_EQ(st.screens.size(), 1u);
+      EXPECT_NE(st.screens[0].find("Problem z fiskalna. Zapisac dowod ?"), std::string::npos)
+          << st.screens[0];
+      EXPECT_TRUE(st.stored().empty());
+      EXPECT_EQ(st.stock("G"), 100);
+    }
+  }
+}
+
+TEST(PrintKey, F5AnInvoiceWithAutomaticPostingNumbersPrintsCopiesAndPosts) {
+  PrintStation st("FV ", {"AAA.TXT", "ORYGINAL.TXT"});
+  st.setKopie(2);
+  st.d.h.M_ODB = "KLIENT  ";
+  st.s->vars().set(shell::J_AUTOMAT, Value("T"));
+  st.s->vars().set(shell::J_ORYGINAL, Value("O"));
+  const double before = st.counter();
+  st.line("A", "3");
+  st.term.pushKey(K_F5);
+  st.capture();
+  st.term.pushKey(K_ESC);
+  st.capture();
+  st.term.pushKey(K_ESC);
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  const std::string nrd = num(before + 1);
+  EXPECT_EQ(st.counter(), before + 1);
+  EXPECT_EQ(st.stored(), std::vector<std::string>{nrd});
+  EXPECT_EQ(st.stock("A"), 97);
+  rt::table::WorkArea& dow = st.area(store::kDowArea);
+  int lines_stored = 0;
+  for (uint32_t r = 1; r <= dow.lastRec(); ++r) {
+    ASSERT_TRUE(dow.goTo(r).ok());
+    if (!dow.deleted() && rt::exactEq(store::get(dow, store::dow::RD), "FV ") &&
+        rt::trimAll(store::get(dow, store::dow::NRD)) == nrd) {
+      ++lines_stored;
+      EXPECT_EQ(store::get(dow, store::dow::ILOSC), 3);
+    }
+  }
+  EXPECT_EQ(lines_stored, 1);
+  // The original and one copy, each in the viewer, the copy marked.
+  ASSERT_EQ(st.screens.size(), 2u);
+  EXPECT_NE(st.screens[0].find("ORYGINA"), std::string::npos) << st.screens[0];
+  EXPECT_EQ(st.screens[0].find("KOPIA"), std::string::npos) << st.screens[0];
+  EXPECT_NE(st.screens[1].find("KOPIA"), std::string::npos) << st.screens[1];
+  EXPECT_NE(st.screens[1].find(nrd), std::string::npos) << st.screens[1];
+  const std::string printed = st.file("rob/st01/fv_" + nrd + "_03_14.prn");
+  EXPECT_NE(printed.find("TOWAR A"), std::string::npos);
+  EXPECT_NE(printed.find("KOPIA"), std::string::npos);
+  EXPECT_EQ(rt::trimAll(std::string(st.s->vars()[shell::J_ORYGINAL])), "O") << "restored";
+}
+
+TEST(PrintKey, AltWTakesNoNumberAndPostsNothing) {
+  struct Case {
+    const char* what;
+    std::initializer_list<const char*> markers;
+    bool pdf;
+  } cases[] = {{"the viewer", {}, false}, {"with a PDF copy", {"PDF.TXT"}, true}};
+  for (const Case& c : cases) {
+    PrintStation st("FV ", c.markers);
+    st.d.h.M_ODB = "KLIENT  ";
+    const double before = st.counter();
+    st.line("A", "2");
+    st.term.pushKey(altKey('W'));
+    st.capture();
+    st.term.pushKey(K_ESC);
+    st.term.pushAction([&] {
+      EXPECT_EQ(st.counter(), before) << c.what;
+      EXPECT_TRUE(st.stored().empty()) << c.what;
+      EXPECT_FALSE(st.d.printed) << c.what;
+      EXPECT_EQ(lineCount(*st.s), 1) << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    ASSERT_EQ(st.screens.size(), 1u) << c.what;
+    EXPECT_NE(st.screens[0].find("TOWAR A"), std::string::npos) << st.screens[0];
+    const std::string printed = st.file("rob/wydruk01.prn");
+    EXPECT_NE(printed.find("TOWAR A"), std::string::npos) << c.what;
+    EXPECT_EQ(st.counter(), before) << c.what;
+    EXPECT_TRUE(st.stored().empty()) << c.what;
+    const std::string name = "fv_" + rt::trimAll(st.d.h.M_NRD);
+    EXPECT_EQ(std::filesystem::exists(st.dir / "prn_w" / (name + ".prn")), c.pdf) << c.what;
+    EXPECT_EQ(std::filesystem::exists(st.dir / "pdf" / (name + ".pdf")), c.pdf) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
