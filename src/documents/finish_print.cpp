@@ -336,9 +336,14 @@ bool printTemplate(shell::Session& s, Document& d, int key) {
   }
   ctx->last_key = key;
   const std::string file = print::viewFile(s);
+  const std::string first = templateFor(*ctx, "");
+  if (first.empty()) {
+    say(s, "Brak wzoru wydruku", 2);
+    return false;
+  }
   bool printed = false;
   if (shell::marker(s, Marker::kF7Druk)) {
-    printed = print::DRUKUJ(s, [&](shell::Session&) { WIERSZ(*ctx); });
+    printed = print::DRUKUJ(s, [&](shell::Session&) { WIERSZ(*ctx, first); });
   } else {
     int choice = 1;
     if (shell::marker(s, Marker::kCmr) && shell::marker(s, Marker::kSpec)) {
@@ -350,19 +355,19 @@ bool printTemplate(shell::Session& s, Document& d, int key) {
     if (choice == 2) say(s, "Wydruk CMR jeszcze nie istnieje", 2);
     if (choice == 1)
       printed = print::VIEW_DRUK(
-          s, [&](shell::Session&) { WIERSZ(*ctx); }, file);
+          s, [&](shell::Session&) { WIERSZ(*ctx, first); }, file);
   }
-  if (d.kind.has(Keyword::kTxtDot)) {
-    auto second = working(s, d);
-    if (second.ok())
-      (void)print::VIEW_DRUK(
-          s, [&](shell::Session&) { WIERSZ(*second, "TXT."); }, file);
-  }
-  if (saleKind(d)) {
-    auto third = working(s, d);
-    if (third.ok())
-      (void)print::VIEW_DRUK(
-          s, [&](shell::Session&) { WIERSZ(*third, "3.TXT"); }, file);
+  // The second and third templates, each through the viewer when it exists.
+  std::vector<std::string> more;
+  if (d.kind.has(Keyword::kTxtDot)) more.push_back("TXT.");
+  if (saleKind(d)) more.push_back("3.TXT");
+  for (const std::string& arg : more) {
+    auto next = working(s, d);
+    if (!next.ok()) break;
+    const std::string name = templateFor(*next, arg);
+    if (name.empty()) continue;
+    (void)print::VIEW_DRUK(
+        s, [&](shell::Session&) { WIERSZ(*next, name); }, file);
   }
   return printed;
 }

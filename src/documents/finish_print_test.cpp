@@ -80,14 +80,24 @@ struct PrintStation : testing::DocStation {
         .set(zo::KOPIE, Value(kopie));
     ASSERT_TRUE(e.write().ok());
   }
-  void setKopie(double n) {
+  void setKopie(double n) { partyField(zo::KOPIE, Value(n)); }
+  void partyField(std::string_view field, Value v) {
     rt::table::WorkArea& a = area(store::kZoArea);
     ASSERT_TRUE(a.setOrder(1).ok());
     ASSERT_TRUE(a.seek(Value("KLIENT  ")).ok());
     ASSERT_TRUE(a.found());
     store::Edit e(*s);
-    e.record(a, a.recno()).set(zo::KOPIE, Value(n));
+    e.record(a, a.recno()).set(field, v);
     ASSERT_TRUE(e.write().ok());
+  }
+  // Another kind for the document, added when missing.
+  void useKind(const KindDef& def) {
+    auto k = ensureKind(*s, def);
+    ASSERT_TRUE(k.ok());
+    d.kind = *k;
+    d.h.M_RD = std::string(def.rd);
+    publish(*s, d);
+    baseline();
   }
   // The first line typed: code, quantity, the price kept.
   void line(const char* code, const char* qty) {
@@ -364,6 +374,100 @@ TEST(PrintKey, AltWTakesNoNumberAndPostsNothing) {
     const std::string name = "fv_" + rt::trimAll(st.d.h.M_NRD);
     EXPECT_EQ(std::filesystem::exists(st.dir / "prn_w" / (name + ".prn")), c.pdf) << c.what;
     EXPECT_EQ(std::filesystem::exists(st.dir / "pdf" / (name + ".pdf")), c.pdf) << c.what;
+  }
+}
+
+TEST(PrintKey, WhatIsRefusedAndOfferedBeforeThePrint) {
+  struct Case {
+    const char* what;
+    const char* spz;
+    const char* odb;
+    const char* party_spz;
+    double party_tez, party_rabat;
+    std::string asked;  // the question on the screen, answered "T"
+    bool numbered;
+    const char* spz_after;
+    double price_after;
+  } cases[] = {
+      {"a payment on term without a party in the register", "P", "NIKT", "G", 0, 0, "", false, "P",
+       10.00},
+      {"the customer's own payment form", "G", "KLIENT", "P", 14, 0,
+       "Zmienic sposob zaplaty na P 14  ?", true, "P", 10.00},
+      {"the customer's standing discount", "G", "KLIENT", "G", 0, 5, ".Udzielic rabat  5.00 % ?",
+       true, "G", 9.50},
+  };
+  for (const Case& c : cases) {
+    PrintStation st("FV ");
+    st.partyField(zo::SPZ, Value(c.party_spz));
+    st.partyField(zo::TEZ, Value(c.party_tez));
+    st.partyField(zo::RABAT, Value(c.party_rabat));
+    st.d.h.M_SPZ = c.spz;
+    st.d.h.M_ODB = rt::padRight(c.odb, 8);
+    const double before = st.counter();
+    st.line("A", "1");
+    st.term.pushKey(K_F5);
+    st.capture();
+    if (!c.asked.empty()) st.term.pushKeys({'T', K_ESC});  // the answer, the viewer
+    st.term.pushAction([&] {
+      EXPECT_EQ(st.counter(), c.numbered ? before + 1 : before) << c.what;
+      EXPECT_EQ(st.d.printed, c.numbered) << c.what;
+      EXPECT_EQ(st.d.h.M_SPZ, c.spz_after) << c.what;
+      rt::table::WorkArea& dd = lines(*st.s);
+      ASSERT_TRUE(dd.goTop().ok());
+      EXPECT_DOUBLE_EQ(rt::table::number(dd, "CENA"), c.price_after) << c.what;
+    });
+    st.capture();
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    ASSERT_EQ(st.screens.size(), 2u) << c.what;
+    if (c.asked.empty()) {
+      EXPECT_TRUE(st.messages.has("Spz<>G a brak odb. w katalogu")) << c.what;
+      EXPECT_TRUE(st.messages.has("Jak to rozliczyc ?")) << c.what;
+      EXPECT_EQ(st.term.text(2, 72, 8), "????????") << c.what;
+    } else {
+      EXPECT_NE(st.screens[0].find(c.asked), std::string::npos) << c.what << st.screens[0];
+    }
+    EXPECT_TRUE(st.stored().empty()) << c.what << ": printed, not posted";
+  }
+}
+
+TEST(PrintKey, AnExportInvoiceIsWrittenAsTextUnderItsNumber) {
+  PrintStation st("FV ", {"WZOR.TXT"});
+  st.useKind({"FE ", "FAKTURA EXPORT", "R", "S", "U", "O", "1", "N"});
+  st.d.h.M_ODB = "KLIENT  ";
+  const double before = st.counter();
+  st.line("A", "4");
+  st.term.pushKey(K_F5);
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  std::string digits = num(before + 1);
+  digits.insert(0, 8 - digits.size(), '0');
+  const std::string text = st.file("fe/" + digits + ".fe");
+  EXPECT_NE(text.find("TOWAR A"), std::string::npos) << digits;
+  EXPECT_TRUE(st.stored().empty());
+}
+
+TEST(PrintKey, ATemplateKindPrintsItsTemplatesWithoutANumber) {
+  for (int key : {K_F5, K_F7}) {
+    PrintStation st("FV ");
+    st.useKind({"FT ", "FAKTURA FAKT.TXT", "R", "S", "U", "O", "1", "N"});
+    st.write("fakt.txt", "\"Szablon \"+ODB\r\nKoniec wzoru\r\n");
+    st.write("fakt3.txt", "Trzeci wzor\r\n");
+    st.d.h.M_ODB = "KLIENT  ";
+    const double before = st.counter();
+    st.line("A", "1");
+    st.term.pushKey(key);
+    st.capture();
+    st.term.pushKey(K_ESC);
+    st.capture();
+    st.term.pushKey(K_ESC);
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    ASSERT_EQ(st.screens.size(), 2u);
+    EXPECT_NE(st.screens[0].find("Szablon KLIENT"), std::string::npos) << st.screens[0];
+    EXPECT_NE(st.screens[1].find("Trzeci wzor"), std::string::npos) << st.screens[1];
+    EXPECT_EQ(st.counter(), before);
+    EXPECT_TRUE(st.stored().empty());
   }
 }
 

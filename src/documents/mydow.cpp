@@ -292,12 +292,10 @@ bool MYDOW(shell::Session& s, Document& d) {
         finished = true;
         loop.leave();
       }
-      sc.clearAll(t.colors().standard);
       redraw();
     });
   keys.on(k::altKey('W'), [&] {
     (void)previewDocument(s, d);
-    sc.clearAll(t.colors().standard);
     redraw();
   });
   keys.on(k::K_F8, [&] {
@@ -379,7 +377,6 @@ bool MYDOW(shell::Session& s, Document& d) {
   keys.on(k::K_F7, [&] {
     if (!printsFromTemplate(s, d, k::K_F7)) return;
     (void)printTemplate(s, d, k::K_F7);
-    sc.clearAll(t.colors().standard);
     redraw();
   });
   keys.routine(k::K_F10, "KOPIA_DOWODU");
