@@ -329,6 +329,19 @@ bool printTemplate(shell::Session& s, Document& d, int key) {
   if (saleKind(d) && !finishingChecks(s, d, kCheckVat, kCheckVat)) return false;
   if (!finishingChecks(s, d, kCheckAddress, kCheckAddress)) return false;
   publish(s, d);
+  if (rt::table::has(s.areas().area(store::kDowodArea), "NR_SAM")) {
+    k::Terminal& t = s.term();
+    const k::Region back = t.screen().save(8, 20, 10, 45);
+    t.screen().clear(8, 20, 10, 45, t.colors().standard);
+    t.screen().box(8, 20, 10, 45, k::kBoxSingle, t.colors().standard);
+    Value car(rt::padRight(std::string(s.vars()[shell::M_NR_SAM]), 8));
+    rt::ui::Form f(t);
+    f.sayGet(9, 22, "Nr samochodu:", car, "!!!!!!!!");
+    f.read();
+    t.screen().restore(back);
+    if (f.abandoned()) return false;
+    s.vars().set(shell::M_NR_SAM, car);
+  }
   auto ctx = working(s, d);
   if (!ctx.ok()) {
     say(s, ctx.status().message(), 3);
@@ -373,10 +386,10 @@ bool printTemplate(shell::Session& s, Document& d, int key) {
 }
 
 bool previewDocument(shell::Session& s, Document& d) {
+  // No receipt is sent from the preview: the fiscal step that answers the
+  // key with nothing is left out, so an answer typed to its question can
+  // never stand in for the key and print a receipt.
   publish(s, d);
-  if (fiscalKind(s, d) && (fiscalInUse(s) || fiscalListed(s, d.kind, true)) &&
-      shell::OKNO(s, rt::pl("PrzesŁac do drukarki fiskalnej ?"), "T"))
-    (void)fiscal::DF_WYDRUK(s);  // sends nothing under this key
   auto ctx = working(s, d);
   if (!ctx.ok()) {
     say(s, ctx.status().message(), 3);

@@ -377,6 +377,20 @@ TEST(PrintKey, AltWTakesNoNumberAndPostsNothing) {
   }
 }
 
+TEST(PrintKey, ThePreviewOfARetailSaleSendsNothingToTheFiscalPrinter) {
+  Shop st;
+  st.line("G", "1");
+  // A "T" typed after the key is no answer that sends the receipt.
+  st.term.pushKeys({altKey('W'), 'T', K_ESC});
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(st.sim->frames().empty());
+  EXPECT_TRUE(st.sim->receipts().empty());
+  EXPECT_NE(st.file("rob/wydruk01.prn").find("TOWAR G"), std::string::npos);
+  EXPECT_TRUE(st.stored().empty());
+}
+
 TEST(PrintKey, WhatIsRefusedAndOfferedBeforeThePrint) {
   struct Case {
     const char* what;
