@@ -173,6 +173,7 @@ TEST(CashTender, TheAmountTenderedAndTheChange) {
     std::vector<int> keys;
     double returned, change;
     std::string odb;  // the party the lines go to
+    bool vouchers = false;
   } cases[] = {
       {"cash over the total", {K_ENTER, '5', '0', K_ENTER}, 50.00, 1.63, ""},
       {"the total exactly", {K_ENTER, '4', '8', '.', '3', '7', K_ENTER}, 48.37, 0, ""},
@@ -180,9 +181,29 @@ TEST(CashTender, TheAmountTenderedAndTheChange) {
       {"Esc at the payment form", {K_ESC}, kTenderCancelled, -1, ""},
       {"Esc at the cash", {K_ENTER, K_ESC}, kTenderCancelled, -1, ""},
       {"a card without cash typed pays the total", {'C', K_ENTER, K_ENTER}, 48.37, 0, "POLKARD"},
+      // With vouchers: the counts of 100, 50, 20, 10 and 5, the form, the cash.
+      {"vouchers and cash",
+       {K_ENTER, K_ENTER, '2', K_ENTER, K_ENTER, K_ENTER, K_ENTER, '1', '0', K_ENTER},
+       50.00,
+       1.63,
+       "",
+       true},
+      {"more vouchers than is due",
+       {K_ENTER, '1', K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER},
+       kTenderCancelled,
+       -1,
+       "",
+       true},
+      {"a card pays what the vouchers leave",
+       {K_ENTER, K_ENTER, '2', K_ENTER, K_ENTER, K_ENTER, 'C', K_ENTER, K_ENTER},
+       48.37,
+       0,
+       "POLKARD",
+       true},
   };
   for (const Case& c : cases) {
-    PrintStation st("SD ");
+    PrintStation st("SD ", c.vouchers ? std::initializer_list<const char*>{"AAA.TXT", "BONY.TXT"}
+                                      : std::initializer_list<const char*>{"AAA.TXT"});
     st.d.h.M_ODB = std::string(8, ' ');
     ASSERT_TRUE(appendLine(*st.s, st.d).ok());
     st.term.pushKeys(c.keys);
@@ -191,7 +212,13 @@ TEST(CashTender, TheAmountTenderedAndTheChange) {
     EXPECT_DOUBLE_EQ(NOWE_STARE(*st.s, st.d, 48.37), c.returned) << c.what;
     if (c.change < 0) {
       EXPECT_TRUE(st.screens.empty()) << c.what;
+      if (c.vouchers) {
+        EXPECT_TRUE(st.messages.has("Za duzo bonow !")) << c.what;
+      }
       continue;
+    }
+    if (c.vouchers) {
+      EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_B20], 2) << c.what;
     }
     ASSERT_EQ(st.screens.size(), 1u) << c.what;
     const std::string& sc = st.screens[0];
