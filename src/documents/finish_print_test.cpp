@@ -22,10 +22,13 @@
 #include "documents/numbering.h"
 #include "documents/post.h"
 #include "fiscal/simulator.h"
+#include "rt/io/clock.h"
 #include "rt/table/fields.h"
+#include "rt/table/table_testing.h"
 #include "rt/term/keys.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
+#include "store/init_dbf.h"
 #include "store/views.h"
 
 namespace documents {
@@ -250,6 +253,7 @@ TEST(CashTender, ACancelledTenderGivesTheNumberBackAndTheNextPrintTakesItAgain) 
     // The number went back; the document is open with the next one proposed.
     EXPECT_EQ(st.counter(), before);
     EXPECT_EQ(rt::trimAll(st.d.h.M_NRD), num(before + 1));
+    EXPECT_EQ(rt::trimAll(st.term.text(2, 13, 8)), num(before + 1));
     EXPECT_FALSE(st.d.printed);
     EXPECT_FALSE(st.s->vars()[shell::DRUK_F]);
     EXPECT_TRUE(st.stored().empty());
@@ -257,6 +261,12 @@ TEST(CashTender, ACancelledTenderGivesTheNumberBackAndTheNextPrintTakesItAgain) 
     EXPECT_NE(st.term.screenText().find("TOWAR G"), std::string::npos);
   });
   st.term.pushKey(K_F5);
+  st.term.pushAction([&] {
+    // Printing: the number taken again, shown, and "DRUK" on the key row.
+    EXPECT_EQ(st.counter(), before + 1);
+    EXPECT_EQ(rt::trimAll(st.term.text(2, 13, 8)), num(before + 1));
+    EXPECT_EQ(st.term.text(24, 48, 4), "DRUK");
+  });
   st.tender("50");
   st.capture();
   st.term.pushWait(2);
@@ -268,6 +278,66 @@ TEST(CashTender, ACancelledTenderGivesTheNumberBackAndTheNextPrintTakesItAgain) 
   EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_WPLACA], 50.00);
   EXPECT_EQ(st.counter(), before + 1);
   EXPECT_EQ(st.stored(), std::vector<std::string>{num(before + 1)});
+}
+
+TEST(CashTender, ANumberAnotherStationTookMeanwhileIsNotGivenBack) {
+  PrintStation st("FV ");
+  st.d.h.M_ODB = "KLIENT  ";
+  st.s->vars().set(shell::J_NOWE_STA, Value("T"));
+  const double before = st.counter();
+  const std::string root = st.dir.string();
+  const uint32_t kind_rec = st.d.kind.recno;
+  st.line("A", "1");
+  st.term.pushKey(K_F5);
+  st.term.pushAction([&] {
+    EXPECT_EQ(st.counter(), before + 1) << "this station's print holds the number";
+    // Station 2, a process of its own, prints an invoice while the tender is up.
+    rt::table::testing::Child two([&](rt::table::testing::Child&) {
+      rt::term::HeadlessTerminal term;
+      term.pushKey(K_ESC);  // its viewer
+      rt::io::FixedClock clock{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
+      shell::Session s({.root = root, .term = &term, .clock = &clock});
+      s.vars().set(shell::STACJA, Value(2.0));
+      s.areas().setShowDeleted(false);
+      if (!store::INIT_DBF(s)) return 10;
+      Document d;
+      auto k = findKind(s, "FV ");
+      if (!k || k->recno != kind_rec) return 11;
+      d.kind = *k;
+      d.h.M_RD = "FV ";
+      d.h.M_DATA = s.today();
+      d.h.M_MAG = "1";
+      d.h.M_SPZ = "G";
+      d.h.M_ODB = "KLIENT  ";
+      if (!appendLine(s, d).ok()) return 12;
+      if (!store::putFields(lines(s), {{"MAG", Value("1")},
+                                       {"INDEKS", Value("A")},
+                                       {"NAZWA", Value("TOWAR A")},
+                                       {"ILOSC", Value(1.0)},
+                                       {"CENA", Value(10.0)},
+                                       {"PODATEK0", Value("23")},
+                                       {"WARTOSC", Value(10.0)},
+                                       {"BRUTTO", Value(12.3)}})
+               .ok())
+        return 13;
+      publish(s, d);
+      if (printDocument(s, d, K_F5) || !d.printed) return 14;
+      std::ofstream(root + "/two.txt") << rt::trimAll(d.h.M_NRD);
+      return 0;
+    });
+    EXPECT_EQ(two.wait(), 0);
+  });
+  st.term.pushKeys({K_ESC});  // the tender cancelled
+  st.term.pushAction([&] {
+    // The counter stays at the other station's number; the next is proposed.
+    EXPECT_EQ(st.counter(), before + 2);
+    EXPECT_EQ(rt::trimAll(st.d.h.M_NRD), num(before + 3));
+    EXPECT_EQ(rt::trimAll(st.term.text(2, 13, 8)), num(before + 3)) << st.term.screenText();
+    EXPECT_FALSE(st.d.printed);
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(st.file("two.txt"), num(before + 2));
 }
 
 // A station whose fiscal printer on COM1 is the simulator on a pseudo-terminal.
