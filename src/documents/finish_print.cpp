@@ -1,6 +1,7 @@
 #include "documents/finish_print.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "documents/finish.h"
 #include "documents/ile_wplaca.h"
@@ -253,17 +254,17 @@ bool paperPrint(shell::Session& s, const Document& d, int key) {
   return printed;
 }
 
-// The fiscal receipt of the document; kNotSent when none was asked.
-fiscal::FiscalOutcome fiscalStep(shell::Session& s, Document& d) {
-  fiscal::FiscalOutcome out;
-  if (!(fiscalInUse(s) || fiscalListed(s, d.kind, true)) || !fiscalKind(s, d)) return out;
+// The fiscal receipt of the document; nothing when none was to be sent or
+// the operator passed it by.
+std::optional<fiscal::FiscalOutcome> fiscalStep(shell::Session& s, Document& d) {
+  if (!(fiscalInUse(s) || fiscalListed(s, d.kind, true)) || !fiscalKind(s, d)) return std::nullopt;
   if (d.mode == Mode::kNew) {
     if (d.kind.is("F") && has(d.h.M_ODBIORCA, "SD ") && shell::marker(s, Marker::kFdDoSd)) {
-      if (shell::OKNO(s, "Pominac fiskalna ?", "T")) return out;
-      if (!master::HASLO(s, std::string(s.vars()[shell::J_BOSS]))) return out;
+      if (shell::OKNO(s, "Pominac fiskalna ?", "T")) return std::nullopt;
+      if (!master::HASLO(s, std::string(s.vars()[shell::J_BOSS]))) return std::nullopt;
     }
   } else if (!shell::OKNO(s, rt::pl("PrzesŁac do drukarki fiskalnej ?"), "N")) {
-    return out;
+    return std::nullopt;
   }
   return fiscal::DF_WYDRUK(s);
 }
@@ -527,8 +528,8 @@ bool printDocument(shell::Session& s, Document& d, int key) {
     v.set(shell::M_WPLACA, Value(rt::beginsEq(d.h.M_SPZ, "G") ? d.M0_WARTOSC : 0.0));
   }
   // 13. The fiscal receipt.
-  const fiscal::FiscalOutcome fisk = fiscalStep(s, d);
-  const bool fiscal_sent = fisk.result != fiscal::FiscalOutcome::Result::kNotSent;
+  const std::optional<fiscal::FiscalOutcome> sent = fiscalStep(s, d);
+  const bool confirmed = sent && sent->fiscal();
   // 14. Receipts for an outside fiscal program.
   const bool df_txt = d.kind.has(Keyword::kDfTxt);
   if (df_txt) {
@@ -538,15 +539,16 @@ bool printDocument(shell::Session& s, Document& d, int key) {
     if (send && !fiscal::DF_TXT(s)) say(s, "DF_TXT nie zapisany", 2);
   }
   // 15. The paper print and its copies.
-  const bool no_paper =
-      (retailKind(s, d) || d.kind.has(Keyword::kFisk)) && (fisk.fiscal() || df_txt);
+  const bool no_paper = (retailKind(s, d) || d.kind.has(Keyword::kFisk)) && (confirmed || df_txt);
   if (!no_paper) (void)paperPrint(s, d, key);
   restore();
   // 17. An outside fiscal program's kinds are finished at once.
   if (df_txt) return WYJSCIE(s, d, true);
   // 18. A receipt the printer did not confirm: the operator decides.
-  if (fiscal_sent && !fisk.fiscal() && d.mode == Mode::kNew && fiscalInUse(s) &&
-      fisk.result != fiscal::FiscalOutcome::Result::kSkipped) {
+  // A printer that takes no receipts by design ("PASON") is no failure; a
+  // receipt refused before sending is.
+  if (sent && !confirmed && d.mode == Mode::kNew && fiscalInUse(s) &&
+      sent->result != fiscal::FiscalOutcome::Result::kSkipped) {
     if (!has(v[shell::M_DRUKARKA], "COM"))
       for (int i = 0; i < 2; ++i) say(s, "Problem z fiskalna. Ktory COM ?", 2);
     if (shell::OKNO(s, "Problem z fiskalna. Zapisac dowod ?", "")) return WYJSCIE(s, d, true);
@@ -555,7 +557,7 @@ bool printDocument(shell::Session& s, Document& d, int key) {
   // 19. Posted at once after a confirmed receipt or by the installation.
   const bool automat = rt::beginsEq(v[shell::J_AUTOMAT], "T") && !proforma(d);
   const bool auto_zap = rt::beginsEq(v[shell::J_AUTO_ZAP], "T") && !proforma(d) && !offer(d);
-  if (fisk.fiscal() || automat || auto_zap) return finishAutomatically(s, d);
+  if (confirmed || automat || auto_zap) return finishAutomatically(s, d);
   // 20. Back to the lines with the number.
   return false;
 }

@@ -354,14 +354,28 @@ struct Shop : PrintStation {
   std::unique_ptr<fiscal::sim::Simulator> sim;
 };
 
-TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndASilentPrinterPostsNothing) {
+TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndAnyOtherOutcomeAsksFirst) {
   struct Case {
+    const char* what;
     fiscal::sim::Mode mode;
+    const char* drukarka;
+    bool jest_df;  // the station's printer answered at start
     bool posted;
-  } cases[] = {{fiscal::sim::Mode::kNormal, true}, {fiscal::sim::Mode::kSilent, false}};
+    bool which_com;  // "Ktory COM ?" told first
+  } cases[] = {
+      {"confirmed", fiscal::sim::Mode::kNormal, "COM1", true, true, false},
+      {"silent", fiscal::sim::Mode::kSilent, "COM1", true, false, false},
+      {"no printer at this station", fiscal::sim::Mode::kNormal, "COM1", false, false, false},
+      {"silent, the setting names no port", fiscal::sim::Mode::kSilent, "EPSON", true, false, true},
+  };
   for (const Case& c : cases) {
     Shop st;
     st.sim->setMode(c.mode);
+    st.s->vars().set(shell::M_DRUKARKA, Value(c.drukarka));
+    st.s->vars().set(shell::JEST_DF_300, Value(c.jest_df));
+    // A confirmed receipt posts by itself; any other outcome is asked even
+    // where the installation posts every print.
+    st.s->vars().set(shell::J_AUTOMAT, Value(c.posted ? "N" : "T"));
     const double before = st.counter();
     st.line("G", "2");
     st.term.pushKey(K_F5);
@@ -373,9 +387,9 @@ TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndASilentPrinterPostsNothing) {
       st.capture();
       st.term.pushKey('N');
       st.term.pushAction([&] {
-        EXPECT_TRUE(st.stored().empty()) << "not posted";
-        EXPECT_EQ(lineCount(*st.s), 1) << "the document stays in the line screen";
-        EXPECT_TRUE(st.d.printed);
+        EXPECT_TRUE(st.stored().empty()) << c.what << ": not posted";
+        EXPECT_EQ(lineCount(*st.s), 1) << c.what << ": the document stays in the line screen";
+        EXPECT_TRUE(st.d.printed) << c.what;
       });
       st.leave();
     }
@@ -389,11 +403,12 @@ TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndASilentPrinterPostsNothing) {
       // Printed on the fiscal printer, not on paper.
       EXPECT_FALSE(std::filesystem::exists(st.dir / "rob" / "st01"));
     } else {
-      ASSERT_EQ(st.screens.size(), 1u);
+      ASSERT_EQ(st.screens.size(), 1u) << c.what;
       EXPECT_NE(st.screens[0].find("Problem z fiskalna. Zapisac dowod ?"), std::string::npos)
-          << st.screens[0];
-      EXPECT_TRUE(st.stored().empty());
-      EXPECT_EQ(st.stock("G"), 100);
+          << c.what << st.screens[0];
+      EXPECT_EQ(st.messages.has("Problem z fiskalna. Ktory COM ?"), c.which_com) << c.what;
+      EXPECT_TRUE(st.stored().empty()) << c.what;
+      EXPECT_EQ(st.stock("G"), 100) << c.what;
     }
   }
 }
