@@ -557,6 +557,47 @@ TEST(PrintKey, WhatIsRefusedAndOfferedBeforeThePrint) {
   }
 }
 
+TEST(PrintKey, APurchaseAsksAtWhichPricesItPrints) {
+  struct Case {
+    const char* what;
+    int key;
+    std::vector<int> choice;  // keys in the menu
+    bool asked;
+    const char* j_pz_printing;
+  } cases[] = {
+      {"at sale prices", K_F5, {K_ENTER}, true, "T"},
+      {"at purchase prices", K_F5, {K_DOWN, K_ENTER}, true, "N"},
+      {"Shift-F5 does not ask", shiftF(5), {}, false, "T"},
+  };
+  for (const Case& c : cases) {
+    PrintStation st("PZ ");
+    st.s->vars().set(shell::J_PZ, Value("T"));
+    // A line as line entry left it, so the screen opens on it.
+    ASSERT_TRUE(appendLine(*st.s, st.d).ok());
+    ASSERT_TRUE(store::putFields(lines(*st.s), {{"MAG", Value("1")},
+                                                {"INDEKS", Value("A")},
+                                                {"NAZWA", Value("TOWAR A")},
+                                                {"ILOSC", Value(5.0)},
+                                                {"CENA", Value(8.0)},
+                                                {"PODATEK0", Value("23")},
+                                                {"WARTOSC", Value(40.0)},
+                                                {"BRUTTO", Value(49.2)}})
+                    .ok());
+    st.term.pushKey(c.key);
+    st.capture();
+    st.term.pushKeys(c.choice);
+    st.term.pushAction(
+        [&] { EXPECT_EQ(std::string(st.s->vars()[shell::J_PZ]), c.j_pz_printing) << c.what; });
+    st.term.pushKey(K_ESC);  // the viewer
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    ASSERT_FALSE(st.screens.empty()) << c.what;
+    EXPECT_EQ(st.screens[0].find(" w cenach zakupu    ") != std::string::npos, c.asked)
+        << c.what << st.screens[0];
+    EXPECT_EQ(std::string(st.s->vars()[shell::J_PZ]), "T") << c.what << ": restored";
+  }
+}
+
 TEST(PrintKey, AnExportInvoiceIsWrittenAsTextUnderItsNumber) {
   PrintStation st("FV ", {"WZOR.TXT"});
   st.useKind({"FE ", "FAKTURA EXPORT", "R", "S", "U", "O", "1", "N"});
