@@ -1,15 +1,21 @@
-// The road of an invoice in the real program on the demo data: log in, a
-// new invoice for a demo customer with three lines, F5 prints it to the
+// The print key in the real program on the demo data. An invoice: log in,
+// a new invoice for a demo customer with three lines, F5 prints it to the
 // viewer (the original and the customer's copy) and, with the automatic
 // posting, posts it; the tables read back with `sklad db dump` hold the
-// header, the lines, the moved stock and the settlement item.
+// header, the lines, the moved stock and the settlement item. A retail
+// sale: F5 sends it to `sklad fiscal-sim` on a pseudo-terminal; confirmed,
+// it is posted; with the simulator silent nothing is posted and the
+// operator is asked.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +184,123 @@ TEST(PrintKeyE2e, AnInvoiceForADemoCustomerIsPrintedToTheViewerAndPosted) {
   p.signal(SIGTERM);
   (void)p.wait(10);
   fs::remove_all(dir);
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(PrintKeyE2e, ARetailSaleIsPostedOnlyWhenTheFiscalPrinterConfirmedIt) {
+  for (const bool silent : {false, true}) {
+    char tmpl[] = "/tmp/sklad-printkey-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl, demo = dir / "demo", journal = dir / "journal.txt";
+    ASSERT_EQ(
+        std::system(("'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null").c_str()), 0);
+    int to_sim[2], from_sim[2];
+    ASSERT_EQ(pipe(to_sim), 0);
+    ASSERT_EQ(pipe(from_sim), 0);
+    const pid_t sim = fork();
+    if (sim == 0) {
+      dup2(to_sim[0], 0);
+      dup2(from_sim[1], 1);
+      close(to_sim[1]);
+      close(from_sim[0]);
+      execl(SKLAD_BINARY, SKLAD_BINARY, "fiscal-sim", "--journal", journal.c_str(), nullptr);
+      _exit(127);
+    }
+    close(to_sim[0]);
+    close(from_sim[1]);
+    struct Reaper {
+      pid_t pid;
+      ~Reaper() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+          kill(pid, SIGTERM);
+          waitpid(pid, nullptr, 0);
+        }
+      }
+    } reaper{sim};
+    char buf[256] = {};
+    const ssize_t n = read(from_sim[0], buf, sizeof buf - 1);
+    ASSERT_GT(n, 4);
+    const std::string first(buf, n);
+    ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+    const std::string slave = first.substr(4, first.find('\n') - 4);
+    std::ofstream(demo / "vat.ini", std::ios::binary)
+        << "[System]\r\nCom1Device=" << slave << "\r\n";
+    ASSERT_TRUE(rt::table::saveMem(rt::io::Fs::real(), (demo / "parametr.mem").string(),
+                                   {{"J_DF", rt::Value("SD")}})
+                    .ok());
+    fs::path period;
+    for (const auto& y : fs::directory_iterator(demo))
+      if (y.is_directory() && fs::exists(y.path() / "01" / "dowod.dbf")) period = y.path() / "01";
+    ASSERT_FALSE(period.empty());
+    const size_t headers = dump(period / "dowod.dbf").size();
+
+    e2e::PtyProgram p;
+    const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
+    ASSERT_TRUE(
+        p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
+    ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
+    p.send("\r");
+    ASSERT_TRUE(p.waitFor("Edycja")) << p.screenText();
+    p.send("\r");
+    ASSERT_TRUE(p.waitFor("E D Y C J A")) << p.screenText();
+    p.send("\x1b[3~\x1b[3~SD\r");  // the kind typed over the proposal
+    for (int i = 0; i < 10 && !p.contains("F5-DRUK"); ++i) {
+      p.send("\r");
+      p.pump(0.5);
+    }
+    ASSERT_TRUE(p.contains("F5-DRUK")) << p.screenText();
+    p.pump(1);  // the line entry opens on its own, at the bar code
+    p.send("\r");
+    p.pump(0.5);
+    p.send("NAB00001\r");
+    p.pump(0.3);
+    p.send("2\r");
+    p.pump(0.3);
+    p.send("\r");
+    ASSERT_TRUE(p.waitFor("MLEKO UHT")) << p.screenText();
+    p.pump(0.5);
+    if (silent) {
+      ASSERT_EQ(write(to_sim[1], "silent\n", 7), 7);
+      p.pump(0.3);
+    }
+    p.send("\x1b[15~");  // F5
+    if (silent) {
+      // The paper receipt the failed one leaves is not printed here.
+      ASSERT_TRUE(p.waitFor("PRZYGOTUJ", 30)) << p.screenText();
+      p.send("\x1b");
+      ASSERT_TRUE(p.waitFor("Problem z fiskalna. Zapisac dowod ?", 30)) << p.screenText();
+      p.send("N");
+      ASSERT_TRUE(p.waitFor("F5-DRUK")) << p.screenText();
+      EXPECT_EQ(dump(period / "dowod.dbf").size(), headers) << "nothing posted";
+    } else {
+      bool printed = false;
+      for (int i = 0; i < 100 && !printed; ++i) {
+        printed = slurp(journal).find("MLEKO") != std::string::npos;
+        if (!printed) p.pump(0.1);
+      }
+      EXPECT_TRUE(printed) << slurp(journal) << p.screenText();
+      for (int i = 0; i < 50 && p.contains("F5-DRUK"); ++i) p.pump(0.1);
+      EXPECT_FALSE(p.contains("F5-DRUK")) << "posted and left: " << p.screenText();
+      const std::vector<Row> dowod = dump(period / "dowod.dbf");
+      ASSERT_EQ(dowod.size(), headers + 1);
+      EXPECT_EQ(trim(dowod.back().at("RD")), "SD");
+    }
+    ASSERT_EQ(write(to_sim[1], "quit\n", 5), 5);
+    int st = -1;
+    ASSERT_EQ(waitpid(sim, &st, 0), sim);
+    reaper.pid = -1;
+    close(to_sim[1]);
+    close(from_sim[0]);
+    p.signal(SIGTERM);
+    (void)p.wait(10);
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
