@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "documents/doget.h"
 #include "documents/finish.h"
 #include "documents/ile_wplaca.h"
 #include "documents/invoice_print.h"
@@ -284,14 +285,14 @@ void giveBackPrint(shell::Session& s, Document& d) {
   showNumber(s, d);
 }
 
-double documentValue(shell::Session& s) {
+double valueNow(shell::Session& s) {
   auto t = JAKA_WARTOSC(s, 999.0);
   return t.ok() ? t->total : 0;
 }
 
 // What the customer pays at the till: the receipt's total on fiscal kinds.
 double amountDue(shell::Session& s, const Document& d) {
-  if (!fiscalKind(s, d)) return documentValue(s);
+  if (!fiscalKind(s, d)) return valueNow(s);
   double sum = 0;
   for (const fiscal::ReceiptLine& l : fiscal::linesFromWorkingTable(s))
     sum += shell::NEWROUND(l.BRUTTO, 2);
@@ -448,8 +449,10 @@ bool printDocument(shell::Session& s, Document& d, int key) {
       (fiscalListed(s, d.kind, true) ||
        (rt::beginsEq(d.h.M_SPZ, "G") && rt::beginsEq(v[shell::J_SZUFLADA], "T"))))
     fiscal::WYSWIETL(s, 1);
-  // 2. The checks of finishing.
-  if (!finishingChecks(s, d, kCheckAddress, kCheckCredit)) return false;
+  // 2. The checks of finishing. A document the operator chose to delete
+  // there has left the working table: the line screen is left too.
+  const bool had_lines = lineCount(s) > 0;
+  if (!finishingChecks(s, d, kCheckAddress, kCheckCredit)) return had_lines && lineCount(s) == 0;
   // 3. A payment to settle needs its party.
   if (partyNeeded(s, d)) {
     refuseWithoutParty(s);
@@ -484,7 +487,7 @@ bool printDocument(shell::Session& s, Document& d, int key) {
   // 7. The customer's payment form and discount.
   customerTerms(s, d, printed_before);
   // 8. The value printed.
-  d.M0_WARTOSC = documentValue(s);
+  d.M0_WARTOSC = valueNow(s);
   v.set(shell::M0_WARTOSC, Value(d.M0_WARTOSC));
   showPrinting(s, true);
   // 9. The export invoice as text.

@@ -298,6 +298,11 @@ bool MYDOW(shell::Session& s, Document& d) {
     (void)previewDocument(s, d);
     redraw();
   });
+  keys.on(k::K_F7, [&] {
+    (void)printTemplate(s, d, k::K_F7);
+    redraw();
+  });
+  keys.when([&] { return printsFromTemplate(s, d, k::K_F7); });
   keys.on(k::K_F8, [&] {
     if (dd.eof()) return;
     if (!JEST_POPRAWIACZ(s, d)) {
@@ -374,11 +379,6 @@ bool MYDOW(shell::Session& s, Document& d) {
   });
   keys.routine(k::K_F3, "F3_DOWOD");
   keys.routine(k::K_F6, "ROZNICE_GROSZOWE");
-  keys.on(k::K_F7, [&] {
-    if (!printsFromTemplate(s, d, k::K_F7)) return;
-    (void)printTemplate(s, d, k::K_F7);
-    redraw();
-  });
   keys.routine(k::K_F10, "KOPIA_DOWODU");
   keys.on(k::altKey('R'), [&] {
     if (RABAT_SYMULOWANY(s)) redraw();
