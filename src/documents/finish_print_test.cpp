@@ -386,8 +386,10 @@ TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndAnyOtherOutcomeAsksFirst) {
       st.term.pushKey(K_ESC);
       st.capture();
       st.term.pushKey('N');
+      // What leaving the screen then does is the finishing dialogue's.
       st.term.pushAction([&] {
         EXPECT_TRUE(st.stored().empty()) << c.what << ": not posted";
+        EXPECT_EQ(st.stock("G"), 100) << c.what;
         EXPECT_EQ(lineCount(*st.s), 1) << c.what << ": the document stays in the line screen";
         EXPECT_TRUE(st.d.printed) << c.what;
       });
@@ -407,8 +409,6 @@ TEST(PrintKey, AConfirmedReceiptPostsTheSaleAndAnyOtherOutcomeAsksFirst) {
       EXPECT_NE(st.screens[0].find("Problem z fiskalna. Zapisac dowod ?"), std::string::npos)
           << c.what << st.screens[0];
       EXPECT_EQ(st.messages.has("Problem z fiskalna. Ktory COM ?"), c.which_com) << c.what;
-      EXPECT_TRUE(st.stored().empty()) << c.what;
-      EXPECT_EQ(st.stock("G"), 100) << c.what;
     }
   }
 }
