@@ -212,7 +212,9 @@ TEST(CashTender, TheAmountTenderedAndTheChange) {
     st.term.pushKeys(c.keys);
     if (c.change >= 0) st.capture();
     st.term.pushWait(2);
-    EXPECT_DOUBLE_EQ(NOWE_STARE(*st.s, st.d, 48.37), c.returned) << c.what;
+    double change = -1;
+    EXPECT_DOUBLE_EQ(NOWE_STARE(*st.s, st.d, 48.37, &change), c.returned) << c.what;
+    EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_RESZTA], 0) << c.what << ": no penny difference";
     if (c.change < 0) {
       EXPECT_TRUE(st.screens.empty()) << c.what;
       if (c.vouchers) {
@@ -227,7 +229,7 @@ TEST(CashTender, TheAmountTenderedAndTheChange) {
     const std::string& sc = st.screens[0];
     EXPECT_EQ(shown(sc, "Suma"), "48.37") << sc;
     EXPECT_EQ(shown(sc, "Reszta"), rt::trimAll(rt::strNum(c.change, 10, 2))) << c.what << sc;
-    EXPECT_DOUBLE_EQ(st.s->vars()[shell::M_RESZTA], c.change) << c.what;
+    EXPECT_DOUBLE_EQ(change, c.change) << c.what;
     EXPECT_EQ(rt::trimAll(st.d.h.M_ODB), c.odb) << c.what;
     if (!c.odb.empty()) {
       rt::table::WorkArea& dd = lines(*st.s);

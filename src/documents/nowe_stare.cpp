@@ -76,7 +76,7 @@ void cardParty(shell::Session& s, Document& d) {
 
 }  // namespace
 
-double NOWE_STARE(shell::Session& s, Document& d, double due) {
+double NOWE_STARE(shell::Session& s, Document& d, double due, double* change_out) {
   k::Terminal& t = s.term();
   k::Screen& sc = t.screen();
   shell::Vars& v = s.vars();
@@ -154,7 +154,7 @@ double NOWE_STARE(shell::Session& s, Document& d, double due) {
       t.say(17, kLeft + 3, "Reszta");
       t.say(17, 35, amount(change), k::attrOr("W+/N", t.colors().standard));
       t.say(17, 47, unit);
-      v.set(shell::M_RESZTA, Value(change));
+      if (change_out) *change_out = change;
       d.h.M_SPZ = card ? "C" : "G";
       if (card && rt::trimAll(d.h.M_ODB).empty()) cardParty(s, d);
       publish(s, d);

@@ -15,7 +15,8 @@ inline constexpr double kTenderCancelled = -999;
 
 // NOWE_STARE: the tender for `due`; the amount tendered (cash + vouchers)
 // or kTenderCancelled. The voucher counts go to M_B100 ... M_B05, the
-// payment form chosen to the header, the change to M_RESZTA.
-double NOWE_STARE(shell::Session& s, Document& d, double due);
+// payment form chosen to the header, the change shown to `change`.
+// (M_RESZTA is the document's penny difference, never the change.)
+double NOWE_STARE(shell::Session& s, Document& d, double due, double* change = nullptr);
 
 }  // namespace documents
