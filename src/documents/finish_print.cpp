@@ -315,16 +315,16 @@ bool printsFromTemplate(shell::Session& s, const Document& d, int key) {
   std::string rest = opis;
   for (const std::string& f : {own + "_STOPA.TXT", own + "_NAG.TXT"})
     for (size_t at; (at = rest.find(f)) != std::string::npos;) rest.erase(at, f.size());
-  const bool spec = kd.has(Keyword::kWykazTxt);
+  const bool item_list = kd.has(Keyword::kWykazTxt);
   const bool names_txt = has(rest, "TXT");
   const bool template_kind = kd.is("F") || kd.is("SE") || kd.is("WZ") || kd.is("WT") || kd.is("MM");
-  const bool template_named = has(rest, ".TXT") || (spec && shell::marker(s, Marker::kSpec)) ||
+  const bool template_named = has(rest, ".TXT") || (item_list && shell::marker(s, Marker::kSpec)) ||
                               shell::marker(s, Marker::kMieso);
   if (key == k::K_F7) return template_kind && template_named;
   if (key != k::K_F5) return false;
   const bool x_note = kd.is("WZ") && (kd.S_Z == "X" || kd.is("RDU"));
-  return names_txt && (kd.sale() || x_note) && !kd.has(Keyword::kMieso) && !spec && template_kind &&
-         template_named;
+  return names_txt && (kd.sale() || x_note) && !kd.has(Keyword::kMieso) && !item_list &&
+         template_kind && template_named;
 }
 
 bool printTemplate(shell::Session& s, Document& d, int key) {
