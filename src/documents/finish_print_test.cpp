@@ -600,6 +600,31 @@ TEST(PrintKey, APurchaseAsksAtWhichPricesItPrints) {
   }
 }
 
+TEST(PrintKey, WithSortingTheInvoicePrintsItsLinesInItemOrder) {
+  for (const char* sort : {"T", "N"}) {
+    PrintStation st("FV ");
+    st.d.h.M_ODB = "KLIENT  ";
+    st.s->vars().set(shell::J_FA_SORT, Value(sort));
+    st.line("G", "1");
+    st.term.pushKey(K_DOWN);
+    st.line("A", "1");
+    st.term.pushKeys({K_F5, K_ESC});
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    const std::string printed = st.file("rob/st01/fv_" + rt::trimAll(st.d.h.M_NRD) + "_03_14.prn");
+    const size_t a = printed.find("TOWAR A"), g = printed.find("TOWAR G");
+    ASSERT_NE(a, std::string::npos) << sort;
+    ASSERT_NE(g, std::string::npos) << sort;
+    EXPECT_EQ(a < g, std::string(sort) == "T") << sort;
+    // The working table keeps the order the lines were entered in.
+    rt::table::WorkArea& dd = lines(*st.s);
+    if (lineCount(*st.s) > 0) {
+      ASSERT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::trimAll(rt::table::text(dd, "INDEKS")), "G") << sort;
+    }
+  }
+}
+
 TEST(PrintKey, AnExportInvoiceIsWrittenAsTextUnderItsNumber) {
   PrintStation st("FV ", {"WZOR.TXT"});
   st.useKind({"FE ", "FAKTURA EXPORT", "R", "S", "U", "O", "1", "N"});
