@@ -243,25 +243,46 @@ void readRest(Session& s, PrintContext* c) {
     std::set<std::string> wanted;
     for (const InvoiceLine& l : c->lines) wanted.insert(l.mag + l.indeks);
     WorkArea a;
-    if (!wanted.empty() && openOwn(s, "as", a).ok()) {
-      const bool has_pkwiu = rt::table::has(a, "PKWIU");
-      c->items_cena3 = rt::table::has(a, "CENA3");
+    WorkArea& shared = s.areas().area(store::kAsArea);
+    // The program's own stock area is sought by its key (warehouse + code)
+    // and put back; a scan of the whole register is for a print without it.
+    const bool seek = !wanted.empty() && shared.used() && shared.orderCount() > 0;
+    if (seek || (!wanted.empty() && openOwn(s, "as", a).ok())) {
+      WorkArea& from = seek ? shared : a;
+      const bool has_pkwiu = rt::table::has(from, "PKWIU");
+      c->items_cena3 = rt::table::has(from, "CENA3");
       std::map<std::string, InvoiceLine> items;
-      for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip()) {
-        std::string key = t(a, "MAG") + t(a, "INDEKS");
-        if (!wanted.count(key) || items.count(key)) continue;
+      auto take = [&](const std::string& key) {
         InvoiceLine& i = items[key];
-        i.as_pkwiu = t(a, "PKWIU");
-        i.as_sww = t(a, "SWW");
-        i.kod13 = t(a, "KOD13");
-        i.as_podatek0 = t(a, "PODATEK0");
-        i.t_w_o_k = t(a, "T_W_O_K");
-        i.sta_akcy = n(a, "STA_AKCY");
-        i.op = n(a, "OP");
-        i.atest = t(a, "ATEST");
-        i.kod_cn = t(a, "KOD_CN");
+        i.as_pkwiu = t(from, "PKWIU");
+        i.as_sww = t(from, "SWW");
+        i.kod13 = t(from, "KOD13");
+        i.as_podatek0 = t(from, "PODATEK0");
+        i.t_w_o_k = t(from, "T_W_O_K");
+        i.sta_akcy = n(from, "STA_AKCY");
+        i.op = n(from, "OP");
+        i.atest = t(from, "ATEST");
+        i.kod_cn = t(from, "KOD_CN");
+      };
+      if (seek) {
+        const int order = shared.order();
+        const uint32_t here = shared.recno();
+        if (shared.setOrder(1).ok())
+          for (const std::string& key : wanted) {
+            if (shared.seek(rt::Value(key)).ok() && shared.found() &&
+                t(shared, "MAG") + t(shared, "INDEKS") == key)
+              take(key);
+          }
+        store::logFailure(s, shared.setOrder(order), "as");
+        if (here) store::logFailure(s, shared.goTo(here), "as");
+      } else {
+        for (rt::Status st = a.goTop(); st.ok() && !a.eof(); st = a.skip()) {
+          std::string key = t(a, "MAG") + t(a, "INDEKS");
+          if (!wanted.count(key) || items.count(key)) continue;
+          take(key);
+        }
+        store::closeLogged(s, a);
       }
-      store::closeLogged(s, a);
       for (InvoiceLine& l : c->lines) {
         l.as_has_pkwiu = has_pkwiu;
         if (auto it = items.find(l.mag + l.indeks); it != items.end()) {

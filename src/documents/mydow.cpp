@@ -3,6 +3,7 @@
 #include "documents/doget.h"
 #include "documents/dow_rabat.h"
 #include "documents/finish.h"
+#include "documents/finish_print.h"
 #include "documents/header.h"
 #include "documents/line_keys.h"
 #include "documents/line_keys_more.h"
@@ -297,8 +298,26 @@ bool MYDOW(shell::Session& s, Document& d) {
     sc.clearAll(t.colors().standard);
     redraw();
   });
-  keys.routine(k::K_F5, "WYDRUK");
-  keys.routine(k::altKey('W'), "WYDRUK", {Value("W")});
+  for (int key : {k::K_F5, k::shiftF(5), k::ctrlF(5), k::altF(5)})
+    keys.on(key, [&, key] {
+      // The template path takes no number and posts nothing.
+      if (key == k::K_F5 && printsFromTemplate(s, d, key))
+        (void)printTemplate(s, d, key);
+      else if (printDocument(s, d, key)) {
+        finished = true;
+        loop.leave();
+      }
+      redraw();
+    });
+  keys.on(k::altKey('W'), [&] {
+    (void)previewDocument(s, d);
+    redraw();
+  });
+  keys.on(k::K_F7, [&] {
+    (void)printTemplate(s, d, k::K_F7);
+    redraw();
+  });
+  keys.when([&] { return printsFromTemplate(s, d, k::K_F7); });
   keys.on(k::K_F8, [&] {
     if (dd.eof()) return;
     if (!JEST_POPRAWIACZ(s, d)) {
@@ -377,7 +396,6 @@ bool MYDOW(shell::Session& s, Document& d) {
                               finished = true;
                               loop.leave();
                             }});
-  keys.routine(k::K_F7, "F7_DOWOD");
   keys.on(k::altKey('R'), [&] {
     if (RABAT_SYMULOWANY(s)) redraw();
   });
