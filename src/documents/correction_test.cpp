@@ -14,11 +14,13 @@
 #include "documents/correction_lock.h"
 #include "documents/correction_testing.h"
 #include "documents/documents.h"
+#include "documents/finish.h"
 #include "documents/loop.h"
 #include "documents/parking.h"
 #include "documents/purchase_price.h"
 #include "documents/reserve.h"
 #include "rt/term/keys.h"
+#include "rt/text/codepage.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
 #include "store/init_dbf.h"
@@ -112,6 +114,38 @@ TEST(Correction, InvoiceCorrectedFromThreeToTwoIsExactOnceStoredAgain) {
   EXPECT_EQ(st.ddLines(), 0);
   EXPECT_FALSE(correctionPending(s));
   EXPECT_FALSE(holdsCorrectionLock(s, "FV ", st.nrd));
+}
+
+// The same correction finished as the operator finishes it: the dialogue
+// posts it without asking to post, and the audit log records the change of
+// value, byte for byte.
+TEST(Correction, AFinishedCorrectionIsPostedAndItsChangeOfValueLogged) {
+  CorrectionStation st;
+  shell::Session& s = *st.s;
+  s.vars().set(shell::M_NAZWISKO, Value("Anna Nowak"));
+  s.vars().set(shell::J_KANTY, Value("T"));
+  Document d = st.stored(Mode::kCorrect);
+  auto r = REP_D_WITH_DOW(s, d);
+  ASSERT_TRUE(r.ok() && *r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  st.changeQuantity("A", 2, 25.00, 5.75);
+  std::string asked;
+  st.term.pushAction([&] { asked = st.term.screenText(); });
+  st.term.pushKey('T');  // "CZY SKONCZYŁES EDYCJE DOWODU ?"
+  ASSERT_TRUE(WYJSCIE(s, d)) << ::testing::PrintToString(st.messages.shown);
+  EXPECT_NE(asked.find(rt::toUtf8(rt::pl("CZY SKONCZYŁES EDYCJE DOWODU ?"))), std::string::npos)
+      << asked;
+  EXPECT_EQ(st.live(store::kDowodArea), 1);
+  EXPECT_DOUBLE_EQ(st.num(store::kFaNArea, "FV " + st.nrd, "OBWN"), 296.18);
+  EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 296.18);
+  EXPECT_EQ(st.stock("A"), 48);
+  EXPECT_TRUE(st.told("ZAPAMIETAM TWOJE KANTY !!"));
+  std::ifstream in(st.dir / "operator.txt", std::ios::binary);
+  std::ostringstream log;
+  log << in.rdbuf();
+  const std::string when = s.today().dtoc() + " godz. " + s.clock().time().substr(0, 5);
+  EXPECT_EQ(log.str(), d.h.M_DATA.dtoc() + " | FV -" + st.nrd + " | " + std::string(8, ' ') +
+                           "     311.56 | FIRMA ODB1\r\n" + when + " zmieniono na      296.18" +
+                           "   Anna Nowak\r\n" + std::string(80, '-') + "\r\n");
 }
 
 // Each refusal says why and leaves the stored document, its stock, its
