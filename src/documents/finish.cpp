@@ -347,7 +347,7 @@ void registerFinishing(shell::Routines& r) {
   });
   r.add("JEST_LIMIT", [](shell::Session& s, shell::Args) {
     CurrentDocument& c = s.services<CurrentDocument>();
-    return rt::Value(!c.doc || JEST_LIMIT(s, *c.doc));
+    return rt::Value(!c.doc || JEST_LIMIT(s, *c.doc, false));
   });
   r.add("TWORZ_KANT", [](shell::Session& s, shell::Args a) {
     CurrentDocument& c = s.services<CurrentDocument>();

@@ -39,7 +39,7 @@ double DD_STRATA(shell::Session& s, const Document& d, int mode);
 double DD_VAT(shell::Session& s, const Document& d, int mode);
 // JEST_LIMIT: false when the document may not be stored (the credit limit
 // exceeded and no password given).
-bool JEST_LIMIT(shell::Session& s, const Document& d);
+bool JEST_LIMIT(shell::Session& s, const Document& d, bool in_line_screen = true);
 // The boss password was given in this run (L_BOSS0).
 bool bossGiven(shell::Session& s);
 // The work area of the kind's party register (zo, zd, zp, zf).

@@ -159,7 +159,8 @@ void ADR_DOSTAWY(shell::Session& s, const Document& d) {
   k::Terminal& t = s.term();
   k::Screen& sc = t.screen();
   WorkArea& dowod = s.areas().area(store::kDowodArea);
-  const bool carrier = d.kind.has(store::Keyword::kWykazTxt) && shell::marker(s, shell::Marker::kSpec);
+  const bool carrier =
+      d.kind.has(store::Keyword::kWykazTxt) && shell::marker(s, shell::Marker::kSpec);
   const k::Region back = sc.save(7, 0, carrier ? 10 : 9, 79);
   Value adres(rt::padRight(std::string(s.vars()[shell::E_ADRES]), 50));
   Value nr_zam(rt::padRight(std::string(s.vars()[shell::E_NR_ZAM]), 30));
@@ -371,7 +372,7 @@ bool bossGiven(shell::Session& s) {
   return given != "####" && given == std::string(s.vars()[shell::M_BOSS0]);
 }
 
-bool JEST_LIMIT(shell::Session& s, const Document& d) {
+bool JEST_LIMIT(shell::Session& s, const Document& d, bool in_line_screen) {
   if (bossGiven(s)) return true;
   const Kind& kd = d.kind;
   const std::string spz = rt::padRight(d.h.M_SPZ, 1);
@@ -393,6 +394,13 @@ bool JEST_LIMIT(shell::Session& s, const Document& d) {
   const double value = documentValue(s);
   const double exposure = stored(debits + value - (credits + limit), 2);
   if (exposure <= 0) {
+    // Away from the lines the operator is told what is left to spend.
+    if (!in_line_screen)
+      say(s,
+          rt::pl("Dostępny kredyt: ") +
+              rt::trimAll(
+                  rt::transform(Value(stored(limit - (debits - credits), 2)), "99999999999.99")),
+          5);
     titleRow(s);
     return true;
   }

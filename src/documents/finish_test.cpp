@@ -288,6 +288,21 @@ TEST(FinishingChecks, TheCreditLimitNamesWhatIsLeftToSpend) {
   }
 }
 
+// Away from the line screen, a document within the limit shows what is
+// left to spend.
+TEST(FinishingChecks, OutsideTheLinesTheCreditLeftIsShown) {
+  CheckStation st;
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 1 && n != 15; };
+  st.customer(1000, 300, 0);
+  st.line("A", 1, 162.60, "23", 162.60, 37.40);
+  st.sale("P");
+  EXPECT_TRUE(JEST_LIMIT(*st.s, st.d, false));
+  EXPECT_TRUE(st.told("Dostępny kredyt: 700.00")) << ::testing::PrintToString(st.messages.shown);
+  st.messages.shown.clear();
+  EXPECT_TRUE(JEST_LIMIT(*st.s, st.d));
+  EXPECT_TRUE(st.messages.shown.empty());
+}
+
 TEST(FinishingChecks, DeletingADocumentOverItsLimitReleasesItsLines) {
   CheckStation st;
   shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 1 && n != 15; };
