@@ -665,5 +665,63 @@ TEST(PrintKey, ATemplateKindPrintsItsTemplatesWithoutANumber) {
   }
 }
 
+// An invoice made for retail receipts goes to the fiscal printer only when
+// the operator does not pass it by, and then after the correction password.
+TEST(PrintKey, AnInvoiceForReceiptsAsksWhetherToPassTheFiscalPrinterBy) {
+  for (bool pass_by : {true, false}) {
+    Shop st;
+    st.write("FD_DO_SD.TXT", "");
+    st.useKind(kInvoiceKind);
+    st.s->vars().set(shell::J_DF, Value("FV "));
+    st.s->vars().set(shell::J_BOSS, Value("SZEF"));
+    st.d.h.M_ODBIORCA = "SD 12";
+    publish(*st.s, st.d);
+    st.line("G", "2");
+    st.term.pushKey(K_F5);
+    st.capture();
+    if (pass_by) {
+      st.term.pushKey('T');
+    } else {
+      st.term.pushKey('N');
+      st.term.pushText("SZEF");
+      st.term.pushKey(K_ENTER);
+      st.term.pushWait(30);
+    }
+    // Whatever the print does next, the screen is left without posting.
+    for (int i = 0; i < 3; ++i) st.term.pushKey(K_ESC);
+    st.leave();
+    (void)MYDOW(*st.s, st.d);
+    ASSERT_FALSE(st.screens.empty());
+    EXPECT_NE(st.screens[0].find("Pominac fiskalna ?"), std::string::npos) << st.screens[0];
+    EXPECT_EQ(st.sim->receipts().size(), pass_by ? 0u : 1u) << (pass_by ? "passed by" : "sent");
+  }
+}
+
+// Kinds of an outside fiscal program: a new document goes to its file and
+// is finished at once; a corrected one is sent only when asked for.
+TEST(PrintKey, AnOutsideFiscalProgramsKindWritesItsFile) {
+  for (bool corrected : {false, true}) {
+    PrintStation st("SD ");
+    st.useKind({"ST ", "PARAGON DF_TXT", "R", "S", "U", "O", "1", "B"});
+    if (corrected) st.d.mode = Mode::kCorrect;
+    st.line("G", "2");
+    st.term.pushKey(K_F5);
+    st.capture();
+    if (corrected) st.term.pushKey('N');
+    for (int i = 0; i < 3; ++i) st.term.pushKey(K_ESC);
+    st.leave();
+    (void)MYDOW(*st.s, st.d);
+    const bool written =
+        std::filesystem::exists(st.dir / "df_txt") && !std::filesystem::is_empty(st.dir / "df_txt");
+    EXPECT_EQ(written, !corrected);
+    if (corrected) {
+      ASSERT_FALSE(st.screens.empty());
+      EXPECT_NE(st.screens[0].find("Przeslac do DF_TXT ?"), std::string::npos) << st.screens[0];
+    } else {
+      EXPECT_EQ(st.stored().size(), 1u) << "finished at once";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace documents
