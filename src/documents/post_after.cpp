@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "documents/post_advances.h"
 #include "documents/post_followups.h"
 #include "documents/post_side_tables.h"
 #include "rt/core/xtext.h"
@@ -153,6 +154,8 @@ bool goesToKsef(shell::Session& s, const Document& d, const Kind& k) {
 void afterPosting(shell::Session& s, Document& d, const Kind& k, const Posted& p) {
   const bool follow_up = postingFollowUp(s);
   if (!follow_up) tell(s, linkCorrection(s, d, k, p), "KOREKTY");
+  if (const std::string adv = advanceMode(s, d, k); !follow_up && !adv.empty())
+    DOD_ZALICZKI(s, d, p, adv);
   tell(s, updatePriceChecker(s, k, p), "WERYFIKA");
   postFollowUps(s, d, k, p);
   if (!follow_up && goesToKsef(s, d, k)) {
