@@ -178,15 +178,12 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(io::Fs& fs, const std::string& pa
 }
 
 Status DbfFile::init(bool read_only) {
+  auto size = file_->size();
+  if (!size.ok()) return size.status();
   char head32[32];
   size_t got = 0;
   RT_TRY(file_->read(0, head32, 32, &got));
   if (got < 32) return Status::Corrupt(path_ + ": header cut short");
-  // The size after the header: another station appending writes the record
-  // before the count, so a count read first never exceeds the size read
-  // after it, whereas a size read first may miss the record just counted.
-  auto size = file_->size();
-  if (!size.ok()) return size.status();
   // The header as its length field gives it and the first record's flag
   // byte, but never past the end of the file: a length that points there is
   // damage to name, not a short read.
@@ -194,6 +191,11 @@ Status DbfFile::init(bool read_only) {
   std::string head(static_cast<size_t>(std::min(want, *size)), '\0');
   RT_TRY(file_->read(0, head.data(), head.size(), &got));
   if (got < head.size()) return Status::Corrupt(path_ + ": header cut short");
+  // The size again after the count was read: another station appending
+  // writes the record before the count, so a count read first never
+  // exceeds the size read after it.
+  size = file_->size();
+  if (!size.ok()) return size.status();
   RT_TRY(parseHeader(head, *size));
   if (hasMemoField(fields_)) {
     auto dbt = DbtFile::open(*fs_, siblingPath(path_, ".dbt"), !exclusive_, read_only);

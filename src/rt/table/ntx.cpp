@@ -104,6 +104,11 @@ Status NtxFile::requireUpdate() const {
 
 // ---------------------------------------------------------------- open, header, cache
 
+namespace {
+// About two seconds of 1 ms pauses for another station's change to end.
+constexpr int kOpenTries = 2000;
+}  // namespace
+
 Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& path,
                                                bool exclusive) {
   auto f = fs.open(path, io::Open::kReadWrite);
@@ -142,21 +147,31 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   x->spec_.descend = h[kOffDescend] != 0;
   x->spec_.for_expr = cString(h + kOffFor, kExprBytes);
   x->spec_.tag = cString(h + kOffTag, kTagBytes);
-  // Another station may be writing the index while it is opened: a root
-  // that points past the size read before it is read again, with the header
-  // and the size taken afresh, before it counts as damage.
-  Status st;
-  for (int tries = 0; tries < 3; ++tries) {
-    if (tries > 0) {
-      x->dropCache();
-      RT_TRY(x->readHeader(&x->hdr_));
+  // Another station may be changing the index while it is opened: the root
+  // is read under the change lock, so that it and the size belong together.
+  bool locked = false;
+  if (!exclusive) {
+    Status s = x->file_->lock(kLockOffset, 1, true);
+    for (int tries = 0; !s.ok() && s.code() == Code::kLocked && tries < kOpenTries; ++tries) {
+      const timespec pause{0, 1'000'000};
+      ::nanosleep(&pause, nullptr);
+      s = x->file_->lock(kLockOffset, 1, true);
     }
-    RT_TRY(x->refreshSize());
-    Page* root;
-    st = x->fetch(x->hdr_.root, &root);
-    if (st.ok()) return x;
+    locked = s.ok();
+    if (locked) {
+      s = x->readHeader(&x->hdr_);
+      if (!s.ok()) {
+        (void)x->file_->unlock(kLockOffset, 1);
+        return s;
+      }
+    }
   }
-  return st;
+  Status st = x->refreshSize();
+  Page* root = nullptr;
+  if (st.ok()) st = x->fetch(x->hdr_.root, &root);
+  if (locked) (void)x->file_->unlock(kLockOffset, 1);
+  RT_TRY(st);
+  return x;
 }
 
 Status NtxFile::refreshSize() {
