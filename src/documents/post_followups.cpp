@@ -1,6 +1,7 @@
 #include "documents/post_followups.h"
 
 #include <map>
+#include <optional>
 
 #include "documents/numbering.h"
 #include "documents/pricing.h"
@@ -27,7 +28,7 @@ double num(const Fields& f, std::string_view n) {
   auto it = f.find(n);
   return it == f.end() ? 0 : it->second.num();
 }
-std::string text(const Fields& f, std::string_view n) {
+std::string text_of(const Fields& f, std::string_view n) {
   auto it = f.find(n);
   return it == f.end() || !it->second.isText() ? std::string() : it->second.text();
 }
@@ -72,6 +73,8 @@ struct FollowUp {
   std::vector<Fields> lines;
   std::string message;  // shown with the number it was stored under
   bool settle = true;
+  bool own_header = false;  // the header is a stored one's, party and name kept
+  std::optional<double> paid;
 };
 
 // The party register record of the follow-up, made with code and name
@@ -112,7 +115,7 @@ rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
         .set(store::slow::UZGODNIC, Value(f.uzgodnic));
     RT_TRY(e.write());
   }
-  RT_TRY(loadParty(s, f));
+  if (!f.own_header) RT_TRY(loadParty(s, f));
   WorkArea& dd = s.areas().area(store::kDdArea);
   RT_TRY(dd.zap());
   size_t n = 0;
@@ -132,6 +135,7 @@ rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
   PostOptions o;
   o.settle = f.settle;
   o.keep_lines = false;
+  o.paid = f.paid;
   auto r = REP_DOW_WITH_D(s, d, o, out);
   if (!r.ok()) return r.status();
   if (!*r)
@@ -154,7 +158,8 @@ Header headerOf(const Document& d) {
 rt::Status retailCancel(shell::Session& s, const Document& d, const Posted& p) {
   auto lines = storedLines(s, p);
   if (!lines.ok()) return lines.status();
-  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U", "O", "1", "B", "", headerOf(d), {}, {}, false};
+  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U",   "O",   "1", "B",
+             "",    headerOf(d),  {},  {},  false, false, {}};
   if (!shell::marker(s, shell::Marker::kKelnerUnderscores)) f.h.M_ODB = "DETAL-FD";
   // The receipt was paid at the till.
   f.h.M_SPZ = "G";
@@ -163,7 +168,7 @@ rt::Status retailCancel(shell::Session& s, const Document& d, const Posted& p) {
   f.message = "Robie: SD- ";
   for (Fields l : *lines) {
     const double wartosc = num(l, "WARTOSC"), podatek = num(l, "PODATEK");
-    const double brutto = text(l, "NB") == "B" ? wartosc : wartosc + podatek;
+    const double brutto = text_of(l, "NB") == "B" ? wartosc : wartosc + podatek;
     l["ILOSC"] = Value(-num(l, "ILOSC"));
     l["WARTOSC"] = Value(-wartosc);
     l["PODATEK"] = Value(-podatek);
@@ -194,7 +199,8 @@ rt::Status packagingIssue(shell::Session& s, const Document& d, const Posted& p)
              "O",   "N",
              "",    headerOf(d),
              {},    {},
-             true};
+             true,  false,
+             {}};
   f.h.M_ODBIORCA = "PALETY DO " + p.RD + "-" + rt::trimAll(p.NRD);
   f.h.M_SPZ = "T";
   f.h.M_TEZ = 0;
@@ -241,7 +247,8 @@ rt::Status transferOn(shell::Session& s, const Document& d, const Kind& k, const
              target, "",
              "N",    headerOf(d),
              {},     {},
-             false};
+             false,  false,
+             {}};
   f.h.M_MAG = target;
   f.h.M_SPZ = "G";
   f.h.M_TEZ = 0;
@@ -262,7 +269,7 @@ rt::Status transferOn(shell::Session& s, const Document& d, const Kind& k, const
     f.lines.push_back(out);
     double price = cost;
     RT_TRY(as.setOrder(1));
-    RT_TRY(as.seek(Value(target + rt::padRight(text(l, "INDEKS"), 8).substr(0, 8))));
+    RT_TRY(as.seek(Value(target + rt::padRight(text_of(l, "INDEKS"), 8).substr(0, 8))));
     if (as.found()) price = store::get(as, store::as::CENA0);
     out["MAG"] = Value(target);
     out["ILOSC"] = Value(q);
@@ -275,7 +282,22 @@ rt::Status transferOn(shell::Session& s, const Document& d, const Kind& k, const
   return post(s, f, &out);
 }
 
-int& depth(shell::Session& s) { return s.services<FollowUpDepth>().n; }
+// Each run of digits of the remarks after their first three characters,
+// once.
+std::vector<std::string> numbersIn(std::string_view remarks) {
+  std::vector<std::string> out;
+  std::string run;
+  for (size_t i = 3; i <= remarks.size(); ++i) {
+    const char c = i < remarks.size() ? remarks[i] : ' ';
+    if (c >= '0' && c <= '9') {
+      run += c;
+      continue;
+    }
+    if (!run.empty() && std::find(out.begin(), out.end(), run) == out.end()) out.push_back(run);
+    run.clear();
+  }
+  return out;
+}
 
 void tell(shell::Session& s, const rt::Status& st, std::string_view what) {
   if (st.ok()) return;
@@ -283,7 +305,107 @@ void tell(shell::Session& s, const rt::Status& st, std::string_view what) {
   store::showMessage(s, std::string(what) + ": " + st.message(), 3);
 }
 
+int& depth(shell::Session& s) { return s.services<FollowUpDepth>().n; }
+
 }  // namespace
+
+rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
+                                    const std::string& text, const std::string& kind,
+                                    const Document& invoice, const Posted& p) {
+  WorkArea& dowod = s.areas().area(store::kDowodArea);
+  const std::string key =
+      rt::padRight(kind, 3).substr(0, 3) + rt::strNum(std::atof(n.c_str()), 8, 0);
+  const std::string named = rt::trimRight(kind) + " " + rt::trimAll(n);
+  RT_TRY(dowod.setOrder(1));
+  RT_TRY(dowod.seek(Value(key)));
+  if (!dowod.found()) return rt::Status::NotFound("Brak paragonu " + named);
+  const uint32_t receipt = dowod.recno();
+  auto head = readRecord(dowod);
+  if (!head.ok()) return head.status();
+  const Fields& r = *head;
+  // The receipt taken by this invoice under its lock first: a second
+  // invoice of it, here or at another station, finds it taken.
+  {
+    store::Edit e(s, 10);
+    e.record(dowod, receipt)
+        .check([&](store::EditFields& f) {
+          const Value was = f.stored("R_RD");
+          if (was.isText() && !rt::trimAll(was.text()).empty())
+            return rt::Status::Changed(named + " juz zafakturowany");
+          return rt::Status::Ok();
+        })
+        .set("R_RD", Value(p.RD))
+        .set("R_NRD", Value(p.NRD));
+    RT_TRY(e.write());
+  }
+  const bool invoice_of_receipts =
+      invoice.kind.is("F") && rt::beginsEq(invoice.h.M_ODBIORCA, "SD ");
+  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U", "O", "1", "B", "", {}, {}, {}, true, false, {}};
+  f.own_header = true;
+  Header& h = f.h;
+  h.M_DATA = invoice.h.M_DATA;
+  h.M_MAG = text_of(r, "MAG");
+  h.M_ODB = invoice_of_receipts ? invoice.h.M_ODB : text_of(r, "ODB");
+  h.M_NODB = rt::trimAll(text_of(r, "NODB")).empty() ? invoice.h.M_NODB : text_of(r, "NODB");
+  h.M_NODB1 = text_of(r, "NODB1");
+  h.M_NODB2 = text_of(r, "NODB2");
+  h.M_MODB = text_of(r, "MODB");
+  h.M_UODB = text_of(r, "UODB");
+  h.M_KODB = text_of(r, "KODB");
+  h.M_REGON = text_of(r, "REGON");
+  h.M_SPZ = invoice_of_receipts ? invoice.h.M_SPZ : text_of(r, "SPZ");
+  h.M_TEZ = num(r, "TEZ");
+  const auto data = r.find("DATA");
+  const std::string date =
+      data != r.end() && data->second.isDate() ? data->second.date().dtoc() : std::string();
+  h.M_ODBIORC1 = text_of(r, "ODBIORC1");
+  h.M_ODBIORCA = rt::beginsEq(h.M_ODBIORC1, ".")
+                     ? text_of(r, "ODBIORCA")
+                     : rt::trimAll(n) + " Z DNIA " + date + ", WYSTAWIONO " + text + " w dniu " +
+                           invoice.h.M_DATA.dtoc();
+  f.message = "Robie: SD- ";
+  WorkArea& dow = s.areas().area(store::kDowArea);
+  RT_TRY(dow.setOrder(1));
+  RT_TRY(dow.seek(Value(key)));
+  while (!dow.eof() && store::get(dow, store::dow::RD) + store::get(dow, store::dow::NRD) == key) {
+    auto l = readRecord(dow);
+    if (!l.ok()) return l.status();
+    const double wartosc = num(*l, "WARTOSC"), podatek = num(*l, "PODATEK");
+    (*l)["ILOSC"] = Value(-num(*l, "ILOSC"));
+    (*l)["WARTOSC"] = Value(-wartosc);
+    (*l)["PODATEK"] = Value(-podatek);
+    (*l)["BRUTTO"] = Value(-(text_of(*l, "NB") == "B" ? wartosc : wartosc + podatek));
+    f.lines.push_back(std::move(*l));
+    RT_TRY(dow.skip(1));
+  }
+  Posted out;
+  if (rt::Status st = post(s, f, &out); !st.ok()) {
+    // Not cancelled: the receipt is free for another invoice.
+    store::Edit e(s, 10);
+    e.record(dowod, receipt).set("R_RD", Value("   ")).set("R_NRD", Value(std::string(8, ' ')));
+    store::logFailure(s, e.write(), "dowod");
+    return st;
+  }
+  return out.NRD;
+}
+
+void invoiceReceipts(shell::Session& s, const Document& d, const Kind& k, const Posted& p) {
+  const std::string& remarks = d.h.M_ODBIORCA;
+  if (d.mode != Mode::kNew || !rt::beginsEq(remarks, "SD") ||
+      rt::beginsEq(s.vars()[shell::J_FVZMIENI], "N") || k.group() != "RS")
+    return;
+  const std::string kind = rt::beginsEq(remarks, "SD ") ? "SD " : remarks.substr(0, 3);
+  const std::string text = rt::trimRight(p.RD) + "-" + rt::trimAll(p.NRD);
+  std::vector<std::string> done;
+  for (const std::string& n : numbersIn(remarks)) {
+    auto sd = COP_SDDOWOD(s, n, text, kind, d, p);
+    if (!sd.ok()) {
+      tell(s, sd.status(), "SD-");
+      continue;
+    }
+    done.push_back(rt::trimAll(*sd));
+  }
+}
 
 std::string transferTarget(shell::Session& s, const Kind& k) {
   if (!k.has(store::Keyword::kMMinusPlus)) return {};
@@ -305,6 +427,7 @@ void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Po
       return;
     }
   ++depth(s);
+  invoiceReceipts(s, d, k, p);
   if (k.is("F") && k.has(store::Keyword::kSdMinus) && !pricedNet(s, k))
     tell(s, retailCancel(s, d, p), "SD-");
   if (k.is("WZ ") && !rt::trimAll(d.h.M_ODB).empty() && shell::marker(s, shell::Marker::kPaleta))

@@ -8,6 +8,7 @@
 
 #include "documents/document.h"
 #include "documents/post.h"
+#include "rt/core/status.h"
 #include "shell/base/session.h"
 
 namespace documents {
@@ -23,6 +24,15 @@ inline bool postingFollowUp(shell::Session& s) { return s.services<FollowUpDepth
 // the keyword, else the "M-+" kind's own warehouse; empty when neither
 // names one (the document is then not posted).
 std::string transferTarget(shell::Session& s, const Kind& k);
+
+// COP_SDDOWOD: the retail receipt `kind` + number `n` an invoice replaces,
+// cancelled by an "SD-" of its lines negated, dated and remarked for the
+// invoice (`text` names it); its stock comes back. The receipt is taken
+// under its lock first (R_RD, R_NRD): one invoiced already is refused.
+// Returns the "SD-" number.
+rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
+                                    const std::string& text, const std::string& kind,
+                                    const Document& invoice, const Posted& p);
 
 // Posts the follow-ups of the document just stored as `p`; a follow-up
 // that cannot be posted is told, the original stays stored.
