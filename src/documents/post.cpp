@@ -17,6 +17,7 @@
 #include "documents/post_prepare.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
+#include "documents/settle_entry.h"
 #include "documents/stock_effect.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -792,6 +793,16 @@ void registerPosting(shell::Routines& r) {
       return Value(false);
     }
     auto r = REP_DOW_WITH_D(s, *d);
+    return Value(r.ok() && *r);
+  });
+  r.add("ILE_WPLACA", [](shell::Session& s, Args a) {
+    Document* d = s.services<CurrentDocument>().doc;
+    if (!d) return Value(false);
+    std::optional<SettleAs> as;
+    if (!a.empty() && a[0].isText())
+      as = SettleAs{a[0].text(), shell::arg(a, 1).isText() ? shell::arg(a, 1).text() : "F",
+                    shell::arg(a, 2).isText() ? shell::arg(a, 2).text() : "POLKARD "};
+    auto r = ILE_WPLACA(s, *d, as);
     return Value(r.ok() && *r);
   });
 }
