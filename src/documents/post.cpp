@@ -14,6 +14,7 @@
 #include "documents/parking.h"
 #include "documents/post_after.h"
 #include "documents/post_journal.h"
+#include "documents/post_orders.h"
 #include "documents/post_prepare.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
@@ -508,6 +509,7 @@ rt::Result<bool> Posting::run(Posted* out) {
       return false;
     }
     if (prepared->refused) return false;
+    if (prepared->order) return REP_ZAM_WITH_D(s_, d_, out);
     loyalty_ = prepared->loyalty;
   }
   publish(s_, d_);

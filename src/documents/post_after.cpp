@@ -4,6 +4,7 @@
 
 #include "documents/post_advances.h"
 #include "documents/post_followups.h"
+#include "documents/post_orders.h"
 #include "documents/post_side_tables.h"
 #include "rt/core/xtext.h"
 #include "shell/base/markers.h"
@@ -156,6 +157,7 @@ void afterPosting(shell::Session& s, Document& d, const Kind& k, const Posted& p
   if (!follow_up) tell(s, linkCorrection(s, d, k, p), "KOREKTY");
   if (const std::string adv = advanceMode(s, d, k); !follow_up && !adv.empty())
     DOD_ZALICZKI(s, d, p, adv);
+  if (!follow_up) tell(s, reduceOrder(s, d, k, p), "ZAMOWIENIE");
   tell(s, updatePriceChecker(s, k, p), "WERYFIKA");
   postFollowUps(s, d, k, p);
   if (!follow_up && goesToKsef(s, d, k)) {

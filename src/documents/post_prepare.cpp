@@ -1,6 +1,7 @@
 #include "documents/post_prepare.h"
 
 #include "documents/post_followups.h"
+#include "documents/post_orders.h"
 #include "documents/pricing.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -112,6 +113,10 @@ rt::Result<Prepared> preparePosting(shell::Session& s, Document& d, const Kind& 
     return out;
   }
 
+  if (customerOrder(s, k)) {
+    out.order = true;
+    return out;
+  }
   if (fresh && k.has(store::Keyword::kMMinusPlus) && transferTarget(s, k).empty()) {
     store::showMessage(s, "Nie wiem gdzie przesunac", 3);
     out.refused = true;
