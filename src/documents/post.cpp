@@ -13,6 +13,7 @@
 #include "documents/numbering.h"
 #include "documents/parking.h"
 #include "documents/post_after.h"
+#include "documents/post_followups.h"
 #include "documents/post_journal.h"
 #include "documents/post_orders.h"
 #include "documents/post_prepare.h"
@@ -510,6 +511,10 @@ rt::Result<bool> Posting::run(Posted* out) {
     }
     if (prepared->refused) return false;
     if (prepared->order) return REP_ZAM_WITH_D(s_, d_, out);
+    if (rt::Status zb = closePreviousStock(s_, d_); !zb.ok()) {
+      store::showEditFailure(s_, zb, "dokument nie zapisany");
+      return false;
+    }
     loyalty_ = prepared->loyalty;
   }
   publish(s_, d_);

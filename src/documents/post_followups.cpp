@@ -140,7 +140,9 @@ rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
   if (!r.ok()) return r.status();
   if (!*r)
     return rt::Status::Locked(out && !out->refused.empty() ? out->refused : "nie zapisano " + f.rd);
-  store::showMessage(s, f.message + rt::trimAll(out->NRD), 1);
+  // A message ending in a blank is followed by the number.
+  store::showMessage(s, f.message.ends_with(' ') ? f.message + rt::trimAll(out->NRD) : f.message,
+                     1);
   return rt::Status::Ok();
 }
 
@@ -414,6 +416,70 @@ std::string transferTarget(shell::Session& s, const Kind& k) {
   if (auto mk = findKind(s, "M-+"); mk && !rt::trimAll(mk->MAG).empty())
     return mk->MAG.substr(0, 1);
   return {};
+}
+
+rt::Status closePreviousStock(shell::Session& s, const Document& bo) {
+  if (bo.mode != Mode::kNew || !bo.kind.is("BO ") || depth(s) > 0 ||
+      !shell::marker(s, shell::Marker::kAutozbbo))
+    return rt::Status::Ok();
+  WorkArea& dd = s.areas().area(store::kDdArea);
+  WorkArea& as = s.areas().area(store::kAsArea);
+  // The opening balance's lines wait beside the working table while the
+  // closing takes it: a start after a crash finds them there.
+  const std::string kept = s.path(stationFile(s, "rob\\zbbo") + ".dbf");
+  if (s.fs().exists(kept)) RT_TRY(s.fs().remove(kept));
+  RT_TRY(dd.copyTo(kept));
+  FollowUp f{"ZB ", "ZAMKNIECIE BUDOWY AUTO",
+             "R",   "D",
+             "C",   "F",
+             "1",   "N",
+             "",    headerOf(bo),
+             {},    {},
+             false, false,
+             {}};
+  f.h.M_SPZ = "G";
+  f.h.M_TEZ = 0;
+  f.h.M_ODBIORCA = "BO";
+  f.message = "Robie z automatu ZB";
+  std::vector<uint32_t> closed_items;
+  RT_TRY(as.setOrder(1));
+  for (uint32_t r = 1; r <= dd.lastRec(); ++r) {
+    RT_TRY(dd.goTo(r));
+    if (dd.deleted()) continue;
+    auto l = readRecord(dd);
+    if (!l.ok()) return l.status();
+    RT_TRY(as.seek(Value(rt::padRight(text_of(*l, "MAG"), 1).substr(0, 1) +
+                         rt::padRight(text_of(*l, "INDEKS"), 8).substr(0, 8))));
+    if (!as.found()) continue;
+    const double stock = store::get(as, store::as::ILOSC);
+    const rt::Date zb = store::get(as, store::as::DATA_ZB);
+    if (stock == 0 || (!zb.empty() && zb > bo.h.M_DATA)) continue;
+    const double cost = store::get(as, store::as::CENA0);
+    (*l)["ILOSC"] = Value(stock);
+    (*l)["CENA"] = Value(cost);
+    (*l)["CENA0"] = Value(cost);
+    (*l)["WARTOSC"] = Value(rt::roundHalfAway(stock * cost, 2));
+    (*l)["PODATEK"] = Value(0.0);
+    (*l)["BRUTTO"] = Value(rt::roundHalfAway(stock * cost, 2));
+    (*l)["NB"] = Value("N");
+    f.lines.push_back(std::move(*l));
+    closed_items.push_back(as.recno());
+  }
+  if (f.lines.empty()) return s.fs().remove(kept);
+  ++depth(s);
+  Posted out;
+  rt::Status st = post(s, f, &out);
+  --depth(s);
+  // The opening balance's lines back, whatever became of the closing.
+  rt::Status back = dd.zap();
+  if (back.ok()) back = dd.appendFrom(kept);
+  if (back.ok()) back = dd.commit();
+  RT_TRY(back);
+  RT_TRY(s.fs().remove(kept));
+  RT_TRY(st);
+  store::Edit e(s, 10);
+  for (uint32_t rec : closed_items) e.record(as, rec).set("DATA_ZB", Value(bo.h.M_DATA));
+  return e.write();
 }
 
 void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p) {

@@ -34,6 +34,12 @@ rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
                                     const std::string& text, const std::string& kind,
                                     const Document& invoice, const Posted& p);
 
+// With the marker "AUTOZBBO.TXT", before a new opening balance "BO " is
+// posted: the stock it replaces closed by a "ZB " of each item's stock at
+// its cost, the items marked closed (DATA_ZB); the balance's lines stay
+// in the working table for its own posting.
+rt::Status closePreviousStock(shell::Session& s, const Document& bo);
+
 // Posts the follow-ups of the document just stored as `p`; a follow-up
 // that cannot be posted is told, the original stays stored.
 void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p);

@@ -220,5 +220,47 @@ TEST(PostingFollowUps, InvoiceOfReceiptsCancelsEachOnce) {
   EXPECT_EQ(st.stock("A"), 46);
 }
 
+// A new opening balance with AUTOZBBO.TXT first closes the stock it
+// replaces: a "ZB " of each item's stock at its cost, none for an item
+// without stock or closed later; then the balance itself is posted whole.
+TEST(PostingFollowUps, OpeningBalanceClosesThePreviousStock) {
+  PostStation st({"AUTOZBBO.TXT"});
+  shell::Session& s = *st.s;
+  st.item("A", 7, 9.00);
+  st.item("B", 0, 9.00);
+  st.item("C", 4, 9.00);
+  {
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    store::Edit e(s);
+    e.record(as, as.lastRec()).set("DATA_ZB", Value(s.today() + 3));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.line("A", 10, 12.00, "23", 120.00, 0);
+  st.line("B", 5, 3.00, "23", 15.00, 0);
+  st.line("C", 2, 1.00, "23", 2.00, 0);
+  Document d = st.document("BO ", "", "G", 0);
+  Posted p;
+  auto r = REP_DOW_WITH_D(s, d, {}, &p);
+  ASSERT_TRUE(r.ok() && *r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  auto k = findKind(s, "ZB ");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(rt::trimRight(k->OPIS), "ZAMKNIECIE BUDOWY AUTO");
+  const std::string zb = "ZB " + formatNumber(k->NRD);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, zb + "  1", "ILOSC"), 7);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, zb + "  1", "WARTOSC"), 63.00);
+  EXPECT_EQ(st.num(store::kDowArea, zb + "  2", "ILOSC"), -99999) << "one line only";
+  EXPECT_EQ(st.stock("A"), 10);
+  EXPECT_EQ(st.stock("B"), 5);
+  EXPECT_EQ(st.stock("C"), 6);
+  // st.stock("C") left the item register on C, closed later: kept.
+  EXPECT_EQ(store::get(st.area(store::kAsArea), store::as::DATA_ZB), s.today() + 3);
+  ASSERT_TRUE(st.area(store::kAsArea).seek(Value("1A       ")).ok());
+  EXPECT_EQ(store::get(st.area(store::kAsArea), store::as::DATA_ZB), s.today());
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, "BO " + p.NRD + "  3", "ILOSC"), 2);
+  EXPECT_EQ(st.ddLines(), 0);
+  EXPECT_TRUE(st.told("Robie z automatu ZB"));
+  EXPECT_FALSE(st.exists("rob/zbbo01.dbf"));
+}
+
 }  // namespace
 }  // namespace documents
