@@ -619,6 +619,7 @@ rt::Result<bool> Posting::run(Posted* out) {
     int area;
     std::string item;  // an existing item's key
     bool party = false, counter = false, remove = false;
+    bool existing = false;  // a stored record only marked
   };
   std::vector<Role> roles;
   WorkArea& slow = s_.areas().area(store::kSlowArea);
@@ -681,6 +682,21 @@ rt::Result<bool> Posting::run(Posted* out) {
       roles.push_back({store::kDowArea, {}, false, false, true});
     }
   }
+  // Stored documents this one takes (a receipt an invoice cancels): each
+  // still untaken under its lock, marked with the taker.
+  for (uint32_t rec : o_.take) {
+    e.record(dowod_notes, rec)
+        .check([](store::EditFields& f) {
+          const Value was = f.stored("R_RD");
+          return was.isText() && !rt::trimAll(was.text()).empty()
+                     ? rt::Status::Changed(rt::trimAll(f.text("RD")) + " " +
+                                           rt::trimAll(f.text("NRD")) + " juz zafakturowany")
+                     : rt::Status::Ok();
+        })
+        .set("R_RD", Value(o_.take_rd))
+        .set("R_NRD", Value(o_.take_nrd));
+    roles.push_back({store::kDowodArea, {}, false, false, false, true});
+  }
   for (const std::string& key : order_keys_)
     if (item_recno_[key] == 0) {
       e.append(as).derive(
@@ -718,7 +734,7 @@ rt::Result<bool> Posting::run(Posted* out) {
       JournalPart jp;
       jp.area = r.area;
       jp.recno = p.recno();
-      jp.append = r.item.empty() && !r.party && !r.counter && !r.remove;
+      jp.append = r.item.empty() && !r.party && !r.counter && !r.remove && !r.existing;
       jp.remove = r.remove;
       for (const auto& [field, v] : p.pending()) {
         JournalOp o{field, 'S', v, 0};

@@ -75,6 +75,8 @@ struct FollowUp {
   bool settle = true;
   bool own_header = false;  // the header is a stored one's, party and name kept
   std::optional<double> paid;
+  std::vector<uint32_t> take;  // stored headers the follow-up takes
+  std::string take_rd, take_nrd;
 };
 
 // The party register record of the follow-up, made with code and name
@@ -136,6 +138,9 @@ rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
   o.settle = f.settle;
   o.keep_lines = false;
   o.paid = f.paid;
+  o.take = f.take;
+  o.take_rd = f.take_rd;
+  o.take_nrd = f.take_nrd;
   auto r = REP_DOW_WITH_D(s, d, o, out);
   if (!r.ok()) return r.status();
   if (!*r)
@@ -160,8 +165,8 @@ Header headerOf(const Document& d) {
 rt::Status retailCancel(shell::Session& s, const Document& d, const Posted& p) {
   auto lines = storedLines(s, p);
   if (!lines.ok()) return lines.status();
-  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U",   "O",   "1", "B",
-             "",    headerOf(d),  {},  {},  false, false, {}};
+  FollowUp f{"SD-",       "KOREKTA FD", "K", "S",   "U",   "O", "1", "B", "",
+             headerOf(d), {},           {},  false, false, {},  {},  {},  {}};
   if (!shell::marker(s, shell::Marker::kKelnerUnderscores)) f.h.M_ODB = "DETAL-FD";
   // The receipt was paid at the till.
   f.h.M_SPZ = "G";
@@ -202,7 +207,8 @@ rt::Status packagingIssue(shell::Session& s, const Document& d, const Posted& p)
              "",    headerOf(d),
              {},    {},
              true,  false,
-             {}};
+             {},    {},
+             {},    {}};
   f.h.M_ODBIORCA = "PALETY DO " + p.RD + "-" + rt::trimAll(p.NRD);
   f.h.M_SPZ = "T";
   f.h.M_TEZ = 0;
@@ -250,7 +256,8 @@ rt::Status transferOn(shell::Session& s, const Document& d, const Kind& k, const
              "N",    headerOf(d),
              {},     {},
              false,  false,
-             {}};
+             {},     {},
+             {},     {}};
   f.h.M_MAG = target;
   f.h.M_SPZ = "G";
   f.h.M_TEZ = 0;
@@ -325,24 +332,15 @@ rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
   auto head = readRecord(dowod);
   if (!head.ok()) return head.status();
   const Fields& r = *head;
-  // The receipt taken by this invoice under its lock first: a second
-  // invoice of it, here or at another station, finds it taken.
   {
-    store::Edit e(s, 10);
-    e.record(dowod, receipt)
-        .check([&](store::EditFields& f) {
-          const Value was = f.stored("R_RD");
-          if (was.isText() && !rt::trimAll(was.text()).empty())
-            return rt::Status::Changed(named + " juz zafakturowany");
-          return rt::Status::Ok();
-        })
-        .set("R_RD", Value(p.RD))
-        .set("R_NRD", Value(p.NRD));
-    RT_TRY(e.write());
+    const Value was = r.count("R_RD") ? r.at("R_RD") : Value("");
+    if (was.isText() && !rt::trimAll(was.text()).empty())
+      return rt::Status::Changed(named + " juz zafakturowany");
   }
   const bool invoice_of_receipts =
       invoice.kind.is("F") && rt::beginsEq(invoice.h.M_ODBIORCA, "SD ");
-  FollowUp f{"SD-", "KOREKTA FD", "K", "S", "U", "O", "1", "B", "", {}, {}, {}, true, false, {}};
+  FollowUp f{"SD-", "KOREKTA FD", "K", "S",  "U",   "O", "1", "B", "",
+             {},    {},           {},  true, false, {},  {},  {},  {}};
   f.own_header = true;
   Header& h = f.h;
   h.M_DATA = invoice.h.M_DATA;
@@ -380,14 +378,13 @@ rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
     f.lines.push_back(std::move(*l));
     RT_TRY(dow.skip(1));
   }
+  // The receipt is taken in the cancellation's own step: a second invoice
+  // of it, here or at another station, finds it taken.
+  f.take = {receipt};
+  f.take_rd = p.RD;
+  f.take_nrd = p.NRD;
   Posted out;
-  if (rt::Status st = post(s, f, &out); !st.ok()) {
-    // Not cancelled: the receipt is free for another invoice.
-    store::Edit e(s, 10);
-    e.record(dowod, receipt).set("R_RD", Value("   ")).set("R_NRD", Value(std::string(8, ' ')));
-    store::logFailure(s, e.write(), "dowod");
-    return st;
-  }
+  RT_TRY(post(s, f, &out));
   return out.NRD;
 }
 
@@ -436,7 +433,8 @@ rt::Status closePreviousStock(shell::Session& s, const Document& bo) {
              "",    headerOf(bo),
              {},    {},
              false, false,
-             {}};
+             {},    {},
+             {},    {}};
   f.h.M_SPZ = "G";
   f.h.M_TEZ = 0;
   f.h.M_ODBIORCA = "BO";

@@ -85,5 +85,79 @@ TEST(PostingFollowUpsCrash, KilledAtAnyWriteEachDocumentIsWholeOrAbsent) {
   EXPECT_GT(none, 1);
 }
 
+// An invoice for a stored receipt killed at any write: the receipt is
+// marked taken exactly when its "SD-" is stored, the goods counted once.
+TEST(PostingFollowUpsCrash, KilledCancellingAReceiptItIsTakenWithItsCancellation) {
+  int cancelled = 0, open = 0;
+  for (int k = 1; k < 600; ++k) {
+    PostStation st;
+    shell::Session& s0 = *st.s;
+    ASSERT_TRUE(ensureKind(s0, {"FD ", "FAKTURA DETAL", "R", "S", "U", "O", "1", "B"}).ok());
+    st.item("A", 48, 10.00);  // the receipt issued 2
+    st.party(store::kZoArea, "ODB1");
+    {
+      store::Edit e(s0);
+      e.append(st.area(store::kDowodArea))
+          .set("R_P", Value("R"))
+          .set("S_Z", Value("S"))
+          .set("RD", Value("SD "))
+          .set("NRD", Value(formatNumber(7)))
+          .set("DATA", Value(s0.today()))
+          .set("SPZ", Value("G"));
+      e.append(st.area(store::kDowArea))
+          .set("R_P", Value("R"))
+          .set("RD", Value("SD "))
+          .set("NRD", Value(formatNumber(7)))
+          .set("LP", Value("  1"))
+          .set("MAG", Value("1"))
+          .set("INDEKS", Value("A       "))
+          .set("ILOSC", Value(2.0))
+          .set("CENA", Value(12.30))
+          .set("NB", Value("B"))
+          .set("PODATEK0", Value("23"))
+          .set("WARTOSC", Value(24.60))
+          .set("PODATEK", Value(4.60));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
+    Document d = st.document("FD ", "ODB1", "P", 14);
+    d.h.M_ODBIORCA = "SD 7";
+    Child child([&](Child&) {
+      store::startWriteJournal(*st.s);
+      const int base = st.fault.writes();
+      st.fault.on_write = [base, k](const std::string&, int n) {
+        if (n == base + k) ::_exit(9);
+        return rt::Status::Ok();
+      };
+      auto r = REP_DOW_WITH_D(*st.s, d);
+      return r.ok() && *r ? 0 : 1;
+    });
+    const int rc = child.wait();
+    ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
+    st.reset();
+    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
+    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
+    st.s->vars().set(shell::STACJA, Value(1.0));
+    store::startWriteJournal(*st.s);
+    st.s->areas().setShowDeleted(false);
+    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    const int fd = live(st.area(store::kDowodArea), "FD ");
+    const int sd = live(st.area(store::kDowodArea), "SD-");
+    ASSERT_LE(sd, fd) << k;
+    rt::table::WorkArea& dowod = st.area(store::kDowodArea);
+    ASSERT_TRUE(dowod.setOrder(1).ok() && dowod.seek(Value("SD " + formatNumber(7))).ok());
+    ASSERT_TRUE(dowod.found()) << k;
+    const bool taken = !rt::trimAll(store::get(dowod, store::dowod::R_RD)).empty();
+    EXPECT_EQ(taken, sd == 1) << k;
+    (sd ? cancelled : open)++;
+    EXPECT_EQ(st.stock("A"), 48 - 2 * fd + 2 * sd) << k;
+    for (int area : {store::kAsArea, store::kDowArea, store::kDowodArea, store::kSlowArea})
+      EXPECT_TRUE(st.area(area).checkOrders().ok()) << k << " area " << area;
+    if (rc == 0) break;
+  }
+  EXPECT_GT(cancelled, 0);
+  EXPECT_GT(open, 1);
+}
+
 }  // namespace
 }  // namespace documents
