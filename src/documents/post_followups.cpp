@@ -395,15 +395,9 @@ void invoiceReceipts(shell::Session& s, const Document& d, const Kind& k, const 
     return;
   const std::string kind = rt::beginsEq(remarks, "SD ") ? "SD " : remarks.substr(0, 3);
   const std::string text = rt::trimRight(p.RD) + "-" + rt::trimAll(p.NRD);
-  std::vector<std::string> done;
-  for (const std::string& n : numbersIn(remarks)) {
-    auto sd = COP_SDDOWOD(s, n, text, kind, d, p);
-    if (!sd.ok()) {
-      tell(s, sd.status(), "SD-");
-      continue;
-    }
-    done.push_back(rt::trimAll(*sd));
-  }
+  // Each "SD-" is told as it is stored; one that cannot be is told why.
+  for (const std::string& n : numbersIn(remarks))
+    if (auto sd = COP_SDDOWOD(s, n, text, kind, d, p); !sd.ok()) tell(s, sd.status(), "SD-");
 }
 
 std::string transferTarget(shell::Session& s, const Kind& k) {
