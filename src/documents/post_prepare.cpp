@@ -177,7 +177,8 @@ rt::Status prepareLines(shell::Session& s, Document& d, const Kind& k) {
 
 rt::Status convertToCurrency(shell::Session& s, Document& d, const Kind& k) {
   const double rate = d.h.M_KURS;
-  if (d.converted || !k.sale() ||
+  // A stored document's lines (a correction) are in its currency already.
+  if (d.converted || d.mode != Mode::kNew || !k.sale() ||
       !(k.has(store::Keyword::kExport) || k.has(store::Keyword::kWalut)) ||
       rt::trimAll(d.h.M_WALUTA).empty() || rt::exactEq(rt::trimAll(d.h.M_WALUTA), "PLN") ||
       rate <= 0 || rate == 1 || !shell::marker(s, shell::Marker::kWalDbf) ||
