@@ -538,6 +538,7 @@ rt::Result<bool> Posting::run(Posted* out) {
     store::showEditFailure(s_, kept);
     return false;
   }
+  if (o_.keep_lines) dropOpeningBalanceCopy(s_);
   if (rt::Status conv = prepareLines(s_, d_, k_); !conv.ok()) {
     journal.abandon();
     store::showEditFailure(s_, conv, "dokument nie zapisany");

@@ -1,5 +1,9 @@
 #include "documents/post_followups.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -419,7 +423,15 @@ rt::Status closePreviousStock(shell::Session& s, const Document& bo) {
   // closing takes it: a start after a crash finds them there.
   const std::string kept = s.path(stationFile(s, "rob\\zbbo") + ".dbf");
   if (s.fs().exists(kept)) RT_TRY(s.fs().remove(kept));
-  RT_TRY(dd.copyTo(kept));
+  // A second name of the working table first, made in one step: the start
+  // that recreates the table removes only its own name. Then a copy of
+  // its own takes that name's place, before the closing empties the table.
+  if (::link(dd.path().c_str(), kept.c_str()) != 0)
+    return rt::Status::Io(kept + ": " + std::strerror(errno));
+  const std::string copy = s.path(stationFile(s, "rob\\zbbn") + ".dbf");
+  if (s.fs().exists(copy)) RT_TRY(s.fs().remove(copy));
+  RT_TRY(dd.copyTo(copy));
+  RT_TRY(s.fs().rename(copy, kept));
   FollowUp f{"ZB ", "ZAMKNIECIE BUDOWY AUTO",
              "R",   "D",
              "C",   "F",
@@ -467,11 +479,32 @@ rt::Status closePreviousStock(shell::Session& s, const Document& bo) {
   if (back.ok()) back = dd.appendFrom(kept);
   if (back.ok()) back = dd.commit();
   RT_TRY(back);
-  RT_TRY(s.fs().remove(kept));
   RT_TRY(st);
   store::Edit e(s, 10);
   for (uint32_t rec : closed_items) e.record(as, rec).set("DATA_ZB", Value(bo.h.M_DATA));
   return e.write();
+}
+
+void dropOpeningBalanceCopy(shell::Session& s) {
+  const std::string kept = s.path(stationFile(s, "rob\\zbbo") + ".dbf");
+  if (s.fs().exists(kept)) store::logFailure(s, s.fs().remove(kept), kept);
+}
+
+bool restoreOpeningBalance(shell::Session& s) {
+  const std::string kept = s.path(stationFile(s, "rob\\zbbo") + ".dbf");
+  if (!s.fs().exists(kept)) return true;
+  WorkArea& dd = s.areas().area(store::kDdArea);
+  rt::Status st = dd.used() ? rt::Status::Ok() : rt::Status::NotFound("tabela robocza");
+  if (st.ok() && dd.lastRec() == 0) st = dd.appendFrom(kept);
+  if (st.ok()) st = dd.commit();
+  if (st.ok()) st = s.fs().remove(kept);
+  if (!st.ok()) {
+    store::showEditFailure(s, st, "wiersze bilansu otwarcia zostaly w " + kept);
+    return false;
+  }
+  store::logError(s, "Bilans otwarcia nie zapisany - wiersze wrocily do tabeli roboczej");
+  store::showMessage(s, "Dokument nie zapisany - wiersze wrocily do tabeli roboczej", 3);
+  return true;
 }
 
 void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p) {

@@ -37,8 +37,14 @@ rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
 // With the marker "AUTOZBBO.TXT", before a new opening balance "BO " is
 // posted: the stock it replaces closed by a "ZB " of each item's stock at
 // its cost, the items marked closed (DATA_ZB); the balance's lines stay
-// in the working table for its own posting.
+// in the working table for its own posting, and a copy beside it until
+// that posting keeps them.
 rt::Status closePreviousStock(shell::Session& s, const Document& bo);
+// Once the balance's own posting keeps its lines: their copy goes.
+void dropOpeningBalanceCopy(shell::Session& s);
+// At start: the lines of an opening balance whose closing was cut short
+// back in the working table. True when nothing is left to mend.
+bool restoreOpeningBalance(shell::Session& s);
 
 // Posts the follow-ups of the document just stored as `p`; a follow-up
 // that cannot be posted is told, the original stays stored.

@@ -159,5 +159,56 @@ TEST(PostingFollowUpsCrash, KilledCancellingAReceiptItIsTakenWithItsCancellation
   EXPECT_GT(open, 1);
 }
 
+// An opening balance killed at any write while it closes the previous
+// stock or posts itself: its lines are never lost (stored, or back in the
+// working table), the closing and the balance each whole, the stock the
+// sum of what is stored.
+TEST(PostingFollowUpsCrash, KilledOpeningBalanceKeepsItsLines) {
+  int posted = 0, back = 0;
+  for (int k = 1; k < 600; ++k) {
+    PostStation st({"AUTOZBBO.TXT"});
+    st.item("A", 7, 9.00);
+    st.item("B", 3, 9.00);
+    st.line("A", 10, 12.00, "23", 120.00, 0);
+    st.line("B", 5, 3.00, "23", 15.00, 0);
+    Document d = st.document("BO ", "", "G", 0);
+    Child child([&](Child&) {
+      store::startWriteJournal(*st.s);
+      const int base = st.fault.writes();
+      st.fault.on_write = [base, k](const std::string&, int n) {
+        if (n == base + k) ::_exit(9);
+        return rt::Status::Ok();
+      };
+      auto r = REP_DOW_WITH_D(*st.s, d);
+      return r.ok() && *r ? 0 : 1;
+    });
+    const int rc = child.wait();
+    ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
+    st.reset();
+    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
+    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
+    st.s->vars().set(shell::STACJA, Value(1.0));
+    store::startWriteJournal(*st.s);
+    st.s->areas().setShowDeleted(false);
+    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    const int bo = live(st.area(store::kDowodArea), "BO ");
+    const int zb = live(st.area(store::kDowodArea), "ZB ");
+    ASSERT_LE(bo, 1) << k;
+    ASSERT_LE(zb, 1) << k;
+    (bo ? posted : back)++;
+    EXPECT_EQ(st.ddLines(), bo ? 0 : 2) << k;
+    EXPECT_EQ(live(st.area(store::kDowArea), "BO "), 2 * bo) << k;
+    EXPECT_EQ(live(st.area(store::kDowArea), "ZB "), 2 * zb) << k;
+    EXPECT_EQ(st.stock("A"), 7 - 7 * zb + 10 * bo) << k;
+    EXPECT_EQ(st.stock("B"), 3 - 3 * zb + 5 * bo) << k;
+    EXPECT_FALSE(st.exists("rob/zbbo01.dbf")) << k;
+    for (int area : {store::kAsArea, store::kDowArea, store::kDowodArea, store::kSlowArea})
+      EXPECT_TRUE(st.area(area).checkOrders().ok()) << k << " area " << area;
+    if (rc == 0) break;
+  }
+  EXPECT_GT(posted, 1);
+  EXPECT_GT(back, 1);
+}
+
 }  // namespace
 }  // namespace documents
