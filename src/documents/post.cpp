@@ -759,6 +759,9 @@ rt::Result<bool> Posting::run(Posted* out) {
       }
       doc.parts.push_back(std::move(jp));
     }
+    // What must follow the document, for a start after a crash to finish:
+    // noted before the list, so that a list found whole has its note.
+    RT_TRY(noteFollowUps(s_, d_, k_, plan_.nrd));
     return journal.begin(doc);
   });
   e.afterPart([&](size_t i) { journal.written(i); });
@@ -775,6 +778,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   for (const auto& [a, rec] : held) store::logFailure(s_, a->unlockRecord(rec), a->alias());
   if (!st.ok()) {
     journal.abandon();
+    followUpsDone(s_);
     store::showEditFailure(s_, st);
     if (out) out->refused = store::editMessage(st) + " (" + st.message() + ")";
     return false;
@@ -797,6 +801,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   plan_.posted.header_recno = head.recno();
   if (out) *out = plan_.posted;
   afterPosting(s_, d_, k_, plan_.posted);
+  followUpsDone(s_);
   (void)dowod.goTo(head.recno());
   return true;
 }

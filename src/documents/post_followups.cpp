@@ -10,6 +10,7 @@
 #include "documents/numbering.h"
 #include "documents/pricing.h"
 #include "rt/core/xtext.h"
+#include "rt/io/file.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -111,7 +112,15 @@ rt::Status loadParty(shell::Session& s, FollowUp& f) {
   return rt::Status::Ok();
 }
 
+bool recovering(shell::Session& s);
+rt::Result<bool> storedWith(shell::Session& s, const std::string& rd, const std::string& remarks);
+
 rt::Status post(shell::Session& s, FollowUp& f, Posted* out) {
+  if (recovering(s)) {
+    auto made = storedWith(s, kindCode(f.rd), f.h.M_ODBIORCA);
+    if (!made.ok()) return made.status();
+    if (*made) return rt::Status::Ok();
+  }
   const KindDef def{f.rd, f.opis, f.r_p, f.s_z, f.cuv, f.kto, f.mag, f.nb};
   auto kind = ensureKind(s, def);
   if (!kind.ok()) return kind.status();
@@ -320,6 +329,28 @@ void tell(shell::Session& s, const rt::Status& st, std::string_view what) {
 
 int& depth(shell::Session& s) { return s.services<FollowUpDepth>().n; }
 
+// Set while a start finishes the follow-ups of a posting cut short: each
+// is looked for among the stored documents first.
+struct Recovering {
+  bool on = false;
+};
+bool recovering(shell::Session& s) { return s.services<Recovering>().on; }
+
+// A stored document of kind `rd` with these remarks.
+rt::Result<bool> storedWith(shell::Session& s, const std::string& rd, const std::string& remarks) {
+  WorkArea& dowod = s.areas().area(store::kDowodArea);
+  RT_TRY(dowod.setOrder(1));
+  RT_TRY(dowod.seek(Value(rd)));
+  while (!dowod.eof() && store::get(dowod, store::dowod::RD) == rd) {
+    if (rt::trimRight(store::get(dowod, store::dowod::ODBIORCA)) == rt::trimRight(remarks))
+      return true;
+    RT_TRY(dowod.skip(1));
+  }
+  return false;
+}
+
+std::string notePath(shell::Session& s) { return s.path(stationFile(s, "rob\\dalsz") + ".txt"); }
+
 }  // namespace
 
 rt::Result<std::string> COP_SDDOWOD(shell::Session& s, const std::string& n,
@@ -504,6 +535,72 @@ bool restoreOpeningBalance(shell::Session& s) {
   }
   store::logError(s, "Bilans otwarcia nie zapisany - wiersze wrocily do tabeli roboczej");
   store::showMessage(s, "Dokument nie zapisany - wiersze wrocily do tabeli roboczej", 3);
+  return true;
+}
+
+bool followUpsDue(shell::Session& s, const Document& d, const Kind& k) {
+  if (d.mode != Mode::kNew) return false;
+  return (k.is("F") && k.has(store::Keyword::kSdMinus) && !pricedNet(s, k)) ||
+         (k.is("WZ ") && !rt::trimAll(d.h.M_ODB).empty() &&
+          shell::marker(s, shell::Marker::kPaleta)) ||
+         k.has(store::Keyword::kMMinusPlus) ||
+         (rt::beginsEq(d.h.M_ODBIORCA, "SD") && k.group() == "RS" &&
+          !rt::beginsEq(s.vars()[shell::J_FVZMIENI], "N"));
+}
+
+rt::Status noteFollowUps(shell::Session& s, const Document& d, const Kind& k,
+                         const std::string& nrd) {
+  if (depth(s) > 0 || !followUpsDue(s, d, k)) return rt::Status::Ok();
+  return rt::io::writeFileAtomic(s.fs(), notePath(s), k.RD + nrd + "\n");
+}
+
+void followUpsDone(shell::Session& s) {
+  const std::string note = notePath(s);
+  if (depth(s) == 0 && s.fs().exists(note)) store::logFailure(s, s.fs().remove(note), note);
+}
+
+bool finishFollowUps(shell::Session& s) {
+  const std::string note = notePath(s);
+  if (!s.fs().exists(note)) return true;
+  auto text = rt::io::readWholeFile(s.fs(), note);
+  if (!text.ok() || text->size() < 11) {
+    store::logFailure(s, s.fs().remove(note), note);
+    return true;
+  }
+  const std::string key = text->substr(0, 11);
+  WorkArea& dowod = s.areas().area(store::kDowodArea);
+  rt::Status st = dowod.setOrder(1);
+  if (st.ok()) st = dowod.seek(Value(key));
+  if (st.ok() && dowod.found()) {
+    auto kind = findKind(s, key.substr(0, 3));
+    if (kind) {
+      Document d;
+      d.kind = *kind;
+      Header& h = d.h;
+      namespace v = store::dowod;
+      h.M_RD = key.substr(0, 3);
+      h.M_NRD = key.substr(3);
+      h.M_DATA = store::get(dowod, v::DATA);
+      h.M_MAG = store::get(dowod, v::MAG);
+      h.M_ODB = store::get(dowod, v::ODB);
+      h.M_NODB = store::get(dowod, v::NODB);
+      h.M_SPZ = store::get(dowod, v::SPZ);
+      h.M_TEZ = store::get(dowod, v::TEZ);
+      h.M_ODBIORCA = store::get(dowod, v::ODBIORCA);
+      h.M_ODBIORC1 = store::get(dowod, v::ODBIORC1);
+      Posted p;
+      p.RD = h.M_RD;
+      p.NRD = h.M_NRD;
+      p.NETTO = store::get(dowod, v::NETTO);
+      p.VAT = store::get(dowod, v::VAT);
+      s.services<Recovering>().on = true;
+      postFollowUps(s, d, *kind, p);
+      s.services<Recovering>().on = false;
+      store::logError(s, "Dokonczono dokumenty dodatkowe " + key);
+    }
+  }
+  if (!st.ok()) store::logFailure(s, st, note);
+  store::logFailure(s, s.fs().remove(note), note);
   return true;
 }
 

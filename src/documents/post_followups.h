@@ -46,6 +46,20 @@ void dropOpeningBalanceCopy(shell::Session& s);
 // back in the working table. True when nothing is left to mend.
 bool restoreOpeningBalance(shell::Session& s);
 
+// Whether the new document asks for follow-ups (receipts to cancel,
+// "SD-", "WO ", "M-+").
+bool followUpsDue(shell::Session& s, const Document& d, const Kind& k);
+// The note on the station (rob\dalszNN.txt) naming the document whose
+// follow-ups are due, stored before its first write; gone once they are
+// made. A start finds it and makes those not made yet.
+rt::Status noteFollowUps(shell::Session& s, const Document& d, const Kind& k,
+                         const std::string& nrd);
+void followUpsDone(shell::Session& s);
+// At start, after the posting journal: the follow-ups of a noted document
+// that is stored, each unless it is stored already. True when nothing is
+// left to mend.
+bool finishFollowUps(shell::Session& s);
+
 // Posts the follow-ups of the document just stored as `p`; a follow-up
 // that cannot be posted is told, the original stays stored.
 void postFollowUps(shell::Session& s, const Document& d, const Kind& k, const Posted& p);

@@ -1,10 +1,12 @@
 // An invoice for a retail sale killed at every write in turn, its "SD-"
-// follow-up included, then the station started again: each document is
-// posted once or not at all, the follow-up never without its invoice, the
-// stock agrees with what is stored, and no made-up line is left in the
-// working table.
+// follow-up included, then the station started again: the invoice is
+// posted once with its follow-up (the start makes one not made yet) or
+// not at all, the stock agrees with what is stored, and no made-up line is
+// left in the working table.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "documents/numbering.h"
 #include "documents/post.h"
@@ -66,7 +68,12 @@ TEST(PostingFollowUpsCrash, KilledAtAnyWriteEachDocumentIsWholeOrAbsent) {
     const int fd = live(st.area(store::kDowodArea), "FD ");
     const int sd = live(st.area(store::kDowodArea), "SD-");
     ASSERT_LE(fd, 1) << k;
-    ASSERT_LE(sd, fd) << k;
+    // A start finishes the follow-up of an invoice it finds stored.
+    if (sd != fd) {
+      std::ifstream in(st.dir / "bledy.txt");
+      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ADD_FAILURE() << k << " " << st.utf(all);
+    }
     (sd ? both : fd ? invoice_only : none)++;
     EXPECT_EQ(live(st.area(store::kDowArea), "FD "), 2 * fd) << k;
     EXPECT_EQ(live(st.area(store::kDowArea), "SD-"), 2 * sd) << k;
@@ -80,8 +87,8 @@ TEST(PostingFollowUpsCrash, KilledAtAnyWriteEachDocumentIsWholeOrAbsent) {
       EXPECT_TRUE(st.area(area).checkOrders().ok()) << k << " area " << area;
     if (rc == 0) break;
   }
-  EXPECT_GT(both, 0);
-  EXPECT_GT(invoice_only, 1);
+  EXPECT_GT(both, 1);
+  EXPECT_EQ(invoice_only, 0);
   EXPECT_GT(none, 1);
 }
 

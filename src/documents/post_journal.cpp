@@ -348,7 +348,7 @@ bool repairJournal(shell::Session& s) {
 bool REPAIR_POSTING(shell::Session& s) {
   // The document's own journal first: a closing it waited for is
   // completed, then its lines come back.
-  return repairJournal(s) && restoreOpeningBalance(s);
+  return repairJournal(s) && restoreOpeningBalance(s) && finishFollowUps(s);
 }
 
 }  // namespace documents
