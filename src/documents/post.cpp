@@ -14,10 +14,13 @@
 #include "documents/numbering.h"
 #include "documents/parking.h"
 #include "documents/post_after.h"
+#include "documents/post_followups.h"
 #include "documents/post_journal.h"
+#include "documents/post_orders.h"
 #include "documents/post_prepare.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
+#include "documents/settle_entry.h"
 #include "documents/stock_effect.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -506,6 +509,11 @@ rt::Result<bool> Posting::run(Posted* out) {
       return false;
     }
     if (prepared->refused) return false;
+    if (prepared->order) return REP_ZAM_WITH_D(s_, d_, out);
+    if (rt::Status zb = closePreviousStock(s_, d_); !zb.ok()) {
+      store::showEditFailure(s_, zb, "dokument nie zapisany");
+      return false;
+    }
     loyalty_ = prepared->loyalty;
   }
   publish(s_, d_);
@@ -529,6 +537,7 @@ rt::Result<bool> Posting::run(Posted* out) {
     store::showEditFailure(s_, kept);
     return false;
   }
+  if (o_.keep_lines) dropOpeningBalanceCopy(s_);
   if (rt::Status conv = prepareLines(s_, d_, k_); !conv.ok()) {
     journal.abandon();
     store::showEditFailure(s_, conv, "dokument nie zapisany");
@@ -612,6 +621,7 @@ rt::Result<bool> Posting::run(Posted* out) {
     int area;
     std::string item;  // an existing item's key
     bool party = false, counter = false, remove = false;
+    bool existing = false;  // a stored record only marked
   };
   std::vector<Role> roles;
   WorkArea& slow = s_.areas().area(store::kSlowArea);
@@ -674,6 +684,21 @@ rt::Result<bool> Posting::run(Posted* out) {
       roles.push_back({store::kDowArea, {}, false, false, true});
     }
   }
+  // Stored documents this one takes (a receipt an invoice cancels): each
+  // still untaken under its lock, marked with the taker.
+  for (uint32_t rec : o_.take) {
+    e.record(dowod_notes, rec)
+        .check([](store::EditFields& f) {
+          const Value was = f.stored("R_RD");
+          return was.isText() && !rt::trimAll(was.text()).empty()
+                     ? rt::Status::Changed(rt::trimAll(f.text("RD")) + " " +
+                                           rt::trimAll(f.text("NRD")) + " juz zafakturowany")
+                     : rt::Status::Ok();
+        })
+        .set("R_RD", Value(o_.take_rd))
+        .set("R_NRD", Value(o_.take_nrd));
+    roles.push_back({store::kDowodArea, {}, false, false, false, true});
+  }
   for (const std::string& key : order_keys_)
     if (item_recno_[key] == 0) {
       e.append(as).derive(
@@ -711,7 +736,7 @@ rt::Result<bool> Posting::run(Posted* out) {
       JournalPart jp;
       jp.area = r.area;
       jp.recno = p.recno();
-      jp.append = r.item.empty() && !r.party && !r.counter && !r.remove;
+      jp.append = r.item.empty() && !r.party && !r.counter && !r.remove && !r.existing;
       jp.remove = r.remove;
       for (const auto& [field, v] : p.pending()) {
         JournalOp o{field, 'S', v, 0};
@@ -735,6 +760,9 @@ rt::Result<bool> Posting::run(Posted* out) {
       }
       doc.parts.push_back(std::move(jp));
     }
+    // What must follow the document, for a start after a crash to finish:
+    // noted before the list, so that a list found whole has its note.
+    RT_TRY(noteFollowUps(s_, d_, k_, plan_.nrd));
     return journal.begin(doc);
   });
   e.afterPart([&](size_t i) { journal.written(i); });
@@ -751,6 +779,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   for (const auto& [a, rec] : held) store::logFailure(s_, a->unlockRecord(rec), a->alias());
   if (!st.ok()) {
     journal.abandon();
+    followUpsDone(s_);
     store::showEditFailure(s_, st);
     if (out) out->refused = store::editMessage(st) + " (" + st.message() + ")";
     return false;
@@ -776,6 +805,7 @@ rt::Result<bool> Posting::run(Posted* out) {
   plan_.posted.header_recno = head.recno();
   if (out) *out = plan_.posted;
   afterPosting(s_, d_, k_, plan_.posted);
+  followUpsDone(s_);
   (void)dowod.goTo(head.recno());
   return true;
 }
@@ -796,6 +826,16 @@ void registerPosting(shell::Routines& r) {
       return Value(false);
     }
     auto r = REP_DOW_WITH_D(s, *d);
+    return Value(r.ok() && *r);
+  });
+  r.add("ILE_WPLACA", [](shell::Session& s, Args a) {
+    Document* d = s.services<CurrentDocument>().doc;
+    if (!d) return Value(false);
+    std::optional<SettleAs> as;
+    if (!a.empty() && a[0].isText())
+      as = SettleAs{a[0].text(), shell::arg(a, 1).isText() ? shell::arg(a, 1).text() : "F",
+                    shell::arg(a, 2).isText() ? shell::arg(a, 2).text() : "POLKARD "};
+    auto r = ILE_WPLACA(s, *d, as);
     return Value(r.ok() && *r);
   });
 }

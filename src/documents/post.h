@@ -36,6 +36,11 @@ struct PostOptions {
   // system built itself (a follow-up) has none an operator typed: cut
   // short before it wrote, it is simply not there.
   bool keep_lines = true;
+  // Stored headers (dowod records) the document takes, each refused when
+  // taken already and else marked R_RD, R_NRD = take_rd, take_nrd in the
+  // document's own step.
+  std::vector<uint32_t> take;
+  std::string take_rd, take_nrd;
 };
 
 // What a posting stored.

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "documents/post_advances.h"
 #include "documents/post_followups.h"
+#include "documents/post_orders.h"
 #include "documents/post_side_tables.h"
 #include "rt/core/xtext.h"
 #include "shell/base/markers.h"
@@ -153,6 +155,9 @@ bool goesToKsef(shell::Session& s, const Document& d, const Kind& k) {
 void afterPosting(shell::Session& s, Document& d, const Kind& k, const Posted& p) {
   const bool follow_up = postingFollowUp(s);
   if (!follow_up) tell(s, linkCorrection(s, d, k, p), "KOREKTY");
+  if (const std::string adv = advanceMode(s, d, k); !follow_up && !adv.empty())
+    DOD_ZALICZKI(s, d, p, adv);
+  if (!follow_up) tell(s, reduceOrder(s, d, k, p), "ZAMOWIENIE");
   tell(s, updatePriceChecker(s, k, p), "WERYFIKA");
   postFollowUps(s, d, k, p);
   if (!follow_up && goesToKsef(s, d, k)) {

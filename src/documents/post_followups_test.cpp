@@ -153,5 +153,114 @@ TEST(PostingFollowUps, ReceiptMovedOnToAnotherWarehouse) {
   EXPECT_EQ(st.ddLines(), 1);
 }
 
+// An invoice for retail receipts named in its remarks cancels each once
+// with an "SD-" of the receipt's lines negated, its stock given back and
+// the amount paid at the till taken off the customer's debt; a receipt an
+// invoice took already, or one not stored, is told and left alone.
+TEST(PostingFollowUps, InvoiceOfReceiptsCancelsEachOnce) {
+  PostStation st;
+  shell::Session& s = *st.s;
+  ASSERT_TRUE(ensureKind(s, {"FD ", "FAKTURA DETAL", "R", "S", "U", "O", "1", "B"}).ok());
+  st.item("A", 48, 10.00);  // the receipt issued 2
+  st.party(store::kZoArea, "ODB1");
+  {
+    store::Edit e(s);
+    e.append(st.area(store::kDowodArea))
+        .set("R_P", Value("R"))
+        .set("S_Z", Value("S"))
+        .set("RD", Value("SD "))
+        .set("NRD", Value(formatNumber(7)))
+        .set("DATA", Value(rt::Date::fromYmd(2014, 3, 2)))
+        .set("SPZ", Value("G"))
+        .set("NETTO", Value(20.0))
+        .set("VAT", Value(4.6));
+    e.append(st.area(store::kDowArea))
+        .set("R_P", Value("R"))
+        .set("S_Z", Value("S"))
+        .set("RD", Value("SD "))
+        .set("NRD", Value(formatNumber(7)))
+        .set("LP", Value("  1"))
+        .set("MAG", Value("1"))
+        .set("INDEKS", Value("A       "))
+        .set("NAZWA", Value("TOWAR A"))
+        .set("ILOSC", Value(2.0))
+        .set("CENA", Value(12.30))
+        .set("NB", Value("B"))
+        .set("PODATEK0", Value("23"))
+        .set("WARTOSC", Value(24.60))
+        .set("PODATEK", Value(4.60));
+    ASSERT_TRUE(e.write().ok());
+  }
+  auto invoice = [&](const std::string& remarks) {
+    st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
+    Document d = st.document("FD ", "ODB1", "P", 14);
+    d.h.M_ODBIORCA = remarks;
+    Posted p;
+    auto r = REP_DOW_WITH_D(s, d, {}, &p);
+    EXPECT_TRUE(r.ok() && *r);
+    return p;
+  };
+  const Posted fd = invoice("SD 7, 8, 7");
+  auto k = findKind(s, "SD-");
+  ASSERT_TRUE(k);
+  const std::string sd = "SD-" + formatNumber(k->NRD);
+  EXPECT_EQ(k->NRD, 1);
+  EXPECT_EQ(rt::trimRight(textOf(st, store::kDowodArea, sd, "ODBIORCA")),
+            "7 Z DNIA 02.03.2014, WYSTAWIONO FD-" + rt::trimAll(fd.NRD) + " w dniu 05.03.2014");
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, sd + "  1", "ILOSC"), -2);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowodArea, sd, "NETTO"), -20.00);
+  EXPECT_EQ(st.stock("A"), 48);
+  EXPECT_DOUBLE_EQ(st.num(store::kZoArea, "ODB1    ", "OBWN"), 0);
+  EXPECT_EQ(textOf(st, store::kDowodArea, "SD " + formatNumber(7), "R_RD"), "FD ");
+  EXPECT_TRUE(st.told("SD-: Brak paragonu SD 8"));
+
+  invoice("SD 7");
+  EXPECT_EQ(findKind(s, "SD-")->NRD, 1) << "no second cancellation";
+  EXPECT_TRUE(st.told("SD-: SD 7 juz zafakturowany"));
+  EXPECT_EQ(st.stock("A"), 46);
+}
+
+// A new opening balance with AUTOZBBO.TXT first closes the stock it
+// replaces: a "ZB " of each item's stock at its cost, none for an item
+// without stock or closed later; then the balance itself is posted whole.
+TEST(PostingFollowUps, OpeningBalanceClosesThePreviousStock) {
+  PostStation st({"AUTOZBBO.TXT"});
+  shell::Session& s = *st.s;
+  st.item("A", 7, 9.00);
+  st.item("B", 0, 9.00);
+  st.item("C", 4, 9.00);
+  {
+    rt::table::WorkArea& as = st.area(store::kAsArea);
+    store::Edit e(s);
+    e.record(as, as.lastRec()).set("DATA_ZB", Value(s.today() + 3));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.line("A", 10, 12.00, "23", 120.00, 0);
+  st.line("B", 5, 3.00, "23", 15.00, 0);
+  st.line("C", 2, 1.00, "23", 2.00, 0);
+  Document d = st.document("BO ", "", "G", 0);
+  Posted p;
+  auto r = REP_DOW_WITH_D(s, d, {}, &p);
+  ASSERT_TRUE(r.ok() && *r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  auto k = findKind(s, "ZB ");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(rt::trimRight(k->OPIS), "ZAMKNIECIE BUDOWY AUTO");
+  const std::string zb = "ZB " + formatNumber(k->NRD);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, zb + "  1", "ILOSC"), 7);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, zb + "  1", "WARTOSC"), 63.00);
+  EXPECT_EQ(st.num(store::kDowArea, zb + "  2", "ILOSC"), -99999) << "one line only";
+  EXPECT_EQ(st.stock("A"), 10);
+  EXPECT_EQ(st.stock("B"), 5);
+  EXPECT_EQ(st.stock("C"), 6);
+  // st.stock("C") left the item register on C, closed later: kept.
+  EXPECT_EQ(store::get(st.area(store::kAsArea), store::as::DATA_ZB), s.today() + 3);
+  ASSERT_TRUE(st.area(store::kAsArea).seek(Value("1A       ")).ok());
+  EXPECT_EQ(store::get(st.area(store::kAsArea), store::as::DATA_ZB), s.today());
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, "BO " + p.NRD + "  3", "ILOSC"), 2);
+  EXPECT_EQ(st.ddLines(), 0);
+  EXPECT_TRUE(st.told("Robie z automatu ZB"));
+  EXPECT_FALSE(st.exists("rob/zbbo01.dbf"));
+}
+
 }  // namespace
 }  // namespace documents

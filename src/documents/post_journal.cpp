@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "documents/post.h"
+#include "documents/post_followups.h"
 #include "rt/core/xtext.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -285,7 +286,9 @@ rt::Status completeJournal(shell::Session& s, const JournalDoc& doc) {
   return rt::Status::Ok();
 }
 
-bool REPAIR_POSTING(shell::Session& s) {
+namespace {
+
+bool repairJournal(shell::Session& s) {
   const std::string path = journalPath(s);
   const std::string copy = postingCopyPath(s);
   const bool has_list = s.fs().exists(path), has_copy = s.fs().exists(copy);
@@ -341,6 +344,14 @@ bool REPAIR_POSTING(shell::Session& s) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool REPAIR_POSTING(shell::Session& s) {
+  // The document's own journal first: a closing it waited for is
+  // completed, then its lines come back.
+  return repairJournal(s) && restoreOpeningBalance(s) && finishFollowUps(s);
 }
 
 }  // namespace documents

@@ -1,6 +1,7 @@
 #include "documents/post_prepare.h"
 
 #include "documents/post_followups.h"
+#include "documents/post_orders.h"
 #include "documents/pricing.h"
 #include "rt/core/xtext.h"
 #include "rt/text/codepage.h"
@@ -112,6 +113,10 @@ rt::Result<Prepared> preparePosting(shell::Session& s, Document& d, const Kind& 
     return out;
   }
 
+  if (customerOrder(s, k)) {
+    out.order = true;
+    return out;
+  }
   if (fresh && k.has(store::Keyword::kMMinusPlus) && transferTarget(s, k).empty()) {
     store::showMessage(s, "Nie wiem gdzie przesunac", 3);
     out.refused = true;
@@ -172,7 +177,8 @@ rt::Status prepareLines(shell::Session& s, Document& d, const Kind& k) {
 
 rt::Status convertToCurrency(shell::Session& s, Document& d, const Kind& k) {
   const double rate = d.h.M_KURS;
-  if (d.converted || !k.sale() ||
+  // A stored document's lines (a correction) are in its currency already.
+  if (d.converted || d.mode != Mode::kNew || !k.sale() ||
       !(k.has(store::Keyword::kExport) || k.has(store::Keyword::kWalut)) ||
       rt::trimAll(d.h.M_WALUTA).empty() || rt::exactEq(rt::trimAll(d.h.M_WALUTA), "PLN") ||
       rate <= 0 || rate == 1 || !shell::marker(s, shell::Marker::kWalDbf) ||

@@ -15,6 +15,7 @@ namespace documents {
 struct Prepared {
   bool refused = false;  // the operator declined: nothing is posted
   double loyalty = 0;    // added to the customer's ILOSC with the document
+  bool order = false;    // stored as a customer order instead (REP_ZAM_WITH_D)
 };
 
 // Everything but the working table's lines. A record that cannot be made

@@ -205,6 +205,17 @@ TEST(PostingPrepare, ExportSaleIsConvertedOnce) {
   auto r2 = REP_DOW_WITH_D(s2, d2, {}, &p2);
   ASSERT_TRUE(r2.ok() && *r2);
   EXPECT_DOUBLE_EQ(st2.num(store::kDowArea, "FE " + p2.NRD + "  1", "CENA"), 10.00);
+
+  // A correction's lines come from the stored document, in its currency.
+  st2.line("A", 10, 10.00, "23", 100.00, 0);
+  Document kor = st2.document("FE ", "ODB1", "P", 14);
+  kor.mode = Mode::kCorrect;
+  kor.h.M_WALUTA = "EUR";
+  kor.h.M_KURS = 4.0;
+  ASSERT_TRUE(convertToCurrency(s2, kor, kor.kind).ok());
+  rt::table::WorkArea& dd = st2.area(store::kDdArea);
+  ASSERT_TRUE(dd.goTo(dd.lastRec()).ok());
+  EXPECT_DOUBLE_EQ(dd.get("CENA")->num(), 10.00);
 }
 
 }  // namespace
