@@ -445,7 +445,11 @@ bool ED_NAG(shell::Session& s, Document& d, bool reentry) {
     f.get(6, 30, textOf(h.M_ODBIORC1, 50), "@S37 " + std::string(50, '!')).when(live([&] {
       return edit && d.kind.sale() && !d.kind.is("ZAM");
     }));
-    f.get(6, 21, dateOf(h.M_DATA_FA)).when(live([&] { return edit && d.kind.purchase(); }));
+    // The supplier's invoice date: a purchase's only, its place on a sale is
+    // the second remarks line's.
+    f.get(6, 21, dateOf(h.M_DATA_FA))
+        .when(live([&] { return edit && d.kind.purchase(); }))
+        .shown([&] { return d.kind.purchase(); });
     // A purchase in a foreign currency: its rate on the supplier's invoice
     // date and the day before, from the rate table; a typed rate is kept there.
     auto currency = [&] { return edit && currencyKind(d.kind); };

@@ -8,10 +8,7 @@ namespace rt::ui {
 
 using namespace rt::term;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 Field::Field(int row, int col, Binding b, std::string picture)
     : row_(row),
@@ -29,6 +26,11 @@ Field& Field::shape(Shape s) {
 
 Field& Field::when(std::function<bool()> fn) {
   when_ = std::move(fn);
+  return *this;
+}
+
+Field& Field::shown(std::function<bool()> fn) {
+  shown_ = std::move(fn);
   return *this;
 }
 
@@ -187,7 +189,8 @@ class Form::Editor : public ActiveField {
     changed_ = true;
     int next = m_.nextEditable(pos_);
     if (next >= 0) {
-      if (next > pos_ + 1) skipped_literal_ = static_cast<unsigned char>(buffer_[static_cast<size_t>(next - 1)]);
+      if (next > pos_ + 1)
+        skipped_literal_ = static_cast<unsigned char>(buffer_[static_cast<size_t>(next - 1)]);
       pos_ = next;
       return Move::kStay;
     }
@@ -280,7 +283,7 @@ class Form::Editor : public ActiveField {
   int offset_ = 0;
   bool changed_ = false;
   int skipped_literal_ = -1;  // the literal the last typed key jumped over
-  bool typed_ = false;  // a key typed or a cursor movement since entering
+  bool typed_ = false;        // a key typed or a cursor movement since entering
   bool past_end_ = false;
 };
 
@@ -320,7 +323,17 @@ void Form::drawField(const Field& f, const std::string& buffer, int offset, Attr
 }
 
 void Form::display() {
+  // A field not shown gives its place back first, as another field may
+  // share it.
+  for (auto& f : fields_)
+    if (f->shown_ && !f->shown_()) {
+      f->prepare();
+      term_.screen().put(f->row_, f->col_,
+                         std::string(static_cast<size_t>(f->mask_.displayWidth()), ' '),
+                         term_.colors().standard);
+    }
   for (auto& f : fields_) {
+    if (f->shown_ && !f->shown_()) continue;
     f->prepare();
     drawField(*f, f->mask_.format(f->binding_.get ? f->binding_.get() : Value()), 0,
               colors_.unselected);

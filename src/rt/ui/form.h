@@ -33,6 +33,9 @@ class Field {
   Field& shape(Shape s);
   // Pre-condition: when false the field is passed over.
   Field& when(std::function<bool()> fn);
+  // When false the field is not drawn either (a field of other kinds of
+  // the same screen, whose place another field's text may share).
+  Field& shown(std::function<bool()> fn);
   // Validation of the value being left (it may correct it); false keeps
   // the cursor in the field. Runs after the value was written back, as the
   // screens' validation routines read their variables.
@@ -54,6 +57,7 @@ class Field {
   bool shape_given_ = false;
   EditMask mask_;
   std::function<bool()> when_;
+  std::function<bool()> shown_;
   std::function<bool(Value&)> valid_;
   // State of one read.
   Value original_;

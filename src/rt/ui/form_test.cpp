@@ -114,6 +114,18 @@ TEST_F(FormFixture, WhenFalsePassesTheFieldInBothDirections) {
   EXPECT_EQ(code.text(), "77  ");
 }
 
+// A field that is not shown gives its place to the field that shares it.
+TEST_F(FormFixture, AFieldNotShownLeavesItsPlaceToAnother) {
+  Value date(std::string("03.01.2027"));
+  Value remarks(std::string("UWAGI"));
+  form.clear();
+  form.get(6, 30, remarks);
+  form.get(6, 21, date).when([] { return false; }).shown([] { return false; });
+  t.pushKeys({K_PGDN});
+  form.read();
+  EXPECT_EQ(t.text(6, 21, 14), std::string(9, ' ') + "UWAGI");
+}
+
 TEST(Form, ConfirmDecidesWhetherTypingPastTheEndMovesOn) {
   struct Case {
     bool confirm;
