@@ -428,6 +428,12 @@ void invoiceReceipts(shell::Session& s, const Document& d, const Kind& k, const 
   if (d.mode != Mode::kNew || !rt::beginsEq(remarks, "SD") ||
       rt::beginsEq(s.vars()[shell::J_FVZMIENI], "N") || k.group() != "RS")
     return;
+  // An invoice for all the receipts of a day: the receipts issued the goods
+  // already, so the invoice itself is cancelled by its "SD-", and no more.
+  if (rt::beginsEq(d.h.M_ODBIORC1, ".") && d.h.M_ODBIORC1.find("DNIA") != std::string::npos) {
+    if (auto sd = COP_SDDOWOD(s, p.NRD, "", p.RD, d, p); !sd.ok()) tell(s, sd.status(), "SD-");
+    return;
+  }
   const std::string kind = rt::beginsEq(remarks, "SD ") ? "SD " : remarks.substr(0, 3);
   const std::string text = rt::trimRight(p.RD) + "-" + rt::trimAll(p.NRD);
   // Each "SD-" is told as it is stored; one that cannot be is told why.

@@ -220,6 +220,30 @@ TEST(PostingFollowUps, InvoiceOfReceiptsCancelsEachOnce) {
   EXPECT_EQ(st.stock("A"), 46);
 }
 
+// An invoice for all the receipts of a day: the receipts issued the goods,
+// so the invoice is cancelled by an "SD-" of its own lines, its stock back.
+TEST(PostingFollowUps, AnInvoiceForADaysReceiptsCancelsItselfOnly) {
+  PostStation st;
+  shell::Session& s = *st.s;
+  ASSERT_TRUE(ensureKind(s, {"FD ", "FAKTURA DETAL", "R", "S", "U", "O", "1", "B"}).ok());
+  st.item("A", 48, 10.00);  // the day's receipts issued 2
+  st.party(store::kZoArea, "ODB1");
+  st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
+  Document d = st.document("FD ", "ODB1", "P", 14);
+  d.h.M_ODBIORCA = "SD 7 8";
+  d.h.M_ODBIORC1 = ".Z DNIA 02.03.2014";
+  Posted p;
+  auto r = REP_DOW_WITH_D(s, d, {}, &p);
+  ASSERT_TRUE(r.ok() && *r) << (st.messages.shown.empty() ? "" : st.messages.shown.back());
+  auto k = findKind(s, "SD-");
+  ASSERT_TRUE(k);
+  const std::string sd = "SD-" + formatNumber(k->NRD);
+  EXPECT_DOUBLE_EQ(st.num(store::kDowArea, sd + "  1", "ILOSC"), -2);
+  EXPECT_EQ(st.stock("A"), 48) << "issued once, by the receipts";
+  EXPECT_EQ(textOf(st, store::kDowodArea, "FD " + p.NRD, "R_RD"), "FD ") << "taken once";
+  EXPECT_FALSE(st.told("SD-: Brak paragonu SD 7")) << "the receipts named are not looked for";
+}
+
 // A new opening balance with AUTOZBBO.TXT first closes the stock it
 // replaces: a "ZB " of each item's stock at its cost, none for an item
 // without stock or closed later; then the balance itself is posted whole.
