@@ -20,6 +20,7 @@
 #include "documents/post_prepare.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
+#include "documents/print/channel.h"
 #include "documents/settle_entry.h"
 #include "documents/stock_effect.h"
 #include "rt/core/xtext.h"
@@ -787,6 +788,9 @@ rt::Result<bool> Posting::run(Posted* out) {
   // Stored: a correction is over before its lines leave the working table
   // (a crash in between leaves the posting's journal, complete).
   correctionStored(s_, d_);
+  // A site keeping the last document's lines aside gets them copied first.
+  if (shell::marker(s_, shell::Marker::kDdDdDd))
+    store::logFailure(s_, dd.copyTo(s_.path("DD\\DD" + print::stationDigits(s_))), "dd\\dd");
   // Stored: the lines leave the working table.
   rt::Status z = dd.zap();
   if (z.ok()) z = dd.commit();

@@ -86,6 +86,24 @@ TEST(Posting, NetInvoiceStoresSumsStockAndSettlement) {
 // A purchase onto stock of 5 at 9.00: the average and last purchase price
 // for positive, slightly negative and deeply negative stock, and the
 // supplier credited the gross value.
+// With the marker DD\DD.DD the stored document's lines stay copied aside
+// in dd\ddNN before the working table is emptied.
+TEST(Posting, TheLinesAreKeptAsideWhereTheSiteAsks) {
+  PostStation st;
+  shell::Session& s = *st.s;
+  st.write("dd/dd.dd", "");
+  st.item("A", 50, 10.00, 3);
+  st.party(store::kZoArea, "ODB1");
+  st.line("A", 3, 12.50, "23", 37.50, 8.63);
+  Document d = st.document("FV ", "ODB1", "P", 14);
+  auto r = REP_DOW_WITH_D(s, d);
+  ASSERT_TRUE(r.ok() && *r);
+  rt::table::WorkArea copy;
+  ASSERT_TRUE(copy.open(s.path("DD\\DD01")).ok());
+  EXPECT_EQ(copy.lastRec(), 1u);
+  EXPECT_EQ(st.area(store::kDdArea).lastRec(), 0u);
+}
+
 TEST(Posting, ReceiptAveragesThePurchasePrice) {
   struct Case {
     double stock, cena0_after;

@@ -30,6 +30,8 @@ std::string_view prefix(MarkerPlace p) {
       return "HLP\\";
     case MarkerPlace::kDriveC:
       return "C:\\";
+    case MarkerPlace::kDd:
+      return "DD\\";
     case MarkerPlace::kWorking:
       break;
   }

@@ -14,7 +14,7 @@ namespace shell {
 
 class Session;
 
-enum class MarkerPlace { kWorking, kHlp, kDriveC };
+enum class MarkerPlace { kWorking, kHlp, kDriveC, kDd };
 
 enum class Marker {
 #define SKLAD_MARKER(name, file, place) name,
