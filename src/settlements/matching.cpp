@@ -257,6 +257,7 @@ class Screen {
       t.say(24, col, key, k::Attr{15, 0});
   }
   void viewDocument();
+  bool receiptCorrected(const Item& item);
   void printMarked();
   void told(const Status& st, std::string_view not_done) {
     if (st.code() == rt::Code::kInvalid)
@@ -622,8 +623,9 @@ void Screen::itemRate() {
 void Screen::viewDocument() {
   const Item* i = current();
   if (!i) return;
-  if (periodDirOf(i->data) != std::string(s_.vars()[shell::HH])) {
-    auto lines = earlierDocument(s_, *i);
+  const Item item = *i;
+  if (periodDirOf(item.data) != std::string(s_.vars()[shell::HH])) {
+    auto lines = earlierDocument(s_, item);
     if (!lines.ok()) return say(s_, lines.status().message());
     const std::vector<std::string> l = *lines;
     (void)print::VIEW_DRUK(
@@ -632,13 +634,37 @@ void Screen::viewDocument() {
           for (const std::string& line : l) print::out(x).line(line);
         },
         print::NAZWA_PLIK(s_, "PODGLAD"));
-    return;
+  } else {
+    (void)documents::DBU_DOW(s_, documents::Mode::kView, item.rd, item.nrd);
+    s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
+    keyLine();
+    (void)br_.refreshAll();
+    markedSaldo();
   }
-  (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
-  s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
-  keyLine();
-  (void)br_.refreshAll();
-  markedSaldo();
+  if (receiptCorrected(item)) leave_ = true;
+}
+
+// A goods receipt whose payable item no longer says what its header posts
+// may take the header's amount; the party's turnover is rebuilt then.
+bool Screen::receiptCorrected(const Item& item) {
+  auto due = receiptPayable(s_, item);
+  if (!due.ok()) {
+    say(s_, due.status().message());
+    return false;
+  }
+  if (!*due || **due == item.ma) return false;
+  const std::string amount = rt::trimAll(rt::transform(Value(zl(**due)), "999 999 999.99"));
+  if (!shell::OKNO(s_, "Poprawic zobowiazanie " + item.reference() + " na " + amount + " ?", "N"))
+    return false;
+  Status st = correctPayable(s_, item, **due);
+  if (!st.ok()) {
+    told(st, "zobowiazanie nie poprawione");
+    return false;
+  }
+  st = rebuild(s_, item.kto.empty() ? kto_ : item.kto[0], item.odb);
+  if (!st.ok()) told(st, "obroty nie przeliczone");
+  say(s_, "Poprawilem fa_n");
+  return true;
 }
 
 // Alt-F3: the marked documents with goods, one after another, by the
@@ -720,12 +746,13 @@ bool Screen::run() {
     Status st = rebuildAll(s_, kto_);
     if (!st.ok()) told(st, "obroty nie przeliczone");
   });
-  keys.on(k::K_ENTER, [this] {
+  keys.on(k::K_ENTER, [this, &loop] {
     const Item* i = current();
     if (i && rt::exactEq(i->rd, "KO "))
       review(false);
     else
       viewDocument();
+    if (leave_) loop.leave();
   });
   keys.on(k::K_F9, [this] { review(false); });
   keys.on(k::altF(4), [this] { itemRate(); }).right(7).when([this] {

@@ -4,6 +4,7 @@
 
 #include "master/parties.h"
 #include "rt/term/keys.h"
+#include "settlements/document_view.h"
 #include "settlements/netting_note.h"
 #include "settlements/settlements_testing.h"
 #include "shell/base/markers.h"
@@ -540,6 +541,109 @@ TEST(Matching, EnterOpensTheDocumentOfTheWorkingPeriod) {
   EXPECT_TRUE(said);
   EXPECT_NE(back.find("FV -      77"), std::string::npos) << back;
   EXPECT_NE(back.find("F10-ROZLICZENIE"), std::string::npos) << back;
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A goods receipt of January: 100.00 net, 23.00 VAT, nothing paid.
+void januaryReceipt(SettleStation& st, rt::Date jan) {
+  st.s->vars().set(shell::HH, rt::Value("14\\01"));
+  ASSERT_TRUE(store::createTable(*st.s, "dowod"));
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  rt::table::WorkArea h;
+  ASSERT_TRUE(h.open(st.s->path("14\\01\\dowod.dbf")).ok());
+  ASSERT_TRUE(h.appendBlank().ok());
+  for (const auto& [f, v] :
+       std::initializer_list<std::pair<const char*, rt::Value>>{{"R_P", rt::Value("P")},
+                                                                {"S_Z", rt::Value("Z")},
+                                                                {"RD", rt::Value("PZ ")},
+                                                                {"NRD", rt::Value("       5")},
+                                                                {"DATA", rt::Value(jan)},
+                                                                {"KTO", rt::Value("D")},
+                                                                {"ODB", rt::Value("S1")},
+                                                                {"SPZ", rt::Value("P")},
+                                                                {"NETTO", rt::Value(100.0)},
+                                                                {"VAT", rt::Value(23.0)},
+                                                                {"KWOTA", rt::Value(0.0)},
+                                                                {"MAG", rt::Value("1")}})
+    ASSERT_TRUE(h.put(f, v).ok());
+  ASSERT_TRUE(h.commit().ok());
+  ASSERT_TRUE(h.close().ok());
+}
+
+// Enter on a goods receipt whose payable item says less than its header
+// posts: after the view the correction is offered; taken, the item and
+// the account follow the header and the screen is left; refused, or
+// already right, nothing moves.
+TEST(Matching, EnterOnAGoodsReceiptCorrectsItsPayableFromTheHeader) {
+  struct Case {
+    double stored;
+    const char* answer;  // "" when no question may come
+    Grosze ma_after;
+  };
+  const Case cases[] = {{100.00, "T", 12300}, {100.00, "N", 10000}, {123.00, "", 12300}};
+  const rt::Date jan = rt::Date::fromYmd(2014, 1, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SettleStation st;
+    januaryReceipt(st, jan);
+    st.party('D', "S1");
+    st.post('D', "S1", "PZ", "5", 0, c.stored, "1", "", 0, jan);
+    st.s->vars().set(shell::M_KTO, rt::Value("D"));
+    st.s->vars().set(shell::M_ODB, rt::Value(rt::padRight("S1", 8)));
+    std::string asked;
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushKey(k::K_ESC);  // the viewer
+    if (*c.answer) {
+      st.term.pushAction([&] { asked = st.term.screenText(); });
+      st.term.pushText(c.answer);
+    }
+    if (std::string(c.answer) != "T") st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+    if (*c.answer) {
+      EXPECT_NE(asked.find("Poprawic zobowiazanie PZ-5 na 123.00 ?"), std::string::npos) << asked;
+    }
+    auto open = st.items('D', "S1");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].ma, c.ma_after);
+    EXPECT_EQ(st.account('D', "S1"), (Turnover{0, c.ma_after}));
+  }
+}
+
+// The receipt's header of the working period is found by kind and number,
+// its payable the whole value past a million;
+// another kind asks for nothing.
+TEST(Matching, TheReceiptPayableOfTheWorkingPeriod) {
+  SettleStation st;
+  st.party('D', "S2");
+  store::Edit e(*st.s);
+  e.append(st.area(store::kDowodArea))
+      .set(store::dowod::R_P, rt::Value("P"))
+      .set(store::dowod::S_Z, rt::Value("Z"))
+      .set(store::dowod::RD, rt::Value("PZ "))
+      .set(store::dowod::NRD, rt::Value("      41"))
+      .set(store::dowod::KTO, rt::Value("D"))
+      .set(store::dowod::ODB, rt::Value("S2"))
+      .set(store::dowod::MAG, rt::Value("1"))
+      .set(store::dowod::SPZ, rt::Value("P"))
+      .set(store::dowod::DATA, rt::Value(st.s->today()))
+      .set(store::dowod::NETTO, rt::Value(1000000.0))
+      .set(store::dowod::VAT, rt::Value(230000.0))
+      .set(store::dowod::KWOTA, rt::Value(200000.0));
+  ASSERT_TRUE(e.write().ok());
+  const Item pz = st.post('D', "S2", "PZ", "41", 0, 1.00);
+  const Item fv = st.post('D', "S2", "FV", "41", 0, 1.00);
+  auto due = receiptPayable(*st.s, pz);
+  ASSERT_TRUE(due.ok()) << due.status().message();
+  ASSERT_TRUE(due->has_value());
+  EXPECT_EQ(**due, 123000000);  // the payment stands on the other side
+  auto none = receiptPayable(*st.s, fv);
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
 }
 
 }  // namespace
