@@ -6,6 +6,7 @@
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
+#include "rt/io/file.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "rt/text/picture.h"
@@ -19,6 +20,7 @@
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
+#include "shell/base/params.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -144,6 +146,18 @@ rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
   if (!r.ok()) return r;
   m.add(r->item, true);
   return r;
+}
+
+std::string severalPartiesFlag(Session& s) { return "NIP_FA" + print::stationDigits(s) + ".TXT"; }
+
+rt::Status raiseSeveralPartiesFlag(Session& s) {
+  std::string data;
+  if (s.paths().exists(shell::kParamFile)) {
+    auto r = rt::io::readWholeFile(s.fs(), s.path(shell::kParamFile));
+    if (!r.ok()) return r.status();
+    data = *r;
+  }
+  return rt::io::writeFileAtomic(s.fs(), s.paths().lower(severalPartiesFlag(s)), data);
 }
 
 rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd) {
@@ -278,7 +292,7 @@ class Screen {
   Marking m_;
   rt::ui::MemorySource src_;
   rt::ui::Browser br_;
-  bool several_paid_ = false;   // several parties' payments stay open
+  bool several_paid_ = false;   // payments per item made: the marking is done
   bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
   bool leave_ = false;  // a step asked to leave the screen
@@ -437,6 +451,8 @@ void Screen::payment() {
     if (!st.ok()) told(st, "dowod nie zapisany");
     // The payments made this way stay open: the next Esc settles nothing.
     several_paid_ = true;
+    st = raiseSeveralPartiesFlag(s_);
+    if (!st.ok()) told(st, severalPartiesFlag(s_) + " nie zapisany");
     return;
   }
   auto r = PP_DODAJ(s_, m_, rd, text);
@@ -717,10 +733,13 @@ bool Screen::run() {
     loop.leave();
   });
   keys.on(k::K_ESC, [this, &loop] {
-    if (m_.balanced() && !m_.markedItems().empty()) {
-      if (several_paid_)
-        several_paid_ = false;
-      else if (shell::OKNO(s_, "ROZLICZYC ?", "T"))
+    // Payments per item count as balancing the marking, as a payment
+    // added to it does.
+    if ((m_.balanced() || several_paid_) && !m_.markedItems().empty()) {
+      const std::string flag = severalPartiesFlag(s_);
+      if (s_.paths().exists(flag))
+        store::logFailure(s_, s_.fs().remove(s_.path(flag)), flag);
+      else if (!several_paid_ && shell::OKNO(s_, "ROZLICZYC ?", "T"))
         settleMarked();
     }
     s_.term().screen().clear(23, 44, 23, 79, s_.term().colors().standard);

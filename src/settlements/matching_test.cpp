@@ -209,8 +209,15 @@ TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
   st.post('O', "A1", "FV", "1", 30.00, 0);
   st.post('O', "A2", "FV", "2", 45.00, 0);
   onParty(st, "A1");
-  st.term.pushKeys({'+', k::K_F3, k::K_ENTER, k::K_ESC});
+  const std::string flag = st.s->paths().lower(severalPartiesFlag(*st.s));
+  EXPECT_EQ(severalPartiesFlag(*st.s), "NIP_FA01.TXT");
+  bool flagged = false;
+  st.term.pushKeys({'+', k::K_F3, k::K_ENTER});
+  st.term.pushAction([&] { flagged = st.s->fs().exists(flag); });
+  st.term.pushKey(k::K_ESC);
   EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_TRUE(flagged);
+  EXPECT_FALSE(st.s->fs().exists(flag));
   EXPECT_TRUE(st.journal().empty());
   for (const auto& [code, amount] : {std::pair{"A1", 3000}, std::pair{"A2", 4500}}) {
     auto open = st.items('O', code);
@@ -219,6 +226,25 @@ TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
     EXPECT_EQ(open[1].ma, amount) << code;
     EXPECT_TRUE(*accountAgrees(*st.s, 'O', code)) << code;
   }
+}
+
+// The flag is the station's file: left by an earlier screen, it keeps the
+// next Esc from settling a balanced marking, once.
+TEST(Matching, TheSeveralPartiesFlagOutlivesTheScreen) {
+  SettleStation st;
+  st.party('O', "A3");
+  st.post('O', "A3", "FV", "1", 123.00, 0);
+  st.post('O', "A3", "KP", "1", 0, 123.00, "0");
+  ASSERT_TRUE(raiseSeveralPartiesFlag(*st.s).ok());
+  onParty(st, "A3");
+  st.term.pushKeys({'+', k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_TRUE(st.journal().empty());
+  EXPECT_FALSE(st.s->paths().exists(severalPartiesFlag(*st.s)));
+  st.term.pushKeys({'+', k::K_ESC});
+  st.term.pushText("T");  // "ROZLICZYC ?"
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_EQ(st.journal().size(), 2u);
 }
 
 // A EUR invoice at 4.0: the list shows its PLN value; the receipt made from
