@@ -225,8 +225,13 @@ bool headerRate(Session& s, const Item& i) {
 
 class Screen {
  public:
-  Screen(Session& s, char kto, std::string odb, std::vector<Item> items)
-      : s_(s), kto_(kto), odb_(std::move(odb)), m_(std::move(items)), br_(src_, options()) {
+  Screen(Session& s, char kto, std::string odb, std::vector<Item> items, bool keep_register)
+      : s_(s),
+        kto_(kto),
+        odb_(std::move(odb)),
+        m_(std::move(items)),
+        br_(src_, options()),
+        keep_register_(keep_register) {
     reload();
     columns();
   }
@@ -271,6 +276,15 @@ class Screen {
       t.say(24, col, key, k::Attr{15, 0});
   }
   void viewDocument();
+  // Opened from the register's list (no mode), the list's rows stay in
+  // sight below the screen's own.
+  void clearOwnRows() {
+    k::Terminal& t = s_.term();
+    const k::Attr c = t.colors().standard;
+    if (!keep_register_) return t.screen().clear(0, 0, 24, 79, c);
+    t.screen().clear(0, 0, 12, 79, c);
+    t.screen().clear(23, 0, 24, 79, c);
+  }
   bool receiptCorrected(const Item& item);
   void printMarked();
   void told(const Status& st, std::string_view not_done) {
@@ -292,6 +306,7 @@ class Screen {
   Marking m_;
   rt::ui::MemorySource src_;
   rt::ui::Browser br_;
+  bool keep_register_;
   bool several_paid_ = false;   // payments per item made: the marking is done
   bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
@@ -465,7 +480,7 @@ void Screen::payment() {
   if (rt::beginsEq(rd, "PP"))
     (void)shell::callByName(s_, "PP_DRUK");
   else
-    (void)printCash(s_, r->item.rd, r->nrd, paid);
+    (void)printCash(s_, r->item.rd, r->nrd, paid, true);
   if (bankDate(*r, rd)) leave_ = true;
 }
 
@@ -652,7 +667,7 @@ void Screen::viewDocument() {
         print::NAZWA_PLIK(s_, "PODGLAD"));
   } else {
     (void)documents::DBU_DOW(s_, documents::Mode::kView, item.rd, item.nrd);
-    s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
+    clearOwnRows();
     keyLine();
     (void)br_.refreshAll();
     markedSaldo();
@@ -700,8 +715,7 @@ void Screen::printMarked() {
 bool Screen::run() {
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
-  const k::Attr c = t.colors().standard;
-  t.screen().clear(0, 0, 24, 79, c);
+  clearOwnRows();
   keyLine();
   br_.setFrame([this](k::Screen&) { totals(); });
   shell::KeyTable keys([this](int n) { return master::PRAWA(s_, n); });
@@ -814,7 +828,7 @@ bool FA_N_ROZLICZANIE(Session& s, int mode) {
     say(s, items.status().message());
     return false;
   }
-  Screen screen(s, kto, odb, *items);
+  Screen screen(s, kto, odb, *items, mode == 0);
   return screen.run();
 }
 

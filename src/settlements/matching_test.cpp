@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "master/parties.h"
+#include "rt/io/file.h"
 #include "rt/term/keys.h"
+#include "settlements/cash_print.h"
 #include "settlements/document_view.h"
 #include "settlements/netting_note.h"
 #include "settlements/settlements_testing.h"
@@ -311,12 +313,24 @@ TEST(Matching, TheCustomerRegisterReachesTheMatchingScreen) {
   st.post('O', "!A1", "FV", "1", 123.00, 0);
   st.post('O', "!A1", "KP", "1", 0, 123.00, "0");
   std::string matching;
+  int marked_rows = 0;
   st.term.pushKeys({k::K_F2, k::K_F2});
-  st.term.pushAction([&] { matching = st.term.screenText(); });
+  st.term.pushAction([&] {
+    matching = st.term.screenText();
+    // The party's row of the list stays in sight below, in white on blue
+    // over its whole width (its highlight gone).
+    for (int r = 13; r < 23; ++r)
+      if (st.term.rowText(r).starts_with("!A1")) {
+        ++marked_rows;
+        for (int c : {0, 1, 40, 79})
+          EXPECT_EQ(st.term.screen().at(r, c).attr, (k::Attr{15, 1})) << c;
+      }
+  });
   st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_DOWN, k::K_SPACE, k::K_F10, k::K_ESC, k::K_ESC});
   EXPECT_TRUE(master::DBU_ZO(*st.s, 1));
   EXPECT_NE(matching.find("Spacja-Zaznaczenie"), std::string::npos) << matching;
   EXPECT_NE(matching.find("KP -       1"), std::string::npos) << matching;
+  EXPECT_EQ(marked_rows, 1);
   EXPECT_EQ(st.journal().size(), 2u);
   EXPECT_EQ(st.account('O', "!A1"), (Turnover{0, 0}));
 }
@@ -670,6 +684,54 @@ TEST(Matching, TheReceiptPayableOfTheWorkingPeriod) {
   auto none = receiptPayable(*st.s, fv);
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->has_value());
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// F3 stores its receipt and prints it; printed directly on a page printer
+// a second copy follows the original on a page of its own, on another
+// printer, or through the viewer, none.
+TEST(Matching, F3PrintsASecondCopyOnAPagePrinter) {
+  SettleStation st;
+  st.party('O', "K7");
+  st.post('O', "K7", "FV", "7", 80.00, 0);
+  onParty(st, "K7");
+  st.term.pushKeys({k::K_HOME, k::K_SPACE, k::K_F3});
+  st.term.pushKey(k::K_ENTER);  // DOWOD KP
+  st.term.pushKey(k::K_ESC);    // no printer ready
+  st.term.pushKey(k::K_ESC);
+  st.term.pushText("N");
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  auto open = st.items('O', "K7");
+  ASSERT_EQ(open.size(), 2u);
+  const Item kp = open[1];
+  ASSERT_EQ(kp.rd, "KP ");
+  struct Case {
+    const char* printer;
+    bool page_copy;
+    size_t copies;
+  };
+  for (const Case& c :
+       {Case{"PACKARD", true, 2}, Case{"EPSON", true, 1}, Case{"PACKARD", false, 1}}) {
+    SCOPED_TRACE(std::string(c.printer) + (c.page_copy ? " F3" : " form"));
+    st.s->vars().set(shell::M_DRUKARKA, rt::Value(c.printer));
+    auto lines = cashPrint(*st.s, kp.rd, kp.nrd, {}, c.page_copy);
+    ASSERT_TRUE(lines.ok());
+    size_t originals = 0, copies = 0, ejects = 0;
+    for (const std::string& l : *lines) {
+      originals += l.find("ORYGINAL") != std::string::npos;
+      copies += l.find("KOPIA") != std::string::npos;
+      ejects += l.starts_with("\f");
+    }
+    EXPECT_EQ(originals, 1u);
+    EXPECT_EQ(copies, c.copies - 1);
+    EXPECT_EQ(ejects, c.copies - 1);
+    EXPECT_EQ(lines->size() % c.copies, 0u);
+  }
 }
 
 }  // namespace
