@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/print/channel.h"
 #include "master/parties.h"
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
@@ -731,6 +732,55 @@ TEST(Matching, F3PrintsASecondCopyOnAPagePrinter) {
     EXPECT_EQ(copies, c.copies - 1);
     EXPECT_EQ(ejects, c.copies - 1);
     EXPECT_EQ(lines->size() % c.copies, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The netting note follows the printer: its set-up first, and on a page
+// printer fewer blank lines and a page eject where a needle printer feeds
+// five lines.
+TEST(Matching, TheNettingNoteFollowsThePrinter) {
+  struct Case {
+    const char* printer;
+    std::string setup;
+    size_t blank_before_title;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"EPSON",
+       "\x1B"
+       "3\x1C\x1B!\x11",
+       2,
+       {"", "", "", "", "", ""}},
+      {"PACKARD", print::sequence(print::PrinterKind::kPage, print::Role::kBody), 1, {"\f", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    SettleStation st;
+    st.s->vars().set(shell::M_DRUKARKA, rt::Value(c.printer));
+    st.party('O', "K4");
+    st.post('O', "K4", "FV", "2", 100.00, 0);
+    st.post('O', "K4", "KP", "7", 0, 60.00, "0");
+    Marking m(st.items('O', "K4"));
+    m.markAll();
+    const std::vector<std::string> note = KOMPENSDRUK(*st.s, m);
+    ASSERT_GT(note.size(), 10u);
+    EXPECT_TRUE(note[0].starts_with(c.setup));
+    size_t title = 0;
+    while (title < note.size() && !note[title].starts_with(".  ")) ++title;
+    ASSERT_LT(title, note.size());
+    size_t blank = 0;
+    for (size_t i = title; i > 0 && note[i - 1].empty(); --i) ++blank;
+    EXPECT_EQ(blank, c.blank_before_title);
+    size_t data = note.size();
+    while (data > 0 && !note[data - 1].starts_with("DATA : ")) --data;
+    ASSERT_GT(data, 0u);
+    EXPECT_EQ(std::vector<std::string>(note.begin() + static_cast<long>(data), note.end()), c.tail);
   }
 }
 
