@@ -16,6 +16,7 @@
 #include "settlements/cash_print.h"
 #include "settlements/document_view.h"
 #include "settlements/netting_note.h"
+#include "settlements/scratch.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
@@ -452,6 +453,11 @@ void Screen::payment() {
   if (pick == 0) return reset();
   const std::string rd = choices[static_cast<size_t>(pick - 1)].second;
   if (rd == "WEZWANIE" || rd == "PRZYPOMNIENIE") {
+    // The letters read the marked items from the station's scratch.
+    if (Status st = writeScratch(s_, m_); !st.ok()) {
+      say(s_, st.message());
+      return reset();
+    }
     (void)shell::callByName(s_, rd);
     return reset();
   }
@@ -713,6 +719,10 @@ void Screen::printMarked() {
 }
 
 bool Screen::run() {
+  if (Status st = writeScratch(s_, m_); !st.ok()) {
+    say(s_, st.message());
+    return false;
+  }
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
   clearOwnRows();

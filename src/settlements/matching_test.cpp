@@ -6,9 +6,11 @@
 #include "master/parties.h"
 #include "rt/io/file.h"
 #include "rt/term/keys.h"
+#include "rt/text/picture.h"
 #include "settlements/cash_print.h"
 #include "settlements/document_view.h"
 #include "settlements/netting_note.h"
+#include "settlements/scratch.h"
 #include "settlements/settlements_testing.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -782,6 +784,46 @@ TEST(Matching, TheNettingNoteFollowsThePrinter) {
     ASSERT_GT(data, 0u);
     EXPECT_EQ(std::vector<std::string>(note.begin() + static_cast<long>(data), note.end()), c.tail);
   }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A letter chosen in F3 finds the party's items in the station's scratch,
+// the marked ones "X"; a scratch that cannot be made ends the screen.
+TEST(Matching, TheLettersReadTheMarkedItemsFromTheStationsScratch) {
+  SettleStation st;
+  st.party('O', "L1");
+  st.post('O', "L1", "FV", "1", 40.00, 0);
+  st.post('O', "L1", "FV", "2", 12345.67, 0);
+  st.post('O', "L1", "KP", "1", 0, 5.00, "0");
+  onParty(st, "L1");
+  std::vector<std::string> rows;
+  st.s->routines().add("WEZWANIE", [&rows](shell::Session& x, shell::Args) {
+    rt::table::WorkArea a;
+    EXPECT_TRUE(a.open(x.paths().lower(scratchTable(x))).ok());
+    for (rt::Status s = a.goTop(); s.ok() && !a.eof(); s = a.skip(1))
+      rows.push_back(rt::table::text(a, "ZAP") + rt::table::text(a, "RD") +
+                     rt::trimAll(rt::table::text(a, "NRD")) + " " +
+                     rt::transform(rt::Value(rt::table::number(a, "OBWN")), "9999999.99"));
+    EXPECT_TRUE(a.close().ok());
+    return rt::Value(true);
+  });
+  st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_F3, k::K_DOWN, k::K_DOWN, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_EQ(scratchTable(*st.s), "rob\\fa_n01.dbf");
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{" FV 1      40.00", "XFV 2   12345.67", " KP 1       0.00"}));
+
+  SettleStation broken;
+  // A directory where the table should be.
+  ASSERT_TRUE(broken.s->fs().makeDirs(broken.s->paths().lower(scratchTable(*broken.s))).ok());
+  onParty(broken, "L1");
+  EXPECT_FALSE(FA_N_ROZLICZANIE(*broken.s));
+  EXPECT_TRUE(broken.messages.has("Plik rob\\fa_n01.dbf niedostepny"));
 }
 
 }  // namespace
