@@ -814,7 +814,13 @@ bool Screen::run() {
           [this] {
             currency_view_ = !currency_view_;
             const master::PartyRegister* r = master::partyRegisterOf(kto_);
-            s_.term().say(12, 0,
+            // Customers with e-mail and remarks keep their title a row lower.
+            const rt::table::WorkArea* reg = r ? &s_.areas().area(r->area) : nullptr;
+            const int row = kto_ == 'O' && reg && reg->used() && rt::table::has(*reg, "E_MAIL") &&
+                                    rt::table::has(*reg, "E_UWAGI")
+                                ? 13
+                                : 12;
+            s_.term().say(row, 0,
                           rt::fromUtf8(r ? r->title : "") + std::string(10, ' ') +
                               (currency_view_ ? "TAB - tresc         " : "TAB = SALDO WALUTOWE"),
                           k::Attr{15, 4});

@@ -5,6 +5,7 @@
 #include "documents/print/channel.h"
 #include "master/parties.h"
 #include "rt/io/file.h"
+#include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "rt/text/picture.h"
 #include "settlements/cash_print.h"
@@ -288,7 +289,13 @@ TEST(Matching, CurrencyViewAndTheItemsText) {
   std::string pln_row, raw_row;
   st.term.pushAction([&] { pln_row = st.term.rowText(2); });
   st.term.pushKey(k::K_TAB);
-  st.term.pushAction([&] { raw_row = st.term.rowText(2); });
+  std::string title;
+  st.term.pushAction([&] {
+    raw_row = st.term.rowText(2);
+    const rt::table::WorkArea& zo = st.area(store::kZoArea);
+    const bool lower = rt::table::has(zo, "E_MAIL") && rt::table::has(zo, "E_UWAGI");
+    title = st.term.rowText(lower ? 13 : 12);
+  });
   st.term.pushKeys({k::K_TAB, k::K_F4});
   st.term.pushText("ZA PAZDZIERNIK 2013");
   st.term.pushKeys({k::K_ENTER, k::K_ESC});
@@ -296,6 +303,7 @@ TEST(Matching, CurrencyViewAndTheItemsText) {
   EXPECT_NE(pln_row.find("400.00"), std::string::npos) << pln_row;
   EXPECT_NE(raw_row.find("100.00"), std::string::npos) << raw_row;
   EXPECT_NE(raw_row.find("EUR      4.000000"), std::string::npos) << raw_row;
+  EXPECT_TRUE(title.starts_with("         ROZRACHUNKI Z ODBIORCAMI          TAB - tresc")) << title;
   EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
   EXPECT_EQ(st.items('O', "E2")[0].tresc, "ZA PAZDZIERN");
 }
