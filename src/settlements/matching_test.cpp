@@ -836,3 +836,39 @@ TEST(Matching, TheLettersReadTheMarkedItemsFromTheStationsScratch) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The netting note printed again from the journal names the party's
+// second and third name lines; the note of a marking only the second.
+TEST(Matching, TheReprintedNettingNoteNamesTheThirdNameLine) {
+  SettleStation st({"NODB2.TXT"});
+  st.party('O', "K5", "PIERWSZA");
+  const rt::table::WorkArea& zo = st.area(store::kZoArea);
+  if (!rt::table::has(zo, "NODB2")) GTEST_SKIP() << "the customers have no third name line";
+  auto acc = findAccount(*st.s, 'O', "K5");
+  ASSERT_TRUE(acc.ok());
+  store::Edit e(*st.s);
+  e.record(*acc->area, acc->rec)
+      .set(store::zo::NODB1, rt::Value("DRUGA"))
+      .set(store::zo::NODB2, rt::Value("TRZECIA"));
+  ASSERT_TRUE(e.write().ok());
+  const Item fv = st.post('O', "K5", "FV", "2", 100.00, 0);
+  Batch b;
+  b.entries = {fv};
+  auto named = [](const std::vector<std::string>& lines, const std::string& n) {
+    return std::find(lines.begin(), lines.end(), std::string(22, ' ') + n) != lines.end();
+  };
+  const auto again = KOMPENS_8_DRUK(*st.s, fv, b);
+  EXPECT_TRUE(named(again, "DRUGA"));
+  EXPECT_TRUE(named(again, "TRZECIA"));
+  Marking m({fv});
+  m.markAll();
+  const auto note = KOMPENSDRUK(*st.s, m);
+  EXPECT_TRUE(named(note, "DRUGA"));
+  EXPECT_FALSE(named(note, "TRZECIA"));
+}
+
+}  // namespace
+}  // namespace settlements

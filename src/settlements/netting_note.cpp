@@ -40,6 +40,11 @@ void heading(Session& s, const Item& party_of, const rt::Date& date, int rule,
     out.push_back(in + rt::trimRight(store::get(a, store::zo::NODB)));
     const std::string n1 = rt::trimRight(store::get(a, store::zo::NODB1));
     if (!n1.empty()) out.push_back(in + n1);
+    // The reprint from the journal names the third name line too.
+    if (rule == 67 && rt::table::has(a, "NODB2")) {
+      const std::string n2 = rt::trimRight(rt::table::text(a, "NODB2"));
+      if (!n2.empty()) out.push_back(in + n2);
+    }
     out.push_back(in + rt::trimAll(store::get(a, store::zo::KODB)) + " " +
                   rt::trimAll(store::get(a, store::zo::MODB)));
     out.push_back(in + "ul. " + rt::trimAll(store::get(a, store::zo::UODB)));
