@@ -410,6 +410,7 @@ class Screen {
   uint32_t rec_ = 0;  // the account the form edits
   // F2: the open items of the highlighted party instead of its form.
   bool unsettled_ = false;
+  int list_bottom_ = 21, list_left_ = 0, list_right_ = 79;
   shell::RegisterLoop* loop_ = nullptr;
 };
 
@@ -1214,8 +1215,13 @@ bool Screen::before(rt::ui::Browser& br, int key) {
   if (key != k::K_F2) return false;
   if (!PRAWA(s_, 13))
     say(s_, "Brak praw");
-  else
+  else {
+    // The matching screen sits over the upper rows; the party it works on
+    // stands out in the list below.
+    const int row = list_bottom_ + 1 - br.dataRows() + br.rowPos();
+    s_.term().screen().paint(row, list_left_, row, list_right_, k::Attr{15, 1});
     byName(br, "FA_N_ROZLICZANIE");
+  }
   return true;
 }
 
@@ -1320,6 +1326,9 @@ bool Screen::run() {
   layout();
   rt::ui::BrowseOptions o = listOptions(t, title_row_ + 1, 21);
   o.column_sep = "\xB3";
+  list_bottom_ = o.bottom;
+  list_left_ = o.left;
+  list_right_ = o.right;
   rt::ui::Browser br(src_, o);
   auto col = [this](std::string_view f) {
     return [this, f = std::string(f)]() -> rt::Result<Value> {

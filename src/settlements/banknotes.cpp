@@ -3,14 +3,18 @@
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
 #include "rt/core/xtext.h"
+#include "rt/table/dbf.h"
 #include "rt/text/picture.h"
 #include "rt/ui/browse.h"
 #include "rt/ui/form.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
+#include "store/station.h"
+#include "store/store_hooks.h"
 
 namespace settlements {
 
+using rt::Status;
 using rt::Value;
 namespace k = rt::term;
 
@@ -43,6 +47,69 @@ std::string money(Grosze g) { return rt::transform(Value(zl(g)), "@Z 999999999.9
 
 }  // namespace
 
+std::string banknoteTable(Session& s) { return "kasjer\\bb" + print::stationDigits(s) + ".dbf"; }
+
+BanknoteTable::BanknoteTable(Session& s) : s_(s), a_(s.fs()) {}
+
+BanknoteTable::~BanknoteTable() { store::logFailure(s_, close(), banknoteTable(s_)); }
+
+namespace {
+
+// SALDO of row i: what remains of the expected amount after the rows
+// above it and this one; 0 outside the cashier settlement.
+Grosze saldoOf(const BanknoteCount& c, size_t i) {
+  if (!c.expected) return 0;
+  Grosze running = 0;
+  for (size_t j = 0; j <= i; ++j) running += c.value(j);
+  return *c.expected - running;
+}
+
+}  // namespace
+
+rt::Status BanknoteTable::open(const BanknoteCount& c) {
+  using rt::Type;
+  using rt::table::FieldDef;
+  const std::string name = banknoteTable(s_);
+  const std::string path = s_.paths().lower(name);
+  auto fail = [&name] { return rt::Status::Locked("Plik " + name + " niedostepny"); };
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && !s_.fs().makeDirs(path.substr(0, slash)).ok()) return fail();
+  if (!rt::table::DbfFile::create(
+           s_.fs(), path,
+           {FieldDef{"BANKNOTY", Type::kChar, 8, 0}, FieldDef{"ILOSC", Type::kNum, 5, 0},
+            FieldDef{"WARTOSC", Type::kNum, 12, 2}, FieldDef{"SALDO", Type::kNum, 12, 2}})
+           .ok() ||
+      !a_.open(path, {}, rt::table::Share::kExclusive).ok())
+    return fail();
+  for (size_t i = 0; i < c.counts.size(); ++i) {
+    RT_TRY(a_.appendBlank());
+    RT_TRY(a_.put("BANKNOTY",
+                  Value(rt::padRight(BanknoteCount::label(BanknoteCount::denominations()[i]), 8))));
+    RT_TRY(a_.put("ILOSC", Value(static_cast<double>(c.counts[i]))));
+    RT_TRY(a_.put("WARTOSC", Value(zl(c.value(i)))));
+    RT_TRY(a_.put("SALDO", Value(zl(saldoOf(c, i)))));
+    RT_TRY(a_.commit());
+  }
+  return rt::Status::Ok();
+}
+
+rt::Status BanknoteTable::write(const BanknoteCount& c, size_t i) {
+  if (!a_.used()) return rt::Status::Ok();
+  RT_TRY(a_.goTo(static_cast<uint32_t>(i + 1)));
+  RT_TRY(a_.put("ILOSC", Value(static_cast<double>(c.counts[i]))));
+  RT_TRY(a_.put("WARTOSC", Value(zl(c.value(i)))));
+  RT_TRY(a_.commit());
+  if (!c.expected) return rt::Status::Ok();
+  for (size_t j = i; j < c.counts.size(); ++j) {
+    RT_TRY(a_.goTo(static_cast<uint32_t>(j + 1)));
+    RT_TRY(a_.put("SALDO", Value(zl(saldoOf(c, j)))));
+    RT_TRY(a_.commit());
+  }
+  return rt::Status::Ok();
+}
+
+rt::Status BanknoteTable::close() { return a_.used() ? a_.close() : rt::Status::Ok(); }
+
 std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c) {
   std::vector<std::string> out;
   out.push_back("ZESTAWIENIE BANKNOTOW");
@@ -72,6 +139,7 @@ std::vector<std::string> banknoteLines(Session& s, const BanknoteCount& c) {
 Grosze DBU_BILON(Session& s, std::string_view description, std::optional<Grosze> expected) {
   BanknoteCount c;
   c.description = std::string(description);
+  if (expected) c.expected = *expected;
   k::Terminal& t = s.term();
   const k::Region saved = t.screen().saveAll();
   const k::Attr std_ = t.colors().standard;
@@ -100,6 +168,12 @@ Grosze DBU_BILON(Session& s, std::string_view description, std::optional<Grosze>
     t.say(1, 20, "PRZEKAZANIE KASY", std_);
   }
   if (!c.description.empty()) t.say(2, 20, c.description, std_);
+  BanknoteTable table(s);
+  if (Status st = table.open(c); !st.ok()) {
+    store::showMessage(s, st.message(), 3);
+    t.screen().restore(saved);
+    return 0;
+  }
 
   std::vector<rt::ui::MemorySource::Row> rows;
   for (size_t i = 0; i < c.counts.size(); ++i)
@@ -160,7 +234,11 @@ Grosze DBU_BILON(Session& s, std::string_view description, std::optional<Grosze>
     rt::ui::Form f(t);
     f.get(o.top + 2 + br.rowPos(), 29, n, "99999");
     f.read();
-    if (!f.abandoned() && n.num() >= 0) c.counts[at()] = static_cast<int>(n.num());
+    if (!f.abandoned() && n.num() >= 0) {
+      c.counts[at()] = static_cast<int>(n.num());
+      if (Status st = table.write(c, at()); !st.ok())
+        store::showEditFailure(s, st, banknoteTable(s) + " nie zapisany");
+    }
     (void)br.refreshAll();
     totals();
     return true;

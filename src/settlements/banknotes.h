@@ -1,7 +1,9 @@
 // The banknote count (DBU_BILON): the cash counted by denomination, 200
 // down to 0.01, with its running total, and the print of the count that
 // makes the total the amount handed over. Used by the cash handover; the
-// cashier settlement shows the difference from the amount expected.
+// cashier settlement shows the difference from the amount expected. The
+// count stands in the station's scratch table "kasjer\bb" + station, one
+// row per denomination, written as each count is typed.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,27 @@ struct BanknoteCount {
   static std::string label(Grosze denomination);
   Grosze value(size_t i) const { return counts[i] * denominations()[i]; }
   Grosze total() const;
+};
+
+// The station's count table, "kasjer\bbNN.dbf".
+std::string banknoteTable(Session& s);
+
+// The count table of one screen: recreated with one row per denomination
+// (BANKNOTY, ILOSC, WARTOSC, SALDO), held exclusively while it is open.
+class BanknoteTable {
+ public:
+  explicit BanknoteTable(Session& s);
+  ~BanknoteTable();
+  // Creates the table afresh with the count's rows; "Plik " + name +
+  // " niedostepny" when it cannot be made or opened.
+  rt::Status open(const BanknoteCount& c);
+  // Writes the row of denomination `i` and the SALDO of every row after it.
+  rt::Status write(const BanknoteCount& c, size_t i);
+  rt::Status close();
+
+ private:
+  Session& s_;
+  rt::table::WorkArea a_;
 };
 
 // The print "ZESTAWIENIE BANKNOTOW", line by line.

@@ -1,6 +1,7 @@
 #include "settlements/batch_notes.h"
 
 #include "documents/numbering.h"
+#include "documents/print/channel.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -87,6 +88,13 @@ std::vector<std::string> batchNotes(Session& s, const BatchNotes& b, bool genera
   out.push_back("");
   out.push_back("");
   out.push_back(rt::trimRight(s.vars()[shell::M_NAZWISKO]));
+  out.push_back("");
+  out.push_back("");
+  if (print::isPagePrinter(print::printerKind(s))) {
+    out.push_back(std::string(print::kPageEject));
+  } else {
+    for (int i = 0; i < 12; ++i) out.push_back("");
+  }
   return out;
 }
 

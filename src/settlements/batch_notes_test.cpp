@@ -59,7 +59,12 @@ TEST(BatchNotes, OneNotePerPartyOfTheGroupNumberedPastTakenOnes) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"10", "12", "13"}));
   EXPECT_EQ(st.items('O', "H1").size(), 1u) << "the other group gets none";
   EXPECT_EQ(list[1], "ZESTAWIENIE ZBIORCZE DOWODOW NOU        Data: 05.03.2014");
-  EXPECT_EQ(list[list.size() - 4], std::string(140, ' ') + "     150.00");
+  // The total under the closing rule, then the operator and the paper fed
+  // out of a needle printer.
+  ASSERT_GE(list.size(), 18u);
+  EXPECT_EQ(list[list.size() - 18], std::string(140, ' ') + "     150.00");
+  EXPECT_EQ(std::vector<std::string>(list.end() - 14, list.end()),
+            std::vector<std::string>(14, ""));
   EXPECT_NE(preview[9].find("NOU      11 | G2"), std::string::npos)
       << "the preview shows the numbers before passing over: " << preview[9];
 }

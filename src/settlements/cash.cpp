@@ -83,6 +83,29 @@ documents::NumberBook book(Session& s, std::string_view rd) {
   return documents::storedDocuments(s, k);
 }
 
+// The highest number of kind `rd` stored below `nrd`, 0 when none: the
+// stored numbers, right-aligned, run in order on dowod's kind + number.
+rt::Result<double> highestBelow(Session& s, const std::string& rd, const std::string& nrd) {
+  WorkArea& a = s.areas().area(store::kDowodArea);
+  if (!a.used()) return Status::NotFound("dowod nie otwarty");
+  const double n = documents::numberValue(nrd);
+  const int order = a.order();
+  auto search = [&]() -> rt::Result<double> {
+    RT_TRY(a.setOrder(1));
+    RT_TRY(a.seek(Value(rd + rt::padLeft(nrd, 8)), true));
+    RT_TRY(a.eof() ? a.goBottom() : a.skip(-1));
+    while (!a.bof() && !a.eof() && store::get(a, store::dowod::RD) == rd) {
+      const double v = documents::numberValue(store::get(a, store::dowod::NRD));
+      if (v > 0 && v < n) return v;
+      RT_TRY(a.skip(-1));
+    }
+    return 0.0;
+  };
+  auto r = search();
+  store::logFailure(s, a.setOrder(order), "dowod");
+  return r;
+}
+
 // The open item of the party paid by the document: of that kind and
 // number (and month), with goods, not yet marked, open for exactly the
 // amount paid on the side opposite the payment.
@@ -266,6 +289,17 @@ rt::Result<StoredCash> storeCash(Session& s, const CashDocument& d) {
       if (!t.ok()) return t.status();
       nrd = *t;
       taken_here = true;
+    }
+    auto taken = book(s, rd).taken(nrd);
+    if (!taken.ok()) return taken.status();
+    if (!taken_here && !*taken && (rd == "KP " || rd == "KPE") &&
+        !shell::marker(s, shell::Marker::kKpNrd) && documents::numberValue(nrd) > 1) {
+      // A free receipt number typed past a gap comes down to just after
+      // the highest one stored (the append checks it free once more); a
+      // number just taken from the counter stays the station's own.
+      auto below = highestBelow(s, rd, nrd);
+      if (!below.ok()) return below.status();
+      if (*below > 0) nrd = documents::formatNumber(*below + 1);
     }
     auto free = documents::firstFree(s, counter, book(s, rd), nrd);
     if (!free.ok()) return free.status();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "master/operators.h"
+#include "rt/io/file.h"
+#include "rt/table/fields.h"
 #include "rt/term/keys.h"
 #include "rt/text/codepage.h"
 #include "settlements/banknotes.h"
@@ -190,6 +192,58 @@ TEST(CashHandover, TheCashierSettlementCountsAgainstTheAmountDue) {
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find("SALDO"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The count stands in the station's table, one row per denomination, each
+// row written as its count is typed, SALDO what remains to count.
+TEST(CashHandover, TheCountIsWrittenToTheStationsTable) {
+  SettleStation st;
+  st.term.pushText("500");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("100");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushText("1");  // one of 200
+  st.term.pushKey(k::K_ENTER);
+  for (int i = 0; i < 8; ++i) st.term.pushKey(k::K_DOWN);  // 0.5
+  st.term.pushText("3");
+  st.term.pushKey(k::K_ENTER);
+  st.term.pushKeys({k::K_ESC, k::K_ENTER, k::K_ENTER});
+  EXPECT_EQ(DBU_BILON(*st.s, "", Grosze{0}), 20150);
+
+  EXPECT_EQ(banknoteTable(*st.s), "kasjer\\bb01.dbf");
+  rt::table::WorkArea a;
+  ASSERT_TRUE(a.open(st.s->paths().lower(banknoteTable(*st.s))).ok());
+  struct Row {
+    uint32_t rec;
+    const char* label;
+    double ilosc, wartosc, saldo;
+  };
+  for (const Row& r : {Row{1, "  200", 1, 200.00, 200.00}, Row{2, "  100", 0, 0, 200.00},
+                       Row{9, "  0.5", 3, 1.50, 198.50}, Row{14, " 0.01", 0, 0, 198.50}}) {
+    SCOPED_TRACE(r.label);
+    ASSERT_TRUE(a.goTo(r.rec).ok());
+    EXPECT_EQ(rt::trimRight(rt::table::text(a, "BANKNOTY")), r.label);
+    EXPECT_EQ(rt::table::number(a, "ILOSC"), r.ilosc);
+    EXPECT_EQ(grosze(rt::table::number(a, "WARTOSC")), grosze(r.wartosc));
+    EXPECT_EQ(grosze(rt::table::number(a, "SALDO")), grosze(r.saldo));
+  }
+  EXPECT_EQ(a.lastRec(), 14u);
+  ASSERT_TRUE(a.close().ok());
+}
+
+// A count table that cannot be made says so and counts nothing.
+TEST(CashHandover, ACountWithoutItsTableSaysSo) {
+  SettleStation st;
+  ASSERT_TRUE(rt::io::writeFileAtomic(st.s->fs(), st.s->paths().lower("kasjer"), "x").ok());
+  st.term.pushKey(k::K_ESC);
+  EXPECT_EQ(DBU_BILON(*st.s, "1->2 KAS2"), 0);
+  EXPECT_TRUE(st.messages.has("Plik kasjer\\bb01.dbf niedostepny"));
 }
 
 }  // namespace

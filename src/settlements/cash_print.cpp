@@ -146,9 +146,25 @@ rt::Result<std::vector<std::string>> KW_KP_DRUK(Session& s, std::string_view rd,
   return out;
 }
 
-bool printCash(Session& s, std::string_view rd, std::string_view nrd,
-               const std::vector<Item>& paid) {
+rt::Result<std::vector<std::string>> cashPrint(Session& s, std::string_view rd,
+                                               std::string_view nrd, const std::vector<Item>& paid,
+                                               bool page_copy) {
   auto lines = KW_KP_DRUK(s, rd, nrd, paid);
+  if (!lines.ok()) return lines;
+  std::vector<std::string> out = *lines;
+  if (!page_copy || shell::marker(s, shell::Marker::kKpView) ||
+      !print::isPagePrinter(print::printerKind(s)))
+    return out;
+  auto copy = KW_KP_DRUK(s, rd, nrd, paid, true);
+  if (!copy.ok()) return copy;
+  for (size_t i = 0; i < copy->size(); ++i)
+    out.push_back(i == 0 ? std::string(print::kPageEject) + (*copy)[i] : (*copy)[i]);
+  return out;
+}
+
+bool printCash(Session& s, std::string_view rd, std::string_view nrd, const std::vector<Item>& paid,
+               bool page_copy) {
+  auto lines = cashPrint(s, rd, nrd, paid, page_copy);
   if (!lines.ok()) return false;
   const std::vector<std::string> l = *lines;
   auto routine = [l](Session& x) {

@@ -19,9 +19,18 @@ rt::Result<std::vector<std::string>> KW_KP_DRUK(Session& s, std::string_view rd,
                                                 const std::vector<Item>& paid = {},
                                                 bool copy = false);
 
+// What printCash sends: the document's lines, and with `page_copy` on a
+// page printer ("PACKARD", no "KP_VIEW.TXT") a second copy marked "KOPIA"
+// after a page eject.
+rt::Result<std::vector<std::string>> cashPrint(Session& s, std::string_view rd,
+                                               std::string_view nrd,
+                                               const std::vector<Item>& paid = {},
+                                               bool page_copy = false);
+
 // Prints the document through the viewer with the marker "KP_VIEW.TXT",
-// directly otherwise.
+// directly otherwise; with `page_copy` a direct print on a page printer
+// ("PACKARD") carries a second copy, marked "KOPIA", on a page of its own.
 bool printCash(Session& s, std::string_view rd, std::string_view nrd,
-               const std::vector<Item>& paid = {});
+               const std::vector<Item>& paid = {}, bool page_copy = false);
 
 }  // namespace settlements

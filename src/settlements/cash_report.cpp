@@ -274,6 +274,7 @@ std::vector<std::string> cashReportLines(Session& s, const CashReport& r) {
   out.push_back(who);
   const int papier = std::max(2, static_cast<int>(s.vars()[shell::J_PAPIER]));
   for (int i = 0; i < papier; ++i) out.push_back("");
+  if (print::isPagePrinter(print::printerKind(s))) out.push_back(std::string(print::kPageEject));
   return out;
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/print/channel.h"
 #include "master/operators.h"
 #include "rt/term/keys.h"
+#include "settlements/batch_notes.h"
 #include "settlements/cash_opening.h"
 #include "settlements/matching.h"
+#include "settlements/open_items_print.h"
 #include "settlements/settlements_testing.h"
 
 namespace settlements {
@@ -247,6 +250,49 @@ TEST(CashReport, ACashOnlyOperatorSeesHisOwnCashAndAnotherPeriodWhole) {
   EXPECT_NE(dialog.find("Nr operatora            : 5"), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("01.02.2014"), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("28.02.2014"), std::string::npos) << dialog;
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The prints end as the printer needs: a page printer ejects its page,
+// a needle printer is fed blank lines; the open-items list opens with the
+// printer's set-up.
+TEST(CashReport, ThePrintsFollowThePrinter) {
+  for (const char* printer : {"PACKARD", "EPSON"}) {
+    SCOPED_TRACE(printer);
+    const bool page = std::string(printer) == "PACKARD";
+    SettleStation st;
+    st.s->vars().set(shell::M_DRUKARKA, rt::Value(printer));
+    st.s->vars().set(shell::M_NAZWISKO, rt::Value("JAN KASJER"));
+    st.party('O', "P1");
+    st.post('O', "P1", "FV", "1", 10.00, 0);
+
+    CashReport r;
+    const std::vector<std::string> report = cashReportLines(*st.s, r);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back() == "\f", page);
+
+    BatchNotes b{"NOU", "1", st.s->today(), "RABAT", grosze(5.00), 'O', "P1"};
+    const std::vector<std::string> list = batchNotes(*st.s, b, false);
+    ASSERT_GE(list.size(), 14u);
+    size_t blank = 0;
+    for (size_t i = list.size(); i > 0 && list[i - 1].empty(); --i) ++blank;
+    EXPECT_EQ(blank, page ? 0u : 14u);
+    if (page) {
+      EXPECT_EQ(list.back(), "\f");
+    }
+
+    const std::vector<std::string> items = ALT_D_DRUK(*st.s, 'O', "P1");
+    ASSERT_FALSE(items.empty());
+    EXPECT_TRUE(
+        items[0].starts_with(page ? print::sequence(print::PrinterKind::kPage, print::Role::kBody)
+                                  : print::DRUK(' ', 5)))
+        << items[0];
+  }
 }
 
 }  // namespace

@@ -414,3 +414,37 @@ TEST(Cash, AKw1AndItsKp1AreStoredTogetherOrNotAtAll) {
 
 }  // namespace
 }  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A receipt number typed past a gap comes down to just after the highest
+// receipt stored, unless "KP_NRD.TXT" says to keep it; other kinds and a
+// first receipt keep theirs.
+TEST(Cash, ATypedReceiptNumberPastAGapComesDown) {
+  struct Case {
+    bool marker;
+    const char* rd;
+    const char* want;
+  };
+  for (const Case& c : {Case{false, "KP ", "       4"}, Case{true, "KP ", "      10"},
+                        Case{false, "KW ", "      10"}}) {
+    SCOPED_TRACE(std::string(c.rd) + (c.marker ? " KP_NRD" : ""));
+    SettleStation st(c.marker ? std::initializer_list<const char*>{"KP_NRD.TXT"}
+                              : std::initializer_list<const char*>{});
+    st.party('O', "K1");
+    CashDocument d = kp(st, "K1", 10.00);
+    d.rd = c.rd;
+    d.nrd = "3";
+    auto first = storeCash(*st.s, d);
+    ASSERT_TRUE(first.ok()) << first.status().message();
+    EXPECT_EQ(first->nrd, "       3");
+    d.nrd = "10";
+    auto next = storeCash(*st.s, d);
+    ASSERT_TRUE(next.ok()) << next.status().message();
+    EXPECT_EQ(next->nrd, c.want);
+  }
+}
+
+}  // namespace
+}  // namespace settlements

@@ -6,6 +6,7 @@
 #include "master/operators.h"
 #include "master/parties.h"
 #include "rt/core/xtext.h"
+#include "rt/io/file.h"
 #include "rt/table/fields.h"
 #include "rt/text/codepage.h"
 #include "rt/text/picture.h"
@@ -15,10 +16,12 @@
 #include "settlements/cash_print.h"
 #include "settlements/document_view.h"
 #include "settlements/netting_note.h"
+#include "settlements/scratch.h"
 #include "shell/base/byname.h"
 #include "shell/base/dialogs.h"
 #include "shell/base/globals.h"
 #include "shell/base/markers.h"
+#include "shell/base/params.h"
 #include "shell/base/register.h"
 #include "shell/base/vars.h"
 #include "store/edit.h"
@@ -146,6 +149,18 @@ rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
   return r;
 }
 
+std::string severalPartiesFlag(Session& s) { return "NIP_FA" + print::stationDigits(s) + ".TXT"; }
+
+rt::Status raiseSeveralPartiesFlag(Session& s) {
+  std::string data;
+  if (s.paths().exists(shell::kParamFile)) {
+    auto r = rt::io::readWholeFile(s.fs(), s.path(shell::kParamFile));
+    if (!r.ok()) return r.status();
+    data = *r;
+  }
+  return rt::io::writeFileAtomic(s.fs(), s.paths().lower(severalPartiesFlag(s)), data);
+}
+
 rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd) {
   int count = 0;
   for (const Item& i : m.markedItems()) {
@@ -211,8 +226,13 @@ bool headerRate(Session& s, const Item& i) {
 
 class Screen {
  public:
-  Screen(Session& s, char kto, std::string odb, std::vector<Item> items)
-      : s_(s), kto_(kto), odb_(std::move(odb)), m_(std::move(items)), br_(src_, options()) {
+  Screen(Session& s, char kto, std::string odb, std::vector<Item> items, bool keep_register)
+      : s_(s),
+        kto_(kto),
+        odb_(std::move(odb)),
+        m_(std::move(items)),
+        br_(src_, options()),
+        keep_register_(keep_register) {
     reload();
     columns();
   }
@@ -257,6 +277,16 @@ class Screen {
       t.say(24, col, key, k::Attr{15, 0});
   }
   void viewDocument();
+  // Opened from the register's list (no mode), the list's rows stay in
+  // sight below the screen's own.
+  void clearOwnRows() {
+    k::Terminal& t = s_.term();
+    const k::Attr c = t.colors().standard;
+    if (!keep_register_) return t.screen().clear(0, 0, 24, 79, c);
+    t.screen().clear(0, 0, 12, 79, c);
+    t.screen().clear(23, 0, 24, 79, c);
+  }
+  bool receiptCorrected(const Item& item);
   void printMarked();
   void told(const Status& st, std::string_view not_done) {
     if (st.code() == rt::Code::kInvalid)
@@ -277,7 +307,8 @@ class Screen {
   Marking m_;
   rt::ui::MemorySource src_;
   rt::ui::Browser br_;
-  bool several_paid_ = false;   // several parties' payments stay open
+  bool keep_register_;
+  bool several_paid_ = false;   // payments per item made: the marking is done
   bool currency_view_ = false;  // raw amounts and rates instead of PLN
   bool done_ = false;
   bool leave_ = false;  // a step asked to leave the screen
@@ -422,6 +453,11 @@ void Screen::payment() {
   if (pick == 0) return reset();
   const std::string rd = choices[static_cast<size_t>(pick - 1)].second;
   if (rd == "WEZWANIE" || rd == "PRZYPOMNIENIE") {
+    // The letters read the marked items from the station's scratch.
+    if (Status st = writeScratch(s_, m_); !st.ok()) {
+      say(s_, st.message());
+      return reset();
+    }
     (void)shell::callByName(s_, rd);
     return reset();
   }
@@ -436,6 +472,8 @@ void Screen::payment() {
     if (!st.ok()) told(st, "dowod nie zapisany");
     // The payments made this way stay open: the next Esc settles nothing.
     several_paid_ = true;
+    st = raiseSeveralPartiesFlag(s_);
+    if (!st.ok()) told(st, severalPartiesFlag(s_) + " nie zapisany");
     return;
   }
   auto r = PP_DODAJ(s_, m_, rd, text);
@@ -448,7 +486,7 @@ void Screen::payment() {
   if (rt::beginsEq(rd, "PP"))
     (void)shell::callByName(s_, "PP_DRUK");
   else
-    (void)printCash(s_, r->item.rd, r->nrd, paid);
+    (void)printCash(s_, r->item.rd, r->nrd, paid, true);
   if (bankDate(*r, rd)) leave_ = true;
 }
 
@@ -622,8 +660,9 @@ void Screen::itemRate() {
 void Screen::viewDocument() {
   const Item* i = current();
   if (!i) return;
-  if (periodDirOf(i->data) != std::string(s_.vars()[shell::HH])) {
-    auto lines = earlierDocument(s_, *i);
+  const Item item = *i;
+  if (periodDirOf(item.data) != std::string(s_.vars()[shell::HH])) {
+    auto lines = earlierDocument(s_, item);
     if (!lines.ok()) return say(s_, lines.status().message());
     const std::vector<std::string> l = *lines;
     (void)print::VIEW_DRUK(
@@ -632,13 +671,37 @@ void Screen::viewDocument() {
           for (const std::string& line : l) print::out(x).line(line);
         },
         print::NAZWA_PLIK(s_, "PODGLAD"));
-    return;
+  } else {
+    (void)documents::DBU_DOW(s_, documents::Mode::kView, item.rd, item.nrd);
+    clearOwnRows();
+    keyLine();
+    (void)br_.refreshAll();
+    markedSaldo();
   }
-  (void)documents::DBU_DOW(s_, documents::Mode::kView, i->rd, i->nrd);
-  s_.term().screen().clear(0, 0, 24, 79, s_.term().colors().standard);
-  keyLine();
-  (void)br_.refreshAll();
-  markedSaldo();
+  if (receiptCorrected(item)) leave_ = true;
+}
+
+// A goods receipt whose payable item no longer says what its header posts
+// may take the header's amount; the party's turnover is rebuilt then.
+bool Screen::receiptCorrected(const Item& item) {
+  auto due = receiptPayable(s_, item);
+  if (!due.ok()) {
+    say(s_, due.status().message());
+    return false;
+  }
+  if (!*due || **due == item.ma) return false;
+  const std::string amount = rt::trimAll(rt::transform(Value(zl(**due)), "999 999 999.99"));
+  if (!shell::OKNO(s_, "Poprawic zobowiazanie " + item.reference() + " na " + amount + " ?", "N"))
+    return false;
+  Status st = correctPayable(s_, item, **due);
+  if (!st.ok()) {
+    told(st, "zobowiazanie nie poprawione");
+    return false;
+  }
+  st = rebuild(s_, item.kto.empty() ? kto_ : item.kto[0], item.odb);
+  if (!st.ok()) told(st, "obroty nie przeliczone");
+  say(s_, "Poprawilem fa_n");
+  return true;
 }
 
 // Alt-F3: the marked documents with goods, one after another, by the
@@ -656,10 +719,13 @@ void Screen::printMarked() {
 }
 
 bool Screen::run() {
+  if (Status st = writeScratch(s_, m_); !st.ok()) {
+    say(s_, st.message());
+    return false;
+  }
   k::Terminal& t = s_.term();
   const k::Region saved = t.screen().saveAll();
-  const k::Attr c = t.colors().standard;
-  t.screen().clear(0, 0, 24, 79, c);
+  clearOwnRows();
   keyLine();
   br_.setFrame([this](k::Screen&) { totals(); });
   shell::KeyTable keys([this](int n) { return master::PRAWA(s_, n); });
@@ -691,10 +757,13 @@ bool Screen::run() {
     loop.leave();
   });
   keys.on(k::K_ESC, [this, &loop] {
-    if (m_.balanced() && !m_.markedItems().empty()) {
-      if (several_paid_)
-        several_paid_ = false;
-      else if (shell::OKNO(s_, "ROZLICZYC ?", "T"))
+    // Payments per item count as balancing the marking, as a payment
+    // added to it does.
+    if ((m_.balanced() || several_paid_) && !m_.markedItems().empty()) {
+      const std::string flag = severalPartiesFlag(s_);
+      if (s_.paths().exists(flag))
+        store::logFailure(s_, s_.fs().remove(s_.path(flag)), flag);
+      else if (!several_paid_ && shell::OKNO(s_, "ROZLICZYC ?", "T"))
         settleMarked();
     }
     s_.term().screen().clear(23, 44, 23, 79, s_.term().colors().standard);
@@ -720,12 +789,13 @@ bool Screen::run() {
     Status st = rebuildAll(s_, kto_);
     if (!st.ok()) told(st, "obroty nie przeliczone");
   });
-  keys.on(k::K_ENTER, [this] {
+  keys.on(k::K_ENTER, [this, &loop] {
     const Item* i = current();
     if (i && rt::exactEq(i->rd, "KO "))
       review(false);
     else
       viewDocument();
+    if (leave_) loop.leave();
   });
   keys.on(k::K_F9, [this] { review(false); });
   keys.on(k::altF(4), [this] { itemRate(); }).right(7).when([this] {
@@ -744,7 +814,13 @@ bool Screen::run() {
           [this] {
             currency_view_ = !currency_view_;
             const master::PartyRegister* r = master::partyRegisterOf(kto_);
-            s_.term().say(12, 0,
+            // Customers with e-mail and remarks keep their title a row lower.
+            const rt::table::WorkArea* reg = r ? &s_.areas().area(r->area) : nullptr;
+            const int row = kto_ == 'O' && reg && reg->used() && rt::table::has(*reg, "E_MAIL") &&
+                                    rt::table::has(*reg, "E_UWAGI")
+                                ? 13
+                                : 12;
+            s_.term().say(row, 0,
                           rt::fromUtf8(r ? r->title : "") + std::string(10, ' ') +
                               (currency_view_ ? "TAB - tresc         " : "TAB = SALDO WALUTOWE"),
                           k::Attr{15, 4});
@@ -768,7 +844,7 @@ bool FA_N_ROZLICZANIE(Session& s, int mode) {
     say(s, items.status().message());
     return false;
   }
-  Screen screen(s, kto, odb, *items);
+  Screen screen(s, kto, odb, *items, mode == 0);
   return screen.run();
 }
 

@@ -38,6 +38,13 @@ rt::Result<StoredCash> PP_DODAJ(Session& s, Marking& m, std::string_view rd,
 // for markings spanning several parties; none is added to the marking.
 rt::Status ODB_PP_DODAJ(Session& s, const Marking& m, std::string_view rd);
 
+// The station's flag file "NIP_FA" + station + ".TXT": payments made per
+// item for several parties stand open until the next Esc of the matching
+// screen, which removes the flag instead of settling.
+std::string severalPartiesFlag(Session& s);
+// Leaves the flag: a copy of the parameter file (empty when there is none).
+rt::Status raiseSeveralPartiesFlag(Session& s);
+
 // NOWE_M_NODB: the party's name split into the two print lines.
 std::pair<std::string, std::string> NOWE_M_NODB(std::string_view name);
 

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/print/channel.h"
 #include "master/parties.h"
+#include "rt/io/file.h"
+#include "rt/table/fields.h"
 #include "rt/term/keys.h"
+#include "rt/text/picture.h"
+#include "settlements/cash_print.h"
+#include "settlements/document_view.h"
 #include "settlements/netting_note.h"
+#include "settlements/scratch.h"
 #include "settlements/settlements_testing.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -208,8 +215,15 @@ TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
   st.post('O', "A1", "FV", "1", 30.00, 0);
   st.post('O', "A2", "FV", "2", 45.00, 0);
   onParty(st, "A1");
-  st.term.pushKeys({'+', k::K_F3, k::K_ENTER, k::K_ESC});
+  const std::string flag = st.s->paths().lower(severalPartiesFlag(*st.s));
+  EXPECT_EQ(severalPartiesFlag(*st.s), "NIP_FA01.TXT");
+  bool flagged = false;
+  st.term.pushKeys({'+', k::K_F3, k::K_ENTER});
+  st.term.pushAction([&] { flagged = st.s->fs().exists(flag); });
+  st.term.pushKey(k::K_ESC);
   EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s, 157));
+  EXPECT_TRUE(flagged);
+  EXPECT_FALSE(st.s->fs().exists(flag));
   EXPECT_TRUE(st.journal().empty());
   for (const auto& [code, amount] : {std::pair{"A1", 3000}, std::pair{"A2", 4500}}) {
     auto open = st.items('O', code);
@@ -218,6 +232,25 @@ TEST(Matching, PaymentsForSeveralPartiesStayOpen) {
     EXPECT_EQ(open[1].ma, amount) << code;
     EXPECT_TRUE(*accountAgrees(*st.s, 'O', code)) << code;
   }
+}
+
+// The flag is the station's file: left by an earlier screen, it keeps the
+// next Esc from settling a balanced marking, once.
+TEST(Matching, TheSeveralPartiesFlagOutlivesTheScreen) {
+  SettleStation st;
+  st.party('O', "A3");
+  st.post('O', "A3", "FV", "1", 123.00, 0);
+  st.post('O', "A3", "KP", "1", 0, 123.00, "0");
+  ASSERT_TRUE(raiseSeveralPartiesFlag(*st.s).ok());
+  onParty(st, "A3");
+  st.term.pushKeys({'+', k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_TRUE(st.journal().empty());
+  EXPECT_FALSE(st.s->paths().exists(severalPartiesFlag(*st.s)));
+  st.term.pushKeys({'+', k::K_ESC});
+  st.term.pushText("T");  // "ROZLICZYC ?"
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_EQ(st.journal().size(), 2u);
 }
 
 // A EUR invoice at 4.0: the list shows its PLN value; the receipt made from
@@ -256,7 +289,13 @@ TEST(Matching, CurrencyViewAndTheItemsText) {
   std::string pln_row, raw_row;
   st.term.pushAction([&] { pln_row = st.term.rowText(2); });
   st.term.pushKey(k::K_TAB);
-  st.term.pushAction([&] { raw_row = st.term.rowText(2); });
+  std::string title;
+  st.term.pushAction([&] {
+    raw_row = st.term.rowText(2);
+    const rt::table::WorkArea& zo = st.area(store::kZoArea);
+    const bool lower = rt::table::has(zo, "E_MAIL") && rt::table::has(zo, "E_UWAGI");
+    title = st.term.rowText(lower ? 13 : 12);
+  });
   st.term.pushKeys({k::K_TAB, k::K_F4});
   st.term.pushText("ZA PAZDZIERNIK 2013");
   st.term.pushKeys({k::K_ENTER, k::K_ESC});
@@ -264,6 +303,7 @@ TEST(Matching, CurrencyViewAndTheItemsText) {
   EXPECT_NE(pln_row.find("400.00"), std::string::npos) << pln_row;
   EXPECT_NE(raw_row.find("100.00"), std::string::npos) << raw_row;
   EXPECT_NE(raw_row.find("EUR      4.000000"), std::string::npos) << raw_row;
+  EXPECT_TRUE(title.starts_with("         ROZRACHUNKI Z ODBIORCAMI          TAB - tresc")) << title;
   EXPECT_TRUE(st.messages.has("Poprawilem fa_n"));
   EXPECT_EQ(st.items('O', "E2")[0].tresc, "ZA PAZDZIERN");
 }
@@ -284,12 +324,24 @@ TEST(Matching, TheCustomerRegisterReachesTheMatchingScreen) {
   st.post('O', "!A1", "FV", "1", 123.00, 0);
   st.post('O', "!A1", "KP", "1", 0, 123.00, "0");
   std::string matching;
+  int marked_rows = 0;
   st.term.pushKeys({k::K_F2, k::K_F2});
-  st.term.pushAction([&] { matching = st.term.screenText(); });
+  st.term.pushAction([&] {
+    matching = st.term.screenText();
+    // The party's row of the list stays in sight below, in white on blue
+    // over its whole width (its highlight gone).
+    for (int r = 13; r < 23; ++r)
+      if (st.term.rowText(r).starts_with("!A1")) {
+        ++marked_rows;
+        for (int c : {0, 1, 40, 79})
+          EXPECT_EQ(st.term.screen().at(r, c).attr, (k::Attr{15, 1})) << c;
+      }
+  });
   st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_DOWN, k::K_SPACE, k::K_F10, k::K_ESC, k::K_ESC});
   EXPECT_TRUE(master::DBU_ZO(*st.s, 1));
   EXPECT_NE(matching.find("Spacja-Zaznaczenie"), std::string::npos) << matching;
   EXPECT_NE(matching.find("KP -       1"), std::string::npos) << matching;
+  EXPECT_EQ(marked_rows, 1);
   EXPECT_EQ(st.journal().size(), 2u);
   EXPECT_EQ(st.account('O', "!A1"), (Turnover{0, 0}));
 }
@@ -540,6 +592,282 @@ TEST(Matching, EnterOpensTheDocumentOfTheWorkingPeriod) {
   EXPECT_TRUE(said);
   EXPECT_NE(back.find("FV -      77"), std::string::npos) << back;
   EXPECT_NE(back.find("F10-ROZLICZENIE"), std::string::npos) << back;
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A goods receipt of January: 100.00 net, 23.00 VAT, nothing paid.
+void januaryReceipt(SettleStation& st, rt::Date jan) {
+  st.s->vars().set(shell::HH, rt::Value("14\\01"));
+  ASSERT_TRUE(store::createTable(*st.s, "dowod"));
+  st.s->vars().set(shell::HH, rt::Value("14\\03"));
+  rt::table::WorkArea h;
+  ASSERT_TRUE(h.open(st.s->path("14\\01\\dowod.dbf")).ok());
+  ASSERT_TRUE(h.appendBlank().ok());
+  for (const auto& [f, v] :
+       std::initializer_list<std::pair<const char*, rt::Value>>{{"R_P", rt::Value("P")},
+                                                                {"S_Z", rt::Value("Z")},
+                                                                {"RD", rt::Value("PZ ")},
+                                                                {"NRD", rt::Value("       5")},
+                                                                {"DATA", rt::Value(jan)},
+                                                                {"KTO", rt::Value("D")},
+                                                                {"ODB", rt::Value("S1")},
+                                                                {"SPZ", rt::Value("P")},
+                                                                {"NETTO", rt::Value(100.0)},
+                                                                {"VAT", rt::Value(23.0)},
+                                                                {"KWOTA", rt::Value(0.0)},
+                                                                {"MAG", rt::Value("1")}})
+    ASSERT_TRUE(h.put(f, v).ok());
+  ASSERT_TRUE(h.commit().ok());
+  ASSERT_TRUE(h.close().ok());
+}
+
+// Enter on a goods receipt whose payable item says less than its header
+// posts: after the view the correction is offered; taken, the item and
+// the account follow the header and the screen is left; refused, or
+// already right, nothing moves.
+TEST(Matching, EnterOnAGoodsReceiptCorrectsItsPayableFromTheHeader) {
+  struct Case {
+    double stored;
+    const char* answer;  // "" when no question may come
+    Grosze ma_after;
+  };
+  const Case cases[] = {{100.00, "T", 12300}, {100.00, "N", 10000}, {123.00, "", 12300}};
+  const rt::Date jan = rt::Date::fromYmd(2014, 1, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SettleStation st;
+    januaryReceipt(st, jan);
+    st.party('D', "S1");
+    st.post('D', "S1", "PZ", "5", 0, c.stored, "1", "", 0, jan);
+    st.s->vars().set(shell::M_KTO, rt::Value("D"));
+    st.s->vars().set(shell::M_ODB, rt::Value(rt::padRight("S1", 8)));
+    std::string asked;
+    st.term.pushKey(k::K_ENTER);
+    st.term.pushKey(k::K_ESC);  // the viewer
+    if (*c.answer) {
+      st.term.pushAction([&] { asked = st.term.screenText(); });
+      st.term.pushText(c.answer);
+    }
+    if (std::string(c.answer) != "T") st.term.pushKey(k::K_ESC);
+    EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+    if (*c.answer) {
+      EXPECT_NE(asked.find("Poprawic zobowiazanie PZ-5 na 123.00 ?"), std::string::npos) << asked;
+    }
+    auto open = st.items('D', "S1");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].ma, c.ma_after);
+    EXPECT_EQ(st.account('D', "S1"), (Turnover{0, c.ma_after}));
+  }
+}
+
+// The receipt's header of the working period is found by kind and number,
+// its payable the whole value past a million;
+// another kind asks for nothing.
+TEST(Matching, TheReceiptPayableOfTheWorkingPeriod) {
+  SettleStation st;
+  st.party('D', "S2");
+  store::Edit e(*st.s);
+  e.append(st.area(store::kDowodArea))
+      .set(store::dowod::R_P, rt::Value("P"))
+      .set(store::dowod::S_Z, rt::Value("Z"))
+      .set(store::dowod::RD, rt::Value("PZ "))
+      .set(store::dowod::NRD, rt::Value("      41"))
+      .set(store::dowod::KTO, rt::Value("D"))
+      .set(store::dowod::ODB, rt::Value("S2"))
+      .set(store::dowod::MAG, rt::Value("1"))
+      .set(store::dowod::SPZ, rt::Value("P"))
+      .set(store::dowod::DATA, rt::Value(st.s->today()))
+      .set(store::dowod::NETTO, rt::Value(1000000.0))
+      .set(store::dowod::VAT, rt::Value(230000.0))
+      .set(store::dowod::KWOTA, rt::Value(200000.0));
+  ASSERT_TRUE(e.write().ok());
+  const Item pz = st.post('D', "S2", "PZ", "41", 0, 1.00);
+  const Item fv = st.post('D', "S2", "FV", "41", 0, 1.00);
+  auto due = receiptPayable(*st.s, pz);
+  ASSERT_TRUE(due.ok()) << due.status().message();
+  ASSERT_TRUE(due->has_value());
+  EXPECT_EQ(**due, 123000000);  // the payment stands on the other side
+  auto none = receiptPayable(*st.s, fv);
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// F3 stores its receipt and prints it; printed directly on a page printer
+// a second copy follows the original on a page of its own, on another
+// printer, or through the viewer, none.
+TEST(Matching, F3PrintsASecondCopyOnAPagePrinter) {
+  SettleStation st;
+  st.party('O', "K7");
+  st.post('O', "K7", "FV", "7", 80.00, 0);
+  onParty(st, "K7");
+  st.term.pushKeys({k::K_HOME, k::K_SPACE, k::K_F3});
+  st.term.pushKey(k::K_ENTER);  // DOWOD KP
+  st.term.pushKey(k::K_ESC);    // no printer ready
+  st.term.pushKey(k::K_ESC);
+  st.term.pushText("N");
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  auto open = st.items('O', "K7");
+  ASSERT_EQ(open.size(), 2u);
+  const Item kp = open[1];
+  ASSERT_EQ(kp.rd, "KP ");
+  struct Case {
+    const char* printer;
+    bool page_copy;
+    size_t copies;
+  };
+  for (const Case& c :
+       {Case{"PACKARD", true, 2}, Case{"EPSON", true, 1}, Case{"PACKARD", false, 1}}) {
+    SCOPED_TRACE(std::string(c.printer) + (c.page_copy ? " F3" : " form"));
+    st.s->vars().set(shell::M_DRUKARKA, rt::Value(c.printer));
+    auto lines = cashPrint(*st.s, kp.rd, kp.nrd, {}, c.page_copy);
+    ASSERT_TRUE(lines.ok());
+    size_t originals = 0, copies = 0, ejects = 0;
+    for (const std::string& l : *lines) {
+      originals += l.find("ORYGINAL") != std::string::npos;
+      copies += l.find("KOPIA") != std::string::npos;
+      ejects += l.starts_with("\f");
+    }
+    EXPECT_EQ(originals, 1u);
+    EXPECT_EQ(copies, c.copies - 1);
+    EXPECT_EQ(ejects, c.copies - 1);
+    EXPECT_EQ(lines->size() % c.copies, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The netting note follows the printer: its set-up first, and on a page
+// printer fewer blank lines and a page eject where a needle printer feeds
+// five lines.
+TEST(Matching, TheNettingNoteFollowsThePrinter) {
+  struct Case {
+    const char* printer;
+    std::string setup;
+    size_t blank_before_title;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"EPSON",
+       "\x1B"
+       "3\x1C\x1B!\x11",
+       2,
+       {"", "", "", "", "", ""}},
+      {"PACKARD", print::sequence(print::PrinterKind::kPage, print::Role::kBody), 1, {"\f", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    SettleStation st;
+    st.s->vars().set(shell::M_DRUKARKA, rt::Value(c.printer));
+    st.party('O', "K4");
+    st.post('O', "K4", "FV", "2", 100.00, 0);
+    st.post('O', "K4", "KP", "7", 0, 60.00, "0");
+    Marking m(st.items('O', "K4"));
+    m.markAll();
+    const std::vector<std::string> note = KOMPENSDRUK(*st.s, m);
+    ASSERT_GT(note.size(), 10u);
+    EXPECT_TRUE(note[0].starts_with(c.setup));
+    size_t title = 0;
+    while (title < note.size() && !note[title].starts_with(".  ")) ++title;
+    ASSERT_LT(title, note.size());
+    size_t blank = 0;
+    for (size_t i = title; i > 0 && note[i - 1].empty(); --i) ++blank;
+    EXPECT_EQ(blank, c.blank_before_title);
+    size_t data = note.size();
+    while (data > 0 && !note[data - 1].starts_with("DATA : ")) --data;
+    ASSERT_GT(data, 0u);
+    EXPECT_EQ(std::vector<std::string>(note.begin() + static_cast<long>(data), note.end()), c.tail);
+  }
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// A letter chosen in F3 finds the party's items in the station's scratch,
+// the marked ones "X"; a scratch that cannot be made ends the screen.
+TEST(Matching, TheLettersReadTheMarkedItemsFromTheStationsScratch) {
+  SettleStation st;
+  st.party('O', "L1");
+  st.post('O', "L1", "FV", "1", 40.00, 0);
+  st.post('O', "L1", "FV", "2", 12345.67, 0);
+  st.post('O', "L1", "KP", "1", 0, 5.00, "0");
+  onParty(st, "L1");
+  std::vector<std::string> rows;
+  st.s->routines().add("WEZWANIE", [&rows](shell::Session& x, shell::Args) {
+    rt::table::WorkArea a;
+    EXPECT_TRUE(a.open(x.paths().lower(scratchTable(x))).ok());
+    for (rt::Status s = a.goTop(); s.ok() && !a.eof(); s = a.skip(1))
+      rows.push_back(rt::table::text(a, "ZAP") + rt::table::text(a, "RD") +
+                     rt::trimAll(rt::table::text(a, "NRD")) + " " +
+                     rt::transform(rt::Value(rt::table::number(a, "OBWN")), "9999999.99"));
+    EXPECT_TRUE(a.close().ok());
+    return rt::Value(true);
+  });
+  st.term.pushKeys({k::K_UP, k::K_SPACE, k::K_F3, k::K_DOWN, k::K_DOWN, k::K_ENTER, k::K_ESC});
+  EXPECT_TRUE(FA_N_ROZLICZANIE(*st.s));
+  EXPECT_EQ(scratchTable(*st.s), "rob\\fa_n01.dbf");
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{" FV 1      40.00", "XFV 2   12345.67", " KP 1       0.00"}));
+
+  SettleStation broken;
+  // A directory where the table should be.
+  ASSERT_TRUE(broken.s->fs().makeDirs(broken.s->paths().lower(scratchTable(*broken.s))).ok());
+  onParty(broken, "L1");
+  EXPECT_FALSE(FA_N_ROZLICZANIE(*broken.s));
+  EXPECT_TRUE(broken.messages.has("Plik rob\\fa_n01.dbf niedostepny"));
+}
+
+}  // namespace
+}  // namespace settlements
+
+namespace settlements {
+namespace {
+
+// The netting note printed again from the journal names the party's
+// second and third name lines; the note of a marking only the second.
+TEST(Matching, TheReprintedNettingNoteNamesTheThirdNameLine) {
+  SettleStation st({"NODB2.TXT"});
+  st.party('O', "K5", "PIERWSZA");
+  const rt::table::WorkArea& zo = st.area(store::kZoArea);
+  if (!rt::table::has(zo, "NODB2")) GTEST_SKIP() << "the customers have no third name line";
+  auto acc = findAccount(*st.s, 'O', "K5");
+  ASSERT_TRUE(acc.ok());
+  store::Edit e(*st.s);
+  e.record(*acc->area, acc->rec)
+      .set(store::zo::NODB1, rt::Value("DRUGA"))
+      .set(store::zo::NODB2, rt::Value("TRZECIA"));
+  ASSERT_TRUE(e.write().ok());
+  const Item fv = st.post('O', "K5", "FV", "2", 100.00, 0);
+  Batch b;
+  b.entries = {fv};
+  auto named = [](const std::vector<std::string>& lines, const std::string& n) {
+    return std::find(lines.begin(), lines.end(), std::string(22, ' ') + n) != lines.end();
+  };
+  const auto again = KOMPENS_8_DRUK(*st.s, fv, b);
+  EXPECT_TRUE(named(again, "DRUGA"));
+  EXPECT_TRUE(named(again, "TRZECIA"));
+  Marking m({fv});
+  m.markAll();
+  const auto note = KOMPENSDRUK(*st.s, m);
+  EXPECT_TRUE(named(note, "DRUGA"));
+  EXPECT_FALSE(named(note, "TRZECIA"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "settlements/netting_note.h"
 
+#include "documents/print/channel.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
 #include "rt/text/picture.h"
@@ -15,13 +16,18 @@ namespace {
 
 std::string money(Grosze g) { return rt::transform(Value(zl(g)), "@Z 999 999 999.99"); }
 
+bool pagePrinter(Session& s) { return print::isPagePrinter(print::printerKind(s)); }
+
 // The company's heading and the party's address block.
 void heading(Session& s, const Item& party_of, const rt::Date& date, int rule,
              std::vector<std::string>& out) {
+  const bool page = pagePrinter(s);
+  const std::string setup = page ? print::sequence(s, print::Role::kBody) : print::DRUK(0x1C, 0x11);
   rt::table::WorkArea& firma = s.areas().area(store::kFirmaArea);
+  out.push_back(setup);
   if (firma.used() && firma.goTo(1).ok()) {
-    out.push_back(rt::trimRight(store::get(firma, store::firma::NODB)) + std::string(24, ' ') +
-                  date.dtoc() + " r.");
+    out.back() += rt::trimRight(store::get(firma, store::firma::NODB)) + std::string(24, ' ') +
+                  date.dtoc() + " r.";
     out.push_back(rt::trimAll(store::get(firma, store::firma::KODB)) + " " +
                   rt::trimAll(store::get(firma, store::firma::MODB)));
     out.push_back("ul. " + rt::trimAll(store::get(firma, store::firma::UODB)));
@@ -34,12 +40,17 @@ void heading(Session& s, const Item& party_of, const rt::Date& date, int rule,
     out.push_back(in + rt::trimRight(store::get(a, store::zo::NODB)));
     const std::string n1 = rt::trimRight(store::get(a, store::zo::NODB1));
     if (!n1.empty()) out.push_back(in + n1);
+    // The reprint from the journal names the third name line too.
+    if (rule == 67 && rt::table::has(a, "NODB2")) {
+      const std::string n2 = rt::trimRight(rt::table::text(a, "NODB2"));
+      if (!n2.empty()) out.push_back(in + n2);
+    }
     out.push_back(in + rt::trimAll(store::get(a, store::zo::KODB)) + " " +
                   rt::trimAll(store::get(a, store::zo::MODB)));
     out.push_back(in + "ul. " + rt::trimAll(store::get(a, store::zo::UODB)));
   }
   out.push_back("");
-  out.push_back("");
+  if (!page) out.push_back("");
   out.push_back(rule == 69 ? ".                  POWIADOMIENIE O KOMPENSACIE"
                            : "                   POWIADOMIENIE O KOMPENSACIE");
   out.push_back("");
@@ -48,7 +59,8 @@ void heading(Session& s, const Item& party_of, const rt::Date& date, int rule,
 // With the marker "KOD_ODB.TXT" the party's code (and its KOMU) stands
 // above the signature, for the firm's filing of the note.
 void footer(Session& s, const Item& party_of, const rt::Date& date, std::vector<std::string>& out) {
-  out.push_back("");
+  const bool page = pagePrinter(s);
+  if (!page) out.push_back("");
   const std::string code = rt::trimAll(party_of.odb);
   if (shell::marker(s, shell::Marker::kKodOdb) && !code.empty()) {
     std::string komu;
@@ -60,9 +72,14 @@ void footer(Session& s, const Item& party_of, const rt::Date& date, std::vector<
   out.push_back("");
   out.push_back("");
   out.push_back(std::string(42, ' ') + "podpis" + std::string(13, ' '));
-  for (int i = 0; i < 5; ++i) out.push_back("");
+  for (int i = 0; i < (page ? 3 : 5); ++i) out.push_back("");
   out.push_back("DATA : " + date.dtoc() + " r.             ................................. ");
-  for (int i = 0; i < 6; ++i) out.push_back("");
+  if (page) {
+    out.push_back(std::string(print::kPageEject));
+  } else {
+    for (int i = 0; i < 5; ++i) out.push_back("");
+  }
+  out.push_back("");
 }
 
 std::string saldo(Grosze wn, Grosze ma, int blanks) {

@@ -141,7 +141,14 @@ void KOR_ZO(shell::Session& s, std::string_view name) {
       store::logFailure(s, s.fs().remove(s.path(base + ext)), base + ext);
 }
 
-Header readHeader(WorkArea& d) {
+struct Entry {
+  uint32_t recno = 0;
+  std::string key;  // the stamp
+};
+
+}  // namespace
+
+Header readHeader(const WorkArea& d) {
   namespace v = store::dowod;
   Header h;
   h.r_p = text(d, v::R_P);
@@ -170,13 +177,6 @@ Header readHeader(WorkArea& d) {
   h.tez = number(d, v::TEZ);
   return h;
 }
-
-struct Entry {
-  uint32_t recno = 0;
-  std::string key;  // the stamp
-};
-
-}  // namespace
 
 Posting settlementOf(const Header& h, const documents::Kind& kind, const ReplayContext& c) {
   Posting p;

@@ -14,6 +14,7 @@
 
 #include "documents/kinds.h"
 #include "rt/core/date.h"
+#include "rt/table/workarea.h"
 #include "shell/base/session.h"
 
 namespace settlements {
@@ -25,6 +26,9 @@ struct Header {
   double netto = 0, vat = 0, reszta = 0, kwota = 0, kurs = 0, kurs_1 = 0, tez = 0;
   double r_bm = 0, x_bm = 0, y_bm = 0;  // loyalty points earned and spent
 };
+
+// The current header of a dowod table.
+Header readHeader(const rt::table::WorkArea& d);
 
 // What the replay knows beside the header: the markers it reads and the
 // farmer levy's cut-over date and period.

@@ -2,6 +2,7 @@
 // matchings from the journal (USUN_PAROWANIA) and the prints of a party's
 // open items (ALT_D_DRUK, FA_N_WAL).
 #include <map>
+#include <utility>
 
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
@@ -64,16 +65,21 @@ rt::Result<int> USUN_PAROWANIA(Session& s, char kto, std::string_view odb) {
 
 std::vector<std::string> ALT_D_DRUK(Session& s, char kto, std::string_view odb) {
   std::vector<std::string> out;
+  // The printer's set-up leads the first line.
+  std::string setup = print::isPagePrinter(print::printerKind(s))
+                          ? print::sequence(s, print::Role::kBody)
+                          : print::DRUK(' ', 5);
   WorkArea& firma = s.areas().area(store::kFirmaArea);
   if (firma.used() && firma.goTo(1).ok()) {
     for (std::string_view f : {"NODB", "NODB1", "NODB2", "NODB3", "NODB4"}) {
       const std::string n = rt::trimRight(rt::table::text(firma, f));
-      if (!n.empty()) out.push_back(n);
+      if (!n.empty()) out.push_back(std::exchange(setup, std::string()) + n);
     }
     out.push_back(rt::trimRight(store::get(firma, store::firma::UODB)) + std::string(27, ' '));
     out.push_back(rt::trimAll(store::get(firma, store::firma::KODB)) + " " +
                   rt::trimAll(store::get(firma, store::firma::MODB)));
   }
+  if (!setup.empty()) out.insert(out.begin(), setup);
   out.push_back("");
   out.push_back("Wydruk nierozliczonych operacji");
   out.push_back("");
