@@ -16,6 +16,7 @@
 #include "rt/term/keys.h"
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
 #include "shell/base/hooks.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -124,19 +125,108 @@ const char* reductionBlock(shell::Session& s, const Document& d, bool fresh, dou
   return nullptr;
 }
 
+// The rate typed over a line: "ZW" and "NP" pass, a number above 23 is 23
+// (25 stays with NORWEGIA.TXT), any other number right-aligned; "" when
+// the entry is no rate at all.
+std::string typedRate(shell::Session& s, std::string_view typed, int width) {
+  const std::string t = rt::trimAll(typed);
+  if (t == "ZW" || t == "NP") return rt::padRight(t, static_cast<size_t>(width));
+  if (t.empty() || t.find_first_not_of("0123456789.,") != std::string::npos) return {};
+  std::string n = t;
+  std::replace(n.begin(), n.end(), ',', '.');
+  const double r = std::atof(n.c_str());
+  if (r > 23 && !(r == 25 && shell::marker(s, shell::Marker::kNorwegia))) n = "23";
+  return rt::padLeft(n, static_cast<size_t>(width)).substr(0, static_cast<size_t>(width));
+}
+
+// The line's values again at its (new) rate, gross or net as the line is.
+rt::Status revalue(WorkArea& dd) {
+  const double qty = dnum(dd, "ILOSC"), price = dnum(dd, "CENA");
+  const double rate = vatRate(rt::table::text(dd, "PODATEK0"));
+  if (rt::beginsEq(rt::table::text(dd, "NB"), "B")) {
+    const double gross = shell::NEWROUND(qty * price, 2);
+    return store::putFields(dd, {{"BRUTTO", Value(gross)},
+                                 {"PODATEK", Value(stored(gross * rate / (rate + 100), 2))},
+                                 {"WARTOSC", Value(gross)}});
+  }
+  const double net = stored(qty * price, 2);
+  const double vat = stored(net * rate / 100, 2);
+  return store::putFields(
+      dd, {{"WARTOSC", Value(net)}, {"PODATEK", Value(vat)}, {"BRUTTO", Value(net + vat)}});
+}
+
+// A register name that only right 1 may write over.
+bool protectedName(std::string_view name) {
+  return !name.empty() && std::string_view("*+-^#@").find(name[0]) != std::string_view::npos;
+}
+
+// The item the stock area stands on takes what was typed over its line:
+// the name (not in a service warehouse, without J_WIELE_W, and a protected
+// name only for right 1), the unit unless the item is sold by "KG " or
+// "SZT", and the classification code; under its lock.
+void updateItem(shell::Session& s, const std::string& name, const std::string& jm,
+                const std::string* pkwiu) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  if (!a.used() || a.eof()) return;
+  const std::string mag = rt::padRight(store::get(a, as::MAG), 1);
+  const std::string service = s.vars()[shell::J_MAG_U];
+  const std::string own = rt::trimAll(store::get(a, as::NAZWA));
+  const bool name_ok = !(rt::trimAll(mag).size() && service.find(mag) != std::string::npos) &&
+                       rt::beginsEq(s.vars()[shell::J_WIELE_W], "N") &&
+                       (own.empty() || !protectedName(own) || shell::hooks(s).PRAWA(s, 1));
+  const std::string own_jm = store::get(a, as::JM);
+  store::Edit e(s);
+  auto& r = e.record(a, a.recno());
+  bool any = false;
+  if (name_ok && !rt::exactEq(rt::trimAll(name), own)) {
+    r.set(as::NAZWA, Value(name));
+    any = true;
+  }
+  if (own_jm != "KG " && own_jm != "SZT" && !rt::exactEq(rt::trimAll(jm), rt::trimAll(own_jm))) {
+    r.set(as::JM, Value(jm));
+    any = true;
+  }
+  if (pkwiu && !rt::exactEq(rt::trimAll(*pkwiu), rt::trimAll(store::get(a, as::PKWIU)))) {
+    r.set(as::PKWIU, Value(*pkwiu));
+    any = true;
+  }
+  if (!any) return;
+  if (const rt::Status st = e.write(); !st.ok())
+    store::showEditFailure(s, st, "kartoteka nie poprawiona");
+}
+
 // JEST_P3: the line's name (and its unit when the name is not blank) typed
-// over; an emptied name is the item's again. Sale lines are only shown to
-// operators without rights 7 and 8.
+// over; with GET_VAT.TXT on sale kinds its VAT rate, and on sale kinds but
+// export ones its PKWiU. An emptied name is the item's again. On sale kinds
+// operators without rights 7 and 8 only see the fields, unless GET_VAT.TXT
+// exists. What changed goes into the item record too.
 void JEST_P3(shell::Session& s, const Document& d, int row) {
   WorkArea& dd = lines(s);
-  const bool edits = !d.kind.sale() || shell::hooks(s).PRAWA(s, 7) || shell::hooks(s).PRAWA(s, 8);
+  const bool sale = d.kind.sale();
+  const bool get_vat = sale && shell::marker(s, shell::Marker::kGetVat);
+  const bool edits = !sale || get_vat || shell::hooks(s).PRAWA(s, 7) || shell::hooks(s).PRAWA(s, 8);
+  const bool with_pkwiu = sale && (!d.kind.has(store::Keyword::kExport) || d.kind.is("S "));
   const bool export_name = nameHasAny(s, "EXPORT");
-  Value name(rt::padRight(rt::table::text(dd, "NAZWA"), 30));
-  Value jm(rt::padRight(rt::table::text(dd, "JM"), 3));
-  if (!edits) return;
-  rt::ui::Form f(s.term());
+  const int vat_width = shell::marker(s, shell::Marker::kVat13_5) ? 4 : 2;
+  const std::string old_name = rt::table::text(dd, "NAZWA"), old_jm = rt::table::text(dd, "JM");
+  const std::string old_pkwiu = rt::table::text(dd, "PKWIU");
+  const std::string old_rate = rt::table::text(dd, "PODATEK0");
+  Value name(rt::padRight(old_name, 30));
+  Value jm(rt::padRight(old_jm, 3));
+  Value rate(rt::padRight(rt::trimAll(old_rate), static_cast<size_t>(vat_width)));
+  Value pkwiu(rt::padRight(old_pkwiu, 10));
+  k::Terminal& t = s.term();
+  if (get_vat) t.say(7, 13, "VAT");
+  if (with_pkwiu) t.say(7, 23, "PKWiU:");
+  rt::ui::Form f(t);
   f.get(row, kNameCol, name, std::string(30, export_name ? 'X' : '!'));
-  f.get(7, 5, jm, "!!!");
+  if (!rt::trimAll(old_name).empty()) f.get(7, 5, jm, "!!!");
+  if (get_vat) f.get(7, 17, rate, std::string(static_cast<size_t>(vat_width), '!'));
+  if (with_pkwiu) f.get(7, 30, pkwiu, "!!!!!!!!!!");
+  if (!edits) {
+    f.display();
+    return;
+  }
   f.read();
   if (f.abandoned()) return;
   std::string typed = name.text();
@@ -144,8 +234,21 @@ void JEST_P3(shell::Session& s, const Document& d, int row) {
     const WorkArea& a = s.areas().area(store::kAsArea);
     typed = store::get(a, as::NAZWA);
   }
-  const rt::Status st = store::putFields(dd, {{"NAZWA", Value(typed)}, {"JM", Value(jm.text())}});
-  if (!st.ok()) store::showEditFailure(s, st);
+  std::string new_rate;
+  if (get_vat) new_rate = typedRate(s, rate.text(), vat_width);
+  rt::Status st = store::putFields(dd, {{"NAZWA", Value(typed)}, {"JM", Value(jm.text())}});
+  if (st.ok() && with_pkwiu) st = store::putFields(dd, {{"PKWIU", Value(pkwiu.text())}});
+  if (st.ok() && !new_rate.empty()) st = store::putFields(dd, {{"PODATEK0", Value(new_rate)}});
+  if (!st.ok()) return store::showEditFailure(s, st);
+  if (!new_rate.empty()) {
+    if (st = revalue(dd); !st.ok()) return store::showEditFailure(s, st);
+    t.say(row, 71, rt::transform(Value(dnum(dd, "BRUTTO")), "99999999"));
+    showTotals(s);
+  }
+  const std::string now_pkwiu = rt::table::text(dd, "PKWIU");
+  if (!rt::exactEq(typed, old_name) || !rt::exactEq(jm.text(), old_jm) ||
+      (with_pkwiu && !rt::exactEq(now_pkwiu, old_pkwiu)))
+    updateItem(s, typed, jm.text(), with_pkwiu ? &now_pkwiu : nullptr);
 }
 
 // The bar-code field comes before the code when the stock table has bar

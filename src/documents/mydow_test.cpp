@@ -824,3 +824,106 @@ TEST(LineScreen, ADocumentInACurrencyShowsItsRateAboveTheLines) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Up in the quantity with GET_VAT.TXT: the rate typed over the line values
+// it anew; the PKWiU goes to the item too.
+TEST(LineScreen, UpInTheQuantityTakesTheLineRateAndPkwiu) {
+  struct Case {
+    const char* what;
+    const char* rate;    // typed over the line's rate
+    const char* stored;  // the line's rate after
+    double vat;          // of 2 × 10.00
+    const char* marker;
+  } cases[] = {{"a lower rate", "8", " 8", 1.60, "GET_VAT.TXT"},
+               {"above 23 is 23", "30", "23", 4.60, "GET_VAT.TXT"},
+               {"25 kept in Norway", "25", "25", 5.00, "NORWEGIA.TXT"},
+               {"exempt", "ZW", "ZW", 0, "GET_VAT.TXT"}};
+  for (const Case& c : cases) {
+    LineStation st("FV ", {"GET_VAT.TXT", c.marker});
+    st.term.pushText("A");
+    st.term.pushKeys({K_ENTER, K_UP, K_ENTER, K_ENTER, K_CTRL_Y});  // name, unit kept
+    st.term.pushText(c.rate);
+    st.term.pushKeys({K_ENTER, K_CTRL_Y});
+    st.term.pushText("99.99");
+    st.term.pushKey(K_ENTER);
+    st.term.pushText("2");
+    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.term.pushAction([&] {
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::table::text(dd, "PODATEK0"), c.stored) << c.what;
+      EXPECT_NEAR(rt::table::number(dd, "WARTOSC"), 20, 1e-9) << c.what;
+      EXPECT_NEAR(rt::table::number(dd, "PODATEK"), c.vat, 1e-9) << c.what;
+      EXPECT_EQ(rt::trimAll(rt::table::text(dd, "PKWIU")), "99.99") << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+    EXPECT_EQ(rt::trimAll(rt::table::text(a, as::PKWIU)), "99.99") << c.what;
+  }
+}
+
+// Without GET_VAT.TXT a seller lacking rights 7 and 8 only sees the fields:
+// what is typed next is the quantity.
+TEST(LineScreen, ASellerWithoutTheRightsOnlySeesTheLineFields) {
+  LineStation st("FV ");
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7 && n != 8; };
+  st.term.pushText("A");
+  st.term.pushKeys({K_ENTER, K_UP});
+  st.capture();
+  st.term.pushText("2");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 2);
+    EXPECT_EQ(rt::trimRight(rt::table::text(dd, "NAZWA")), "TOWAR A");
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_NE(st.row(7).find("PKWiU:"), std::string::npos) << st.row(7);
+  EXPECT_EQ(st.row(7).find("VAT "), st.row(7).find("VAT 23")) << st.row(7);
+}
+
+// A name typed over a line renames its item unless the register name is
+// protected ("*+-^#@") and the operator lacks right 1.
+TEST(LineScreen, ANameTypedOverALineRenamesItsItem) {
+  struct Case {
+    const char* what;
+    const char* own;  // the item's name before
+    bool right1;
+    const char* after;
+  } cases[] = {{"plain", "TOWAR A", false, "NOWA NAZWA"},
+               {"protected", "*TOWAR A", false, "*TOWAR A"},
+               {"protected, right 1", "*TOWAR A", true, "NOWA NAZWA"}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ");
+    const bool r1 = c.right1;
+    shell::hooks(*st.s).PRAWA = [r1](shell::Session&, int n) { return n != 1 || r1; };
+    {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::NAZWA, Value(c.own));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.term.pushText("A");
+    st.term.pushKeys({K_ENTER, K_UP, K_CTRL_Y});
+    st.term.pushText("NOWA NAZWA");
+    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.term.pushText("2");
+    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+    EXPECT_EQ(rt::trimRight(rt::table::text(a, as::NAZWA)), c.after) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
