@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "documents/as_edycja.h"
@@ -367,8 +368,27 @@ std::string scaleKey(shell::Session& s, const std::string& code) {
   return code;
 }
 
+// Whether the warehouse is on the operator's own list M_NR_MAG (any
+// warehouse when the list is empty).
+bool ownWarehouse(shell::Session& s, std::string_view mag) {
+  const std::string list = rt::trimAll(std::string(s.vars()[shell::M_NR_MAG]));
+  return list.empty() || (!mag.empty() && list.find(mag[0]) != std::string::npos);
+}
+
+// The warehouses a scanned code may lead to: the operator's own, and with
+// "KOD13" in the company name and no list of one's own, the line's.
+std::function<bool(std::string_view)> scanWarehouses(shell::Session& s, const std::string& mag) {
+  const bool line_only =
+      nameHasAny(s, "KOD13") && rt::trimAll(std::string(s.vars()[shell::M_NR_MAG])).empty();
+  return [&s, mag, line_only](std::string_view m) {
+    if (line_only) return rt::exactEq(rt::padRight(m, 1), rt::padRight(mag, 1));
+    return ownWarehouse(s, m);
+  };
+}
+
 // The stock record of the item a pack code of "as_zb" holds; 0 when none.
-uint32_t packItem(shell::Session& s, const std::string& code) {
+uint32_t packItem(shell::Session& s, const std::string& code,
+                  const std::function<bool(std::string_view)>& take) {
   if (!s.paths().exists("as_zb.dbf")) return 0;
   WorkArea packs(s.fs());
   if (!packs.open(s.path("as_zb.dbf"), "AS_ZB_L").ok()) return 0;
@@ -379,7 +399,7 @@ uint32_t packItem(shell::Session& s, const std::string& code) {
       break;
     }
   (void)packs.close();
-  return item.empty() ? 0 : master::items::barcodeOwner(s, item, 0);
+  return item.empty() ? 0 : master::items::barcodeOwnerIn(s, item, take);
 }
 
 }  // namespace
@@ -504,6 +524,10 @@ bool ZNALEZIONY(shell::Session& s, const Document& d, std::string_view mag, std:
     found = a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found();
     return found;
   }
+  if (!ownWarehouse(s, mag)) {
+    say(s, "To nie jest twoj magazyn");
+    return false;
+  }
   if (const std::string why = warehouseRefusal(s, d, mag); !why.empty()) {
     say(s, why, rt::beginsEq(why, "Z mag ") ? 5 : 1);
     return false;
@@ -611,9 +635,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       typed = b;
     } else if (b.size() >= 4) {
       const std::string stored_code = master::items::normaliseScan(s, scaleKey(s, b));
-      uint32_t rec = master::items::barcodeOwner(s, stored_code, 0);
+      const auto take = scanWarehouses(s, mag);
+      uint32_t rec = master::items::barcodeOwnerIn(s, stored_code, take);
       // A pack's own code leads to the item it holds.
-      if (!rec) rec = packItem(s, stored_code);
+      if (!rec) rec = packItem(s, stored_code, take);
       if (rec) {
         WorkArea& a = s.areas().area(store::kAsArea);
         if (a.goTo(rec).ok()) {

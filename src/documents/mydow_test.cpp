@@ -927,3 +927,64 @@ TEST(LineScreen, ANameTypedOverALineRenamesItsItem) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// The operator's own warehouses (M_NR_MAG): a scan is taken by the record
+// of the code in one of them, a code typed elsewhere is refused.
+TEST(LineScreen, TheOperatorsWarehouseListBoundsScansAndCodes) {
+  struct Case {
+    const char* what;
+    const char* list;
+    const char* then_typed;  // the code typed when the scan finds nothing
+    const char* mag;         // the line's, "" when none stands
+    int bells;
+  } cases[] = {{"the code's record in the own warehouse", "2", "", "2", 0},
+               {"none of one's own: nine beeps, the code typed is refused", "3", "A", "", 9}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {"KOD13.TXT"});
+    {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::KOD13, Value("5901234123457"));
+      e.append(a)
+          .set(as::MAG, Value("2"))
+          .set(as::INDEKS, Value("A2"))
+          .set(as::NAZWA, Value("TOWAR A W 2"))
+          .set(as::JM, Value("SZT"))
+          .set(as::PODATEK0, Value("23"))
+          .set(as::CENA, Value(10.0))
+          .set(as::ILOSC, Value(100.0))
+          .set(as::KOD13, Value("5901234123457"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.s->vars().set(shell::M_NR_MAG, Value(c.list));
+    const int bells = st.term.bells();
+    st.term.pushText("5901234123457");
+    st.term.pushKey(K_ENTER);
+    if (*c.then_typed) {
+      st.term.pushText(c.then_typed);
+      st.term.pushKey(K_ENTER);
+    } else {
+      st.term.pushText("2");
+      st.term.pushKeys({K_ENTER, K_ENTER});
+    }
+    st.term.pushAction([&] {
+      EXPECT_EQ(st.term.bells() - bells, c.bells) << c.what;
+      EXPECT_EQ(lineCount(*st.s), *c.mag ? 1 : 0) << c.what;
+      if (!*c.mag) return;
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::table::text(dd, "MAG"), c.mag) << c.what;
+      EXPECT_EQ(rt::trimRight(rt::table::text(dd, "INDEKS")), "A2") << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    EXPECT_EQ(st.messages.has("To nie jest twoj magazyn"), !*c.mag) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
