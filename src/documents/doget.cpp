@@ -1,12 +1,14 @@
 #include "documents/doget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "documents/as_edycja.h"
+#include "documents/header.h"
 #include "documents/pricing_levels.h"
 #include "documents/pricing_session.h"
 #include "documents/reserve.h"
@@ -402,6 +404,61 @@ uint32_t packItem(shell::Session& s, const std::string& code,
   return item.empty() ? 0 : master::items::barcodeOwnerIn(s, item, take);
 }
 
+// KARTA_29: the card scanned again, "Weryfikacja karty: " on row 24, up to
+// 13 digits or "M"; a read of 8 or 10 characters is a good card.
+std::string KARTA_29(shell::Session& s) {
+  k::Terminal& t = s.term();
+  k::Screen& sc = t.screen();
+  const k::Region saved = sc.save(24, 0, 24, 79);
+  sc.clear(24, 0, 24, 79, t.colors().standard);
+  t.say(24, 0, "Weryfikacja karty: ");
+  Value code(std::string(13, ' '));
+  (void)ask(s, 24, 19, code, std::string(13, 'X'));
+  std::string read;
+  for (char c : rt::trimAll(code.text()))
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == 'M') read += c;
+  if (read.size() == 8 || read.size() == 10) {
+    t.say(24, 50, "  DOBRA KARTA  ");
+    (void)t.pause(3);
+  }
+  sc.restore(saved);
+  return read;
+}
+
+// A customer card scanned into the bar-code field (codes "29..." with
+// KARTA29.TXT). A typed card (10 characters taking a second or more) is
+// refused; on sales a card gives the document discount, and a card of 8 or
+// 10 characters names the party, from the register or the new-party form.
+void customerCard(shell::Session& s, Document& d, std::string code, double seconds) {
+  if (code.size() == 10 && seconds >= 1) {
+    say(s, "Cos kombinujesz");
+    return;
+  }
+  if (d.kind.sale() && code.size() > 4) {
+    rt::Result<DiscountResult> r = ZROB_RABAT(s, DiscountRun{});
+    if (!r.ok())
+      store::showEditFailure(s, r.status(), "rabat nie udzielony");
+    else
+      tell(s, r->notices);
+  }
+  if (code.size() != 8 && code.size() != 10) return;
+  if (code.size() == 8 && code[2] != '0') code = KARTA_29(s);
+  if (code.size() != 8 && code.size() != 10) return;
+  std::string party = code.substr(3);
+  if (shell::marker(s, shell::Marker::kKod13OdbDashes))
+    party = rt::trimAll(d.h.M_ODB).empty() ? std::string("DETAL   ") : d.h.M_ODB;
+  std::optional<double> bonus;
+  const bool known = takeCardParty(s, d, party, bonus);
+  publish(s, d);
+  if (!known) (void)NOWY_ODB(s, d);
+  publish(s, d);
+  EKRAN(s, d);
+  if (bonus) {
+    const std::string b = rt::trimAll(rt::strNum(*bonus, 12, 2));
+    s.term().say(4, 80 - static_cast<int>(b.size()), b, k::Attr{15, 0, true});
+  }
+}
+
 }  // namespace
 
 bool warehouseColumn(shell::Session& s, const Document& d) {
@@ -609,6 +666,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     const bool any = rt::beginsEq(s.vars()[shell::J_KOD13ZN], "T");
     s.term().say(row, kCodeCol, "KOD ");
     Value bar(std::string(static_cast<size_t>(w), ' '));
+    // The field is timed from its first key: a card is scanned, not typed.
+    k::Terminal& t = s.term();
+    if (!t.nextKey()) t.keyboard({t.inkey(0)});
+    const double first_key = t.now();
     const int key =
         ask(s, row, kCodeCol + 4, bar, std::string(static_cast<size_t>(w), any ? 'X' : '9'));
     // Esc or Up skips the code as well: a new line goes, an old one stays.
@@ -618,6 +679,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       setRemarksCount(d, *count);
       publish(s, d);
       store::showMessage(s, "[" + *count + "]", 1);
+      continue;
+    }
+    if (rt::beginsEq(b, "29") && shell::marker(s, shell::Marker::kKarta29)) {
+      customerCard(s, d, b, s.term().now() - first_key);
       continue;
     }
     // The finishing code ends the entry as F5 would, once there is a total.

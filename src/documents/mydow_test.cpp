@@ -988,3 +988,60 @@ TEST(LineScreen, TheOperatorsWarehouseListBoundsScansAndCodes) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Customer cards scanned into the bar-code field with KARTA29.TXT: the
+// party from the card's digits, a typed card refused, an 8-character card
+// scanned again, an unknown card opening the new-party form.
+TEST(LineScreen, ACustomerCardNamesTheParty) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;  // pieces of the scan, a second apart
+    const char* again;               // the verification scan, "" when none
+    const char* odb;                 // the party after
+    const char* nodb;
+    const char* message;
+  } cases[] = {
+      {"scanned", {"2900012345"}, "", "0012345 ", "KARTA DZIESIEC", ""},
+      {"typed: too slow for a scanner", {"29000", "12345"}, "", "KLIENT  ", "", "Cos kombinujesz"},
+      {"eight characters, scanned again", {"29112345"}, "29112345", "12345   ", "KARTA OSIEM", ""},
+      {"unknown: the new-party form", {"2900099999"}, "", "0099999 ", "", ""}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {"KOD13.TXT", "KARTA29.TXT"});
+    {
+      store::Edit e(*st.s);
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value("0012345 "))
+          .set(store::zo::NODB, Value("KARTA DZIESIEC"));
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value("12345   "))
+          .set(store::zo::NODB, Value("KARTA OSIEM"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    std::string shown;
+    for (size_t i = 0; i < c.typed.size(); ++i) {
+      if (i) st.term.pushWait(1.5);
+      st.term.pushText(c.typed[i]);
+    }
+    st.term.pushKey(K_ENTER);
+    if (*c.again) {
+      st.term.pushAction([&] { shown = st.term.text(24, 0, 19); });
+      st.term.pushText(c.again);
+      st.term.pushKey(K_ENTER);
+      st.term.pushAction([&] { shown += st.term.text(24, 50, 15); });
+    }
+    if (std::string(c.odb) == "0099999 ") st.term.pushKey(K_ESC);  // the new-party form
+    st.term.pushKey(K_ESC);  // the bar-code field again: no line
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    EXPECT_EQ(st.d.h.M_ODB, c.odb) << c.what;
+    EXPECT_EQ(rt::trimRight(st.d.h.M_NODB), c.nodb) << c.what;
+    if (*c.message) EXPECT_TRUE(st.messages.has(c.message)) << c.what;
+    if (*c.again) EXPECT_EQ(shown, "Weryfikacja karty:   DOBRA KARTA  ") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
