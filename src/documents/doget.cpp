@@ -472,8 +472,28 @@ void showTotals(shell::Session& s) {
   if (here) store::logFailure(s, dd.goTo(here), "dd");
 }
 
+LineSwitches& lineSwitches(shell::Session& s) { return s.services<LineSwitches>(); }
+
+double afterWeightLoss(shell::Session& s, const Document& d, double qty) {
+  const WorkArea& a = s.areas().area(store::kAsArea);
+  if (!d.kind.sale() || !lineSwitches(s).weight_loss || !rt::table::has(a, "UBYTEK")) return qty;
+  if (!rt::beginsEq(store::get(a, as::JM), "KG")) return qty;
+  const double loss = rt::table::number(a, "UBYTEK");
+  if (loss <= 0) return qty;
+  auto date = [&](std::string_view f) {
+    if (!rt::table::has(a, f)) return rt::Date();
+    auto v = a.get(f);
+    return v.ok() ? v->date() : rt::Date();
+  };
+  const rt::Date from = date("UBYTEK_D1"), to = date("UBYTEK_D2");
+  if (from.empty() && to.empty()) return qty;
+  if ((!from.empty() && d.h.M_DATA < from) || (!to.empty() && d.h.M_DATA > to)) return qty;
+  return stored(qty - qty * loss / 100, 2);
+}
+
 bool JEST_POPRAWIACZ(shell::Session& s, const Document& d) {
   if (d.mode != Mode::kNew) return true;
+  if (lineSwitches(s).receipt_corrections) return true;
   if (!rt::beginsEq(s.vars()[shell::J_SD_POPRA], "N")) return true;
   return shell::hooks(s).PRAWA(s, 7);
 }
@@ -789,6 +809,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
   double qty = before != 0 ? before : (zero_first ? 0 : 1);
   const std::string qmask = quantityMask(s, d);
   std::optional<Priced> p;
+  std::optional<double> weighed;
   // Up in the price field goes back to the quantity.
   for (bool back = true; back;) {
     back = false;
@@ -806,6 +827,9 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       }
       double entered = q.num();
       if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);
+      // The loss is taken once: a reduced quantity confirmed stays.
+      if (fresh && !(weighed && entered == *weighed))
+        weighed = entered = afterWeightLoss(s, d, entered);
       if (const char* block = reductionBlock(s, d, fresh, before, entered, typed)) {
         say(s, block);
         if (fresh) return giveUp(Removal::kQuantity);

@@ -7,6 +7,7 @@
 
 #include "documents/cash_voucher.h"
 #include "documents/finish.h"
+#include "documents/line_keys_rest.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
 #include "documents/print/channel.h"
@@ -371,6 +372,7 @@ void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
     (void)JAKA_WARTOSC(s);
     hooks.redraw();
   });
+  bindRestKeys(s, d, keys, hooks);
 }
 
 }  // namespace documents

@@ -1045,3 +1045,146 @@ TEST(LineScreen, ACustomerCardNamesTheParty) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Weight loss of an item sold by "KG": a new sale line loses UBYTEK %
+// until Alt-U switches the rule off.
+TEST(LineScreen, AltUSwitchesTheWeightLossOfNewSaleLines) {
+  LineStation st("FV ", {"UBYTEK.AS"});
+  {
+    store::Edit e(*st.s);
+    e.append(st.area(store::kAsArea))
+        .set(as::MAG, Value("1"))
+        .set(as::INDEKS, Value("K"))
+        .set(as::NAZWA, Value("SER NA WAGE"))
+        .set(as::JM, Value("KG "))
+        .set(as::PODATEK0, Value("23"))
+        .set(as::CENA, Value(20.0))
+        .set(as::ILOSC, Value(100.0))
+        .set(as::UBYTEK, Value(2.5))
+        .set(as::UBYTEK_D1, Value(st.s->today() - 1));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.type("K", "10");
+  st.keepPrice();
+  st.term.pushKey(altKey('U'));
+  st.term.pushKey(K_DOWN);
+  st.type("K", "10");
+  st.keepPrice();
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    std::vector<double> qty;
+    for (rt::Status g = dd.goTop(); g.ok() && !dd.eof(); g = dd.skip(1))
+      qty.push_back(rt::table::number(dd, "ILOSC"));
+    EXPECT_EQ(qty, (std::vector<double>{9.75, 10}));
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.told("ubytki WYŁĄCZONE"));
+}
+
+// Alt-E: the document's currency and rate, shown above the lines.
+TEST(LineScreen, AltESetsTheCurrencyAndRate) {
+  LineStation st("FV ");
+  st.type("A", "1");
+  st.keepPrice();
+  st.term.pushKey(altKey('E'));
+  st.term.pushText("EUR");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("4.25");
+  st.term.pushKey(K_ENTER);
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(st.d.h.M_WALUTA, "EUR");
+  EXPECT_DOUBLE_EQ(st.d.h.M_KURS, 4.25);
+  EXPECT_NE(st.row(6).find("EUR,Kurs:     4.250000"), std::string::npos) << st.row(6);
+}
+
+// Alt-P lets a receipt's operator of right 1 correct its lines.
+TEST(LineScreen, AltPOpensAReceiptsLinesToCorrection) {
+  LineStation st("SD ");
+  st.s->vars().set(shell::J_SD_POPRA, Value("N"));
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7; };
+  st.type("A", "5");
+  st.keepPrice();
+  st.term.pushKey(altKey('P'));
+  st.term.pushKeys({K_ENTER, K_ENTER});  // the line again, its code kept
+  st.term.pushText("3");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 3);
+    EXPECT_EQ(st.stock("A", as::REZERWA0), 3);
+  });
+  st.term.pushKeys({K_ESC, 'T', 'N'});
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.told("poprawianie paragonu WŁĄCZONE"));
+}
+
+// Keys whose work belongs to screens not built yet name their routine.
+TEST(LineScreen, KeysOfOtherPartsSayTheyAreNotAvailable) {
+  struct Case {
+    const char* rd;
+    int key;
+    const char* marker;
+    const char* message;
+  } cases[] = {
+      {"PZ ", altKey('M'), "", "PZ_METKA - funkcja jeszcze niedostepna"},
+      {"FV ", K_F12, "KELNER.TXT", "RACHUNEK_BONUJACY - funkcja jeszcze niedostepna"},
+      {"FV ", ctrlF(3), "", "SZYBKA_ROTACJA - funkcja jeszcze niedostepna"},
+      {"FV ", altF(3), "", "SZYBKA_ROTACJA - funkcja jeszcze niedostepna"},
+      {"FV ", shiftF(1), "", "OPERACJE_KONTRAHENTA - funkcja jeszcze niedostepna"},
+      {"FV ", shiftF(12), "", "Marza grupowa - funkcja niedostepna"},
+      {"FV ", K_BS, "", "Rabat za karte stalego klienta - funkcja niedostepna"},
+  };
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {c.marker});
+    st.useKind(c.rd);
+    if (std::string(c.rd) == "PZ ") {
+      st.term.pushKey(K_ESC);
+    } else {
+      st.type("A", "1");
+      st.keepPrice();
+    }
+    st.term.pushKey(c.key);
+    std::string shown;
+    st.term.pushAction([&] { shown = st.term.screenText(); });
+    st.term.pushWait(3);  // the message goes by itself
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.message;
+    EXPECT_TRUE(st.messages.has(c.message) || shown.find(c.message) != std::string::npos)
+        << c.message << "\n"
+        << shown;
+  }
+}
+
+// Shift-F2: a discount for the lines of one warehouse and code prefix.
+TEST(LineScreen, ShiftF2DiscountsOneGroupOfLines) {
+  LineStation st("FV ");
+  st.type("A", "1");
+  st.keepPrice();
+  st.term.pushKey(K_DOWN);
+  st.type("B", "1");
+  st.keepPrice();
+  st.term.pushKey(shiftF(2));
+  st.term.pushText("1A");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("10");
+  st.term.pushKey(K_ENTER);
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    std::vector<double> price;
+    for (rt::Status g = dd.goTop(); g.ok() && !dd.eof(); g = dd.skip(1))
+      price.push_back(rt::table::number(dd, "CENA"));
+    EXPECT_EQ(price, (std::vector<double>{9, 5}));
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
