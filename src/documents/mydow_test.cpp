@@ -1038,8 +1038,12 @@ TEST(LineScreen, ACustomerCardNamesTheParty) {
     EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
     EXPECT_EQ(st.d.h.M_ODB, c.odb) << c.what;
     EXPECT_EQ(rt::trimRight(st.d.h.M_NODB), c.nodb) << c.what;
-    if (*c.message) EXPECT_TRUE(st.messages.has(c.message)) << c.what;
-    if (*c.again) EXPECT_EQ(shown, "Weryfikacja karty:   DOBRA KARTA  ") << c.what;
+    if (*c.message) {
+      EXPECT_TRUE(st.messages.has(c.message)) << c.what;
+    }
+    if (*c.again) {
+      EXPECT_EQ(shown, "Weryfikacja karty:   DOBRA KARTA  ") << c.what;
+    }
   }
 }
 
