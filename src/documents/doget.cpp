@@ -198,6 +198,31 @@ void updateItem(shell::Session& s, const std::string& name, const std::string& j
     store::showEditFailure(s, st, "kartoteka nie poprawiona");
 }
 
+// After the line's quantity, a name typed over it that the register still
+// lacks goes there: where the register has none, or on purchases (not at
+// packaging firms), never over a sale item's name with J_WIELE_W or in a
+// service warehouse, and a protected name only for right 1.
+void keepTypedName(shell::Session& s, const Document& d) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  WorkArea& dd = lines(s);
+  if (!a.used() || a.eof()) return;
+  const std::string typed = rt::trimRight(rt::table::text(dd, "NAZWA"));
+  const std::string own = rt::trimAll(store::get(a, as::NAZWA));
+  if (typed.empty() || rt::exactEq(rt::trimAll(typed), own) || nameHasAny(s, "OPAKOWANIA")) return;
+  const std::string mag = rt::padRight(store::get(a, as::MAG), 1);
+  const std::string service = s.vars()[shell::J_MAG_U];
+  const bool in_service = !rt::trimAll(mag).empty() && service.find(mag) != std::string::npos;
+  if (d.kind.sale() && !own.empty() &&
+      (rt::beginsEq(s.vars()[shell::J_WIELE_W], "T") || in_service))
+    return;
+  if (!own.empty() && !d.kind.purchase()) return;
+  if (protectedName(own) && !shell::hooks(s).PRAWA(s, 1)) return;
+  store::Edit e(s);
+  e.record(a, a.recno()).set(as::NAZWA, Value(typed));
+  if (const rt::Status st = e.write(); !st.ok())
+    store::showEditFailure(s, st, "kartoteka nie poprawiona");
+}
+
 // JEST_P3: the line's name (and its unit when the name is not blank) typed
 // over; with GET_VAT.TXT on sale kinds its VAT rate, and on sale kinds but
 // export ones its PKWiU. An emptied name is the item's again. On sale kinds
@@ -810,6 +835,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
   const std::string qmask = quantityMask(s, d);
   std::optional<Priced> p;
   std::optional<double> weighed;
+  bool retyped = false;  // the line's name was open to typing
   // Up in the price field goes back to the quantity.
   for (bool back = true; back;) {
     back = false;
@@ -822,7 +848,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
         return k::K_ESC;
       }
       if (qkey == k::K_UP) {
-        if (!(d.kind.is("SD ") && !shell::hooks(s).PRAWA(s, 17))) JEST_P3(s, d, row);
+        if (!(d.kind.is("SD ") && !shell::hooks(s).PRAWA(s, 17))) {
+          JEST_P3(s, d, row);
+          retyped = true;
+        }
         continue;
       }
       double entered = q.num();
@@ -848,6 +877,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       store::showEditFailure(s, st);
       return giveUp(Removal::kQuantity);
     }
+    if (retyped && onItem(s, mag, typed)) keepTypedName(s, d);
     if (rt::Status st = REZ_RE(s, d); !st.ok()) {
       // Without the reservation the line cannot stand: nothing is skipped.
       store::showEditFailure(s, st, "pozycja nie przyjeta");

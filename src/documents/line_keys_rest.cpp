@@ -181,6 +181,7 @@ void bindRestKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
     bool& on = lineSwitches(s).always_quantity;
     on = !on;
     hooks.redraw();
+    if (on) s.term().say(9, 46, "ILOSC", k::Attr{15, 0});
   });
   keys.on(k::altKey('U'), [&s, hooks] {
     if (!rt::table::has(s.areas().area(store::kAsArea), "UBYTEK")) return;

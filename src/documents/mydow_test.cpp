@@ -897,11 +897,15 @@ TEST(LineScreen, ANameTypedOverALineRenamesItsItem) {
     const char* own;  // the item's name before
     bool right1;
     const char* after;
+    const char* wiele = "N";  // J_WIELE_W
   } cases[] = {{"plain", "TOWAR A", false, "NOWA NAZWA"},
                {"protected", "*TOWAR A", false, "*TOWAR A"},
-               {"protected, right 1", "*TOWAR A", true, "NOWA NAZWA"}};
+               {"protected, right 1", "*TOWAR A", true, "NOWA NAZWA"},
+               {"many-line names keep the register's", "TOWAR A", true, "TOWAR A", "T"},
+               {"many-line names: a register without one", "", true, "NOWA NAZWA", "T"}};
   for (const Case& c : cases) {
     LineStation st("WZ ");
+    st.s->vars().set(shell::J_WIELE_W, Value(c.wiele));
     const bool r1 = c.right1;
     shell::hooks(*st.s).PRAWA = [r1](shell::Session&, int n) { return n != 1 || r1; };
     {
@@ -914,7 +918,8 @@ TEST(LineScreen, ANameTypedOverALineRenamesItsItem) {
     st.term.pushText("A");
     st.term.pushKeys({K_ENTER, K_UP, K_CTRL_Y});
     st.term.pushText("NOWA NAZWA");
-    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.term.pushKey(K_ENTER);
+    if (*c.own) st.term.pushKey(K_ENTER);  // the unit, offered beside a name
     st.term.pushText("2");
     st.term.pushKeys({K_ENTER, K_ENTER});
     st.leave();
