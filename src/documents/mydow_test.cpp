@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "documents/documents_testing.h"
 #include "documents/doget.h"
 #include "documents/loop.h"
@@ -1149,6 +1151,7 @@ TEST(LineScreen, KeysOfOtherPartsSayTheyAreNotAvailable) {
       {"FV ", shiftF(1), "", "OPERACJE_KONTRAHENTA - funkcja jeszcze niedostepna"},
       {"FV ", shiftF(12), "", "Marza grupowa - funkcja niedostepna"},
       {"FV ", K_BS, "", "Rabat za karte stalego klienta - funkcja niedostepna"},
+      {"FV ", ctrlF(1), "WAL.DBF", "TABELA_KURSOW - funkcja jeszcze niedostepna"},
   };
   for (const Case& c : cases) {
     LineStation st("WZ ", {c.marker});
@@ -1193,6 +1196,51 @@ TEST(LineScreen, ShiftF2DiscountsOneGroupOfLines) {
   });
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Keys that ask first: the penny discount of a receipt with "RABAT.GR"
+// (its routine not built yet), the print language with the foreign names.
+TEST(LineScreen, AltGAndAltJAskTheirValueFirst) {
+  struct Case {
+    const char* rd;
+    int key;
+    std::vector<const char*> markers;
+    const char* typed;
+    const char* prompt;
+    const char* after;  // shown once the value is given
+  } cases[] = {
+      {"SD ", altKey('G'), {"RABAT.GR"}, "0.05", "Rabat groszowy:",
+       "RABAT_GR - funkcja jeszcze niedostepna"},
+      {"FV ", altKey('J'), {"AS_EX.DBF", "AS_EX.NTX", "AS_EX.TXT"}, "E", "Jezyk wydruku:",
+       "REP_NAZWA_EX"},
+  };
+  for (const Case& c : cases) {
+    LineStation st(c.rd);
+    for (const char* m : c.markers) std::ofstream(st.dir / m) << "";
+    st.type("A", "1");
+    st.keepPrice();
+    st.term.pushKey(c.key);
+    std::string asked, after;
+    st.term.pushAction([&] { asked = st.term.screenText(); });
+    st.term.pushText(c.typed);
+    st.term.pushKey(K_ENTER);
+    st.term.pushAction([&] { after = st.term.screenText(); });
+    st.term.pushWait(3);
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.prompt;
+    EXPECT_NE(asked.find(c.prompt), std::string::npos) << asked;
+    if (std::string(c.after) == "REP_NAZWA_EX") {
+      EXPECT_EQ(std::string(st.s->vars()[shell::M_JEZYK]), "E");
+    } else {
+      EXPECT_NE(after.find(c.after), std::string::npos) << after;
+    }
+  }
 }
 
 }  // namespace
