@@ -343,6 +343,10 @@ void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
     hooks.redraw();
   });
   keys.on(k::altF(6), [&s, &d, hooks] {
+    if (d.mode != Mode::kCorrect && d.kind.sale() && rt::beginsEq(d.h.M_SPZ, "G")) {
+      (void)cashInVoucher(s, d);
+      return hooks.redraw();
+    }
     if (!changeKindAndNumber(s, d)) return hooks.redraw();
     // The document is finished under its new kind and number.
     if (WYJSCIE(s, d, true) && hooks.finished) return hooks.finished();

@@ -1215,9 +1215,17 @@ TEST(LineScreen, AltGAndAltJAskTheirValueFirst) {
     const char* prompt;
     const char* after;  // shown once the value is given
   } cases[] = {
-      {"SD ", altKey('G'), {"RABAT.GR"}, "0.05", "Rabat groszowy:",
+      {"SD ",
+       altKey('G'),
+       {"RABAT.GR"},
+       "0.05",
+       "Rabat groszowy:",
        "RABAT_GR - funkcja jeszcze niedostepna"},
-      {"FV ", altKey('J'), {"AS_EX.DBF", "AS_EX.NTX", "AS_EX.TXT"}, "E", "Jezyk wydruku:",
+      {"FV ",
+       altKey('J'),
+       {"AS_EX.DBF", "AS_EX.NTX", "AS_EX.TXT"},
+       "E",
+       "Jezyk wydruku:",
        "REP_NAZWA_EX"},
   };
   for (const Case& c : cases) {
