@@ -1253,3 +1253,31 @@ TEST(LineScreen, AltGAndAltJAskTheirValueFirst) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Shift-F4: the delivery-address form where the header table keeps the
+// address, unless "ADRES.---" turns it off.
+TEST(LineScreen, ShiftF4OpensTheDeliveryAddressWhereItIsKept) {
+  struct Case {
+    std::initializer_list<const char*> markers;
+    bool form;
+  } cases[] = {{{"ADRES.TXT"}, true}, {{"ADRES.TXT", "ADRES.---"}, false}, {{}, false}};
+  for (const Case& c : cases) {
+    LineStation st("FV ", c.markers);
+    st.type("A", "1");
+    st.keepPrice();
+    st.term.pushKey(shiftF(4));
+    std::string shown;
+    st.term.pushAction([&] { shown = st.term.screenText(); });
+    // The form, then finishing asks the same address once more.
+    if (c.form) st.term.pushKeys({K_ESC, K_ESC});
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    EXPECT_EQ(shown.find("Adres dostawy") != std::string::npos, c.form) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace documents
