@@ -1010,13 +1010,15 @@ TEST(LineScreen, ACustomerCardNamesTheParty) {
     const char* odb;                 // the party after
     const char* nodb;
     const char* message;
+    const char* rd = "WZ ";
   } cases[] = {
       {"scanned", {"2900012345"}, "", "0012345 ", "KARTA DZIESIEC", ""},
+      {"scanned on a sale", {"2900012345"}, "", "0012345 ", "KARTA DZIESIEC", "", "FV "},
       {"typed: too slow for a scanner", {"29000", "12345"}, "", "KLIENT  ", "", "Cos kombinujesz"},
       {"eight characters, scanned again", {"29112345"}, "29112345", "12345   ", "KARTA OSIEM", ""},
       {"unknown: the new-party form", {"2900099999"}, "", "0099999 ", "", ""}};
   for (const Case& c : cases) {
-    LineStation st("WZ ", {"KOD13.TXT", "KARTA29.TXT"});
+    LineStation st(c.rd, {"KOD13.TXT", "KARTA29.TXT"});
     {
       store::Edit e(*st.s);
       e.append(st.area(store::kZoArea))
