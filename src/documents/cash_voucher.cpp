@@ -40,6 +40,15 @@ bool seekParty(shell::Session& s, const Document& d) {
 }  // namespace
 
 std::vector<std::string> cashOutLines(shell::Session& s, const Document& d, const Voucher& v) {
+  return voucherLines(s, d, v, false);
+}
+
+std::vector<std::string> cashInLines(shell::Session& s, const Document& d, const Voucher& v) {
+  return voucherLines(s, d, v, true);
+}
+
+std::vector<std::string> voucherLines(shell::Session& s, const Document& d, const Voucher& v,
+                                      bool cash_in) {
   const bool page = print::isPagePrinter(print::printerKind(s));
   const std::string body = page ? print::sequence(s, print::Role::kBody) : print::DRUK(28, 4);
   const std::string title = page ? print::sequence(s, print::Role::kTitle) : "\x1b!8";
@@ -52,10 +61,14 @@ std::vector<std::string> cashOutLines(shell::Session& s, const Document& d, cons
   out.push_back(trimmed(f, "KODB") + " " + trimmed(f, "MODB"));
   out.push_back("");
   const std::string nr = rt::trimAll(rt::transform(Value(v.number), "99999999"));
-  out.push_back(title + "    Dowo\x08'd wypl\x08/aty " + std::string(s.vars()[shell::J_XKW]) +
-                "Nr " + nr);
+  if (cash_in)
+    out.push_back(title + "    Dowo\x08'd wpl\x08/aty " + std::string(s.vars()[shell::J_XKP]) +
+                  "Nr " + nr);
+  else
+    out.push_back(title + "    Dowo\x08'd wypl\x08/aty " + std::string(s.vars()[shell::J_XKW]) +
+                  "Nr " + nr);
   out.push_back(body);
-  out.push_back("dla :");
+  out.push_back(cash_in ? "od  :" : "dla :");
   const std::string indent(14, ' ');
   if (seekParty(s, d)) {
     rt::table::WorkArea& p = s.areas().area(store::kZoArea);
@@ -70,7 +83,8 @@ std::vector<std::string> cashOutLines(shell::Session& s, const Document& d, cons
   out.push_back(rule);
   out.push_back(rt::padRight("Za co", 66) + "Kwota w zl.");
   out.push_back(rule);
-  out.push_back("Faktura : " + rt::padRight(v.text, 65) + money(v.amount));
+  out.push_back((cash_in ? "Dowod   : " : "Faktura : ") + rt::padRight(v.text, 65) +
+                money(v.amount));
   out.push_back(rule);
   out.push_back(rt::padLeft("Razem ", 65) + money(v.amount));
   out.push_back("");
@@ -142,6 +156,51 @@ bool cashOutVoucher(shell::Session& s, Document& d) {
   });
   if (const rt::Status st = e.write(); !st.ok()) {
     store::showEditFailure(s, st, "licznik KW nie zapisany");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace documents
+
+namespace documents {
+
+bool cashInVoucher(shell::Session& s, Document& d) {
+  rt::table::WorkArea& f = s.areas().area(store::kFirmaArea);
+  if (!f.used() || !f.goTo(1).ok()) {
+    store::showMessage(s, "Brak licznika dowodow kasowych", 2);
+    return false;
+  }
+  rt::term::Terminal& t = s.term();
+  rt::term::Screen& sc = t.screen();
+  const rt::term::Region saved = sc.save(10, 10, 14, 69);
+  sc.clear(10, 10, 14, 69, t.colors().standard);
+  sc.box(10, 10, 14, 69, rt::term::kBoxDouble, t.colors().standard);
+  Value number(store::get(f, firma::KP) + 1);
+  rt::ui::Form form(t);
+  form.sayGet(12, 12,
+              rt::pl("Dowod wpŁaty ") + std::string(s.vars()[shell::J_XKP]) + " Nr :", number,
+              "99999999");
+  form.read();
+  sc.restore(saved);
+  if (form.abandoned() || number.num() <= 0) return false;
+  const rt::Result<Totals> total = JAKA_WARTOSC(s);
+  if (!total.ok()) {
+    store::showEditFailure(s, total.status());
+    return false;
+  }
+  const Voucher v{number.num(), rt::trimAll(d.h.M_RD) + "-" + rt::trimAll(d.h.M_NRD), total->total};
+  const std::vector<std::string> lines = cashInLines(s, d, v);
+  if (!print::DRUKUJ(s, [&](shell::Session& ps) {
+        for (const std::string& l : lines) print::out(ps).line(l);
+      }))
+    return false;
+  store::Edit e(s);
+  e.record(f, 1).derive([&](store::EditFields& fields) {
+    if (fields.num(firma::KP) < v.number) fields.set(firma::KP, Value(v.number));
+  });
+  if (const rt::Status st = e.write(); !st.ok()) {
+    store::showEditFailure(s, st, "licznik KP nie zapisany");
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
-// The cash voucher a document paid in cash prints from the line screen:
-// the cash-out voucher KW of a purchase paid "G" (F3). The voucher's
+// The cash vouchers a document paid in cash prints from the line screen:
+// the cash-out voucher KW of a purchase paid "G" (F3), the cash-in voucher
+// KP of a cash sale (Alt-F6). The voucher's
 // number comes from the cash documents' counter of the company record,
 // which takes it once the voucher was printed; the document's remarks
 // record the voucher ("faktura" + "KW-" + number).
@@ -21,6 +22,10 @@ struct Voucher {
 
 // The voucher's print lines (fonts included) for the document's party.
 std::vector<std::string> cashOutLines(shell::Session& s, const Document& d, const Voucher& v);
+// The same for the cash-in voucher KP (`text`: the document's kind-number).
+std::vector<std::string> cashInLines(shell::Session& s, const Document& d, const Voucher& v);
+std::vector<std::string> voucherLines(shell::Session& s, const Document& d, const Voucher& v,
+                                      bool cash_in);
 
 // The remarks after voucher `number` for `text`: empty remarks (or ones
 // beginning "KW-") take the text; remarks without "KW-" then get the
@@ -32,5 +37,10 @@ std::string voucherRemarks(const std::string& remarks, const std::string& text, 
 // the voucher printed directly; the counter takes the number when higher.
 // False when left with Esc or not printed.
 bool cashOutVoucher(shell::Session& s, Document& d);
+
+// Alt-F6 on a cash sale: the KP voucher for the document's total, its
+// number proposed from the KP counter, which takes it when higher once it
+// was printed. False when left or not printed.
+bool cashInVoucher(shell::Session& s, Document& d);
 
 }  // namespace documents

@@ -1,11 +1,14 @@
 #include "documents/doget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "documents/as_edycja.h"
+#include "documents/line_fields.h"
 #include "documents/pricing_levels.h"
 #include "documents/pricing_session.h"
 #include "documents/reserve.h"
@@ -16,6 +19,7 @@
 #include "rt/term/keys.h"
 #include "rt/ui/form.h"
 #include "shell/base/dialogs.h"
+#include "shell/base/globals.h"
 #include "shell/base/hooks.h"
 #include "shell/base/markers.h"
 #include "shell/base/vars.h"
@@ -122,30 +126,6 @@ const char* reductionBlock(shell::Session& s, const Document& d, bool fresh, dou
     return "1. Blokada kombinacji przy SD";
   if (d.mode == Mode::kNew && entered < 0) return "5. Blokada kombinacji przy sprzedazy";
   return nullptr;
-}
-
-// JEST_P3: the line's name (and its unit when the name is not blank) typed
-// over; an emptied name is the item's again. Sale lines are only shown to
-// operators without rights 7 and 8.
-void JEST_P3(shell::Session& s, const Document& d, int row) {
-  WorkArea& dd = lines(s);
-  const bool edits = !d.kind.sale() || shell::hooks(s).PRAWA(s, 7) || shell::hooks(s).PRAWA(s, 8);
-  const bool export_name = nameHasAny(s, "EXPORT");
-  Value name(rt::padRight(rt::table::text(dd, "NAZWA"), 30));
-  Value jm(rt::padRight(rt::table::text(dd, "JM"), 3));
-  if (!edits) return;
-  rt::ui::Form f(s.term());
-  f.get(row, kNameCol, name, std::string(30, export_name ? 'X' : '!'));
-  f.get(7, 5, jm, "!!!");
-  f.read();
-  if (f.abandoned()) return;
-  std::string typed = name.text();
-  if (rt::trimAll(typed).empty()) {
-    const WorkArea& a = s.areas().area(store::kAsArea);
-    typed = store::get(a, as::NAZWA);
-  }
-  const rt::Status st = store::putFields(dd, {{"NAZWA", Value(typed)}, {"JM", Value(jm.text())}});
-  if (!st.ok()) store::showEditFailure(s, st);
 }
 
 // The bar-code field comes before the code when the stock table has bar
@@ -264,8 +244,27 @@ std::string scaleKey(shell::Session& s, const std::string& code) {
   return code;
 }
 
+// Whether the warehouse is on the operator's own list M_NR_MAG (any
+// warehouse when the list is empty).
+bool ownWarehouse(shell::Session& s, std::string_view mag) {
+  const std::string list = rt::trimAll(std::string(s.vars()[shell::M_NR_MAG]));
+  return list.empty() || (!mag.empty() && list.find(mag[0]) != std::string::npos);
+}
+
+// The warehouses a scanned code may lead to: the operator's own, and with
+// "KOD13" in the company name and no list of one's own, the line's.
+std::function<bool(std::string_view)> scanWarehouses(shell::Session& s, const std::string& mag) {
+  const bool line_only =
+      nameHasAny(s, "KOD13") && rt::trimAll(std::string(s.vars()[shell::M_NR_MAG])).empty();
+  return [&s, mag, line_only](std::string_view m) {
+    if (line_only) return rt::exactEq(rt::padRight(m, 1), rt::padRight(mag, 1));
+    return ownWarehouse(s, m);
+  };
+}
+
 // The stock record of the item a pack code of "as_zb" holds; 0 when none.
-uint32_t packItem(shell::Session& s, const std::string& code) {
+uint32_t packItem(shell::Session& s, const std::string& code,
+                  const std::function<bool(std::string_view)>& take) {
   if (!s.paths().exists("as_zb.dbf")) return 0;
   WorkArea packs(s.fs());
   if (!packs.open(s.path("as_zb.dbf"), "AS_ZB_L").ok()) return 0;
@@ -276,7 +275,7 @@ uint32_t packItem(shell::Session& s, const std::string& code) {
       break;
     }
   (void)packs.close();
-  return item.empty() ? 0 : master::items::barcodeOwner(s, item, 0);
+  return item.empty() ? 0 : master::items::barcodeOwnerIn(s, item, take);
 }
 
 }  // namespace
@@ -292,8 +291,28 @@ void showTotals(shell::Session& s) {
   if (here) store::logFailure(s, dd.goTo(here), "dd");
 }
 
+LineSwitches& lineSwitches(shell::Session& s) { return s.services<LineSwitches>(); }
+
+double afterWeightLoss(shell::Session& s, const Document& d, double qty) {
+  const WorkArea& a = s.areas().area(store::kAsArea);
+  if (!d.kind.sale() || !lineSwitches(s).weight_loss || !rt::table::has(a, "UBYTEK")) return qty;
+  if (!rt::beginsEq(store::get(a, as::JM), "KG")) return qty;
+  const double loss = rt::table::number(a, "UBYTEK");
+  if (loss <= 0) return qty;
+  auto date = [&](std::string_view f) {
+    if (!rt::table::has(a, f)) return rt::Date();
+    auto v = a.get(f);
+    return v.ok() ? v->date() : rt::Date();
+  };
+  const rt::Date from = date("UBYTEK_D1"), to = date("UBYTEK_D2");
+  if (from.empty() && to.empty()) return qty;
+  if ((!from.empty() && d.h.M_DATA < from) || (!to.empty() && d.h.M_DATA > to)) return qty;
+  return stored(qty - qty * loss / 100, 2);
+}
+
 bool JEST_POPRAWIACZ(shell::Session& s, const Document& d) {
   if (d.mode != Mode::kNew) return true;
+  if (lineSwitches(s).receipt_corrections) return true;
   if (!rt::beginsEq(s.vars()[shell::J_SD_POPRA], "N")) return true;
   return shell::hooks(s).PRAWA(s, 7);
 }
@@ -401,6 +420,10 @@ bool ZNALEZIONY(shell::Session& s, const Document& d, std::string_view mag, std:
     found = a.setOrder(1).ok() && a.seek(Value(key)).ok() && a.found();
     return found;
   }
+  if (!ownWarehouse(s, mag)) {
+    say(s, "To nie jest twoj magazyn");
+    return false;
+  }
   if (const std::string why = warehouseRefusal(s, d, mag); !why.empty()) {
     say(s, why, rt::beginsEq(why, "Z mag ") ? 5 : 1);
     return false;
@@ -482,6 +505,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
     const bool any = rt::beginsEq(s.vars()[shell::J_KOD13ZN], "T");
     s.term().say(row, kCodeCol, "KOD ");
     Value bar(std::string(static_cast<size_t>(w), ' '));
+    // The field is timed from its first key: a card is scanned, not typed.
+    k::Terminal& t = s.term();
+    if (!t.nextKey()) t.keyboard({t.inkey(0)});
+    const double first_key = t.now();
     const int key =
         ask(s, row, kCodeCol + 4, bar, std::string(static_cast<size_t>(w), any ? 'X' : '9'));
     // Esc or Up skips the code as well: a new line goes, an old one stays.
@@ -491,6 +518,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       setRemarksCount(d, *count);
       publish(s, d);
       store::showMessage(s, "[" + *count + "]", 1);
+      continue;
+    }
+    if (rt::beginsEq(b, "29") && shell::marker(s, shell::Marker::kKarta29)) {
+      customerCard(s, d, b, s.term().now() - first_key);
       continue;
     }
     // The finishing code ends the entry as F5 would, once there is a total.
@@ -508,9 +539,10 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       typed = b;
     } else if (b.size() >= 4) {
       const std::string stored_code = master::items::normaliseScan(s, scaleKey(s, b));
-      uint32_t rec = master::items::barcodeOwner(s, stored_code, 0);
+      const auto take = scanWarehouses(s, mag);
+      uint32_t rec = master::items::barcodeOwnerIn(s, stored_code, take);
       // A pack's own code leads to the item it holds.
-      if (!rec) rec = packItem(s, stored_code);
+      if (!rec) rec = packItem(s, stored_code, take);
       if (rec) {
         WorkArea& a = s.areas().area(store::kAsArea);
         if (a.goTo(rec).ok()) {
@@ -596,6 +628,8 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
   double qty = before != 0 ? before : (zero_first ? 0 : 1);
   const std::string qmask = quantityMask(s, d);
   std::optional<Priced> p;
+  std::optional<double> weighed;
+  bool retyped = false;  // the line's name was open to typing
   // Up in the price field goes back to the quantity.
   for (bool back = true; back;) {
     back = false;
@@ -608,11 +642,17 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
         return k::K_ESC;
       }
       if (qkey == k::K_UP) {
-        if (!(d.kind.is("SD ") && !shell::hooks(s).PRAWA(s, 17))) JEST_P3(s, d, row);
+        if (!(d.kind.is("SD ") && !shell::hooks(s).PRAWA(s, 17))) {
+          JEST_P3(s, d, row);
+          retyped = true;
+        }
         continue;
       }
       double entered = q.num();
       if (!rt::beginsEq(s.vars()[shell::J_I3], "3")) entered = stored(entered, 2);
+      // The loss is taken once: a reduced quantity confirmed stays.
+      if (fresh && !(weighed && entered == *weighed))
+        weighed = entered = afterWeightLoss(s, d, entered);
       if (const char* block = reductionBlock(s, d, fresh, before, entered, typed)) {
         say(s, block);
         if (fresh) return giveUp(Removal::kQuantity);
@@ -631,6 +671,7 @@ int DOGET(shell::Session& s, Document& d, int row, bool append) {
       store::showEditFailure(s, st);
       return giveUp(Removal::kQuantity);
     }
+    if (retyped && onItem(s, mag, typed)) keepTypedName(s, d);
     if (rt::Status st = REZ_RE(s, d); !st.ok()) {
       // Without the reservation the line cannot stand: nothing is skipped.
       store::showEditFailure(s, st, "pozycja nie przyjeta");

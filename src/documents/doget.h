@@ -33,8 +33,24 @@ inline constexpr int kMagCol = 2;
 // on its line.
 void showTotals(shell::Session& s);
 
+// The line screen's switches, kept by the session: the weight-loss rule
+// of new sale lines (Alt-U), the quantity asked even where a quick entry
+// would fill it (Alt-I), receipt lines open to correction (Alt-P).
+struct LineSwitches {
+  bool weight_loss = true;
+  bool always_quantity = false;
+  bool receipt_corrections = false;
+};
+LineSwitches& lineSwitches(shell::Session& s);
+
+// The weight lost by a new sale line of an item sold by "KG" whose UBYTEK
+// is valid on the document's date (the stock area on the item): the
+// quantity less UBYTEK %, rounded to 2 decimals; else the quantity.
+double afterWeightLoss(shell::Session& s, const Document& d, double qty);
+
 // JEST_POPRAWIACZ: whether the operator may reduce what was entered (not
-// on a new document with J_SD_POPRA "N" without right 7).
+// on a new document with J_SD_POPRA "N" without right 7, unless Alt-P
+// opened the receipt lines to correction).
 bool JEST_POPRAWIACZ(shell::Session& s, const Document& d);
 
 // A sale correction (KS): its quantities may be negative.

@@ -145,6 +145,23 @@ bool seekParty(WorkArea& a, std::string_view code) {
 
 }  // namespace
 
+bool takeCardParty(shell::Session& s, Document& d, std::string_view code,
+                   std::optional<double>& bonus) {
+  WorkArea& reg = partyArea(s, d.kind);
+  bonus.reset();
+  if (!seekParty(reg, code)) {
+    clearParty(d);
+    d.h.M_ODB = rt::padRight(code, 8);
+    return false;
+  }
+  takeParty(reg, d);
+  if (rt::table::has(reg, "S_BM") && rt::table::has(reg, "R_BO") && rt::table::has(reg, "R_BM") &&
+      rt::table::has(reg, "X_BM"))
+    bonus = rt::table::number(reg, "R_BO") + rt::table::number(reg, "R_BM") -
+            rt::table::number(reg, "X_BM");
+  return true;
+}
+
 PeriodDays periodDays(shell::Session& s) {
   const std::string hh = s.vars()[shell::HH];
   PeriodDays p;

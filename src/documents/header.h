@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "documents/document.h"
@@ -57,6 +58,12 @@ bool NOWY_ODB(shell::Session& s, Document& d);
 // The header's party data written back to the register (appended when the
 // code is new). False after the message when it could not be written.
 bool SPR_NODB(shell::Session& s, Document& d);
+// The party of a customer card: the header takes the register's record of
+// `code` and true; without one the header's party fields are cleared, the
+// code kept, and false. `bonus` takes the card's points R_BO + R_BM - X_BM
+// when the register has the bonus fields.
+bool takeCardParty(shell::Session& s, Document& d, std::string_view code,
+                   std::optional<double>& bonus);
 // A typed tax number finds the party that has it.
 bool SPR_NIP(shell::Session& s, Document& d);
 // The payment form of a recalled document or of the party.

@@ -7,6 +7,7 @@
 
 #include "documents/cash_voucher.h"
 #include "documents/finish.h"
+#include "documents/line_keys_rest.h"
 #include "documents/pricing.h"
 #include "documents/pricing_session.h"
 #include "documents/print/channel.h"
@@ -342,6 +343,10 @@ void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
     hooks.redraw();
   });
   keys.on(k::altF(6), [&s, &d, hooks] {
+    if (d.mode != Mode::kCorrect && d.kind.sale() && rt::beginsEq(d.h.M_SPZ, "G")) {
+      (void)cashInVoucher(s, d);
+      return hooks.redraw();
+    }
     if (!changeKindAndNumber(s, d)) return hooks.redraw();
     // The document is finished under its new kind and number.
     if (WYJSCIE(s, d, true) && hooks.finished) return hooks.finished();
@@ -371,6 +376,7 @@ void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
     (void)JAKA_WARTOSC(s);
     hooks.redraw();
   });
+  bindRestKeys(s, d, keys, hooks);
 }
 
 }  // namespace documents

@@ -69,7 +69,7 @@ struct LineScreenHooks {
   std::function<void()> finished;  // the document was finished by a key
 };
 // Binds F3, F6, F10, Alt-D, Alt-F4, Alt-F6, Ctrl-F12, Alt-L, Ctrl-P, Alt-C
-// and Alt-V.
+// and Alt-V, and the keys of line_keys_rest.h.
 void bindMoreKeys(shell::Session& s, Document& d, shell::KeyTable& keys,
                   const LineScreenHooks& hooks);
 

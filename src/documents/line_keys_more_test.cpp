@@ -345,3 +345,40 @@ TEST(LineKeys, ACorrectedWarehouseDocumentChangesItsKindAndNumber) {
 
 }  // namespace
 }  // namespace documents
+
+namespace documents {
+namespace {
+
+// Alt-F6 on a cash sale: the KP voucher for the total, its number from the
+// KP counter, which takes it.
+TEST(CashInVoucher, PrintsForTheTotalAndTheCounterTakesIt) {
+  KeysStation st("FV ");
+  shell::Session& s = *st.s;
+  const std::string dev = (st.dir / "lp0").string();
+  st.write("vat.ini", "[System]\r\nPrinterName=" + dev + "\r\nPrinterType=\r\n");
+  {
+    store::Edit e(s);
+    e.record(st.area(store::kFirmaArea), 1).set(store::firma::KP, Value(7.0));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.item("A", 10, 0);
+  st.line("A", 2, 10);
+  std::string box;
+  st.term.pushAction([&] { box = st.term.screenText(); });
+  st.term.pushKey(k::K_ENTER);  // the number proposed
+  st.term.pushKey('x');         // the printer is ready
+  ASSERT_TRUE(cashInVoucher(s, st.d)) << ::testing::PrintToString(st.messages.shown);
+  EXPECT_NE(box.find("Nr :        8"), std::string::npos) << box;
+  const std::string printed = st.read("lp0");
+  EXPECT_NE(printed.find("    Dowo\x08'd wpl\x08/aty KP Nr 8"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Dowod   : " + rt::padRight("FV-" + rt::trimAll(st.d.h.M_NRD), 65) +
+                         "      24.60"),
+            std::string::npos)
+      << printed;
+  rt::table::WorkArea& f = st.area(store::kFirmaArea);
+  ASSERT_TRUE(f.goTo(1).ok());
+  EXPECT_EQ(store::get(f, store::firma::KP), 8);
+}
+
+}  // namespace
+}  // namespace documents

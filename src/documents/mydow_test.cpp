@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "documents/documents_testing.h"
 #include "documents/doget.h"
 #include "documents/loop.h"
@@ -820,6 +822,463 @@ TEST(LineScreen, ADocumentInACurrencyShowsItsRateAboveTheLines) {
   st.leave();
   EXPECT_TRUE(MYDOW(*st.s, st.d));
   EXPECT_EQ(st.row(6).substr(41, 22), "EUR,Kurs:     4.312500") << st.row(6);
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Up in the quantity with GET_VAT.TXT: the rate typed over the line values
+// it anew; the PKWiU goes to the item too.
+TEST(LineScreen, UpInTheQuantityTakesTheLineRateAndPkwiu) {
+  struct Case {
+    const char* what;
+    const char* rate;    // typed over the line's rate
+    const char* stored;  // the line's rate after
+    double vat;          // of 2 × 10.00
+    const char* marker;
+  } cases[] = {{"a lower rate", "8", " 8", 1.60, "GET_VAT.TXT"},
+               {"above 23 is 23", "30", "23", 4.60, "GET_VAT.TXT"},
+               {"25 kept in Norway", "25", "25", 5.00, "NORWEGIA.TXT"},
+               {"exempt", "ZW", "ZW", 0, "GET_VAT.TXT"}};
+  for (const Case& c : cases) {
+    LineStation st("FV ", {"GET_VAT.TXT", c.marker});
+    st.term.pushText("A");
+    st.term.pushKeys({K_ENTER, K_UP, K_ENTER, K_ENTER, K_CTRL_Y});  // name, unit kept
+    st.term.pushText(c.rate);
+    st.term.pushKeys({K_ENTER, K_CTRL_Y});
+    st.term.pushText("99.99");
+    st.term.pushKey(K_ENTER);
+    st.term.pushText("2");
+    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.term.pushAction([&] {
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::table::text(dd, "PODATEK0"), c.stored) << c.what;
+      EXPECT_NEAR(rt::table::number(dd, "WARTOSC"), 20, 1e-9) << c.what;
+      EXPECT_NEAR(rt::table::number(dd, "PODATEK"), c.vat, 1e-9) << c.what;
+      EXPECT_EQ(rt::trimAll(rt::table::text(dd, "PKWIU")), "99.99") << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+    EXPECT_EQ(rt::trimAll(rt::table::text(a, as::PKWIU)), "99.99") << c.what;
+  }
+}
+
+// Without GET_VAT.TXT a seller lacking rights 7 and 8 only sees the fields:
+// what is typed next is the quantity.
+TEST(LineScreen, ASellerWithoutTheRightsOnlySeesTheLineFields) {
+  LineStation st("FV ");
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7 && n != 8; };
+  st.term.pushText("A");
+  st.term.pushKeys({K_ENTER, K_UP});
+  st.capture();
+  st.term.pushText("2");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 2);
+    EXPECT_EQ(rt::trimRight(rt::table::text(dd, "NAZWA")), "TOWAR A");
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_NE(st.row(7).find("PKWiU:"), std::string::npos) << st.row(7);
+  EXPECT_EQ(st.row(7).find("VAT "), st.row(7).find("VAT 23")) << st.row(7);
+}
+
+// A name typed over a line renames its item unless the register name is
+// protected ("*+-^#@") and the operator lacks right 1.
+TEST(LineScreen, ANameTypedOverALineRenamesItsItem) {
+  struct Case {
+    const char* what;
+    const char* own;  // the item's name before
+    bool right1;
+    const char* after;
+    const char* wiele = "N";  // J_WIELE_W
+  } cases[] = {{"plain", "TOWAR A", false, "NOWA NAZWA"},
+               {"protected", "*TOWAR A", false, "*TOWAR A"},
+               {"protected, right 1", "*TOWAR A", true, "NOWA NAZWA"},
+               {"many-line names keep the register's", "TOWAR A", true, "TOWAR A", "T"},
+               {"many-line names: a register without one", "", true, "NOWA NAZWA", "T"}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ");
+    st.s->vars().set(shell::J_WIELE_W, Value(c.wiele));
+    const bool r1 = c.right1;
+    shell::hooks(*st.s).PRAWA = [r1](shell::Session&, int n) { return n != 1 || r1; };
+    {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::NAZWA, Value(c.own));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.term.pushText("A");
+    st.term.pushKeys({K_ENTER, K_UP, K_CTRL_Y});
+    st.term.pushText("NOWA NAZWA");
+    st.term.pushKey(K_ENTER);
+    if (*c.own) st.term.pushKey(K_ENTER);  // the unit, offered beside a name
+    st.term.pushText("2");
+    st.term.pushKeys({K_ENTER, K_ENTER});
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    rt::table::WorkArea& a = st.area(store::kAsArea);
+    ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+    EXPECT_EQ(rt::trimRight(rt::table::text(a, as::NAZWA)), c.after) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// The operator's own warehouses (M_NR_MAG): a scan is taken by the record
+// of the code in one of them, a code typed elsewhere is refused.
+TEST(LineScreen, TheOperatorsWarehouseListBoundsScansAndCodes) {
+  struct Case {
+    const char* what;
+    const char* list;
+    const char* then_typed;  // the code typed when the scan finds nothing
+    const char* mag;         // the line's, "" when none stands
+    int bells;
+  } cases[] = {{"the code's record in the own warehouse", "2", "", "2", 0},
+               {"none of one's own: nine beeps, the code typed is refused", "3", "A", "", 9}};
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {"KOD13.TXT"});
+    {
+      rt::table::WorkArea& a = st.area(store::kAsArea);
+      ASSERT_TRUE(a.seek(Value(std::string("1") + rt::padRight("A", 8))).ok() && a.found());
+      store::Edit e(*st.s);
+      e.record(a, a.recno()).set(as::KOD13, Value("5901234123457"));
+      e.append(a)
+          .set(as::MAG, Value("2"))
+          .set(as::INDEKS, Value("A2"))
+          .set(as::NAZWA, Value("TOWAR A W 2"))
+          .set(as::JM, Value("SZT"))
+          .set(as::PODATEK0, Value("23"))
+          .set(as::CENA, Value(10.0))
+          .set(as::ILOSC, Value(100.0))
+          .set(as::KOD13, Value("5901234123457"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    st.s->vars().set(shell::M_NR_MAG, Value(c.list));
+    const int bells = st.term.bells();
+    st.term.pushText("5901234123457");
+    st.term.pushKey(K_ENTER);
+    if (*c.then_typed) {
+      st.term.pushText(c.then_typed);
+      st.term.pushKey(K_ENTER);
+    } else {
+      st.term.pushText("2");
+      st.term.pushKeys({K_ENTER, K_ENTER});
+    }
+    st.term.pushAction([&] {
+      EXPECT_EQ(st.term.bells() - bells, c.bells) << c.what;
+      EXPECT_EQ(lineCount(*st.s), *c.mag ? 1 : 0) << c.what;
+      if (!*c.mag) return;
+      rt::table::WorkArea& dd = lines(*st.s);
+      EXPECT_TRUE(dd.goTop().ok());
+      EXPECT_EQ(rt::table::text(dd, "MAG"), c.mag) << c.what;
+      EXPECT_EQ(rt::trimRight(rt::table::text(dd, "INDEKS")), "A2") << c.what;
+    });
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    EXPECT_EQ(st.messages.has("To nie jest twoj magazyn"), !*c.mag) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Customer cards scanned into the bar-code field with KARTA29.TXT: the
+// party from the card's digits, a typed card refused, an 8-character card
+// scanned again, an unknown card opening the new-party form.
+TEST(LineScreen, ACustomerCardNamesTheParty) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;  // pieces of the scan, a second apart
+    const char* again;               // the verification scan, "" when none
+    const char* odb;                 // the party after
+    const char* nodb;
+    const char* message;
+    const char* rd = "WZ ";
+  } cases[] = {
+      {"scanned", {"2900012345"}, "", "0012345 ", "KARTA DZIESIEC", ""},
+      {"scanned on a sale", {"2900012345"}, "", "0012345 ", "KARTA DZIESIEC", "", "FV "},
+      {"typed: too slow for a scanner", {"29000", "12345"}, "", "KLIENT  ", "", "Cos kombinujesz"},
+      {"eight characters, scanned again", {"29112345"}, "29112345", "12345   ", "KARTA OSIEM", ""},
+      {"unknown: the new-party form", {"2900099999"}, "", "0099999 ", "", ""}};
+  for (const Case& c : cases) {
+    LineStation st(c.rd, {"KOD13.TXT", "KARTA29.TXT"});
+    {
+      store::Edit e(*st.s);
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value("0012345 "))
+          .set(store::zo::NODB, Value("KARTA DZIESIEC"));
+      e.append(st.area(store::kZoArea))
+          .set(store::zo::ODB, Value("12345   "))
+          .set(store::zo::NODB, Value("KARTA OSIEM"));
+      ASSERT_TRUE(e.write().ok());
+    }
+    std::string shown;
+    for (size_t i = 0; i < c.typed.size(); ++i) {
+      if (i) st.term.pushWait(1.5);
+      st.term.pushText(c.typed[i]);
+    }
+    st.term.pushKey(K_ENTER);
+    if (*c.again) {
+      st.term.pushAction([&] { shown = st.term.text(24, 0, 19); });
+      st.term.pushText(c.again);
+      st.term.pushKey(K_ENTER);
+      st.term.pushAction([&] { shown += st.term.text(24, 50, 15); });
+    }
+    if (std::string(c.odb) == "0099999 ") st.term.pushKey(K_ESC);  // the new-party form
+    st.term.pushKey(K_ESC);  // the bar-code field again: no line
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.what;
+    EXPECT_EQ(st.d.h.M_ODB, c.odb) << c.what;
+    EXPECT_EQ(rt::trimRight(st.d.h.M_NODB), c.nodb) << c.what;
+    if (*c.message) {
+      EXPECT_TRUE(st.messages.has(c.message)) << c.what;
+    }
+    if (*c.again) {
+      EXPECT_EQ(shown, "Weryfikacja karty:   DOBRA KARTA  ") << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Weight loss of an item sold by "KG": a new sale line loses UBYTEK %
+// until Alt-U switches the rule off.
+TEST(LineScreen, AltUSwitchesTheWeightLossOfNewSaleLines) {
+  LineStation st("FV ", {"UBYTEK.AS"});
+  {
+    store::Edit e(*st.s);
+    e.append(st.area(store::kAsArea))
+        .set(as::MAG, Value("1"))
+        .set(as::INDEKS, Value("K"))
+        .set(as::NAZWA, Value("SER NA WAGE"))
+        .set(as::JM, Value("KG "))
+        .set(as::PODATEK0, Value("23"))
+        .set(as::CENA, Value(20.0))
+        .set(as::ILOSC, Value(100.0))
+        .set(as::UBYTEK, Value(2.5))
+        .set(as::UBYTEK_D1, Value(st.s->today() - 1));
+    ASSERT_TRUE(e.write().ok());
+  }
+  st.type("K", "10");
+  st.keepPrice();
+  st.term.pushKey(altKey('U'));
+  st.term.pushKey(K_DOWN);
+  st.type("K", "10");
+  st.keepPrice();
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    std::vector<double> qty;
+    for (rt::Status g = dd.goTop(); g.ok() && !dd.eof(); g = dd.skip(1))
+      qty.push_back(rt::table::number(dd, "ILOSC"));
+    EXPECT_EQ(qty, (std::vector<double>{9.75, 10}));
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.told("ubytki WYŁĄCZONE"));
+}
+
+// Alt-E: the document's currency and rate, shown above the lines.
+TEST(LineScreen, AltESetsTheCurrencyAndRate) {
+  LineStation st("FV ");
+  st.type("A", "1");
+  st.keepPrice();
+  st.term.pushKey(altKey('E'));
+  st.term.pushText("EUR");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("4.25");
+  st.term.pushKey(K_ENTER);
+  st.capture();
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_EQ(st.d.h.M_WALUTA, "EUR");
+  EXPECT_DOUBLE_EQ(st.d.h.M_KURS, 4.25);
+  EXPECT_NE(st.row(6).find("EUR,Kurs:     4.250000"), std::string::npos) << st.row(6);
+}
+
+// Alt-P lets a receipt's operator of right 1 correct its lines.
+TEST(LineScreen, AltPOpensAReceiptsLinesToCorrection) {
+  LineStation st("SD ");
+  st.s->vars().set(shell::J_SD_POPRA, Value("N"));
+  shell::hooks(*st.s).PRAWA = [](shell::Session&, int n) { return n != 7; };
+  st.type("A", "5");
+  st.keepPrice();
+  st.term.pushKey(altKey('P'));
+  st.term.pushKeys({K_ENTER, K_ENTER});  // the line again, its code kept
+  st.term.pushText("3");
+  st.term.pushKeys({K_ENTER, K_ENTER});
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    EXPECT_TRUE(dd.goTop().ok());
+    EXPECT_EQ(rt::table::number(dd, "ILOSC"), 3);
+    EXPECT_EQ(st.stock("A", as::REZERWA0), 3);
+  });
+  st.term.pushKeys({K_ESC, 'T', 'N'});
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+  EXPECT_TRUE(st.told("poprawianie paragonu WŁĄCZONE"));
+}
+
+// Keys whose work belongs to screens not built yet name their routine.
+TEST(LineScreen, KeysOfOtherPartsSayTheyAreNotAvailable) {
+  struct Case {
+    const char* rd;
+    int key;
+    const char* marker;
+    const char* message;
+  } cases[] = {
+      {"PZ ", altKey('M'), "", "PZ_METKA - funkcja jeszcze niedostepna"},
+      {"FV ", K_F12, "KELNER.TXT", "RACHUNEK_BONUJACY - funkcja jeszcze niedostepna"},
+      {"FV ", ctrlF(3), "", "SZYBKA_ROTACJA - funkcja jeszcze niedostepna"},
+      {"FV ", altF(3), "", "SZYBKA_ROTACJA - funkcja jeszcze niedostepna"},
+      {"FV ", shiftF(1), "", "OPERACJE_KONTRAHENTA - funkcja jeszcze niedostepna"},
+      {"FV ", shiftF(12), "", "Marza grupowa - funkcja niedostepna"},
+      {"FV ", K_BS, "", "Rabat za karte stalego klienta - funkcja niedostepna"},
+      {"FV ", ctrlF(1), "WAL.DBF", "TABELA_KURSOW - funkcja jeszcze niedostepna"},
+  };
+  for (const Case& c : cases) {
+    LineStation st("WZ ", {c.marker});
+    st.useKind(c.rd);
+    if (std::string(c.rd) == "PZ ") {
+      st.term.pushKey(K_ESC);
+    } else {
+      st.type("A", "1");
+      st.keepPrice();
+    }
+    st.term.pushKey(c.key);
+    std::string shown;
+    st.term.pushAction([&] { shown = st.term.screenText(); });
+    st.term.pushWait(3);  // the message goes by itself
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.message;
+    EXPECT_TRUE(st.messages.has(c.message) || shown.find(c.message) != std::string::npos)
+        << c.message << "\n"
+        << shown;
+  }
+}
+
+// Shift-F2: a discount for the lines of one warehouse and code prefix.
+TEST(LineScreen, ShiftF2DiscountsOneGroupOfLines) {
+  LineStation st("FV ");
+  st.type("A", "1");
+  st.keepPrice();
+  st.term.pushKey(K_DOWN);
+  st.type("B", "1");
+  st.keepPrice();
+  st.term.pushKey(shiftF(2));
+  st.term.pushText("1A");
+  st.term.pushKey(K_ENTER);
+  st.term.pushText("10");
+  st.term.pushKey(K_ENTER);
+  st.term.pushAction([&] {
+    rt::table::WorkArea& dd = lines(*st.s);
+    std::vector<double> price;
+    for (rt::Status g = dd.goTop(); g.ok() && !dd.eof(); g = dd.skip(1))
+      price.push_back(rt::table::number(dd, "CENA"));
+    EXPECT_EQ(price, (std::vector<double>{9, 5}));
+  });
+  st.leave();
+  EXPECT_TRUE(MYDOW(*st.s, st.d));
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Keys that ask first: the penny discount of a receipt with "RABAT.GR"
+// (its routine not built yet), the print language with the foreign names.
+TEST(LineScreen, AltGAndAltJAskTheirValueFirst) {
+  struct Case {
+    const char* rd;
+    int key;
+    std::vector<const char*> markers;
+    const char* typed;
+    const char* prompt;
+    const char* after;  // shown once the value is given
+  } cases[] = {
+      {"SD ",
+       altKey('G'),
+       {"RABAT.GR"},
+       "0.05",
+       "Rabat groszowy:",
+       "RABAT_GR - funkcja jeszcze niedostepna"},
+      {"FV ",
+       altKey('J'),
+       {"AS_EX.DBF", "AS_EX.NTX", "AS_EX.TXT"},
+       "E",
+       "Jezyk wydruku:",
+       "REP_NAZWA_EX"},
+  };
+  for (const Case& c : cases) {
+    LineStation st(c.rd);
+    for (const char* m : c.markers) std::ofstream(st.dir / m) << "";
+    st.type("A", "1");
+    st.keepPrice();
+    st.term.pushKey(c.key);
+    std::string asked, after;
+    st.term.pushAction([&] { asked = st.term.screenText(); });
+    st.term.pushText(c.typed);
+    st.term.pushKey(K_ENTER);
+    st.term.pushAction([&] { after = st.term.screenText(); });
+    st.term.pushWait(3);
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d)) << c.prompt;
+    EXPECT_NE(asked.find(c.prompt), std::string::npos) << asked;
+    if (std::string(c.after) == "REP_NAZWA_EX") {
+      EXPECT_EQ(std::string(st.s->vars()[shell::M_JEZYK]), "E");
+    } else {
+      EXPECT_NE(after.find(c.after), std::string::npos) << after;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// Shift-F4: the delivery-address form where the header table keeps the
+// address, unless "ADRES.---" turns it off.
+TEST(LineScreen, ShiftF4OpensTheDeliveryAddressWhereItIsKept) {
+  struct Case {
+    std::initializer_list<const char*> markers;
+    bool form;
+  } cases[] = {{{"ADRES.TXT"}, true}, {{"ADRES.TXT", "ADRES.---"}, false}, {{}, false}};
+  for (const Case& c : cases) {
+    LineStation st("FV ", c.markers);
+    st.type("A", "1");
+    st.keepPrice();
+    st.term.pushKey(shiftF(4));
+    std::string shown;
+    st.term.pushAction([&] { shown = st.term.screenText(); });
+    // The form, then finishing asks the same address once more.
+    if (c.form) st.term.pushKeys({K_ESC, K_ESC});
+    st.leave();
+    EXPECT_TRUE(MYDOW(*st.s, st.d));
+    EXPECT_EQ(shown.find("Adres dostawy") != std::string::npos, c.form) << shown;
+  }
 }
 
 }  // namespace

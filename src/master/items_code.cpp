@@ -90,6 +90,12 @@ uint32_t findKey(Session& s, std::string_view mag, std::string_view indeks, uint
 
 uint32_t barcodeOwner(Session& s, std::string_view code, uint32_t except) {
   WorkArea& a = area(s);
+  return barcodeOwnerIn(s, code, [&a, except](std::string_view) { return a.recno() != except; });
+}
+
+uint32_t barcodeOwnerIn(Session& s, std::string_view code,
+                        const std::function<bool(std::string_view mag)>& take) {
+  WorkArea& a = area(s);
   const int w = width(a, "KOD13");
   if (w == 0 || rt::trimAll(code).empty()) return 0;
   KeptPosition keep(a);
@@ -97,17 +103,19 @@ uint32_t barcodeOwner(Session& s, std::string_view code, uint32_t except) {
   const std::string padded = rt::padRight(rt::trimAll(code), static_cast<size_t>(w));
   if (o.barcode) {
     (void)a.setOrder(o.barcode);
-    if (!a.seek(Value(descend(padded))).ok()) return 0;
-    for (; a.found() && !a.eof(); (void)a.skip(1)) {
+    if (!a.seek(Value(descend(padded))).ok() || !a.found()) return 0;
+    // found() speaks of the seek only: the records after it are told by
+    // their code.
+    for (; !a.eof(); (void)a.skip(1)) {
       if (text(a, "KOD13") != padded) break;
-      if (a.recno() != except) return a.recno();
+      if (take(text(a, "MAG"))) return a.recno();
     }
     return 0;
   }
   // A table without its bar code order (a site that never indexed it).
   (void)a.setOrder(0);
   for ((void)a.goTop(); !a.eof(); (void)a.skip(1))
-    if (a.recno() != except && text(a, "KOD13") == padded) return a.recno();
+    if (text(a, "KOD13") == padded && take(text(a, "MAG"))) return a.recno();
   return 0;
 }
 

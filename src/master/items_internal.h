@@ -3,6 +3,7 @@
 // bar code look-ups and the item form.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ std::string descend(std::string_view s);
 // Record number of an item other than `except` carrying `code` as its bar
 // code; 0 when none. Leaves the area's position and order as they were.
 uint32_t barcodeOwner(Session& s, std::string_view code, uint32_t except);
+// The first record carrying `code` as its bar code whose warehouse `take`
+// accepts (further records with the code are tried); 0 when none. Position
+// and order kept.
+uint32_t barcodeOwnerIn(Session& s, std::string_view code,
+                        const std::function<bool(std::string_view mag)>& take);
 // The record number of mag+indeks, 0 when absent; position kept.
 uint32_t findKey(Session& s, std::string_view mag, std::string_view indeks, uint32_t except = 0);
 // A new item `rec` whose key another station added first (a record
