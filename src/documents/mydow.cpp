@@ -137,6 +137,24 @@ constexpr const char* kKeyList[] = {
     "Alt-Z      - rozliczenie faktury zaliczkowej",
     "Shift-F7   - szukanie pozycji",
     "Tab        - poziom ceny (w polu ceny)",
+    "F3         - KW do zakupu, raport cen, rozliczenie kontrahenta",
+    "F6         - roznice groszowe (zakupy), druk dowodu (rozchody)",
+    "F7         - druk wg szablonu",
+    "F10        - kopia dowodu dla innej instalacji",
+    "Shift-F2   - rabat dla grupy pozycji",
+    "Shift-F4   - adres dostawy",
+    "Alt-C/V    - zapamietanie i wpisanie ceny zakupu",
+    "Alt-D      - data dostawy towaru",
+    "Alt-E/T    - waluta i kurs",
+    "Alt-F4     - zmiana indeksu pozycji",
+    "Alt-F6     - KP do sprzedazy za gotowke, zmiana rd w poprawie",
+    "Alt-G      - rabat groszowy",
+    "Alt-I      - zawsze pytaj o ilosc",
+    "Alt-J      - jezyk wydruku",
+    "Alt-L      - sprawdzenie ceny po kodzie kreskowym",
+    "Alt-P      - poprawa pozycji paragonu",
+    "Alt-U      - ubytki wagowe",
+    "Ctrl-F12   - wzor faktury",
 };
 
 }  // namespace
@@ -210,6 +228,8 @@ bool MYDOW(shell::Session& s, Document& d) {
     (void)br.follow();
     (void)br.refreshAll();
     br.draw(sc);
+    // Alt-I: the quantity asked on every new line, its column head bright.
+    if (lineSwitches(s).always_quantity) t.say(kHeadRow, 46, "ILOSC", k::Attr{15, 0});
     itemRow(s, d, qshow);
     showTotals(s);
   };
