@@ -15,18 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CorrectionE2e, ViewingAStoredInvoiceShowsItsLines) {
-  char tmpl[] = "/tmp/sklad-correct-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl, demo = dir / "demo";
-  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  e2e::PtyProgram p;
-  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
-  ASSERT_TRUE(
-      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
-  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
-  p.send("\r");
-  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  e2e::DemoSession demo("correct-e2e");
+  std::string why;
+  ASSERT_TRUE(demo.logIn(&why)) << why;
+  e2e::PtyProgram& p = demo.p;
   p.send("\x1b[B\r");  // "Wyświetlanie i wydruk"
   ASSERT_TRUE(p.waitFor("Rd:")) << p.screenText();
   ASSERT_TRUE(p.contains("Rd: FV")) << p.screenText();
@@ -44,7 +36,6 @@ TEST(CorrectionE2e, ViewingAStoredInvoiceShowsItsLines) {
   for (int i = 0; i < 30 && p.contains("PROSZE CZEKAC"); ++i) (void)p.waitFor("\x01", 0.1);
   EXPECT_FALSE(p.contains("PROSZE CZEKAC")) << p.screenText();
   EXPECT_FALSE(p.contains("REP_D_WITH_DOW")) << p.screenText();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The program's start screen driven through a real pseudo-terminal: the
 // ncurses backend, the key decoder, the forms and the exit paths together.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include "pty_screen.h"
 
@@ -14,7 +14,9 @@ namespace {
 
 struct Demo : testing::Test {
   e2e::PtyProgram p;
-  void start(int rows = 25, int cols = 80) { ASSERT_TRUE(p.start({SKLAD_BINARY, "demo"}, rows, cols)); }
+  void start(int rows = 25, int cols = 80) {
+    ASSERT_TRUE(p.start({SKLAD_BINARY, "demo"}, rows, cols));
+  }
   void expectScreen(std::string_view text) {
     EXPECT_TRUE(p.waitFor(text)) << "no \"" << text << "\" on:\n" << p.screenText();
   }

@@ -24,7 +24,6 @@ double now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-
 int onSetTermProp(VTermProp prop, VTermValue* val, void* user) {
   if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = val->boolean;
   return 1;
@@ -176,6 +175,39 @@ int PtyProgram::cursorCol() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col;
+}
+
+DemoSession::DemoSession(std::string tag) {
+  std::string tmpl = "/tmp/sklad-" + tag + "-XXXXXX";
+  if (mkdtemp(tmpl.data())) {
+    dir = tmpl;
+    demo = dir / "demo";
+  }
+}
+
+DemoSession::~DemoSession() {
+  if (p.pid() > 0) {
+    p.signal(SIGTERM);
+    (void)p.wait(5);
+  }
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+
+bool DemoSession::logIn(std::string* why, const std::vector<std::string>& env) {
+  if (dir.empty()) return *why = "no temporary folder", false;
+  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
+  if (std::system(make.c_str()) != 0) return *why = "sklad db demo failed", false;
+  std::vector<std::string> all = {"SKLAD_GUARD_DIR=" + (dir / "guard").string()};
+  all.insert(all.end(), env.begin(), env.end());
+  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
+  if (!p.start({"/bin/sh", "-c", cmd}, 25, 80, all)) return *why = "not started", false;
+  if (!p.waitFor("Enter-Zalogowanie", 20)) return *why = p.screenText(), false;
+  p.send("\r");
+  if (!p.waitFor(" Zmiana operatora")) return *why = p.screenText(), false;
+  return true;
 }
 
 }  // namespace e2e

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,24 @@ class PtyProgram {
   std::string output_;
   bool cursor_visible_ = true;
   int status_ = -1;
+};
+
+// A demo data tree the program makes in a fresh temporary folder, and the
+// program started on it and logged in (operator 0 of the demo has no
+// password) at its main menu. The folder goes with the object.
+class DemoSession {
+ public:
+  explicit DemoSession(std::string tag);
+  ~DemoSession();
+  DemoSession(const DemoSession&) = delete;
+  DemoSession& operator=(const DemoSession&) = delete;
+
+  // False (the screen is in `why`) when the tree could not be made or the
+  // main menu did not come.
+  bool logIn(std::string* why, const std::vector<std::string>& env = {});
+
+  std::filesystem::path dir, demo;
+  PtyProgram p;
 };
 
 }  // namespace e2e

@@ -16,18 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SettlementsE2e, TheSecondF2OfTheCustomerRegisterOpensTheMatchingScreen) {
-  char tmpl[] = "/tmp/sklad-settle-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl, demo = dir / "demo";
-  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  e2e::PtyProgram p;
-  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
-  ASSERT_TRUE(
-      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
-  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
-  p.send("\r");
-  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  e2e::DemoSession session("settle-e2e");
+  std::string why;
+  ASSERT_TRUE(session.logIn(&why)) << why;
+  e2e::PtyProgram& p = session.p;
   p.send("\x1b[D");  // from the documents' menu to the parties'
   ASSERT_TRUE(p.waitFor("Rozrachunki z odbiorcami")) << p.screenText();
   p.send("\r");
@@ -40,24 +32,15 @@ TEST(SettlementsE2e, TheSecondF2OfTheCustomerRegisterOpensTheMatchingScreen) {
   EXPECT_FALSE(p.contains("funkcja jeszcze niedostepna")) << p.screenText();
   p.send("\x1b");
   ASSERT_TRUE(p.waitFor("Rozliczanie faktur")) << p.screenText();
-  fs::remove_all(dir);
 }
 
 // The special functions' " Ustawienie BO kasy ": the opening cash balance
 // typed and confirmed is what the dialog shows when opened again.
 TEST(SettlementsE2e, TheOpeningCashBalanceIsSetFromTheSpecialFunctions) {
-  char tmpl[] = "/tmp/sklad-settle-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl, demo = dir / "demo";
-  const std::string make = "'" SKLAD_BINARY "' db demo '" + demo.string() + "' >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  e2e::PtyProgram p;
-  const std::string cmd = "cd '" + demo.string() + "' && exec '" SKLAD_BINARY "'";
-  ASSERT_TRUE(
-      p.start({"/bin/sh", "-c", cmd}, 25, 80, {"SKLAD_GUARD_DIR=" + (dir / "guard").string()}));
-  ASSERT_TRUE(p.waitFor("Enter-Zalogowanie", 20)) << p.screenText();
-  p.send("\r");
-  ASSERT_TRUE(p.waitFor(" Zmiana operatora")) << p.screenText();
+  e2e::DemoSession session("settle-e2e");
+  std::string why;
+  ASSERT_TRUE(session.logIn(&why)) << why;
+  e2e::PtyProgram& p = session.p;
   auto open = [&p] {
     // Right twice: the special functions; its sixth entry.
     p.send("\x1b[C");
@@ -84,7 +67,6 @@ TEST(SettlementsE2e, TheOpeningCashBalanceIsSetFromTheSpecialFunctions) {
   ASSERT_TRUE(p.waitFor("Enter - Zatwierdza zmiane")) << p.screenText();
   EXPECT_TRUE(p.waitFor("1234.56")) << p.screenText();
   p.send("\x1b");
-  fs::remove_all(dir);
 }
 
 }  // namespace
