@@ -52,28 +52,15 @@ TEST(PostingCrash, KilledAtAnyWriteThePostingIsWholeOrAbsent) {
     for (const char* i : {"A       ", "B       ", "C       "}) d.reserve("1", i, 100);
     const double counter = d.kind.NRD;
     const std::string nrd = formatNumber(counter + 1);
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = REP_DOW_WITH_D(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
     // The station starts again.
-    st.reset();
     // As the program starts: the working table's reservations are settled
     // before it is recreated, then the posting is repaired.
-    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     shell::Session& s = *st.s;
     EXPECT_FALSE(s.fs().exists(postingJournalPath(s))) << k;
     EXPECT_FALSE(s.fs().exists(postingCopyPath(s))) << k;
@@ -143,27 +130,14 @@ TEST(PostingCrash, KilledInvoicingANoteTheNoteGoesWithTheInvoice) {
     Document d = st.document("FV ", "ODB1", "P", 14);
     d.addNote({"WZ ", formatNumber(12), "ODB1    ", "14\\03"});
     const std::string nrd = formatNumber(d.kind.NRD + 1);
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = REP_DOW_WITH_D(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
-    st.reset();
     // As the program starts: the working table's reservations are settled
     // before it is recreated, then the posting is repaired.
-    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     const bool done = liveCount(st.area(store::kDowodArea), "FV ", nrd) == 1;
     (done ? posted : absent)++;
     EXPECT_EQ(liveCount(st.area(store::kDowodArea), "WZ ", formatNumber(12)), done ? 0 : 1) << k;

@@ -46,25 +46,12 @@ TEST(PostingFollowUpsCrash, KilledAtAnyWriteEachDocumentIsWholeOrAbsent) {
     st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
     st.line("B", 1, 12.30, "23", 10.00, 2.30, "B");
     Document d = st.document("FD ", "ODB1", "P", 14);
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = REP_DOW_WITH_D(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
-    st.reset();
-    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     const int fd = live(st.area(store::kDowodArea), "FD ");
     const int sd = live(st.area(store::kDowodArea), "SD-");
     ASSERT_LE(fd, 1) << k;
@@ -129,25 +116,12 @@ TEST(PostingFollowUpsCrash, KilledCancellingAReceiptItIsTakenWithItsCancellation
     st.line("A", 2, 12.30, "23", 20.00, 4.60, "B");
     Document d = st.document("FD ", "ODB1", "P", 14);
     d.h.M_ODBIORCA = "SD 7";
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = REP_DOW_WITH_D(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
-    st.reset();
-    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     const int fd = live(st.area(store::kDowodArea), "FD ");
     const int sd = live(st.area(store::kDowodArea), "SD-");
     ASSERT_LE(sd, fd) << k;
@@ -179,25 +153,12 @@ TEST(PostingFollowUpsCrash, KilledOpeningBalanceKeepsItsLines) {
     st.line("A", 10, 12.00, "23", 120.00, 0);
     st.line("B", 5, 3.00, "23", 15.00, 0);
     Document d = st.document("BO ", "", "G", 0);
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = REP_DOW_WITH_D(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << "write " << k << " rc " << rc;
-    st.reset();
-    store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     const int bo = live(st.area(store::kDowodArea), "BO ");
     const int zb = live(st.area(store::kDowodArea), "ZB ");
     ASSERT_LE(bo, 1) << k;

@@ -4,15 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "documents/documents_testing.h"
 #include "documents/kinds.h"
 #include "documents/post.h"
+#include "documents/reserve.h"
 #include "rt/core/xtext.h"
+#include "rt/table/table_testing.h"
 #include "store/edit.h"
+#include "store/init_dbf.h"
 #include "store/views.h"
+#include "store/write_repair.h"
 
 namespace documents::testing {
 
@@ -99,5 +104,35 @@ struct PostStation : DocStation {
     return n;
   }
 };
+
+// Runs `step` in a child process that dies (exit 9) at the k-th write
+// through the station's file system; its exit code: 0 when the step went
+// through, 1 when it failed, 9 when killed.
+template <class Step>
+int killedAtWrite(PostStation& st, int k, Step step) {
+  rt::table::testing::Child child([&](rt::table::testing::Child&) {
+    store::startWriteJournal(*st.s);
+    const int base = st.fault.writes();
+    st.fault.on_write = [base, k](const std::string&, int n) {
+      if (n == base + k) ::_exit(9);
+      return rt::Status::Ok();
+    };
+    return step() ? 0 : 1;
+  });
+  return child.wait();
+}
+
+// The station starting again as the program does: the working table's
+// reservations settled before it is made anew, then a posting cut short
+// repaired. False when the start failed.
+inline bool restartStation(PostStation& st) {
+  st.reset();
+  store::initDbfHooks(*st.s).beforeNewDd = releaseBeforeNewDd;
+  store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
+  st.s->vars().set(shell::STACJA, rt::Value(1.0));
+  store::startWriteJournal(*st.s);
+  st.s->areas().setShowDeleted(false);
+  return store::INIT_DBF(*st.s);
+}
 
 }  // namespace documents::testing

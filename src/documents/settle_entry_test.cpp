@@ -94,24 +94,12 @@ TEST(SettleEntryCrash, KilledAtAnyWriteTheItemGoesWithTheTurnover) {
     PostStation st;
     Document d = postUnsettled(st, "P");
     const std::string key = "FV " + d.h.M_NRD;
-    Child child([&](Child&) {
-      store::startWriteJournal(*st.s);
-      const int base = st.fault.writes();
-      st.fault.on_write = [base, k](const std::string&, int n) {
-        if (n == base + k) ::_exit(9);
-        return rt::Status::Ok();
-      };
+    const int rc = killedAtWrite(st, k, [&] {
       auto r = ILE_WPLACA(*st.s, d);
-      return r.ok() && *r ? 0 : 1;
+      return r.ok() && *r;
     });
-    const int rc = child.wait();
     ASSERT_TRUE(rc == 0 || rc == 9) << k;
-    st.reset();
-    store::initDbfHooks(*st.s).postingRepair = REPAIR_POSTING;
-    st.s->vars().set(shell::STACJA, Value(1.0));
-    store::startWriteJournal(*st.s);
-    st.s->areas().setShowDeleted(false);
-    ASSERT_TRUE(store::INIT_DBF(*st.s)) << k;
+    ASSERT_TRUE(restartStation(st)) << k;
     const int items = liveItems(st, key);
     ASSERT_LE(items, 1) << k;
     (items ? done_n : absent_n)++;
