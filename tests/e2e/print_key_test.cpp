@@ -106,9 +106,12 @@ TEST(PrintKeyE2e, AnInvoiceForADemoCustomerIsPrintedToTheViewerAndPosted) {
   ASSERT_TRUE(rt::table::saveMem(rt::io::Fs::real(), (demo / "parametr.mem").string(),
                                  {{"J_AUTOMAT", rt::Value("T")}})
                   .ok());
-  std::FILE* aaa = std::fopen((demo / "aaa.txt").c_str(), "w");
-  ASSERT_NE(aaa, nullptr);
-  std::fclose(aaa);
+  // The copies marked, so that the viewer's second page can be told apart.
+  for (const char* marker : {"aaa.txt", "oryginal.txt"}) {
+    std::FILE* f = std::fopen((demo / marker).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   fs::path period;
   for (const auto& y : fs::directory_iterator(demo))
     if (y.is_directory() && fs::exists(y.path() / "01" / "dowod.dbf")) period = y.path() / "01";
@@ -152,17 +155,22 @@ TEST(PrintKeyE2e, AnInvoiceForADemoCustomerIsPrintedToTheViewerAndPosted) {
   }
   ASSERT_TRUE(p.waitFor("NAB00003")) << p.screenText();
   p.send("\x1b[15~");  // F5
-  ASSERT_TRUE(p.waitFor("FAKTURA", 10)) << p.screenText();
-  EXPECT_TRUE(p.contains("MLEKO UHT")) << p.screenText();
+  // The viewer draws its page in pieces on a busy machine: each step waits
+  // for what it must see.
+  ASSERT_TRUE(p.waitFor("FAKTURA", 20)) << p.screenText();
+  EXPECT_TRUE(p.waitFor("MLEKO UHT", 20)) << p.screenText();
   p.send("\x1b");
-  p.pump(1);
   // The customer's second copy, marked, in the viewer again.
-  ASSERT_TRUE(p.waitFor("FAKTURA", 10)) << p.screenText();
+  ASSERT_TRUE(p.waitFor("             KOPIA", 20)) << p.screenText();
   p.send("\x1b");
-  p.pump(2);
+  std::vector<Row> dowod = dump(period / "dowod.dbf");
+  for (int i = 0; i < 100 && dowod.size() == dowod_before.size(); ++i) {
+    p.pump(0.2);
+    dowod = dump(period / "dowod.dbf");
+  }
+  for (int i = 0; i < 50 && p.contains("F5-DRUK"); ++i) p.pump(0.2);
   EXPECT_FALSE(p.contains("F5-DRUK")) << "posted and left: " << p.screenText();
 
-  const std::vector<Row> dowod = dump(period / "dowod.dbf");
   ASSERT_EQ(dowod.size(), dowod_before.size() + 1);
   const Row& h = dowod.back();
   EXPECT_EQ(trim(h.at("RD")), "FV");
