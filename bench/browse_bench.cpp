@@ -18,6 +18,7 @@
 #include "rt/term/keys.h"
 #include "rt/term/screen.h"
 #include "rt/ui/browse.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -75,11 +76,8 @@ MemoryBrowse& memory() {
 }
 
 std::string dir() {
-  static std::string d = [] {
-    char tmpl[] = "/tmp/sklad_browse_bench_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return d;
+  static const bench_temp::TempFolder d{bench_temp::makeFolder("sklad_browse_bench_")};
+  return d.path;
 }
 
 // Written once per run: the table exclusively, then its order.

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "demo_tree.h"
 #include "documents/correction.h"
 #include "documents/kinds.h"
 #include "documents/post.h"
@@ -36,36 +37,13 @@ namespace {
 
 using rt::Value;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "%s failed\n", what);
-    abort();
-  }
-}
+using bench_demo::check;
+using bench_demo::clock;
 
 constexpr int kItems = 100000;
 
-// The period 14\\03 of the demo, as in the tests.
-rt::io::FixedClock& clock() {
-  static rt::io::FixedClock c{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
-  return c;
-}
-
 // The demo tree, made once per run.
-const std::string& tree() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/sklad-post-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    rt::term::HeadlessTerminal term;
-    shell::Session s({.root = dir, .term = &term, .clock = &clock()});
-    tools::DemoSize z = tools::demoSize(kItems);
-    z.documents = 200;
-    check(tools::makeDemo(s, z).ok(), "demo");
-    std::atexit([] { std::filesystem::remove_all(tree()); });
-    return dir;
-  }();
-  return root;
-}
+const std::string& tree() { return bench_demo::tree(kItems, 200); }
 
 // Pauses that take real time, as the program's terminal does: a station
 // waiting for a record held by another really waits.

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "demo_tree.h"
 #include "documents/finish_print.h"
 #include "documents/kinds.h"
 #include "documents/numbering.h"
@@ -37,36 +38,13 @@ namespace {
 
 using rt::Value;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "%s failed\n", what);
-    abort();
-  }
-}
+using bench_demo::check;
+using bench_demo::clock;
 
 constexpr int kItems = 100000;
 
-rt::io::FixedClock& clock() {
-  static rt::io::FixedClock c{rt::io::FixedClock::at(2014, 3, 5, 12, 0, 0)};
-  return c;
-}
-
 // The demo tree, made once per run, its prints going to the viewer.
-const std::string& tree() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/sklad-printkey-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    rt::term::HeadlessTerminal term;
-    shell::Session s({.root = dir, .term = &term, .clock = &clock()});
-    tools::DemoSize z = tools::demoSize(kItems);
-    z.documents = 200;
-    check(tools::makeDemo(s, z).ok(), "demo");
-    std::ofstream(dir + "/aaa.txt") << "";
-    std::atexit([] { std::filesystem::remove_all(tree()); });
-    return dir;
-  }();
-  return root;
-}
+const std::string& tree() { return bench_demo::tree(kItems, 200, {"aaa.txt"}); }
 
 struct Station {
   rt::term::HeadlessTerminal term;

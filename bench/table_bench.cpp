@@ -23,6 +23,7 @@
 #include "rt/table/dbf.h"
 #include "rt/table/structure.h"
 #include "rt/table/workarea.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -40,11 +41,8 @@ void check(const rt::Status& s) {
 }
 
 std::string dir() {
-  static std::string d = [] {
-    char tmpl[] = "/tmp/sklad_bench_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return d;
+  static const bench_temp::TempFolder d{bench_temp::makeFolder("sklad_bench_")};
+  return d.path;
 }
 
 // Generated once: kinds, numbers, line numbers, warehouses, items, dates of

@@ -42,12 +42,6 @@ void say(shell::Session& s, std::string_view text, double seconds = 1) {
 }
 double rate(std::string_view code) { return std::atof(rt::trimAll(code).c_str()); }
 
-bool seekItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
-  WorkArea& a = s.areas().area(store::kAsArea);
-  return a.used() && a.orderCount() > 0 && a.setOrder(1).ok() &&
-         a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))).ok() && a.found();
-}
-
 // The working line's value, VAT and gross from its price and quantity.
 void lineTotals(double qty, double price, double vat, bool net, double& value, double& tax,
                 double& gross) {
@@ -84,6 +78,27 @@ rt::Status markShort(shell::Session& s) {
   return store::putFields(dd, {{"NAZWA", Value(name)}});
 }
 
+// The item's sale price in the document's pricing (its purchase price,
+// rounded, where it has none).
+double itemSalePrice(const WorkArea& item, bool net) {
+  const double price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
+  return price != 0 ? price : NEWROUND(store::get(item, as::CENA0), 2);
+}
+
+// A price less the party's discount, one strictly between -30 and 30 %.
+double lessPartyDiscount(const Document& d, double price) {
+  const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
+  return NEWROUND(price * (1 - rabat / 100), 2);
+}
+
+// The price as a line takes it: with CENAMIN.TXT never below the item's
+// minimum price; 2 decimals.
+double keptAboveMinimum(shell::Session& s, const WorkArea& item, double price) {
+  if (shell::marker(s, shell::Marker::kCenamin))
+    price = std::max(price, store::get(item, as::CENAM));
+  return NEWROUND(price, 2);
+}
+
 // The price of a note's line on the invoice.
 double notePrice(shell::Session& s, const Document& d, const WorkArea& note, const WorkArea& item,
                  bool net, double vat) {
@@ -104,16 +119,10 @@ double notePrice(shell::Session& s, const Document& d, const WorkArea& note, con
     price = store::get(note, dow::CENA);
     if (note_net != net) price = net ? price / (1 + vat / 100) : price * (1 + vat / 100);
   } else {
-    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
-    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
     const double own = net ? store::get(note, dow::CENA_N) : store::get(note, dow::CENA_B);
-    if (own != 0) price = own;
-    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
-    price = NEWROUND(price * (1 - rabat / 100), 2);
+    price = lessPartyDiscount(d, own != 0 ? own : itemSalePrice(item, net));
   }
-  if (shell::marker(s, shell::Marker::kCenamin))
-    price = std::max(price, store::get(item, as::CENAM));
-  return NEWROUND(price, 2);
+  return keptAboveMinimum(s, item, price);
 }
 
 // A note line appended to the working table, priced for the invoice.
@@ -356,7 +365,7 @@ bool loadStored(shell::Session& s, Document& d, const std::string& rd,
       const std::string mag = store::get(stored, dow::MAG);
       const std::string indeks = store::get(stored, dow::INDEKS);
       const int lp = nextLp(s);
-      if (!seekItem(s, mag, indeks)) {
+      if (!standOnItem(s, mag, indeks).ok()) {
         const std::string text =
             "Brak " + mag + " " + indeks + " " + store::get(stored, dow::NAZWA);
         say(s, text, 2);
@@ -616,11 +625,11 @@ bool REP_FV_RU_WITH_DOW(shell::Session& s, Document& d) {
     double value = -store::get(stored, dow::WARTOSC);
     double tax = -store::get(stored, dow::PODATEK);
     const double vat = rate(store::get(stored, dow::PODATEK0));
-    bool found = seekItem(s, mag, indeks);
+    bool found = standOnItem(s, mag, indeks).ok();
     if (!found && returned) continue;
     if (!found) {
       const rt::Status made = createItem(s, stored, mag, !return_mag.empty());
-      found = made.ok() && seekItem(s, mag, indeks);
+      found = made.ok() && standOnItem(s, mag, indeks).ok();
       if (!found) {
         say(s, "BRAK ASORTYMENTU W KATALOGU !", 2);
         say(s, rt::fromUtf8("BEDA MAŁE PROBLEMY !"), 2);
@@ -706,7 +715,7 @@ bool fillFromTemplate(shell::Session& s, Document& d) {
                                           {"ODB", Value(d.h.M_ODB)},
                                           {"LP", Value(rt::strNum(++lp, 3, 0))}});
     if (!st.ok()) return false;
-    if (!seekItem(s, mag, indeks)) {
+    if (!standOnItem(s, mag, indeks).ok()) {
       const std::string text = "Brak " + mag + " " + indeks + " " + name;
       say(s, text, 2);
       say(s, text, 2);
@@ -740,16 +749,8 @@ bool appendItemLine(shell::Session& s, Document& d, double qty, double price_giv
   WorkArea& item = s.areas().area(store::kAsArea);
   const bool net = pricedNet(s, d.kind);
   const double vat = rate(store::get(item, as::PODATEK0));
-  double price = price_given;
-  if (price == 0) {
-    price = net ? store::get(item, as::CENA) : store::get(item, as::CENA2);
-    if (price == 0) price = NEWROUND(store::get(item, as::CENA0), 2);
-    const double rabat = d.h.M_RABAT > -30 && d.h.M_RABAT < 30 ? d.h.M_RABAT : 0;
-    price = NEWROUND(price * (1 - rabat / 100), 2);
-  }
-  if (shell::marker(s, shell::Marker::kCenamin))
-    price = std::max(price, store::get(item, as::CENAM));
-  price = NEWROUND(price, 2);
+  const double price = keptAboveMinimum(
+      s, item, price_given != 0 ? price_given : lessPartyDiscount(d, itemSalePrice(item, net)));
   double value, tax, gross;
   lineTotals(qty, price, vat, net, value, tax, gross);
   const std::string mag = store::get(item, as::MAG), indeks = store::get(item, as::INDEKS);
@@ -842,7 +843,7 @@ bool fillRecurring(shell::Session& s, Document& d) {
   }
   (void)list.close();
   for (const Wanted& w : wanted) {
-    if (!seekItem(s, w.mag, w.indeks)) {
+    if (!standOnItem(s, w.mag, w.indeks).ok()) {
       const std::string text = "Brak " + w.mag + " " + w.indeks;
       say(s, text, 2);
       say(s, text, 2);

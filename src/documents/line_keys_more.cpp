@@ -12,6 +12,7 @@
 #include "documents/pricing_session.h"
 #include "documents/print/channel.h"
 #include "documents/print/view.h"
+#include "documents/reserve.h"
 #include "documents/wydruk.h"
 #include "master/items_internal.h"
 #include "master/operators.h"
@@ -59,12 +60,6 @@ bool boxed(shell::Session& s, int top, int left, int bottom, int right,
   return !f.abandoned();
 }
 
-bool seekItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
-  WorkArea& a = s.areas().area(store::kAsArea);
-  return a.used() && a.orderCount() > 0 && a.setOrder(1).ok() &&
-         a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))).ok() && a.found();
-}
-
 // The kinds whose documents another installation can load.
 bool copied(const Kind& k) {
   const std::string g = k.group();
@@ -88,7 +83,7 @@ bool priceRiseReport(shell::Session& s, Document& d) {
   std::vector<std::string> rows;
   for (rt::Status st = dd.goTop(); st.ok() && !dd.eof(); st = dd.skip(1)) {
     const std::string mag = dtext(dd, "MAG"), indeks = dtext(dd, "INDEKS");
-    if (!seekItem(s, mag, indeks)) continue;
+    if (!standOnItem(s, mag, indeks).ok()) continue;
     const double qty = dnum(dd, "ILOSC"), price = dnum(dd, "CENA");
     const double last = store::get(item, as::CENA_PZ), sale = store::get(item, as::CENA);
     std::string rate = dtext(dd, "PODATEK0");
@@ -98,8 +93,8 @@ bool priceRiseReport(shell::Session& s, Document& d) {
       rate = own;
       vat = shell::NEWROUND(qty * price * vatRate(rate) / 100, 2);
     }
-    double markup = 0;
-    if (price != 0 && sale != 0) markup = std::round((sale - price) / price * 100 * 100) / 100;
+    const bool priced = price != 0 && sale != 0;
+    const double markup = priced ? std::round((sale - price) / price * 100 * 100) / 100 : 0;
     const double kept = markup > -9.9 && markup < 99.9 ? markup : 0;
     rt::Status w = store::putFields(dd, {{"DATA", Value(d.h.M_DATA)},
                                          {"PODATEK0", Value(rate)},
@@ -110,12 +105,10 @@ bool priceRiseReport(shell::Session& s, Document& d) {
       return false;
     }
     if (!(last > 0 && price > last)) continue;
-    const std::string q = std::abs(qty - 0.001) < 1e-9 ? rt::transform(Value(0.0), "@Z 999999.999")
-                                                       : rt::transform(Value(qty), "@Z 999999.999");
-    const std::string m =
-        price != 0 && sale != 0
-            ? rt::strNum(std::round((sale - price) / price * 100 * 100) / 100, 7, 2) + "%"
-            : std::string(8, ' ');
+    // 0.001 prints as 0.
+    const std::string q =
+        rt::transform(Value(std::abs(qty - 0.001) < 1e-9 ? 0.0 : qty), "@Z 999999.999");
+    const std::string m = priced ? rt::strNum(markup, 7, 2) + "%" : std::string(8, ' ');
     rows.push_back(dtext(dd, "LP") + " " + rt::padRight(mag, 1) + "   " + rt::padRight(indeks, 8) +
                    " " + rt::padRight(dtext(dd, "NAZWA"), 30) + " " +
                    rt::padRight(dtext(dd, "JM"), 3) + " " + q + " " +

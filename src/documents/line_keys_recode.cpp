@@ -4,6 +4,7 @@
 #include "documents/finish.h"
 #include "documents/line_keys_more.h"
 #include "documents/numbering.h"
+#include "documents/reserve.h"
 #include "master/operators.h"
 #include "rt/core/xtext.h"
 #include "rt/table/fields.h"
@@ -26,12 +27,9 @@ using rt::Value;
 using rt::table::WorkArea;
 namespace as = store::as;
 
-// The item's position in the stock register (order 1: MAG + INDEKS).
+// The item's record in the stock register; 0 when it is not stored.
 uint32_t itemRecord(shell::Session& s, std::string_view mag, std::string_view indeks) {
-  WorkArea& a = s.areas().area(store::kAsArea);
-  if (!a.used() || a.orderCount() == 0 || !a.setOrder(1).ok()) return 0;
-  if (!a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))).ok() || !a.found()) return 0;
-  return a.recno();
+  return standOnItem(s, mag, indeks).ok() ? s.areas().area(store::kAsArea).recno() : 0;
 }
 
 // An item that never moved: no opening, receipt or issue and no stock.

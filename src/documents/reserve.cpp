@@ -34,16 +34,6 @@ double num(const WorkArea& a, std::string_view f) { return rt::table::number(a, 
 // Quantities are kept to three decimals, as the fields store them.
 double q3(double v) { return std::round(v * 1000) / 1000; }
 
-// The stock area on the line's item.
-rt::Status seekItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
-  WorkArea& a = s.areas().area(store::kAsArea);
-  if (!a.used()) return rt::Status::NotFound("as");
-  if (a.order() != 1) RT_TRY(a.setOrder(1));
-  RT_TRY(a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))));
-  if (!a.found()) return rt::Status::NotFound(std::string(mag) + " " + std::string(indeks));
-  return rt::Status::Ok();
-}
-
 // Every line of the working table, each told to release, the first
 // failure kept.
 rt::Status releaseEvery(shell::Session& s, double wait) {
@@ -67,8 +57,17 @@ double available(const WorkArea& a) {
   return num(a, as::ILOSC) - num(a, as::REZERWA) - num(a, as::REZERWA0);
 }
 
+rt::Status standOnItem(shell::Session& s, std::string_view mag, std::string_view indeks) {
+  WorkArea& a = s.areas().area(store::kAsArea);
+  if (!a.used()) return rt::Status::NotFound("as");
+  if (a.order() != 1) RT_TRY(a.setOrder(1));
+  RT_TRY(a.seek(Value(rt::padRight(mag, 1) + rt::padRight(indeks, 8))));
+  if (!a.found()) return rt::Status::NotFound(std::string(mag) + " " + std::string(indeks));
+  return rt::Status::Ok();
+}
+
 rt::Result<double> availableOf(shell::Session& s, std::string_view mag, std::string_view indeks) {
-  RT_TRY(seekItem(s, mag, indeks));
+  RT_TRY(standOnItem(s, mag, indeks));
   return available(s.areas().area(store::kAsArea));
 }
 
@@ -89,7 +88,7 @@ rt::Status holdOnLine(shell::Session& s, double quantity, double wait) {
   const double before = held(dd);
   quantity = q3(quantity);
   if (before == quantity) return rt::Status::Ok();
-  RT_TRY(seekItem(s, text(dd, kMag), text(dd, kIndeks)));
+  RT_TRY(standOnItem(s, text(dd, kMag), text(dd, kIndeks)));
   WorkArea& a = s.areas().area(store::kAsArea);
   store::Edit e(s, wait);
   e.record(a, a.recno()).derive([delta = quantity - before](store::EditFields& f) {
@@ -111,7 +110,7 @@ rt::Status REZ_RE(shell::Session& s, const Document& d, double wait) {
   const double qty = num(dd, kQty);
   bool reserves = qty > 0 && documentReserves(s, d);
   if (reserves) {
-    RT_TRY(seekItem(s, text(dd, kMag), text(dd, kIndeks)));
+    RT_TRY(standOnItem(s, text(dd, kMag), text(dd, kIndeks)));
     const std::string sub = text(s.areas().area(store::kAsArea), as::PODGRUPA);
     reserves = !(rt::exactEq(rt::padRight(sub, 4).substr(0, 4), "W   ") ||
                  rt::exactEq(rt::padRight(sub, 4).substr(0, 4), "U   "));
@@ -132,7 +131,7 @@ rt::Status ZW_REZ_WYJSCIE(shell::Session& s, const Document& d, double wait) {
   for (uint32_t r = 1; r <= dd.lastRec(); ++r) {
     RT_TRY(dd.goTo(r));
     if (dd.deleted() || num(dd, kQty) <= 0) continue;
-    if (!seekItem(s, text(dd, kMag), text(dd, kIndeks)).ok()) continue;
+    if (!standOnItem(s, text(dd, kMag), text(dd, kIndeks)).ok()) continue;
     WorkArea& a = s.areas().area(store::kAsArea);
     const std::string sub = rt::padRight(text(a, as::PODGRUPA), 4).substr(0, 4);
     if (sub == "W   " || sub == "U   ") continue;

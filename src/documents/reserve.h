@@ -23,6 +23,10 @@ inline constexpr double kReservationWait = 20;
 
 // ILOSC - REZERWA - REZERWA0 of the record the stock area stands on.
 double available(const rt::table::WorkArea& as);
+// The stock area on the item (its order 1, warehouse + code); kNotFound
+// when the item is not stored.
+[[nodiscard]] rt::Status standOnItem(shell::Session& s, std::string_view mag,
+                                     std::string_view indeks);
 // The availability of an item as stored now; the stock area is left on it.
 rt::Result<double> availableOf(shell::Session& s, std::string_view mag, std::string_view indeks);
 // What the working table's current line holds reserved.

@@ -150,7 +150,7 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
     // Read again under the index's lock, taken for a moment: a writer holds
     // it until its pages and header are all written, so what is read then
     // is one whole state of the tree.
-    const bool locked = tries > 0 && x->waitForWriter();
+    const bool locked = tries > 0 && x->takeChangeLock().ok();
     if (tries > 0) {
       x->dropCache();
       st = x->readHeader(&x->hdr_);
@@ -165,15 +165,17 @@ Result<std::unique_ptr<NtxFile>> NtxFile::open(io::Fs& fs, const std::string& pa
   return st;
 }
 
-bool NtxFile::waitForWriter() {
-  for (int tries = 0; tries < 2000; ++tries) {
-    const Status s = file_->lock(kLockOffset, 1, true);
-    if (s.ok()) return true;
-    if (s.code() != Code::kLocked) return false;
+Status NtxFile::takeChangeLock() {
+  Status s = file_->lock(kLockOffset, 1, true);
+  // Another station's change of one key takes microseconds: it is waited
+  // for a while (about two seconds of 1 ms pauses), so that stations
+  // appending to one table at once do not refuse each other's writes.
+  for (int tries = 0; !s.ok() && s.code() == Code::kLocked && tries < 2000; ++tries) {
     const timespec pause{0, 1'000'000};
     ::nanosleep(&pause, nullptr);
+    s = file_->lock(kLockOffset, 1, true);
   }
-  return false;
+  return s;
 }
 
 Status NtxFile::refreshSize() {
@@ -688,23 +690,10 @@ Status NtxFile::goTo(std::string_view key, uint32_t recno, bool* found) {
 
 // ---------------------------------------------------------------- changes
 
-namespace {
-// About two seconds of 1 ms pauses.
-constexpr int kUpdateTries = 2000;
-}  // namespace
-
 Status NtxFile::beginUpdate() {
   if (updating_) return Status::Invalid("index " + path_ + " is already being changed");
   trimCache();
-  Status s = file_->lock(kLockOffset, 1, true);
-  // Another station's change of one key takes microseconds: it is waited
-  // for a while, so that stations appending to one table at once do not
-  // refuse each other's writes.
-  for (int tries = 0; !s.ok() && s.code() == Code::kLocked && tries < kUpdateTries; ++tries) {
-    const timespec pause{0, 1'000'000};
-    ::nanosleep(&pause, nullptr);
-    s = file_->lock(kLockOffset, 1, true);
-  }
+  Status s = takeChangeLock();
   if (!s.ok()) {
     if (s.code() == Code::kLocked)
       return Status::Locked("index " + path_ + " is being changed by another station");

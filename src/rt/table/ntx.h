@@ -176,9 +176,9 @@ class NtxFile {
   void rebalance(std::vector<Frame>& path, size_t level);
   Status requireUpdate() const;
   Status refreshSize();
-  // Takes the update lock once no other station holds it (about two seconds
-  // at most); false when it could not be had. The caller unlocks.
-  bool waitForWriter();
+  // The change lock, waited for while another station holds it (about two
+  // seconds); kLocked when it stays held. The caller unlocks.
+  Status takeChangeLock();
 
   io::Fs* fs_ = nullptr;
   std::unique_ptr<io::File> file_;
